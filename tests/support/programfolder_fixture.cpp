@@ -1,0 +1,65 @@
+#include "tests/support/programfolder_fixture.h"
+
+#include "platform/programfolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testsupport {
+
+ProgramFolder::ProgramFolder() {
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    do {
+        path_ = base / ("quillon-test-" + std::to_string(rd()));
+    } while (std::filesystem::exists(path_));
+    std::filesystem::create_directories(path_);
+    if (const char* old = std::getenv("QUILLON_HOME")) {
+        hadPreviousHome_ = true;
+        previousHome_ = old;
+    }
+    setenv("QUILLON_HOME", path_.c_str(), 1);
+}
+
+ProgramFolder::~ProgramFolder() {
+    if (hadPreviousHome_)
+        setenv("QUILLON_HOME", previousHome_.c_str(), 1);
+    else
+        unsetenv("QUILLON_HOME");
+    std::error_code ec;
+    // read-only leftovers of a test must not keep the folder alive
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path ProgramFolder::operator/(std::string_view relative) const {
+    return platform::PathBelow(path_, relative);
+}
+
+void ProgramFolder::Write(std::string_view relative, std::string_view text) const {
+    WriteFile(*this / relative, text);
+}
+
+std::string ProgramFolder::Read(std::string_view relative) const { return ReadFile(*this / relative); }
+
+bool ProgramFolder::Exists(std::string_view relative) const { return std::filesystem::exists(*this / relative); }
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+} // namespace testsupport

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// A fresh, empty program folder for each test: QUILLON_HOME points at it while the test runs and the
+// folder is removed afterwards.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // A path below the folder; "cfg/a.ini" and "\cfg\a.ini" both work.
+    std::filesystem::path operator/(std::string_view relative) const;
+
+    // Writes a file below the folder, creating its sub-folders.
+    void Write(std::string_view relative, std::string_view text) const;
+    std::string Read(std::string_view relative) const;
+    bool Exists(std::string_view relative) const;
+
+private:
+    std::filesystem::path path_;
+    std::string previousHome_;
+    bool hadPreviousHome_ = false;
+};
+
+// Test fixture base that owns one fresh program folder per test.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    ProgramFolder folder;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, std::string_view text);
+
+} // namespace testsupport
