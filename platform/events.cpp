@@ -17,7 +17,8 @@ void AutoResetEvent::Reset() {
 
 bool AutoResetEvent::Wait(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [&] { return signalled_; }))
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                      [&] { return signalled_; }))
         return false;
     signalled_ = false;
     return true;
@@ -43,7 +44,8 @@ bool ManualResetEvent::IsSet() {
 
 bool ManualResetEvent::Wait(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [&] { return signalled_; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                        [&] { return signalled_; });
 }
 
 } // namespace platform

@@ -39,8 +39,7 @@ private:
 
 // Sleeps in slices of at most `sliceMs` until `totalMs` have passed or `stop()` returns true; returns
 // true when it was stopped. Waits that the machine makes "until" something run through this.
-template <typename Stop>
-bool SleepUnless(int totalMs, int sliceMs, Stop stop) {
+template <typename Stop> bool SleepUnless(int totalMs, int sliceMs, Stop stop) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
     for (;;) {
         if (stop())

@@ -14,7 +14,9 @@ namespace platform::profile {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -24,7 +26,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // The section name of a "[name]" line, or nothing for any other line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -211,13 +215,17 @@ std::string IniDocument::Serialize() const {
     return out;
 }
 
-bool IniDocument::Save(const std::filesystem::path& file) const { return WriteFileAtomically(file, Serialize()); }
+bool IniDocument::Save(const std::filesystem::path& file) const {
+    return WriteFileAtomically(file, Serialize());
+}
 
 namespace {
 std::atomic<bool> g_failWrites{false};
 }
 
-void SetWriteFailureForTesting(bool fail) { g_failWrites = fail; }
+void SetWriteFailureForTesting(bool fail) {
+    g_failWrites = fail;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
     if (g_failWrites)

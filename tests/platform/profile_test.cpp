@@ -92,7 +92,12 @@ TEST(Profile, IntegerTextRule) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"42", 42}, {"  +7", 7}, {"-3x", -3}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
+    } cases[] = {{"42", 42},
+                 {"  +7", 7},
+                 {"-3x", -3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"99999999999", 2147483647},
                  {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases)
         EXPECT_EQ(platform::profile::ParseProfileInt(c.text), c.value) << c.text;
@@ -101,7 +106,8 @@ TEST(Profile, IntegerTextRule) {
 TEST_F(ProgramFolderTest, FailedSaveLeavesTheOldFileWhole) {
     folder.Write("ro/a.ini", "[S]\nk=old\n");
     auto dir = folder / "ro";
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (platform::profile::WriteString(dir / "a.ini", "S", "k", "new"))
         GTEST_SKIP() << "running with rights that ignore folder permissions";
     EXPECT_EQ(folder.Read("ro/a.ini"), "[S]\nk=old\n");

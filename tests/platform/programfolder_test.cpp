@@ -22,9 +22,14 @@ TEST(ProgramFolder, SafeFileNames) {
         bool safe;
         const char* reduced;
     } cases[] = {
-        {"Printer-1.ini", true, "Printer-1.ini"}, {"", false, "_"},     {"..", false, "_"},
-        {"a/b", false, "a_b"},                    {"a\\b", false, "a_b"}, {"c:x", false, "c_x"},
-        {"a\nb", false, "a_b"},                   {"打印机", true, "打印机"},
+        {"Printer-1.ini", true, "Printer-1.ini"},
+        {"", false, "_"},
+        {"..", false, "_"},
+        {"a/b", false, "a_b"},
+        {"a\\b", false, "a_b"},
+        {"c:x", false, "c_x"},
+        {"a\nb", false, "a_b"},
+        {"打印机", true, "打印机"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::IsSafeFileName(c.name), c.safe) << c.name;

@@ -33,7 +33,8 @@ ProgramFolder::~ProgramFolder() {
     for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
         std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -45,9 +46,13 @@ void ProgramFolder::Write(std::string_view relative, std::string_view text) cons
     WriteFile(*this / relative, text);
 }
 
-std::string ProgramFolder::Read(std::string_view relative) const { return ReadFile(*this / relative); }
+std::string ProgramFolder::Read(std::string_view relative) const {
+    return ReadFile(*this / relative);
+}
 
-bool ProgramFolder::Exists(std::string_view relative) const { return std::filesystem::exists(*this / relative); }
+bool ProgramFolder::Exists(std::string_view relative) const {
+    return std::filesystem::exists(*this / relative);
+}
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,0 +1,37 @@
+// The feather, origin, red-dot, locating-pin and printer descriptor keys.
+
+#include "params/keytable.h"
+
+namespace params {
+
+std::span<const KeyDescriptor> FeatherOriginPinKeys() {
+    static const KeyDescriptor keys[] = {
+        IntKey("FeatherMode", P, FIELD(MachineSettings.FeatherSetting.FeatherMode), 0, 0, 2, 0),
+        IntKey("FeatherWaveLength", P, FIELD(MachineSettings.FeatherSetting.FeatherWaveLength), 0),
+        IntListKey("FeatherLinesList", L, FIELD(MachineSettings.FeatherSetting.FeatherLinesList), ",&"),
+        IntKey("IfSpacePrint", P, FIELD(MachineSettings.IfSpacePrint), 0, 0, 1, 0),
+        IntKey("SpaceBeforePic", P, FIELD(MachineSettings.SpaceBeforePic), 0, 0, 99999999, 0),
+        IntKey("SpaceAfterPic", P, FIELD(MachineSettings.SpaceAfterPic), 0, 0, 99999999, 0),
+        IntKey("MaxVerticalLength", P, FIELD(MachineSettings.MaxVerticalLength), 0, 0, 99999999, 0),
+        IntKey("MediaLength", P, FIELD(MachineSettings.MediaLength), 0, 0, 99999999, 0),
+        IntKey("OriginX", P, FIELD(MachineSettings.OriginX), 0, 0, 1, 0),
+        IntKey("OriginY", P, FIELD(MachineSettings.OriginY), 0, 0, 1, 0),
+        RealKey("OriginPosY", P, FIELD(MachineSettings.OriginPosY), 0, 0, 99999999, 0),
+        RealKey("OriginPosShiftX", P, FIELD(MachineSettings.OriginPosShiftX), 0, 0, 99999999, 0),
+        RealKey("OriginPosShiftY", P, FIELD(MachineSettings.OriginPosShiftY), 0, 0, 99999999, 0),
+        IntKey("StepBfPrint", P, FIELD(MachineSettings.StepBfPrint), 0, 0, 1, 0),
+        IntKey("IfUseRedDot", P, FIELD(MachineSettings.IfUseRedDot), 0, 0, 1, 0),
+        IntKey("XRedDotPos", P, FIELD(MachineSettings.XRedDotPos), 0, 0, 99999999, 0),
+        IntKey("YRedDotPos", P, FIELD(MachineSettings.YRedDotPos), 0, 0, 99999999, 0),
+        IntKey("YRedDotPosForW", P, FIELD(MachineSettings.YRedDotPosForW), 0, -1000, 1000, 0),
+        IntKey("IfUseLocatPins", P, FIELD(MachineSettings.IfUseLocatPins), 0, 0, 1, 0),
+        RealKey("XLocatPins", P, FIELD(MachineSettings.XLocatPins), 0, 0, 99999999, 0),
+        RealKey("YLocatPins", P, FIELD(MachineSettings.YLocatPins), 0, 0, 99999999, 0),
+        TextKey("PrinterSeries", P, FIELD(MachineSettings.CurrentPrinter.PrinterSeries)),
+        TextKey("HeadManufacturer", P, FIELD(MachineSettings.CurrentPrinter.HeadManufacturer), "N/A"),
+        TextKey("OneDropVol", P, FIELD(MachineSettings.CurrentPrinter.OneDropVol), "N/A"),
+    };
+    return keys;
+}
+
+} // namespace params

@@ -1,0 +1,63 @@
+// The UV lamp, pass mask and axis compensation keys.
+
+#include "params/keytable.h"
+
+namespace params {
+
+std::span<const KeyDescriptor> LampMaskAxisKeys() {
+    static const KeyDescriptor keys[] = {
+        IntKey("UVTimeSet", P, FIELD(MachineSettings.UVTimeSet), 0, 0, 128, 0),
+        IntKey("UvLampType", P, FIELD(MachineSettings.UvLampType), 0, 0, 1, 0),
+        IntKey("UVLampCtrl", P, FIELD(MachineSettings.UVLampCtrl), 0, 0, 1, 0),
+        IntKey("UVVersion", P, FIELD(MachineSettings.UVVersion), 0, 0, 1, 0),
+        IntKey("UvLampAutoClose", P, FIELD(MachineSettings.UvLampAutoClose), 0, 0, 1, 0),
+        IntKey("UVLampDelayTime", P, FIELD(MachineSettings.UVLampDelayTime), 0, 0, 5, 0),
+        IntKey("UVLeftPower", P, FIELD(MachineSettings.UVLeftPower), 0, 0, 999, 0),
+        IntKey("UVRightPower", P, FIELD(MachineSettings.UVRightPower), 0, 0, 999, 0),
+        IntKey("UVLedCtrlType", P, FIELD(MachineSettings.UVLedCtrlType), 0, 0, 9, 0),
+        IntKey("UVLeftPower2", P, FIELD(MachineSettings.UVLeftPower2), 0, 0, 999, 0),
+        IntKey("UVRightPower2", P, FIELD(MachineSettings.UVRightPower2), 0, 0, 999, 0),
+        IntKey("UvLightDoor", P, FIELD(MachineSettings.UvLightDoor), 0, 0, 9, 0),
+        IntKey("UvLightDoor2", P, FIELD(MachineSettings.UvLightDoor2), 0, 0, 9, 0),
+        IntKey("UVLightDoorIntervalPass", P, FIELD(MachineSettings.UVLightDoorIntervalPass), 1, 1, 9, 1),
+        RealKey("UVlampWidth", P, FIELD(MachineSettings.UVlampWidth), 0, 0, 10000, 0),
+        RealKey("UVPlateWidth", P, FIELD(MachineSettings.UVPlateWidth), 0, 0, 10000, 0),
+        RealKey("UVMarginLeft", P, FIELD(MachineSettings.UVMarginLeft), 0, 0, 10000, 0),
+        RealKey("UVMarginRight", P, FIELD(MachineSettings.UVMarginRight), 0, 0, 10000, 0),
+        IntKey("UVLampExtendDis", P, FIELD(MachineSettings.UVLampExtendDis), 0, 0, 1000, 0),
+        IntKey("IfUseOldLightPara", P, FIELD(MachineSettings.IfUseOldLightPara), 1, 0, 1000, 1),
+        IntKey("LeftFrontOpenDelay", P, FIELD(MachineSettings.LeftFrontOpenDelay), 0, -2000, 2000, 0),
+        IntKey("LeftFrontCloseDelay", P, FIELD(MachineSettings.LeftFrontCloseDelay), 0, -2000, 2000, 0),
+        IntKey("LeftRearOpenDelay", P, FIELD(MachineSettings.LeftRearOpenDelay), 0, -2000, 2000, 0),
+        IntKey("LeftRearCloseDelay", P, FIELD(MachineSettings.LeftRearCloseDelay), 0, -2000, 2000, 0),
+        IntKey("RightFrontOpenDelay", P, FIELD(MachineSettings.RightFrontOpenDelay), 0, -2000, 2000, 0),
+        IntKey("RightFrontCloseDelay", P, FIELD(MachineSettings.RightFrontCloseDelay), 0, -2000, 2000, 0),
+        IntKey("RightRearOpenDelay", P, FIELD(MachineSettings.RightRearOpenDelay), 0, -2000, 2000, 0),
+        IntKey("RightRearCloseDelay", P, FIELD(MachineSettings.RightRearCloseDelay), 0, -2000, 2000, 0),
+        IntKey("UVIfShowWarning", P, FIELD(MachineSettings.UVIfShowWarning), 1, 0, 1, 1),
+        RealKey("XMotorMoveLength", P, FIELD(MachineSettings.XMotorMoveLength), 0, 0, 10000, 1000),
+        RealKey("YMotorMoveLength", P, FIELD(MachineSettings.YMotorMoveLength), 0, 0, 10000, 500),
+        IntKey("XMotorMoveDir", P, FIELD(MachineSettings.XMotorMoveDir), 0, 0, 1, 0),
+        IntKey("Mask2TimesThickness", P, FIELD(MachineSettings.Mask2TimesThickness), 100, 100, 200, 100),
+        IntKey("Mask4TimesThickness", P, FIELD(MachineSettings.Mask4TimesThickness), 100, 100, 400, 100),
+        IntKey("Mask2WValue", P, FIELD(MachineSettings.Mask2WValue), 0, 0, 1, 0),
+        IntKey("Mask2WTimesThickness", P, FIELD(MachineSettings.Mask2WTimesThickness), 100, 100, 200, 100),
+        IntKey("Mask4WValue", P, FIELD(MachineSettings.Mask4WValue), 0, 0, 1, 0),
+        IntKey("Mask4WTimesThickness", P, FIELD(MachineSettings.Mask4WTimesThickness), 100, 100, 400, 100),
+        // read by the reading rules only when white is printed; the savers write it by their own rule
+        IntKey("PassCoverNum", P, FIELD(MachineSettings.PassCoverNum), 1, 1, 99, 1).ByRule(),
+        RealKey("XCompensationLeft", P, FIELD(MachineSettings.XCompensationLeft), 0, 0, 100, 0),
+        RealKey("XCompensationRight", P, FIELD(MachineSettings.XCompensationRight), 0, 0, 100, 0),
+        RealKey("YCompensationFront", P, FIELD(MachineSettings.YCompensationFront), 0, 0, 100, 0),
+        RealKey("YCompensationBehind", P, FIELD(MachineSettings.YCompensationBehind), 0, 0, 100, 0),
+        RealKey("ZBeamCompensationUp", P, FIELD(MachineSettings.ZBeamCompensationUp), 0, 0, 100, 0),
+        RealKey("ZBeamCompensationDown", P, FIELD(MachineSettings.ZBeamCompensationDown), 0, 0, 100, 0),
+        RealKey("ZCarrCompensationUp", P, FIELD(MachineSettings.ZCarrCompensationUp), 0, 0, 100, 0),
+        RealKey("ZCarrCompensationDown", P, FIELD(MachineSettings.ZCarrCompensationDown), 0, 0, 100, 0),
+        IntListKey("XSpeed", L, FIELD(MachineSettings.XSpeed), ",&"),
+        IntListKey("YSpeed", L, FIELD(MachineSettings.YSpeed), ",&"),
+    };
+    return keys;
+}
+
+} // namespace params

@@ -1,0 +1,42 @@
+// The lamp segment and automatic loading keys.
+
+#include "params/keytable.h"
+
+namespace params {
+
+std::span<const KeyDescriptor> LampSegmentLoadingKeys() {
+    static const KeyDescriptor keys[] = {
+        IntKey("SegUVAutoCtrl", P, FIELD(MachineSettings.LampSegments.SegUVAutoCtrl), 0, 0, 1, 0),
+        RealKey("SegUVLength", P, FIELD(MachineSettings.LampSegments.SegUVLength), 0, 0, 1000, 300),
+        RealKey("SegUVOneSegLength", P, FIELD(MachineSettings.LampSegments.SegUVOneSegLength), 15, 0, 100,
+                15),
+        RealKey("SegUVExcessLength", P, FIELD(MachineSettings.LampSegments.SegUVExcessLength), 0, 0, 300, 0),
+        IntListKey("SegUVSwitchList_L", L, FIELD(MachineSettings.LampSegments.SegUVSwitchList_L), ",&"),
+        IntListKey("SegUVSwitchList_R", L, FIELD(MachineSettings.LampSegments.SegUVSwitchList_R), ",&"),
+        IntListKey("SegUVPowerList_L", L, FIELD(MachineSettings.LampSegments.SegUVPowerList_L), ",&"),
+        IntListKey("SegUVPowerList_R", L, FIELD(MachineSettings.LampSegments.SegUVPowerList_R), ",&"),
+        IntKey("SpecialEightColor", P, FIELD(MachineSettings.SpecialEightColor), 0, 0, 99, 0),
+        IntKey("AFIfHave", P, FIELD(MachineSettings.AutoFeeding.AFIfHave), 0, 0, 99, 0),
+        IntKey("AFIfUse", P, FIELD(MachineSettings.AutoFeeding.AFIfUse), 0, 0, 99, 0),
+        RealKey("AFLoadFlatHeight", P, FIELD(MachineSettings.AutoFeeding.AFLoadFlatHeight), 0, 0, 99999999,
+                0),
+        RealKey("AFLoadAlignPos", P, FIELD(MachineSettings.AutoFeeding.AFLoadAlignPos), 0, 0, 99999999, 0),
+        RealKey("AFLoadFeedPos", P, FIELD(MachineSettings.AutoFeeding.AFLoadFeedPos), 0, 0, 99999999, 0),
+        RealKey("AFUnloadFlatHeight", P, FIELD(MachineSettings.AutoFeeding.AFUnloadFlatHeight), 0, 0,
+                99999999, 0),
+        RealKey("AFUnloadAlignPos", P, FIELD(MachineSettings.AutoFeeding.AFUnloadAlignPos), 0, 0, 99999999,
+                0),
+        RealKey("AFUnloadFeedPos", P, FIELD(MachineSettings.AutoFeeding.AFUnloadFeedPos), 0, 0, 99999999, 0),
+        IntKey("AFWorkSpeedY", P, FIELD(MachineSettings.AutoFeeding.AFWorkSpeedY), 0, 0, 99, 0),
+        IntKey("AFHighSpeedY", P, FIELD(MachineSettings.AutoFeeding.AFHighSpeedY), 0, 0, 99, 0),
+        IntKey("AFWorkSpeedU", P, FIELD(MachineSettings.AutoFeeding.AFWorkSpeedU), 0, 0, 99, 0),
+        IntKey("AFHighSpeedU", P, FIELD(MachineSettings.AutoFeeding.AFHighSpeedU), 0, 0, 99, 0),
+        IntKey("AFShakeSwitch", P, FIELD(MachineSettings.AutoFeeding.AFShakeSwitch), 0, 0, 99, 0),
+        IntListKey("AFPartitionSwitch", L, FIELD(MachineSettings.AutoFeeding.AFPartitionSwitch), ",&"),
+        RealListKey("AFPrintOriginPos", L, FIELD(MachineSettings.AutoFeeding.AFPrintOriginPos), ",&"),
+        IntKey("WaveSetIndex", P, FIELD(MachineSettings.WaveSetIndex), 0, 0, 99, 0),
+    };
+    return keys;
+}
+
+} // namespace params

@@ -1,0 +1,245 @@
+#include "params/paramload.h"
+
+#include "params/keytable.h"
+#include "params/readrules.h"
+#include "params/textutil.h"
+#include "platform/programfolder.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+const char* const kSystemFile = "quillon.ini";
+const char* const kSystem = "SYSTEM";
+const char* const kSystemList = "SYSTEM_LIST";
+
+// The integer keys of the SYSTEM section: a missing key and a value outside its range both give 0.
+struct SystemIntKey {
+    const char* name;
+    int32_t SystemSettingsRecord::*field;
+    int max;
+};
+
+const SystemIntKey kSystemInts[] = {
+    {"Language", &SystemSettingsRecord::Language, 999},
+    {"Printer", &SystemSettingsRecord::Printer, 999},
+    {"IsDebug", &SystemSettingsRecord::IsDebug, 1},
+    {"IsZoom", &SystemSettingsRecord::IsZoom, 1},
+    {"IsAutoMaskGen", &SystemSettingsRecord::IsAutoMaskGen, 1},
+    {"OfflineDebugMode", &SystemSettingsRecord::OfflineDebugMode, 1},
+    {"IsMakeLog", &SystemSettingsRecord::IsMakeLog, 1},
+    {"VersionSwitch", &SystemSettingsRecord::VersionSwitch, 1},
+    {"IfShowMotinCtrl", &SystemSettingsRecord::IfShowMotinCtrl, 1},
+    {"Turkey", &SystemSettingsRecord::Turkey, 1},
+    {"PreviewDir", &SystemSettingsRecord::PreviewDir, 1},
+    {"FullCPUMode", &SystemSettingsRecord::FullCPUMode, 9},
+    {"LogImageType", &SystemSettingsRecord::LogImageType, 1},
+    {"LogImageDensity", &SystemSettingsRecord::LogImageDensity, 1},
+};
+
+bool IsIniName(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".ini";
+}
+
+// The parameter files in cfg, by name, sorted so that the result does not depend on the file system.
+StringList ListCfgFiles() {
+    StringList names;
+    std::error_code ec;
+    auto folder = platform::ProgramFolder() / "cfg";
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (IsIniName(name) && platform::IsSafeFileName(name) && !it->is_directory(ec))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string CfgFileName(const std::string& name) {
+    std::string path = "\\cfg\\";
+    path += name;
+    return path;
+}
+
+// The series of a printer without one in its section: the part of the name before its first digit,
+// "-" or "_"; empty when the name starts with one or has none.
+std::string SeriesFromName(const std::string& name) {
+    auto cut = name.find_first_of("0123456789-_");
+    return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
+PrinterListEntry ReadPrinterRow(CIniFile& file, const std::string& name, const std::string& fileName,
+                                int index) {
+    PrinterListEntry row;
+    row.Name = name;
+    row.PrinterSeries = file.GetString(name, "PrinterSeries");
+    row.HeadManufacturer = file.GetString(name, "HeadManufacturer");
+    row.OneDropVol = file.GetString(name, "OneDropVol");
+    int colorNo = file.GetInt(name, "ColorNo", 0);
+    int groupNo = file.GetInt(name, "GroupNo", 0);
+    int whiteHeadNo = file.GetInt(name, "WhiteHeadNo", 0);
+    int whiteColorNo = file.GetInt(name, "WhiteColorNo", 0);
+    row.HeadNum = groupNo * colorNo;
+    row.WhiteHeadNum = whiteHeadNo;
+    row.File = fileName;
+    row.Index = index;
+    if (row.PrinterSeries.empty())
+        row.PrinterSeries = SeriesFromName(name);
+    row.HeadManufacturer = TextOrDefault(row.HeadManufacturer, "N/A");
+    row.OneDropVol = TextOrDefault(row.OneDropVol, "N/A");
+    row.ColorNum = DisplayColorCount(colorNo, whiteColorNo);
+    return row;
+}
+
+void AppendPrinterRows(std::vector<PrinterListEntry>& rows, const std::string& iniName,
+                       const std::string& fileTag) {
+    CIniFile file(iniName);
+    StringList names;
+    SplitToStringList(names, file.GetString(kSystemList, "PrinterList"), "&");
+    for (size_t i = 0; i < names.size(); ++i)
+        rows.push_back(ReadPrinterRow(file, names[i], fileTag, static_cast<int>(i)));
+}
+
+bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
+    auto& s = p.SystemSettings;
+    for (const auto& key : kSystemInts)
+        s.*key.field = ClampInt(file.GetInt(kSystem, key.name, 0), 0, key.max, 0);
+    s.PrinterIni = TextOrDefault(file.GetString(kSystem, "PrinterIni"), "0");
+    s.WorkRatio = ClampDouble(file.GetDouble(kSystem, "WorkRatio"), 1, 9, 1);
+
+    SplitToStringList(p.LanguageList, file.GetString(kSystemList, "LanguageList"), "&");
+    // a language the list does not have falls back to the list's first entry
+    if (s.Language >= static_cast<int>(p.LanguageList.size()))
+        s.Language = 0;
+
+    p.CfgFileList = ListCfgFiles();
+    if (s.PrinterIni != "0" && FindStringInList(p.CfgFileList, s.PrinterIni) < 0)
+        s.PrinterIni.assign(1, '0'); // not = "0": works around a false -Wrestrict of GCC 12
+
+    if (s.PrinterIni != "0") {
+        CIniFile cfg(CfgFileName(s.PrinterIni));
+        SplitToStringList(p.PrinterList, cfg.GetString(kSystemList, "PrinterList"), "&");
+    } else {
+        SplitToStringList(p.PrinterList, file.GetString(kSystemList, "PrinterList"), "&");
+    }
+    if (s.Printer >= static_cast<int>(p.PrinterList.size()))
+        s.Printer = 0;
+    return true;
+}
+
+} // namespace
+
+int DisplayColorCount(int colorNo, int whiteColorNo) {
+    int count = colorNo;
+    if (colorNo == 8 && whiteColorNo != 0)
+        count = colorNo - whiteColorNo + 1;
+    if (count == 10)
+        count = colorNo - whiteColorNo + 1;
+    return count;
+}
+
+std::string CurrentPrinterName(const PrintParam& record) {
+    int index = record.SystemSettings.Printer;
+    if (index < 0 || index >= static_cast<int>(record.PrinterList.size()))
+        return {};
+    return record.PrinterList[static_cast<size_t>(index)];
+}
+
+std::string CurrentParameterFileName(const PrintParam& record) {
+    const auto& ini = record.SystemSettings.PrinterIni;
+    if (ini != "0" && FindStringInList(record.CfgFileList, ini) >= 0)
+        return CfgFileName(ini);
+    return kSystemFile;
+}
+
+bool ReadSystemSection(CIniFile& file) {
+    PrintParam* p = CurrentPrintParam();
+    return p && ReadSystemSectionInto(file, *p);
+}
+
+bool WriteSystemSection(CIniFile& file) {
+    PrintParam* p = CurrentPrintParam();
+    if (!p)
+        return false;
+    const auto& s = p->SystemSettings;
+    const auto& cal = p->MachineSettings.Calibration;
+    bool ok = true;
+    auto writeInt = [&](const char* key, int value) { ok = file.WriteInt(kSystem, key, value) && ok; };
+    writeInt("Language", s.Language);
+    writeInt("Printer", s.Printer);
+    ok = file.WriteString(kSystem, "PrinterIni", s.PrinterIni) && ok;
+    for (const auto& key : kSystemInts) {
+        std::string_view name = key.name;
+        if (name == "Language" || name == "Printer")
+            continue;
+        if (name == "LogImageType") {
+            // the calibration line widths are copied here for older tools; never read back
+            writeInt("LineWidthHori", cal.CaliLineWidthHori);
+            writeInt("LineWidthVer", cal.CaliLineWidthVer);
+        }
+        writeInt(key.name, s.*key.field);
+    }
+    return ok;
+}
+
+bool LoadPrinterList(PrinterListEntry* rows, int count) {
+    auto all = LoadPrinterList();
+    for (int i = 0; i < count && i < static_cast<int>(all.size()); ++i)
+        rows[i] = all[static_cast<size_t>(i)];
+    return true;
+}
+
+std::vector<PrinterListEntry> LoadPrinterList() {
+    std::vector<PrinterListEntry> rows;
+    AppendPrinterRows(rows, kSystemFile, "0");
+    for (const auto& name : ListCfgFiles())
+        AppendPrinterRows(rows, CfgFileName(name), name);
+    return rows;
+}
+
+bool ReadPrinterSections(CIniFile& file) {
+    PrintParam* p = CurrentPrintParam();
+    if (!p)
+        return false;
+    std::string name = CurrentPrinterName(*p);
+    if (name.empty())
+        return false;
+    params::PrinterSections sections(name);
+    params::ReadPlainKeys(file, sections, *p);
+    params::ApplyReadRules(file, sections, *p);
+    return true;
+}
+
+bool LoadParam() {
+    PrintParam* p = CurrentPrintParam();
+    if (!p)
+        return false;
+    ClearParamLists();
+    // a load starts from the defaults, so nothing of the previous printer survives a printer switch;
+    // the working values that running code owns are kept
+    auto previewMode = p->SystemSettings.PreviewMode;
+    auto stepCheckOption = p->MachineSettings.Calibration.StepCheckOption;
+    auto stepFeatherIndex = p->MachineSettings.Calibration.StepFeatherIndex;
+    p->SystemSettings = SystemSettingsRecord{};
+    p->SystemSettings.PreviewMode = previewMode;
+    p->PrintModeLists = PrintModeListsRecord{};
+    p->MachineSettings = MachineSettingsRecord{};
+    p->MachineSettings.Calibration.StepCheckOption = stepCheckOption;
+    p->MachineSettings.Calibration.StepFeatherIndex = stepFeatherIndex;
+
+    CIniFile system(kSystemFile);
+    if (!system.Exists())
+        return false;
+    if (!ReadSystemSectionInto(system, *p))
+        return false;
+    std::string fileName = CurrentParameterFileName(*p);
+    if (fileName == kSystemFile)
+        return ReadPrinterSections(system);
+    CIniFile printerFile(fileName);
+    return ReadPrinterSections(printerFile);
+}

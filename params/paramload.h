@@ -1,0 +1,36 @@
+#pragma once
+
+// Loading the settings: the system file, the printer list and the current printer's parameters.
+
+#include "params/inifile.h"
+#include "params/printparam.h"
+
+#include <vector>
+
+// Reads the system section of quillon.ini and the current printer's parameters into the process-wide
+// record. False when the record does not exist, quillon.ini is missing or there is no printer to load
+// (the record then holds the defaults of a fresh load).
+bool LoadParam();
+
+// Reads the SYSTEM section of quillon.ini into the process-wide record, lists cfg and chooses the
+// current parameter file and printer.
+bool ReadSystemSection(CIniFile& file);
+// Writes the SYSTEM section of the process-wide record.
+bool WriteSystemSection(CIniFile& file);
+
+// Reads every printer parameter of the current printer from `file`, then applies the rules that make
+// related settings agree.
+bool ReadPrinterSections(CIniFile& file);
+
+// Every printer of quillon.ini and of every parameter file in cfg, at most `count` rows.
+bool LoadPrinterList(PrinterListEntry* rows, int count);
+// The same, sized by the lists themselves.
+std::vector<PrinterListEntry> LoadPrinterList();
+
+// Colours as shown for a printer: a white row counts as one colour.
+int DisplayColorCount(int colorNo, int whiteColorNo);
+
+// The name of the current printer, or empty when the printer list is empty.
+std::string CurrentPrinterName(const PrintParam& record);
+// The settings file that holds the current printer's sections: "quillon.ini" or "\cfg\<name>".
+std::string CurrentParameterFileName(const PrintParam& record);
