@@ -66,7 +66,8 @@ void WriteLogAt(std::chrono::system_clock::time_point when, std::string_view nam
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     // the caller's name stays one file name inside the test folder
-    std::filesystem::path file = folder / platform::SafeFileName(Format("%Y_%m_%d_", local) + std::string(name));
+    std::filesystem::path file =
+        folder / platform::SafeFileName(Format("%Y_%m_%d_", local) + std::string(name));
 
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "a+"));
     if (!f)

@@ -62,7 +62,8 @@ public:
 
     // DMA transfers: one synchronous file read or write; `transferred` receives the bytes moved.
     virtual bool Read(CardHandle handle, std::span<std::uint8_t> buffer, std::uint32_t& transferred) = 0;
-    virtual bool Write(CardHandle handle, std::span<const std::uint8_t> buffer, std::uint32_t& transferred) = 0;
+    virtual bool Write(CardHandle handle, std::span<const std::uint8_t> buffer,
+                       std::uint32_t& transferred) = 0;
 
     // The device installer: the present devices of a setup class in enumeration order, and a state
     // change of the device at an index of that list. A refused change puts the system's description of

@@ -35,10 +35,11 @@ TEST(HexToInt, ReadsEitherCaseAndReportsOtherCharacters) {
         int value;
         bool valid;
     } cases[] = {
-        {"ff", 255, true},         {"FF", 255, true},       {"aB", 0xAB, true},
-        {"1g", 16, false},         {"g1", 1, false},        {"0", 0, true},
-        {"", 0, false},            {"7fffffff", INT_MAX, true}, {"ffffffff", -1, true},
-        {"123456789", 0x23456789, true}, // only the last eight digits count
+        {"ff", 255, true},      {"FF", 255, true},
+        {"aB", 0xAB, true},     {"1g", 16, false},
+        {"g1", 1, false},       {"0", 0, true},
+        {"", 0, false},         {"7fffffff", INT_MAX, true},
+        {"ffffffff", -1, true}, {"123456789", 0x23456789, true}, // only the last eight digits count
         {" 10", 16, false},
     };
     for (const auto& c : cases) {
