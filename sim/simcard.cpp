@@ -1,0 +1,196 @@
+#include "sim/simcard.h"
+
+#include "platform/cardregisters.h"
+
+#include <algorithm>
+
+namespace sim {
+
+using namespace platform::cardreg;
+
+SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond)
+    : cardIndex_(config.cardIndex),
+      bufferSize_(std::max<std::uint32_t>(config.bufferSize, 1)), tlp_{config.writeTlpSize,
+                                                                       config.maxWriteTlpSize,
+                                                                       config.readTlpSize,
+                                                                       config.maxReadTlpSize},
+      bars_(config.bars), drainRate_(drainBytesPerSecond) {
+    tlp_.writeSize = std::min(tlp_.writeSize, tlp_.maxWriteSize);
+    tlp_.readSize = std::min(tlp_.readSize, tlp_.maxReadSize);
+    Reg(HW_MARK) = config.highWaterMark;
+    Reg(LW_MARK) = config.lowWaterMark;
+}
+
+bool SimCard::ReadRegister(std::uint32_t offset, std::uint32_t& value) {
+    if (offset >= kRegisterWindow || offset % 4 != 0)
+        return false;
+    DrainByHeads();
+    switch (offset) {
+    case VIRTEX5_MSG_FIFO:
+        value = messages_.empty() ? 0 : messages_.front();
+        if (!messages_.empty())
+            messages_.pop_front();
+        break;
+    case CUR_MARK:
+        value = static_cast<std::uint32_t>(data_.size());
+        break;
+    case CUR_WR:
+        value = static_cast<std::uint32_t>(totalWritten_ % bufferSize_);
+        break;
+    case CUR_RD:
+        value = static_cast<std::uint32_t>(totalRead_ % bufferSize_);
+        break;
+    case CMD_DEPTH:
+        value = static_cast<std::uint32_t>(commandDepth_);
+        break;
+    case VIRTEX5_MSG_FIFO_DEPTH:
+        value = static_cast<std::uint32_t>(messages_.size());
+        break;
+    case VIRTEX5_INT_PENDING:
+        value = IntStatus();
+        break;
+    case VIRTEX5_CARD_INDEX:
+        value = cardIndex_;
+        break;
+    default:
+        value = Reg(offset);
+    }
+    return true;
+}
+
+bool SimCard::WriteRegister(std::uint32_t offset, std::uint32_t value, std::optional<Frame>& frame) {
+    if (offset >= kRegisterWindow || offset % 4 != 0)
+        return false;
+    DrainByHeads();
+    switch (offset) {
+    case VIRTEX5_CMD_FIFO:
+        commandWords_[commandDepth_++] = value;
+        if (commandDepth_ == 4) {
+            Frame f{};
+            for (std::size_t k = 0; k < 4; ++k)
+                for (std::size_t b = 0; b < 4; ++b)
+                    f[4 * k + b] = static_cast<std::uint8_t>(commandWords_[k] >> (24 - 8 * b));
+            frame = f;
+            commandDepth_ = 0;
+        }
+        return true;
+    case VIRTEX5_MSG_FIFO:
+    case CUR_MARK:
+    case CUR_WR:
+    case CUR_RD:
+    case CMD_DEPTH:
+    case VIRTEX5_MSG_FIFO_DEPTH:
+    case VIRTEX5_INT_PENDING:
+    case VIRTEX5_CARD_INDEX:
+        return true; // read-only: the write is taken and has no effect
+    case RESET_n:
+        if (value == 0)
+            ResetDataPath();
+        break;
+    }
+    Reg(offset) = value;
+    return true;
+}
+
+bool SimCard::WriteData(std::span<const std::uint8_t> data, std::uint32_t limit, std::uint32_t& transferred) {
+    transferred = 0;
+    if (tlp_.writeSize == 0 || data.size() % tlp_.writeSize != 0)
+        return false;
+    DrainByHeads();
+    auto n = std::min<std::size_t>(data.size(), limit);
+    data_.insert(data_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    totalWritten_ += n;
+    transferred = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+bool SimCard::ReadData(std::span<std::uint8_t> out, std::uint32_t limit, std::uint32_t& transferred) {
+    transferred = 0;
+    if (tlp_.readSize == 0 || out.size() % tlp_.readSize != 0)
+        return false;
+    if (!InLoopBack())
+        return true;
+    auto bytes = PopData(std::min<std::size_t>(out.size(), limit));
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    transferred = static_cast<std::uint32_t>(bytes.size());
+    return true;
+}
+
+bool SimCard::SetTlpSizes(const platform::TlpSizeWord& word) {
+    if (word.writeSize == 0 || word.writeSize > tlp_.maxWriteSize || word.readSize == 0 ||
+        word.readSize > tlp_.maxReadSize)
+        return false;
+    tlp_.writeSize = word.writeSize;
+    tlp_.readSize = word.readSize;
+    return true;
+}
+
+void SimCard::SetTlpMaxima(std::uint16_t maxWrite, std::uint16_t maxRead) {
+    tlp_.maxWriteSize = maxWrite;
+    tlp_.maxReadSize = maxRead;
+    tlp_.writeSize = std::min(tlp_.writeSize, maxWrite);
+    tlp_.readSize = std::min(tlp_.readSize, maxRead);
+}
+
+void SimCard::PushMessageWords(std::span<const std::uint32_t> words) {
+    messages_.insert(messages_.end(), words.begin(), words.end());
+}
+
+std::vector<std::uint8_t> SimCard::TakeData(std::size_t maxBytes) {
+    DrainByHeads();
+    return PopData(maxBytes);
+}
+
+void SimCard::SetDrainRate(std::uint64_t bytesPerSecond) {
+    DrainByHeads();
+    drainRate_ = bytesPerSecond;
+    drainCredit_ = 0;
+}
+
+bool SimCard::InLoopBack() const {
+    std::uint32_t enable = regs_[INT_ENABLE / 4];
+    std::uint32_t control = regs_[DBG_CTL / 4];
+    return (enable == kDdrLoopIntEnable && control == kDdrLoopDbgCtl) ||
+           (enable == kFiberLoopIntEnable && control == kFiberLoopDbgCtl);
+}
+
+std::uint32_t SimCard::IntStatus() const {
+    std::uint64_t fill = data_.size();
+    std::uint32_t status = 0;
+    if (fill > regs_[HW_MARK / 4])
+        status |= kIntStatusAboveHighWater;
+    if (fill < regs_[LW_MARK / 4])
+        status |= kIntStatusBelowLowWater;
+    return status;
+}
+
+void SimCard::ResetDataPath() {
+    data_.clear();
+    totalWritten_ = 0;
+    totalRead_ = 0;
+    drainCredit_ = 0;
+}
+
+// The heads take data at the drain rate since the last look; they never run ahead of the data, so time
+// spent empty earns no credit. A loop-back card keeps its data for the reads.
+void SimCard::DrainByHeads() {
+    auto now = Clock::now();
+    std::chrono::duration<double> elapsed = now - lastDrain_;
+    lastDrain_ = now;
+    if (drainRate_ == 0 || InLoopBack())
+        return;
+    drainCredit_ += elapsed.count() * static_cast<double>(drainRate_);
+    auto n = std::min<std::uint64_t>(data_.size(), static_cast<std::uint64_t>(drainCredit_));
+    PopData(n);
+    drainCredit_ = data_.empty() ? 0 : drainCredit_ - static_cast<double>(n);
+}
+
+std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
+    n = std::min(n, data_.size());
+    std::vector<std::uint8_t> out(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+    totalRead_ += n;
+    return out;
+}
+
+} // namespace sim

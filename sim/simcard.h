@@ -1,0 +1,82 @@
+#pragma once
+
+// One simulated PCIe card: its register file, command and message FIFOs, and the data buffer that DMA
+// writes fill and the heads drain. It has no lock of its own; the simulated driver serialises every call.
+
+#include "platform/carddriver.h"
+#include "sim/boardbus.h"
+#include "sim/simconfig.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+class SimCard {
+public:
+    SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond);
+
+    // False for an offset outside the register window or not on a word boundary. A write of the fourth
+    // command word puts the assembled packet into `frame`.
+    bool ReadRegister(std::uint32_t offset, std::uint32_t& value);
+    bool WriteRegister(std::uint32_t offset, std::uint32_t value, std::optional<Frame>& frame);
+
+    // DMA into the data buffer; refused (false) when the length is not a whole multiple of the write
+    // transfer size. At most `limit` bytes are taken, which is how a short transfer is simulated.
+    bool WriteData(std::span<const std::uint8_t> data, std::uint32_t limit, std::uint32_t& transferred);
+    // DMA out of the card: in a loop-back mode the bytes written before, in order; otherwise nothing.
+    bool ReadData(std::span<std::uint8_t> out, std::uint32_t limit, std::uint32_t& transferred);
+
+    platform::TlpSizeWord TlpSizes() const { return tlp_; }
+    // Takes the transfer sizes of `word`; refuses a size of 0 or above the card's largest.
+    bool SetTlpSizes(const platform::TlpSizeWord& word);
+    void SetTlpMaxima(std::uint16_t maxWrite, std::uint16_t maxRead);
+    const platform::BarRecord& Bars() const { return bars_; }
+
+    void PushMessageWords(std::span<const std::uint32_t> words);
+    // What the heads take from the data buffer, oldest bytes first.
+    std::vector<std::uint8_t> TakeData(std::size_t maxBytes);
+    void SetDrainRate(std::uint64_t bytesPerSecond);
+    void SetCardIndex(std::uint32_t value) { cardIndex_ = value; }
+    bool InLoopBack() const;
+
+    // The device installer's view: a disabled card cannot be opened, and handles opened before a
+    // disable stay dead.
+    bool enabled = true;
+    std::uint64_t generation = 0;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::uint32_t kRegisterWindow = 0x1000;
+
+    std::uint32_t& Reg(std::uint32_t offset) { return regs_[offset / 4]; }
+    std::uint32_t IntStatus() const;
+    void ResetDataPath();
+    void DrainByHeads();
+    std::vector<std::uint8_t> PopData(std::size_t n);
+
+    std::array<std::uint32_t, kRegisterWindow / 4> regs_{};
+    std::uint32_t cardIndex_;
+    std::uint32_t bufferSize_;
+    platform::TlpSizeWord tlp_;
+    platform::BarRecord bars_;
+
+    std::array<std::uint32_t, 4> commandWords_{};
+    std::size_t commandDepth_ = 0;
+    std::deque<std::uint32_t> messages_;
+
+    std::deque<std::uint8_t> data_;
+    std::uint64_t totalWritten_ = 0;
+    std::uint64_t totalRead_ = 0;
+
+    std::uint64_t drainRate_;
+    double drainCredit_ = 0;
+    Clock::time_point lastDrain_ = Clock::now();
+};
+
+} // namespace sim

@@ -1,0 +1,82 @@
+#include "device/driverrestart.h"
+
+#include "device/messagebox.h"
+#include "tests/support/simcards_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using platform::DeviceStateChange;
+
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder() {
+        device::SetMessageBoxHandler(
+            [this](std::string_view caption, std::string_view text) { shown.emplace_back(caption, text); });
+    }
+    ~MessageBoxRecorder() { device::SetMessageBoxHandler(nullptr); }
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+// The state changes each device went through, by device number (-1 for devices without a card).
+std::vector<std::pair<int, std::uint32_t>> StateChanges(sim::SimPcieDriver& driver) {
+    std::vector<std::pair<int, std::uint32_t>> changes;
+    for (const auto& e : driver.Trace())
+        if (e.kind == sim::TraceKind::StateChange)
+            changes.emplace_back(e.deviceNumber, e.value);
+    return changes;
+}
+
+constexpr device::DriverRestartWaits kNoWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+
+TEST(DriverRestart, DisablesAndEnablesOnlyOurCards) {
+    auto config = testsupport::CardsAt({0, 3});
+    config.otherInstalledDevices = {
+        {"Other maker", std::string(platform::kCardHardwareId) + "\\9"},
+        {"TRAVOZ", "PCI\\VEN_10EE&DEV_0008\\1"},
+        {"travoz", std::string(platform::kCardHardwareId) + "\\8"}, // the tests are case-sensitive
+    };
+    testsupport::SimulatedCards sim(config);
+
+    EXPECT_TRUE(device::RestartCardDriver(kNoWaits));
+    std::vector<std::pair<int, std::uint32_t>> expected;
+    for (auto state : {2u, 3u, 1u, 3u})
+        for (int number : {0, 3})
+            expected.emplace_back(number, state);
+    EXPECT_EQ(StateChanges(sim.Driver()), expected);
+}
+
+TEST(DriverRestart, NothingMatchesWithoutCardsOrDriver) {
+    {
+        testsupport::SimulatedCards sim(testsupport::CardsAt({}));
+        EXPECT_FALSE(device::RestartCardDriver(kNoWaits));
+    }
+    EXPECT_FALSE(device::RestartPcieDriver(platform::kCardSetupClass, DeviceStateChange::Disable));
+}
+
+TEST(DriverRestart, ARefusedChangeIsShownAndTheRestGoesOn) {
+    testsupport::SimulatedCards sim(testsupport::CardsAt({0, 3}));
+    MessageBoxRecorder boxes;
+    sim->InjectFault(0, {.kind = sim::FaultKind::StateChange});
+
+    EXPECT_TRUE(device::RestartPcieDriver(platform::kCardSetupClass, DeviceStateChange::Disable));
+    EXPECT_EQ(StateChanges(sim.Driver()), (std::vector<std::pair<int, std::uint32_t>>{{3, 2}}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, "提示");
+    EXPECT_FALSE(boxes.shown[0].second.empty());
+}
+
+TEST(DriverRestart, ADeviceOutsideTheSetShowsAnEmptyBox) {
+    testsupport::SimulatedCards sim;
+    MessageBoxRecorder boxes;
+    device::DeviceSet set{std::string(platform::kCardSetupClass), {}};
+    EXPECT_FALSE(device::ChangeDeviceState(DeviceStateChange::Enable, 0, set));
+    EXPECT_EQ(boxes.shown, (std::vector<std::pair<std::string, std::string>>{{"提示", ""}}));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The simulated card's register file and data path, driven through the card driver interface only.
+
+#include "platform/cardregisters.h"
+#include "platform/events.h"
+#include "tests/sim/cardclient.h"
+#include "tests/support/simcards_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::cardreg;
+using simtest::CardClient;
+using simtest::Pattern;
+
+class SimCardTest : public ::testing::Test {
+protected:
+    testsupport::SimulatedCards sim;
+    CardClient card{0};
+};
+
+TEST_F(SimCardTest, PlainRegistersKeepWhatIsWrittenAndReadOnlyOnesDoNot) {
+    for (std::uint32_t offset :
+         {GRAY_SCALE_SEL, GRAY_INK_TYPE, REVERSE_BIT_SEL, FIBER_CHANNEL, 0x70u, 0x19Cu}) {
+        ASSERT_TRUE(card.Write(offset, 0xA5000000 | offset));
+        EXPECT_EQ(card.Read(offset), 0xA5000000 | offset) << std::hex << offset;
+    }
+    EXPECT_TRUE(card.Write(VIRTEX5_CARD_INDEX, 7));
+    EXPECT_EQ(card.Read(VIRTEX5_CARD_INDEX), 0u);
+    EXPECT_TRUE(sim->SetCardIndex(0, 1));
+    EXPECT_EQ(card.Read(VIRTEX5_CARD_INDEX), 1u);
+
+    EXPECT_FALSE(card.Read(0x42)) << "not on a word boundary";
+    EXPECT_FALSE(card.Read(0x10000)) << "outside the register window";
+    EXPECT_FALSE(card.Read(GRAY_SCALE_SEL, 0)) << "another address space";
+}
+
+TEST_F(SimCardTest, CommandWordsMakeOneFrameOfSixteenBytes) {
+    auto bus = std::make_shared<sim::RecordingBoardBus>();
+    sim->SetBoardBus(bus);
+    const std::uint32_t words[] = {0x55112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF};
+    for (int k = 0; k < 3; ++k)
+        card.Write(VIRTEX5_CMD_FIFO, words[k]);
+    EXPECT_EQ(card.Read(CMD_DEPTH), 3u);
+    EXPECT_TRUE(bus->Frames().empty());
+
+    card.Write(VIRTEX5_CMD_FIFO, words[3]);
+    EXPECT_EQ(card.Read(CMD_DEPTH), 0u);
+    auto frames = bus->Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].deviceNumber, 0);
+    EXPECT_EQ(frames[0].frame, (sim::Frame{0x55, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA,
+                                           0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+}
+
+TEST_F(SimCardTest, AReplyArrivesAsFourWordsInPacketOrder) {
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO_DEPTH), 0u);
+    sim::Frame reply{};
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        reply[i] = static_cast<std::uint8_t>(0xA0 + i);
+    ASSERT_TRUE(sim->PushReply(0, reply));
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO_DEPTH), 4u);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO), 0xA0A1A2A3u);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO_DEPTH), 3u);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO), 0xA4A5A6A7u);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO), 0xA8A9AAABu);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO), 0xACADAEAFu);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO_DEPTH), 0u);
+
+    const std::uint32_t half[] = {1, 2};
+    sim->PushMessageWords(0, half);
+    EXPECT_EQ(card.Read(VIRTEX5_MSG_FIFO_DEPTH), 2u);
+}
+
+TEST_F(SimCardTest, InterruptStatusFollowsTheWaterMarks) {
+    ASSERT_TRUE(card.Write(HW_MARK, 1024));
+    ASSERT_TRUE(card.Write(LW_MARK, 256));
+    EXPECT_EQ(card.Read(VIRTEX5_INT_PENDING), kIntStatusBelowLowWater);
+
+    ASSERT_EQ(card.DmaWrite(Pattern(512, 0)), 512u);
+    EXPECT_EQ(card.Read(VIRTEX5_INT_PENDING), 0u);
+    EXPECT_EQ(card.Read(CUR_MARK), 512u);
+
+    ASSERT_EQ(card.DmaWrite(Pattern(1024, 0)), 1024u);
+    EXPECT_EQ(card.Read(VIRTEX5_INT_PENDING), kIntStatusAboveHighWater);
+    EXPECT_EQ(card.Read(CUR_WR), 1536u);
+
+    EXPECT_EQ(sim->TakeData(0, 1400).size(), 1400u); // the heads print
+    EXPECT_EQ(card.Read(CUR_MARK), 136u);
+    EXPECT_EQ(card.Read(CUR_RD), 1400u);
+    EXPECT_EQ(card.Read(VIRTEX5_INT_PENDING), kIntStatusBelowLowWater);
+}
+
+TEST_F(SimCardTest, HeadsDrainAtTheSetRate) {
+    ASSERT_EQ(card.DmaWrite(Pattern(4096, 0)), 4096u);
+    EXPECT_EQ(card.Read(CUR_MARK), 4096u) << "held while the rate is 0";
+    sim->SetDrainRate(1u << 30);
+    EXPECT_TRUE(platform::SleepUnless(2000, 1, [&] { return card.Read(CUR_MARK) == 0u; }));
+    EXPECT_EQ(card.Read(CUR_RD), 4096u);
+}
+
+TEST_F(SimCardTest, ResetEmptiesTheDataPath) {
+    ASSERT_EQ(card.DmaWrite(Pattern(2048, 0)), 2048u);
+    card.Write(VIRTEX5_CMD_FIFO, 0x55000000);
+    ASSERT_TRUE(card.Write(RESET_n, 0));
+    EXPECT_EQ(card.Read(CUR_MARK), 0u);
+    EXPECT_EQ(card.Read(CUR_WR), 0u);
+    EXPECT_EQ(card.Read(CUR_RD), 0u);
+    EXPECT_EQ(card.Read(CMD_DEPTH), 1u) << "the command path is not the data path";
+    EXPECT_TRUE(sim->TakeData(0, 4096).empty());
+}
+
+TEST_F(SimCardTest, LoopBackModesReturnWrittenBytesInOrder) {
+    struct Mode {
+        const char* name;
+        std::uint32_t intEnable;
+        std::uint32_t dbgCtl;
+    } modes[] = {{"DDR", kDdrLoopIntEnable, kDdrLoopDbgCtl},
+                 {"fibre", kFiberLoopIntEnable, kFiberLoopDbgCtl}};
+    sim->SetDrainRate(1u << 30); // the heads stay away from loop-back data
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        card.Write(RESET_n, 0);
+        card.Write(INT_ENABLE, m.intEnable);
+        card.Write(DBG_CTL, m.dbgCtl);
+        auto a = Pattern(256, 1);
+        auto b = Pattern(512, 100);
+        ASSERT_EQ(card.DmaWrite(a), 256u);
+        ASSERT_EQ(card.DmaWrite(b), 512u);
+        a.insert(a.end(), b.begin(), b.end());
+        EXPECT_EQ(card.DmaRead(512), std::vector(a.begin(), a.begin() + 512));
+        EXPECT_EQ(card.DmaRead(512), std::vector(a.begin() + 512, a.end()));
+        EXPECT_EQ(card.DmaRead(512)->size(), 0u);
+    }
+    card.Write(DBG_CTL, 0);
+    ASSERT_EQ(card.DmaWrite(Pattern(128, 0)), 128u);
+    EXPECT_EQ(card.DmaRead(128)->size(), 0u) << "no loop-back, nothing to read";
+}
+
+TEST_F(SimCardTest, TransferSizesBoundDmaLengths) {
+    EXPECT_EQ(card.Tlp(), (platform::TlpSizeWord{128, 256, 128, 256}));
+    EXPECT_FALSE(card.DmaWrite(Pattern(1000, 0))) << "not a multiple of 128";
+    EXPECT_FALSE(card.DmaRead(100));
+    EXPECT_EQ(card.Read(CUR_MARK), 0u);
+
+    EXPECT_FALSE(card.SetTlp({512, 0, 128, 0}));
+    EXPECT_FALSE(card.SetTlp({0, 0, 128, 0}));
+    ASSERT_TRUE(card.SetTlp({256, 0, 64, 0}));
+    EXPECT_EQ(card.Tlp(), (platform::TlpSizeWord{256, 256, 64, 256}));
+    EXPECT_FALSE(card.DmaWrite(Pattern(128, 0)));
+    EXPECT_EQ(card.DmaWrite(Pattern(512, 0)), 512u);
+
+    sim->SetTlpMaxima(0, 64, 32);
+    EXPECT_EQ(card.Tlp(), (platform::TlpSizeWord{64, 64, 32, 32}));
+}
+
+} // namespace
