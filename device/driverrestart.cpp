@@ -1,6 +1,6 @@
 #include "device/driverrestart.h"
 
-#include "device/messagebox.h"
+#include "platform/messagebox.h"
 
 #include <thread>
 
@@ -23,12 +23,12 @@ bool IsOurCard(const platform::InstalledDevice& device) {
 bool ChangeDeviceState(platform::DeviceStateChange state, std::size_t index, const DeviceSet& set) {
     auto driver = platform::GetCardDriver();
     if (!driver || index >= set.devices.size()) {
-        ShowMessageBox(kMessageCaption, "");
+        platform::ShowMessageBox(kMessageCaption, "");
         return false;
     }
     std::string error;
     if (!driver->ChangeState(set.setupClass, index, state, error)) {
-        ShowMessageBox(kMessageCaption, error);
+        platform::ShowMessageBox(kMessageCaption, error);
         return false;
     }
     return true;

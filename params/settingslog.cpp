@@ -1,9 +1,9 @@
 #include "params/settingslog.h"
 
+#include "params/logwriter.h"
+
 namespace params {
 
-void LogSettingsFault(const std::string& text) {
-    (void)text; // goes to the command log once the log writer is in
-}
+void LogSettingsFault(const std::string& text) { WriteLog(kCommandLog, text, true); }
 
 } // namespace params

@@ -1,6 +1,6 @@
 #include "device/driverrestart.h"
 
-#include "device/messagebox.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/simcards_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +13,7 @@ namespace {
 
 using platform::DeviceStateChange;
 
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder() {
-        device::SetMessageBoxHandler(
-            [this](std::string_view caption, std::string_view text) { shown.emplace_back(caption, text); });
-    }
-    ~MessageBoxRecorder() { device::SetMessageBoxHandler(nullptr); }
-    std::vector<std::pair<std::string, std::string>> shown;
-};
+using testsupport::MessageBoxRecorder;
 
 // The state changes each device went through, by device number (-1 for devices without a card).
 std::vector<std::pair<int, std::uint32_t>> StateChanges(sim::SimPcieDriver& driver) {
@@ -67,8 +59,8 @@ TEST(DriverRestart, ARefusedChangeIsShownAndTheRestGoesOn) {
     EXPECT_TRUE(device::RestartPcieDriver(platform::kCardSetupClass, DeviceStateChange::Disable));
     EXPECT_EQ(StateChanges(sim.Driver()), (std::vector<std::pair<int, std::uint32_t>>{{3, 2}}));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].first, "提示");
-    EXPECT_FALSE(boxes.shown[0].second.empty());
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_FALSE(boxes.shown[0].text.empty());
 }
 
 TEST(DriverRestart, ADeviceOutsideTheSetShowsAnEmptyBox) {
@@ -76,7 +68,9 @@ TEST(DriverRestart, ADeviceOutsideTheSetShowsAnEmptyBox) {
     MessageBoxRecorder boxes;
     device::DeviceSet set{std::string(platform::kCardSetupClass), {}};
     EXPECT_FALSE(device::ChangeDeviceState(DeviceStateChange::Enable, 0, set));
-    EXPECT_EQ(boxes.shown, (std::vector<std::pair<std::string, std::string>>{{"提示", ""}}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "提示");
+    EXPECT_EQ(boxes.shown[0].text, "");
 }
 
 } // namespace
