@@ -42,10 +42,8 @@ protected:
 
     void ExpectKeys(std::initializer_list<KeyCase> cases) {
         for (const auto& c : cases) {
-            std::map<std::string, std::string> keys, listKeys;
-            if (c.text)
-                (c.inList ? listKeys : keys)[c.key] = c.text;
-            const auto& m = LoadWith(keys, listKeys).MachineSettings;
+            auto given = KeyOrNone(c.key, c.text);
+            const auto& m = (c.inList ? LoadWith({}, given) : LoadWith(given)).MachineSettings;
             EXPECT_EQ(c.get(m), c.expected) << c.key << "=" << (c.text ? c.text : "(missing)");
         }
     }
@@ -56,6 +54,13 @@ protected:
         params::WriteKeys(file, params::PrinterSections("P1"), *CurrentPrintParam(), names);
         EXPECT_TRUE(file.Flush());
         return folder.Read("quillon.ini");
+    }
+
+    // The key with its text, or no key at all for a null text.
+    static std::map<std::string, std::string> KeyOrNone(const char* key, const char* text) {
+        if (!text)
+            return {};
+        return {{key, text}};
     }
 
     static bool Has(const std::string& text, const std::string& line) {
@@ -186,10 +191,8 @@ TEST_F(MachineKeyTest, HeadVoltageTablesHoldExactlyOneValuePerHead) {
         {"VoltageLowA", "7,5&8", {7, 8, 0, 0}}, {"VoltageLowB", "1&2&3&4&5", {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        std::map<std::string, std::string> lists;
-        if (c.text)
-            lists[c.key] = c.text;
-        const auto& v = LoadWith({{"ColorNo", "2"}, {"GroupNo", "2"}}, lists).MachineSettings.VoltageAndInk;
+        const auto& v = LoadWith({{"ColorNo", "2"}, {"GroupNo", "2"}}, KeyOrNone(c.key, c.text))
+                            .MachineSettings.VoltageAndInk;
         const IntList& got = std::string(c.key) == "Voltage"       ? v.Voltage
                              : std::string(c.key) == "VoltageLowA" ? v.VoltageLowA
                                                                    : v.VoltageLowB;
@@ -228,10 +231,9 @@ TEST_F(MachineKeyTest, VoltageCorrectionFactorsArePaddedWithOne) {
         {"1.1,1.2&1.3,1.4&1.5,1.6", {1.1, 1.2, 1.3, 1.4, 1.5, 1.6}}, // surplus factors stay
     };
     for (const auto& c : cases) {
-        std::map<std::string, std::string> lists;
-        if (c.text)
-            lists["VoltCorrectionValue"] = c.text;
-        EXPECT_EQ(LoadWith({}, lists).MachineSettings.VoltageAndInk.VoltCorrectionValue, c.expected)
+        EXPECT_EQ(LoadWith({}, KeyOrNone("VoltCorrectionValue", c.text))
+                      .MachineSettings.VoltageAndInk.VoltCorrectionValue,
+                  c.expected)
             << (c.text ? c.text : "(missing)");
     }
 }
@@ -297,10 +299,7 @@ TEST_F(MachineKeyTest, FeatherLinesStartWithZeroAndKeepEveryLevel) {
         {nullptr, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        std::map<std::string, std::string> lists;
-        if (c.text)
-            lists["FeatherLinesList"] = c.text;
-        const auto& f = LoadWith({}, lists).MachineSettings.FeatherSetting;
+        const auto& f = LoadWith({}, KeyOrNone("FeatherLinesList", c.text)).MachineSettings.FeatherSetting;
         EXPECT_EQ(f.FeatherLinesList, c.expected) << (c.text ? c.text : "(missing)");
         EXPECT_EQ(f.LineCount, 4);
     }
