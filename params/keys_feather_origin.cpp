@@ -4,11 +4,25 @@
 
 namespace params {
 
+namespace {
+
+// Every level's line count, however many levels there are; the first is 0 by definition.
+bool WriteFeatherLines(CIniFile& file, const PrinterSections& s, PrintParam& p) {
+    IntList lines = p.MachineSettings.FeatherSetting.FeatherLinesList;
+    if (!lines.empty())
+        lines[0] = 0;
+    return file.WriteString(s.list, "FeatherLinesList", JoinIntList(lines, ","));
+}
+
+} // namespace
+
 std::span<const KeyDescriptor> FeatherOriginPinKeys() {
     static const KeyDescriptor keys[] = {
         IntKey("FeatherMode", P, FIELD(MachineSettings.FeatherSetting.FeatherMode), 0, 0, 2, 0),
         IntKey("FeatherWaveLength", P, FIELD(MachineSettings.FeatherSetting.FeatherWaveLength), 0),
-        IntListKey("FeatherLinesList", L, FIELD(MachineSettings.FeatherSetting.FeatherLinesList), ",&"),
+        // completed by the reading rules (four levels at least, the first 0)
+        IntListKey("FeatherLinesList", L, FIELD(MachineSettings.FeatherSetting.FeatherLinesList), ",&")
+            .Custom(nullptr, WriteFeatherLines),
         IntKey("IfSpacePrint", P, FIELD(MachineSettings.IfSpacePrint), 0, 0, 1, 0),
         IntKey("SpaceBeforePic", P, FIELD(MachineSettings.SpaceBeforePic), 0, 0, 99999999, 0),
         IntKey("SpaceAfterPic", P, FIELD(MachineSettings.SpaceAfterPic), 0, 0, 99999999, 0),

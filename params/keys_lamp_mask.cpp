@@ -19,7 +19,7 @@ std::span<const KeyDescriptor> LampMaskAxisKeys() {
         IntKey("UVRightPower2", P, FIELD(MachineSettings.UVRightPower2), 0, 0, 999, 0),
         IntKey("UvLightDoor", P, FIELD(MachineSettings.UvLightDoor), 0, 0, 9, 0),
         IntKey("UvLightDoor2", P, FIELD(MachineSettings.UvLightDoor2), 0, 0, 9, 0),
-        IntKey("UVLightDoorIntervalPass", P, FIELD(MachineSettings.UVLightDoorIntervalPass), 1, 1, 9, 1),
+        IntKey("UVLightDoorIntervalPass", P, FIELD(MachineSettings.UVLightDoorIntervalPass), 0, 1, 9, 1),
         RealKey("UVlampWidth", P, FIELD(MachineSettings.UVlampWidth), 0, 0, 10000, 0),
         RealKey("UVPlateWidth", P, FIELD(MachineSettings.UVPlateWidth), 0, 0, 10000, 0),
         RealKey("UVMarginLeft", P, FIELD(MachineSettings.UVMarginLeft), 0, 0, 10000, 0),
@@ -38,14 +38,14 @@ std::span<const KeyDescriptor> LampMaskAxisKeys() {
         RealKey("XMotorMoveLength", P, FIELD(MachineSettings.XMotorMoveLength), 0, 0, 10000, 1000),
         RealKey("YMotorMoveLength", P, FIELD(MachineSettings.YMotorMoveLength), 0, 0, 10000, 500),
         IntKey("XMotorMoveDir", P, FIELD(MachineSettings.XMotorMoveDir), 0, 0, 1, 0),
-        IntKey("Mask2TimesThickness", P, FIELD(MachineSettings.Mask2TimesThickness), 100, 100, 200, 100),
-        IntKey("Mask4TimesThickness", P, FIELD(MachineSettings.Mask4TimesThickness), 100, 100, 400, 100),
+        IntKey("Mask2TimesThickness", P, FIELD(MachineSettings.Mask2TimesThickness), 0, 100, 200, 100),
+        IntKey("Mask4TimesThickness", P, FIELD(MachineSettings.Mask4TimesThickness), 0, 100, 400, 100),
         IntKey("Mask2WValue", P, FIELD(MachineSettings.Mask2WValue), 0, 0, 1, 0),
-        IntKey("Mask2WTimesThickness", P, FIELD(MachineSettings.Mask2WTimesThickness), 100, 100, 200, 100),
+        IntKey("Mask2WTimesThickness", P, FIELD(MachineSettings.Mask2WTimesThickness), 0, 100, 200, 100),
         IntKey("Mask4WValue", P, FIELD(MachineSettings.Mask4WValue), 0, 0, 1, 0),
-        IntKey("Mask4WTimesThickness", P, FIELD(MachineSettings.Mask4WTimesThickness), 100, 100, 400, 100),
+        IntKey("Mask4WTimesThickness", P, FIELD(MachineSettings.Mask4WTimesThickness), 0, 100, 400, 100),
         // read by the reading rules only when white is printed; the savers write it by their own rule
-        IntKey("PassCoverNum", P, FIELD(MachineSettings.PassCoverNum), 1, 1, 99, 1).ByRule(),
+        IntKey("PassCoverNum", P, FIELD(MachineSettings.PassCoverNum), 0, 1, 99, 1).ByRule(),
         RealKey("XCompensationLeft", P, FIELD(MachineSettings.XCompensationLeft), 0, 0, 100, 0),
         RealKey("XCompensationRight", P, FIELD(MachineSettings.XCompensationRight), 0, 0, 100, 0),
         RealKey("YCompensationFront", P, FIELD(MachineSettings.YCompensationFront), 0, 0, 100, 0),
@@ -54,8 +54,10 @@ std::span<const KeyDescriptor> LampMaskAxisKeys() {
         RealKey("ZBeamCompensationDown", P, FIELD(MachineSettings.ZBeamCompensationDown), 0, 0, 100, 0),
         RealKey("ZCarrCompensationUp", P, FIELD(MachineSettings.ZCarrCompensationUp), 0, 0, 100, 0),
         RealKey("ZCarrCompensationDown", P, FIELD(MachineSettings.ZCarrCompensationDown), 0, 0, 100, 0),
-        IntListKey("XSpeed", L, FIELD(MachineSettings.XSpeed), ",&"),
-        IntListKey("YSpeed", L, FIELD(MachineSettings.YSpeed), ",&"),
+        // an empty table is the machine's sixteen (X) and four (Y) speed steps of 25 mm/s
+        IntListKey("XSpeed", L, FIELD(MachineSettings.XSpeed), ",&",
+                   "25&25&25&25&25&25&25&25&25&25&25&25&25&25&25&25"),
+        IntListKey("YSpeed", L, FIELD(MachineSettings.YSpeed), ",&", "25&25&25&25"),
     };
     return keys;
 }

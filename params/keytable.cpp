@@ -211,7 +211,8 @@ void ReadKey(CIniFile& file, const PrinterSections& sections, PrintParam& record
 }
 
 bool WriteKey(CIniFile& file, const PrinterSections& sections, PrintParam& record, const KeyDescriptor& key) {
-    if (key.readWhen && !key.readWhen(record))
+    auto when = key.writeWhen ? key.writeWhen : key.readWhen;
+    if (when && !when(record))
         return true;
     if (key.customWrite)
         return key.customWrite(file, sections, record);

@@ -65,6 +65,9 @@ struct KeyDescriptor {
 
     // only read (and written) when this holds; the voltage tables of older machines use it
     bool (*readWhen)(const PrintParam&) = nullptr;
+    // when set, decides the writing instead of readWhen: a key that the last load skipped stays as the
+    // file has it, whatever changed in the record since
+    bool (*writeWhen)(const PrintParam&) = nullptr;
 
     CustomRead customRead = nullptr;
     CustomWrite customWrite = nullptr;
@@ -93,6 +96,10 @@ struct KeyDescriptor {
     }
     KeyDescriptor& When(bool (*f)(const PrintParam&)) {
         readWhen = f;
+        return *this;
+    }
+    KeyDescriptor& WriteWhen(bool (*f)(const PrintParam&)) {
+        writeWhen = f;
         return *this;
     }
     KeyDescriptor& ByRule() {

@@ -190,10 +190,13 @@ struct VoltageAndInkRecord {
     IntList VoltBit;
     DoubleList VoltCorrectionValue;
     StringList InkTypeList;
-    std::array<DoubleList, 20> VCVForInkList;
+    std::array<DoubleList, kVcvInkGroups> VCVForInkList; // group g: the corrections of ink type g + 1
     int32_t InkType = 0;
     IntList VoltageLowA;
     IntList VoltageLowB;
+    // set by the reader: the voltage range and tables were read (older machines have none), so the
+    // savers write them back; otherwise the file's tables stay as they are
+    bool VoltageTablesRead = false;
 };
 
 struct LampSegmentsRecord {
@@ -344,6 +347,7 @@ struct MachineSettingsRecord {
     double OriginPosShiftX = 0;
     double OriginPosShiftY = 0;
     int32_t StepBfPrint = 0;
+    int32_t WhiteForwardFlag = 0; // derived by the reader from the head-row modes
     int32_t IfUseRedDot = 0;
     int32_t XRedDotPos = 0;
     int32_t YRedDotPos = 0;
@@ -351,7 +355,6 @@ struct MachineSettingsRecord {
     int32_t IfUseLocatPins = 0;
     double XLocatPins = 0;
     double YLocatPins = 0;
-    int32_t WhiteForwardFlag = 0; // derived by the reader from the head-row modes
 
     PrinterListEntry CurrentPrinter;
 

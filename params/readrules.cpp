@@ -2,9 +2,11 @@
 
 #include "params/printmodes.h"
 #include "params/textutil.h"
+#include "params/voltageink.h"
 #include "platform/programfolder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace params {
 
@@ -37,6 +39,11 @@ void ApplyPassCoverRule(CIniFile& file, const PrinterSections& sections, PrintPa
         m.PassCoverNum = m.PassCoverNumForColor;
 }
 
+// Head counts from ColorNo and GroupNo, which a broken file may make large enough to overflow.
+int32_t HeadProduct(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::min<long long>(static_cast<long long>(a) * b, INT32_MAX));
+}
+
 void FillCurrentPrinter(const PrinterSections& sections, PrintParam& p) {
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;
@@ -49,8 +56,8 @@ void FillCurrentPrinter(const PrinterSections& sections, PrintParam& p) {
     cp.HeadManufacturer = TextOrDefault(cp.HeadManufacturer, "N/A");
     cp.OneDropVol = TextOrDefault(cp.OneDropVol, "N/A");
     cp.ColorNum = h.ColorNo;
-    cp.HeadNum = h.GroupNo * h.ColorNo;
-    cp.WhiteHeadNum = h.GroupNo * h.WhiteColorNo;
+    cp.HeadNum = HeadProduct(h.GroupNo, h.ColorNo);
+    cp.WhiteHeadNum = HeadProduct(h.GroupNo, h.WhiteColorNo);
     cp.File = p.SystemSettings.PrinterIni;
     cp.Index = p.SystemSettings.Printer;
 }
@@ -132,6 +139,7 @@ void ApplyFeatherRule(PrintParam& p) {
 
 void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& m = p.MachineSettings;
+    NoteVoltageTablesRead(p); // for the savers, which leave tables alone that were not read
     ApplyResolutionRule(file, sections, p);
     ApplyPrintTypeRule(p);
     if (m.PrintVer % 2 != 0)
