@@ -13,7 +13,7 @@ int HeadHoles(const PrintParam& p) {
 }
 int HeadHolesAllGroups(const PrintParam& p) {
     const auto& h = p.MachineSettings.HeadArrangement;
-    return static_cast<int>(std::min<long long>(static_cast<long long>(h.HeadHoleNo) * h.GroupNo, INT32_MAX));
+    return SaturatingProduct(h.HeadHoleNo, h.GroupNo);
 }
 } // namespace
 

@@ -216,6 +216,8 @@ bool WriteKey(CIniFile& file, const PrinterSections& sections, PrintParam& recor
         return true;
     if (key.customWrite)
         return key.customWrite(file, sections, record);
+    if (std::visit([](auto f) { return f == nullptr; }, key.field))
+        return true; // a key with its own reader, no writer and no field is never saved
     const char* name = key.writeName ? key.writeName : key.name;
     return std::visit(Writer{file, SectionOf(sections, key), name, record, key}, key.field);
 }

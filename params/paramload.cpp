@@ -84,7 +84,7 @@ PrinterListEntry ReadPrinterRow(CIniFile& file, const std::string& name, const s
     int groupNo = file.GetInt(name, "GroupNo", 0);
     int whiteHeadNo = file.GetInt(name, "WhiteHeadNo", 0);
     int whiteColorNo = file.GetInt(name, "WhiteColorNo", 0);
-    row.HeadNum = groupNo * colorNo;
+    row.HeadNum = SaturatingProduct(groupNo, colorNo);
     row.WhiteHeadNum = whiteHeadNo;
     row.File = fileName;
     row.Index = index;

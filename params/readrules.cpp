@@ -40,10 +40,6 @@ void ApplyPassCoverRule(CIniFile& file, const PrinterSections& sections, PrintPa
 }
 
 // Head counts from ColorNo and GroupNo, which a broken file may make large enough to overflow.
-int32_t HeadProduct(int32_t a, int32_t b) {
-    return static_cast<int32_t>(std::min<long long>(static_cast<long long>(a) * b, INT32_MAX));
-}
-
 void FillCurrentPrinter(const PrinterSections& sections, PrintParam& p) {
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;
@@ -56,8 +52,8 @@ void FillCurrentPrinter(const PrinterSections& sections, PrintParam& p) {
     cp.HeadManufacturer = TextOrDefault(cp.HeadManufacturer, "N/A");
     cp.OneDropVol = TextOrDefault(cp.OneDropVol, "N/A");
     cp.ColorNum = h.ColorNo;
-    cp.HeadNum = HeadProduct(h.GroupNo, h.ColorNo);
-    cp.WhiteHeadNum = HeadProduct(h.GroupNo, h.WhiteColorNo);
+    cp.HeadNum = SaturatingProduct(h.GroupNo, h.ColorNo);
+    cp.WhiteHeadNum = SaturatingProduct(h.GroupNo, h.WhiteColorNo);
     cp.File = p.SystemSettings.PrinterIni;
     cp.Index = p.SystemSettings.Printer;
 }

@@ -3,7 +3,9 @@
 #include "platform/profile.h"
 #include "platform/programfolder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -111,6 +113,11 @@ int FindStringInList(const StringList& list, std::string_view text) {
 
 int ClampInt(int value, int min, int max, int fallback) {
     return value >= min && value <= max ? value : fallback;
+}
+
+int32_t SaturatingProduct(int32_t a, int32_t b) {
+    long long p = static_cast<long long>(a) * b;
+    return static_cast<int32_t>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
 }
 
 double ClampDouble(double value, double min, double max, double fallback) {

@@ -36,6 +36,8 @@ bool SplitStringPair(std::string_view text, std::string& first, std::string& sec
 int FindStringInList(const StringList& list, std::string_view text);
 
 int ClampInt(int value, int min, int max, int fallback);
+// a x b, held to the 32-bit range: counts made of two settings values can never wrap.
+int32_t SaturatingProduct(int32_t a, int32_t b);
 double ClampDouble(double value, double min, double max, double fallback);
 std::string TextOrDefault(std::string_view text, std::string_view fallback);
 
