@@ -148,8 +148,8 @@ int32_t TruncOrZero(double value) {
 }
 
 // Line counts of levels 1 to 3 for a feathered pass count: each brought down to the nearest count that
-// leaves the layer's remainder, never below it. A colour-white-colour head without white feathers half
-// the nozzle rows on every level.
+// leaves the layer's remainder, never below it. A colour-white-colour layout printing without white
+// feathers on half the nozzle rows at every level.
 void FeatherLevels(IntList& lines, const Layer& layer, float boost, int passes, bool cwcWithoutWhite,
                    int32_t nozzleRows) {
     const int32_t remainder = (cwcWithoutWhite ? layer.rows / 2 : layer.rows) % passes;

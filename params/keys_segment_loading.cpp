@@ -1,25 +1,35 @@
 // The lamp segment and automatic loading keys.
 
 #include "params/keytable.h"
+#include "params/settingslog.h"
+
+#include <string>
 
 namespace params {
 
 namespace {
 
-// A short list of partition switches or positioning points is not trusted at all: it is replaced
-// by zeros rather than completed.
+// A short list of partition switches or positioning points is not trusted at all: it is replaced by
+// zeros rather than completed.
+template <typename List> void ReplaceShortList(List& list, size_t size, const char* key) {
+    if (list.size() >= size)
+        return;
+    if (!list.empty())
+        LogSettingsFault(std::string(key) + ": fewer than " + std::to_string(size) +
+                         " entries, replaced by zeros");
+    list.assign(size, 0);
+}
+
 void ReadPartitionSwitch(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& list = p.MachineSettings.AutoFeeding.AFPartitionSwitch;
     SplitToIntList(list, file.GetString(sections.list, "AFPartitionSwitch"), ",&");
-    if (list.size() < 8)
-        list.assign(8, 0);
+    ReplaceShortList(list, 8, "AFPartitionSwitch");
 }
 
 void ReadPrintOriginPos(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& list = p.MachineSettings.AutoFeeding.AFPrintOriginPos;
     SplitToDoubleList(list, file.GetString(sections.list, "AFPrintOriginPos"), ",&");
-    if (list.size() < 4)
-        list.assign(4, 0.0);
+    ReplaceShortList(list, 4, "AFPrintOriginPos");
 }
 
 } // namespace
