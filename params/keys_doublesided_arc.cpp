@@ -6,14 +6,18 @@ namespace params {
 
 std::span<const KeyDescriptor> DoubleSidedArcLiftKeys() {
     static const KeyDescriptor keys[] = {
-        IntKey("DbPrtShiftLR", P, FIELD(MachineSettings.DbPrtShiftLR), 0, 0, 1000000, 0),
-        IntKey("DbPrtShiftUpDown", P, FIELD(MachineSettings.DbPrtShiftUpDown), 0, 0, 1000000, 0),
-        IntKey("DbPrtRotateLUp", P, FIELD(MachineSettings.DbPrtRotateLUp), 0, 0, 1000000, 0),
-        IntKey("DbPrtRotateRUp", P, FIELD(MachineSettings.DbPrtRotateRUp), 0, 0, 1000000, 0),
-        IntKey("DbPrtShiftLR_Real", P, FIELD(MachineSettings.DbPrtShiftLR_Real), 0, 0, 1000000, 0),
-        IntKey("DbPrtShiftUpDown_Real", P, FIELD(MachineSettings.DbPrtShiftUpDown_Real), 0, 0, 1000000, 0),
-        IntKey("DbPrtRotateLUp_Real", P, FIELD(MachineSettings.DbPrtRotateLUp_Real), 0, 0, 1000000, 0),
-        IntKey("DbPrtRotateRUp_Real", P, FIELD(MachineSettings.DbPrtRotateRUp_Real), 0, 0, 1000000, 0),
+        IntKey("DbPrtShiftLR", P, FIELD(MachineSettings.DbPrtShiftLR), 0, 0, 1000000, 0).SavedExtra(),
+        IntKey("DbPrtShiftUpDown", P, FIELD(MachineSettings.DbPrtShiftUpDown), 0, 0, 1000000, 0).SavedExtra(),
+        IntKey("DbPrtRotateLUp", P, FIELD(MachineSettings.DbPrtRotateLUp), 0, 0, 1000000, 0).SavedExtra(),
+        IntKey("DbPrtRotateRUp", P, FIELD(MachineSettings.DbPrtRotateRUp), 0, 0, 1000000, 0).SavedExtra(),
+        IntKey("DbPrtShiftLR_Real", P, FIELD(MachineSettings.DbPrtShiftLR_Real), 0, 0, 1000000, 0)
+            .SavedExtra(),
+        IntKey("DbPrtShiftUpDown_Real", P, FIELD(MachineSettings.DbPrtShiftUpDown_Real), 0, 0, 1000000, 0)
+            .SavedExtra(),
+        IntKey("DbPrtRotateLUp_Real", P, FIELD(MachineSettings.DbPrtRotateLUp_Real), 0, 0, 1000000, 0)
+            .SavedExtra(),
+        IntKey("DbPrtRotateRUp_Real", P, FIELD(MachineSettings.DbPrtRotateRUp_Real), 0, 0, 1000000, 0)
+            .SavedExtra(),
         IntKey("DBPrtLoadAfterCreat", P, FIELD(MachineSettings.DBPrtLoadAfterCreat), 0, 0, 1, 0),
         IntKey("DBPrtMPHeight", P, FIELD(MachineSettings.DBPrtMPHeight), 0, 0, 1000000, 0),
         IntKey("DBPrtMPSideExtend", P, FIELD(MachineSettings.DBPrtMPSideExtend), 0, 0, 1000000, 0),

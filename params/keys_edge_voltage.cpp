@@ -133,7 +133,7 @@ std::span<const KeyDescriptor> EdgeBeamVoltageInkKeys() {
         IntKey("AdjustRight6", P, FIELD(MachineSettings.AdjustRight6), 0, -10000, 10000, 0),
         RealKey("MmPerPulseBeam", P, FIELD(MachineSettings.MmPerPulseBeam), 0, 0, 99999999, 0).Fixed(10),
         IntKey("HeightBetweenWheelAndFlat", P, FIELD(MachineSettings.HeightBetweenWheelAndFlat), 0, 0,
-               99999999, 0),
+               99999999, 0).SavedExtra(),
         IntKey("MediaPly", P, FIELD(MachineSettings.MediaPly), 0, 0, 99999999, 0),
         IntKey("IfAutoControl", P, FIELD(MachineSettings.IfAutoControl), 0, 0, 1, 0),
         IntKey("DisBetweenBeamAndMedia", P, FIELD(MachineSettings.DisBetweenBeamAndMedia), 0, 0, 99999999, 0),

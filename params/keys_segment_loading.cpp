@@ -1,23 +1,52 @@
 // The lamp segment and automatic loading keys.
 
 #include "params/keytable.h"
+#include "params/settingslog.h"
+
+#include <string>
 
 namespace params {
+
+namespace {
+
+// A short list of partition switches or positioning points is not trusted at all: it is replaced by
+// zeros rather than completed.
+template <typename List> void ReplaceShortList(List& list, size_t size, const char* key) {
+    if (list.size() >= size)
+        return;
+    if (!list.empty())
+        LogSettingsFault(std::string(key) + ": fewer than " + std::to_string(size) +
+                         " entries, replaced by zeros");
+    list.assign(size, 0);
+}
+
+void ReadPartitionSwitch(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
+    auto& list = p.MachineSettings.AutoFeeding.AFPartitionSwitch;
+    SplitToIntList(list, file.GetString(sections.list, "AFPartitionSwitch"), ",&");
+    ReplaceShortList(list, 8, "AFPartitionSwitch");
+}
+
+void ReadPrintOriginPos(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
+    auto& list = p.MachineSettings.AutoFeeding.AFPrintOriginPos;
+    SplitToDoubleList(list, file.GetString(sections.list, "AFPrintOriginPos"), ",&");
+    ReplaceShortList(list, 4, "AFPrintOriginPos");
+}
+
+} // namespace
 
 std::span<const KeyDescriptor> LampSegmentLoadingKeys() {
     static const KeyDescriptor keys[] = {
         IntKey("SegUVAutoCtrl", P, FIELD(MachineSettings.LampSegments.SegUVAutoCtrl), 0, 0, 1, 0),
         RealKey("SegUVLength", P, FIELD(MachineSettings.LampSegments.SegUVLength), 0, 0, 1000, 300),
-        RealKey("SegUVOneSegLength", P, FIELD(MachineSettings.LampSegments.SegUVOneSegLength), 15, 0, 100,
-                15),
+        RealKey("SegUVOneSegLength", P, FIELD(MachineSettings.LampSegments.SegUVOneSegLength), 0, 0, 100, 15),
         RealKey("SegUVExcessLength", P, FIELD(MachineSettings.LampSegments.SegUVExcessLength), 0, 0, 300, 0),
         IntListKey("SegUVSwitchList_L", L, FIELD(MachineSettings.LampSegments.SegUVSwitchList_L), ",&"),
         IntListKey("SegUVSwitchList_R", L, FIELD(MachineSettings.LampSegments.SegUVSwitchList_R), ",&"),
         IntListKey("SegUVPowerList_L", L, FIELD(MachineSettings.LampSegments.SegUVPowerList_L), ",&"),
         IntListKey("SegUVPowerList_R", L, FIELD(MachineSettings.LampSegments.SegUVPowerList_R), ",&"),
         IntKey("SpecialEightColor", P, FIELD(MachineSettings.SpecialEightColor), 0, 0, 99, 0),
-        IntKey("AFIfHave", P, FIELD(MachineSettings.AutoFeeding.AFIfHave), 0, 0, 99, 0),
-        IntKey("AFIfUse", P, FIELD(MachineSettings.AutoFeeding.AFIfUse), 0, 0, 99, 0),
+        IntKey("AFIfHave", P, FIELD(MachineSettings.AutoFeeding.AFIfHave), 0, 0, 99, 0).SavedExtra(),
+        IntKey("AFIfUse", P, FIELD(MachineSettings.AutoFeeding.AFIfUse), 0, 0, 99, 0).SavedExtra(),
         RealKey("AFLoadFlatHeight", P, FIELD(MachineSettings.AutoFeeding.AFLoadFlatHeight), 0, 0, 99999999,
                 0),
         RealKey("AFLoadAlignPos", P, FIELD(MachineSettings.AutoFeeding.AFLoadAlignPos), 0, 0, 99999999, 0),
@@ -32,8 +61,10 @@ std::span<const KeyDescriptor> LampSegmentLoadingKeys() {
         IntKey("AFWorkSpeedU", P, FIELD(MachineSettings.AutoFeeding.AFWorkSpeedU), 0, 0, 99, 0),
         IntKey("AFHighSpeedU", P, FIELD(MachineSettings.AutoFeeding.AFHighSpeedU), 0, 0, 99, 0),
         IntKey("AFShakeSwitch", P, FIELD(MachineSettings.AutoFeeding.AFShakeSwitch), 0, 0, 99, 0),
-        IntListKey("AFPartitionSwitch", L, FIELD(MachineSettings.AutoFeeding.AFPartitionSwitch), ",&"),
-        RealListKey("AFPrintOriginPos", L, FIELD(MachineSettings.AutoFeeding.AFPrintOriginPos), ",&"),
+        IntListKey("AFPartitionSwitch", L, FIELD(MachineSettings.AutoFeeding.AFPartitionSwitch), ",&")
+            .Custom(ReadPartitionSwitch, nullptr),
+        RealListKey("AFPrintOriginPos", L, FIELD(MachineSettings.AutoFeeding.AFPrintOriginPos), ",&")
+            .Custom(ReadPrintOriginPos, nullptr),
         IntKey("WaveSetIndex", P, FIELD(MachineSettings.WaveSetIndex), 0, 0, 99, 0),
     };
     return keys;

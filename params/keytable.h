@@ -63,6 +63,10 @@ struct KeyDescriptor {
     // left out of the plain pass over all keys: read by a reading rule at its own time, or not at all
     bool readByRule = false;
 
+    // a key that a dialog edits but that none of the savers' fixed key lists names; the savers write
+    // these as well, or the operator's edit would be lost at the next load
+    bool savedExtra = false;
+
     // only read (and written) when this holds; the voltage tables of older machines use it
     bool (*readWhen)(const PrintParam&) = nullptr;
     // when set, decides the writing instead of readWhen: a key that the last load skipped stays as the
@@ -106,6 +110,11 @@ struct KeyDescriptor {
         readByRule = true;
         return *this;
     }
+    KeyDescriptor& SavedExtra() {
+        savedExtra = true;
+        return *this;
+    }
+    // a null `w` keeps the plain write form of the field
     KeyDescriptor& Custom(CustomRead r, CustomWrite w) {
         customRead = r;
         customWrite = w;

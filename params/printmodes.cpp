@@ -1,6 +1,7 @@
 #include "params/printmodes.h"
 
 #include "params/printparam.h"
+#include "params/settingslog.h"
 #include "params/textutil.h"
 
 #include <string>
@@ -81,11 +82,18 @@ int FindTotalPassIndex(int printType) {
     const std::string* passEntry = At(lists.PassList, pass);
     const std::string* resEntry = At(lists.ResolutionList, res);
     int printerResolution = p->MachineSettings.PrinterResolution;
-    if (!passEntry || !resEntry || printerResolution <= 0)
+    if (!passEntry || !resEntry)
         return 0;
+    if (printerResolution <= 0) {
+        params::LogSettingsFault("PrinterResolution is " + std::to_string(printerResolution) +
+                                 "; no total pass count for print type " + std::to_string(printType));
+        return 0;
+    }
     int x = 0, y = 0;
     SplitResolution(*resEntry, x, y);
-    int total = TextToInt(*passEntry) * static_cast<int>(static_cast<double>(y) / printerResolution + 0.5);
+    // in 64 bits: both factors come from the file unchecked
+    long long total = static_cast<long long>(TextToInt(*passEntry)) *
+                      static_cast<int>(static_cast<double>(y) / printerResolution + 0.5);
     for (size_t i = 0; i < lists.ToTalPassList.size(); ++i)
         if (TextToInt(lists.ToTalPassList[i]) == total)
             return static_cast<int>(i);

@@ -81,6 +81,23 @@ void ApplyOriginRule(CIniFile& file, const PrinterSections& sections, PrintParam
     }
 }
 
+// The lamp has 30 segments: short lists are completed (switches off, powers at the lowest level 10)
+// and the powers of those 30 raised to at least 10; a segment length too small to use becomes 15 mm.
+void ApplyLampSegmentRule(PrintParam& p) {
+    auto& s = p.MachineSettings.LampSegments;
+    constexpr size_t kSegments = 30;
+    constexpr int32_t kMinPower = 10;
+    PadTo(s.SegUVSwitchList_L, kSegments, 0);
+    PadTo(s.SegUVSwitchList_R, kSegments, 0);
+    for (IntList* powers : {&s.SegUVPowerList_L, &s.SegUVPowerList_R}) {
+        PadTo(*powers, kSegments, kMinPower);
+        for (size_t i = 0; i < kSegments; ++i)
+            (*powers)[i] = std::max((*powers)[i], kMinPower);
+    }
+    if (s.SegUVOneSegLength < 0.5)
+        s.SegUVOneSegLength = 15;
+}
+
 } // namespace
 
 std::string DefaultHotFolderPath() {
@@ -150,6 +167,7 @@ void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam&
     ApplyTightenPaperRule(p);
     ApplyFeatherRule(p);
     SelectSpeedListForPrintType();
+    ApplyLampSegmentRule(p);
 }
 
 } // namespace params
