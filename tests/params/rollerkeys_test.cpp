@@ -16,7 +16,7 @@ using testsupport::ParamTest;
 
 namespace {
 
-class MachineKeyTest : public ParamTest {
+class RollerKeyTest : public ParamTest {
 protected:
     PrintParam& LoadWith(const std::map<std::string, std::string>& keys,
                          const std::map<std::string, std::string>& listKeys = {}) {
@@ -49,7 +49,7 @@ struct KeyCase {
 
 } // namespace
 
-TEST_F(MachineKeyTest, MissingKeyAndOutOfRangeValue) {
+TEST_F(RollerKeyTest, MissingKeyAndOutOfRangeValue) {
     const KeyCase cases[] = {
         // rollers and print modes
         {"RVIfUseMargin", nullptr, 1},
@@ -116,7 +116,7 @@ TEST_F(MachineKeyTest, MissingKeyAndOutOfRangeValue) {
     }
 }
 
-TEST_F(MachineKeyTest, CleaningKeysMissingGiveTheStartOfTheirRange) {
+TEST_F(RollerKeyTest, CleaningKeysMissingGiveTheStartOfTheirRange) {
     const std::set<std::string> startAtOne = {"ScrapeInt",
                                               "ScrapeInkPressSec",
                                               "TarsCleaningDuringPrintingFreq",
@@ -142,7 +142,7 @@ TEST_F(MachineKeyTest, CleaningKeysMissingGiveTheStartOfTheirRange) {
     EXPECT_EQ(ones, startAtOne.size());
 }
 
-TEST_F(MachineKeyTest, ShortLoadingListsAreReplacedNotCompleted) {
+TEST_F(RollerKeyTest, ShortLoadingListsAreReplacedNotCompleted) {
     struct Case {
         const char* switches;
         const char* positions;
@@ -166,7 +166,7 @@ TEST_F(MachineKeyTest, ShortLoadingListsAreReplacedNotCompleted) {
     }
 }
 
-TEST_F(MachineKeyTest, LampSegmentListsArePaddedAndPowersRaised) {
+TEST_F(RollerKeyTest, LampSegmentListsArePaddedAndPowersRaised) {
     auto with = [](IntList head, size_t size, int32_t fill) {
         head.resize(size, fill);
         return head;
@@ -198,7 +198,7 @@ TEST_F(MachineKeyTest, LampSegmentListsArePaddedAndPowersRaised) {
     EXPECT_EQ(t.SegUVSwitchList_R, IntList(30, 0));
 }
 
-TEST_F(MachineKeyTest, LoadingListsAreWrittenInTheSaversForms) {
+TEST_F(RollerKeyTest, LoadingListsAreWrittenInTheSaversForms) {
     PrintParam& p =
         LoadWith({}, {{"AFPartitionSwitch", "1,0,1,0,1,0,1,1"}, {"AFPrintOriginPos", "1.5,0,-2,3"}});
     {
