@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-// ColorNo x GroupNo, white heads included; 0 for a negative or overflowing product.
+// ColorNo x GroupNo, white heads included (held to the int range).
 int GetHeadCount(const PrintParam& record);
 // SpeedDisplayList entries x HoriPrintResolutionList entries.
 int GetSpeedResolutionCombinations(const PrintParam& record);
