@@ -1,6 +1,9 @@
 #include "params/readrules.h"
 
+#include "params/calibration.h"
+#include "params/headlayout.h"
 #include "params/printmodes.h"
+#include "params/settingslog.h"
 #include "params/textutil.h"
 #include "params/voltageink.h"
 #include "platform/programfolder.h"
@@ -130,8 +133,12 @@ void ApplyTightenPaperRule(PrintParam& p) {
     if (lists.TightenPaperList.size() < 2)
         lists.TightenPaperList = {"0,2,30,30,30,30,0", "1,1,50,50,50,50,0"};
     // the table has room for a fixed number of presets; later entries are dropped
-    if (lists.TightenPaperList.size() > lists.TightenPaperTable.size())
+    if (lists.TightenPaperList.size() > lists.TightenPaperTable.size()) {
+        LogSettingsFault("TightenPaperList: " + std::to_string(lists.TightenPaperList.size()) +
+                         " presets, entries after the first " +
+                         std::to_string(lists.TightenPaperTable.size()) + " ignored");
         lists.TightenPaperList.resize(lists.TightenPaperTable.size());
+    }
     for (size_t i = 0; i < lists.TightenPaperList.size(); ++i) {
         auto& fields = lists.TightenPaperTable[i];
         SplitToStringList(fields, lists.TightenPaperList[i], ",&");
@@ -165,8 +172,14 @@ void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam&
     ApplyOriginRule(file, sections, p);
     PadTo(m.Temperature, 8, 0);
     ApplyTightenPaperRule(p);
+    ApplyHoriErrWorkingCopyRule(p);
+    ApplyVerticalErrorRule(p);
+    bool singleStepRow = ApplyStepFeatherRowsRule(p);
     ApplyFeatherRule(p);
+    if (singleStepRow)
+        ApplyStepRowMigrationRule(p);
     SelectSpeedListForPrintType();
+    ApplyTwoWhiteRowStyleRule(p);
     ApplyLampSegmentRule(p);
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+
+// The head arrangement: heads found by row and group, rows named by ink channel, the two-white-row
+// layouts, and single values derived from the per-head lists.
+//
+// A head is numbered by the position of its coordinate text ("row,group") in HeadArrayOrder. Values
+// read from the file that point outside the layout (a coordinate beyond ColorNo rows or GroupNo groups,
+// a position past the head count, a level or merge bit out of its range) count as no head.
+//
+// Each function comes twice: on a given record (for the reader, which runs during a load) and on the
+// process-wide record; the latter gives the "nothing found" value when there is no record.
+
+#include "params/printparam.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ColorNo x GroupNo, white heads included (held to the int range).
+int GetHeadCount(const PrintParam& record);
+// SpeedDisplayList entries x HoriPrintResolutionList entries.
+int GetSpeedResolutionCombinations(const PrintParam& record);
+
+// Head number of the head at row, group; -1 when no head inside the layout has that coordinate.
+int GetHeadIndex(const PrintParam& record, int row, int group);
+int GetHeadIndex(int row, int group);
+// Appends the head numbers of `group` to `heads`; true.
+bool FindHeadsInGroup(const PrintParam& record, int group, std::vector<uint8_t>& heads);
+bool FindHeadsInGroup(int group, std::vector<uint8_t>& heads);
+// Merge partner of head h (second MergeBit entry of the head): a bit 0 to 15, or -1 for none.
+int GetMergePartner(const PrintParam& record, int head);
+
+// Vertical error of the head at row, group relative to the other heads of its group.
+int GetRelativeVerErr(const PrintParam& record, int row, int group);
+int GetRelativeVerErr(int row, int group);
+// VerOffset of the head at row, group; 0 when the group has no head on that row.
+int GetHeadVerOffset(const PrintParam& record, int row, int group);
+int GetHeadVerOffset(int row, int group);
+
+// Row 0 to 15 of a channel name ("K", "GR", "W2" ...; upper case), or 16 when no row has it.
+int ChannelNameToRow(const PrintParam& record, std::string_view name);
+int ChannelNameToRow(std::string_view name);
+// Channel name of a row ("Gr", "Br" in mixed case); "?" for a row outside the layout.
+std::string ChannelRowToName(const PrintParam& record, int row);
+std::string ChannelRowToName(int row);
+// "K,0" -> "0,0"; the group text is kept as written.
+std::string ConvertColorLabelToCoord(const PrintParam& record, std::string_view label);
+std::string ConvertColorLabelToCoord(std::string_view label);
+// "0,0" -> "K,0".
+std::string ConvertCoordToColorLabel(const PrintParam& record, std::string_view coord);
+std::string ConvertCoordToColorLabel(std::string_view coord);
+std::string FormatCoordText(int row, std::string_view groupText);
+std::string FormatLabelText(std::string_view name, int group);
+
+// Two white rows beside six or twelve groups; with `checkMerge` the listed white heads must exist and
+// have no merge partner.
+bool IsTwoWhiteRowLayout(const PrintParam& record, bool checkMerge);
+bool IsTwoWhiteRowLayout(bool checkMerge);
+// Two white rows beside eight groups; with `checkMerge` groups 0, 4 and 6 of both white rows are free.
+bool IsTwoWhiteRowLayout8(const PrintParam& record, bool checkMerge);
+bool IsTwoWhiteRowLayout8(bool checkMerge);
+// Eight groups whose last row merges its groups 6 and 7 and leaves the rest free.
+bool IsTwoWhiteRowEdgeLayout8(const PrintParam& record);
+bool IsTwoWhiteRowEdgeLayout8();
+
+// 0: the white heads do not overlap the colour heads; 1: overlap with the white heads shifted forward
+// (positive WhiteHeadVerPos); 2: shifted back.
+int GetWhiteOverlapMode(const PrintParam& record);
+int GetWhiteOverlapMode();
+
+// Largest entries, starting from 0.
+int GetMaxVerOffset(const PrintParam& record);
+int GetMaxVerOffset();
+int GetMaxHeadLevel(const PrintParam& record);
+int GetMaxHeadLevel();
+int GetMaxInkOrder(const PrintParam& record);
+int GetMaxInkOrder();
+double GetMaxHeadHoriPos(const PrintParam& record);
+double GetMaxHeadHoriPos();
+
+// MmPerPulseY corrected by AjustForMmPerPulseY (in 1/4000).
+double GetAdjustedMmPerPulseY(const PrintParam& record);
+double GetAdjustedMmPerPulseY();
+
+// The user-interface string shown when the calibration block does not fit the caller's buffer.
+constexpr int kCaliParamTooLongString = 132;
+
+// The calibration block for the boards: the low bytes of the negative and positive horizontal errors
+// per head and combination, then the first rows of StepPass and StepPassMicro. `length` is the room in
+// `buffer` on entry and the bytes filled on return. Too little room: the operator is told, nothing
+// changes and the result is false. Values outside -128 to 127 are clamped and logged.
+bool BuildCaliDataPacket(const PrintParam& record, uint8_t* buffer, int& length);
+bool BuildCaliDataPacket(uint8_t* buffer, int& length);
+
+namespace params {
+// After the layout and the vertical offsets are read: a two-white-row layout prints white as
+// colour-white-colour (WhiteHeadPrintStyle 4).
+void ApplyTwoWhiteRowStyleRule(PrintParam& record);
+} // namespace params
