@@ -1,6 +1,6 @@
 #include "params/headlayout.h"
 
-#include "params/operatormessage.h"
+#include "platform/messagebox.h"
 #include "params/settingslog.h"
 #include "params/textutil.h"
 
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kChannelSlots = 16;
-constexpr int kNoPartner = -1;
 constexpr int kMaxMergeBit = 15; // merge bits name a bit of the head's 16-bit data word
 
 using ChannelTable = std::array<std::string, kChannelSlots>;
@@ -45,12 +44,12 @@ bool HeadCoord(const PrintParam& p, size_t index, int& row, int& group) {
 // A head that exists and has no merge partner.
 bool IsFree(const PrintParam& p, int row, int group) {
     int head = GetHeadIndex(p, row, group);
-    return head >= 0 && GetMergePartner(p, head) == kNoPartner;
+    return head >= 0 && GetMergePartner(p, head) == kNoMergePartner;
 }
 
 bool IsMerged(const PrintParam& p, int row, int group) {
     int head = GetHeadIndex(p, row, group);
-    return head >= 0 && GetMergePartner(p, head) != kNoPartner;
+    return head >= 0 && GetMergePartner(p, head) != kNoMergePartner;
 }
 
 bool AllFree(const PrintParam& p, std::initializer_list<int> rows, std::initializer_list<int> groups) {
@@ -185,8 +184,8 @@ bool FindHeadsInGroup(const PrintParam& p, int group, std::vector<uint8_t>& head
 }
 
 int GetMergePartner(const PrintParam& p, int head) {
-    int bit = EntryOr(Heads(p).MergeBit, 2LL * head + 1, kNoPartner);
-    return bit >= 0 && bit <= kMaxMergeBit ? bit : kNoPartner;
+    int bit = EntryOr(Heads(p).MergeBit, 2LL * head + 1, kNoMergePartner);
+    return bit >= 0 && bit <= kMaxMergeBit ? bit : kNoMergePartner;
 }
 
 int GetRelativeVerErr(const PrintParam& p, int row, int group) {
@@ -334,7 +333,7 @@ bool BuildCaliDataPacket(const PrintParam& p, uint8_t* buffer, int& length) {
     long long passes = static_cast<long long>(p.PrintModeLists.ToTalPassList.size());
     long long required = (heads * combinations + passes) * 2;
     if (!buffer || length < required) {
-        params::ShowOperatorMessage(kCaliParamTooLongString, kCaliParamTooLongText);
+        platform::ShowMessageBox("", kCaliParamTooLongText);
         return false;
     }
     int clamped = 0;

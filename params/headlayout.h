@@ -30,6 +30,7 @@ bool FindHeadsInGroup(const PrintParam& record, int group, std::vector<uint8_t>&
 bool FindHeadsInGroup(int group, std::vector<uint8_t>& heads);
 // Merge partner of head h (second MergeBit entry of the head): a bit 0 to 15, or -1 for none.
 int GetMergePartner(const PrintParam& record, int head);
+constexpr int kNoMergePartner = -1;
 
 // Vertical error of the head at row, group relative to the other heads of its group.
 int GetRelativeVerErr(const PrintParam& record, int row, int group);
@@ -84,7 +85,6 @@ double GetAdjustedMmPerPulseY(const PrintParam& record);
 double GetAdjustedMmPerPulseY();
 
 // The user-interface string shown when the calibration block does not fit the caller's buffer.
-constexpr int kCaliParamTooLongString = 132;
 
 // The calibration block for the boards: the low bytes of the negative and positive horizontal errors
 // per head and combination, then the first rows of StepPass and StepPassMicro. `length` is the room in

@@ -1,5 +1,8 @@
 #include "params/jobvalues.h"
 
+#include "params/calibration.h"
+#include "params/headlayout.h"
+
 #include "params/settingslog.h"
 
 #include <algorithm>
@@ -20,54 +23,8 @@ bool TruncToInt(double value, int32_t& out) {
     return true;
 }
 
-// Nozzle rows of all groups: HeadHoleNo x GroupNo, held to int (both may be up to 99999999).
-int32_t NozzleRows(const HeadArrangementRecord& h) {
-    return static_cast<int32_t>(
-        std::min<long long>(static_cast<long long>(h.HeadHoleNo) * h.GroupNo, INT32_MAX));
-}
-
-// The head at (row, group) in HeadArrayOrder, or -1.
-int HeadAt(const HeadArrangementRecord& h, int row, int group) {
-    for (size_t i = 0; i < h.HeadArrayOrder.size(); ++i) {
-        int r = 0, g = 0;
-        ParseIntPair(h.HeadArrayOrder[i], r, g);
-        if (r == row && g == group)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool HasMergePartner(const HeadArrangementRecord& h, int head) {
-    size_t k = 2 * static_cast<size_t>(head) + 1;
-    return k < h.MergeBit.size() && h.MergeBit[k] != -1;
-}
-
-bool IsFreeHead(const HeadArrangementRecord& h, int row, int group) {
-    int head = HeadAt(h, row, group);
-    return head >= 0 && !HasMergePartner(h, head);
-}
-
-// The eight-group layout with two white rows whose heads at groups 0, 4 and 6 print alone.
-bool IsTwoWhiteRowLayout8Free(const PrintParam& p) {
-    const auto& h = p.MachineSettings.HeadArrangement;
-    const auto& offsets = p.MachineSettings.Calibration.VerOffset;
-    bool noOffset = std::all_of(offsets.begin(), offsets.end(), [](int32_t v) { return v <= 0; });
-    if (h.WhiteColorNo != 2 || h.WhiteHeadVerPos != 0 || !noOffset || h.GroupNo != 8 ||
-        (h.ColorNo != 8 && h.ColorNo != 6))
-        return false;
-    for (int row : {h.ColorNo - 2, h.ColorNo - 1})
-        for (int group : {0, 4, 6})
-            if (!IsFreeHead(h, row, group))
-                return false;
-    return true;
-}
-
-double MaxHeadHoriPos(const HeadArrangementRecord& h) {
-    double best = 0.0;
-    for (double v : h.HeadHoriPosList)
-        best = std::max(best, v);
-    return best;
-}
+// Nozzle rows of all groups: HeadHoleNo x GroupNo (both may be up to 99999999).
+int32_t NozzleRows(const HeadArrangementRecord& h) { return SaturatingProduct(h.HeadHoleNo, h.GroupNo); }
 
 // Effective nozzle rows of a layer and the factor by which the layers divide the heads.
 struct Layer {
@@ -88,7 +45,7 @@ Layer WhiteLayer(const PrintParam& p, int32_t n) {
     case 3:
         return vx ? Layer{t / 2, 3.0f} : Layer{n / 2, 2.0f};
     case 4:
-        if (IsTwoWhiteRowLayout8Free(p))
+        if (IsTwoWhiteRowLayout8(p, true))
             return {n / 4, 4.0f};
         return vx ? Layer{t / 3, 4.5f} : Layer{n / 3, 3.0f};
     case 5:
@@ -103,16 +60,17 @@ Layer WhiteLayer(const PrintParam& p, int32_t n) {
 }
 
 // A varnish row that prints takes the groups of the last row that have a merge partner.
-void ApplyVarnishLayer(const HeadArrangementRecord& h, Layer& layer) {
+void ApplyVarnishLayer(const PrintParam& p, Layer& layer) {
+    const auto& h = p.MachineSettings.HeadArrangement;
     const int last = h.ColorNo - 1;
-    const int head = HeadAt(h, last, 0);
+    const int head = GetHeadIndex(p, last, 0);
     if (h.IfHasOil != 1 || head < 0 || static_cast<size_t>(head) >= h.IsPrinted.size() ||
         h.IsPrinted[static_cast<size_t>(head)] == 0)
         return;
     int merged = 0;
     for (int group = 0; group < h.GroupNo; ++group) {
-        int k = HeadAt(h, last, group);
-        if (k >= 0 && HasMergePartner(h, k))
+        int k = GetHeadIndex(p, last, group);
+        if (k >= 0 && GetMergePartner(p, k) != kNoMergePartner)
             ++merged;
     }
     int split = merged > 0 ? h.GroupNo / merged : 1;
@@ -200,7 +158,7 @@ bool IsUvLampRangeCovered() {
     const auto& m = p->MachineSettings;
     if (m.UVIfShowWarning == 0 || m.UVLampCtrl != 1)
         return true;
-    const double travel = MaxHeadHoriPos(m.HeadArrangement) + 2.0 * m.MaxAccDist + 50;
+    const double travel = GetMaxHeadHoriPos(*p) + 2.0 * m.MaxAccDist + 50;
     const double base = 2 * m.UVlampWidth + m.UVPlateWidth;
     double right = base + m.UVMarginRight + m.UVLampExtendDis;
     double left = base + m.UVMarginLeft + m.UVLampExtendDis;
@@ -227,7 +185,7 @@ int BuildFeatherSetting(FeatherSetting& out, int passCount, bool layered) {
     int boostMode = m.FeatherBoostMode;
     if (layered && h.IfPrintWhite == 1) {
         layer = WhiteLayer(*p, n);
-        ApplyVarnishLayer(h, layer);
+        ApplyVarnishLayer(*p, layer);
     } else if (layered && h.PrintHeadRowCWCMode == 1) {
         layer = {twoThirds, 3.0f};
         if (boostMode != 0)
@@ -376,22 +334,10 @@ bool GetArcPassOffsets(ArcOffsetTable& yOffsets, ArcOffsetTable& zOffsets, ArcPu
 }
 
 void SwapStepRows(PrintParam& record, int a, int b) {
-    const long long rowSize = static_cast<long long>(record.PrintModeLists.ToTalPassList.size());
-    if (rowSize < 1)
-        return;
-    const long long lowest = std::min(a, b), highest = std::max(a, b);
-    int skipped = 0;
-    for (IntList* table : StepTables(record.MachineSettings.Calibration)) {
-        if (lowest < 0 || (highest + 1) * rowSize > static_cast<long long>(table->size())) {
-            ++skipped;
-            continue;
-        }
-        std::swap_ranges(table->begin() + a * rowSize, table->begin() + (a + 1) * rowSize,
-                         table->begin() + b * rowSize);
-    }
-    if (skipped)
+    const int passes = static_cast<int>(record.PrintModeLists.ToTalPassList.size());
+    if (!params::ExchangeStepRows(record.MachineSettings.Calibration, passes, a, b))
         params::LogSettingsFault("step tables: rows " + std::to_string(a) + " and " + std::to_string(b) +
-                                 " missing in " + std::to_string(skipped) + " tables; not exchanged there");
+                                 " missing in a table; not exchanged there");
 }
 
 void SwapStepRows(int a, int b) {

@@ -2,6 +2,8 @@
 #include "params/operatormessage.h"
 #include "tests/params/layout_fixture.h"
 
+#include "tests/support/messagebox_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -31,20 +33,6 @@ protected:
         ASSERT_GE(head, 0);
         h.MergeBit[static_cast<size_t>(2 * head + 1)] = partner;
     }
-};
-
-// Records what the operator would be shown, for the length of a test.
-class MessageRecorder {
-public:
-    std::vector<std::pair<int, std::string>> shown;
-    MessageRecorder() {
-        previous_ = params::SetOperatorMessageHandler(
-            [this](int id, const std::string& text) { shown.emplace_back(id, text); });
-    }
-    ~MessageRecorder() { params::SetOperatorMessageHandler(previous_); }
-
-private:
-    params::OperatorMessageHandler previous_;
 };
 
 } // namespace
@@ -223,7 +211,7 @@ TEST_F(HeadLayoutTest, CalibrationPacketLayout) {
 }
 
 TEST_F(HeadLayoutTest, CalibrationPacketTooLongForTheBufferIsRefused) {
-    MessageRecorder messages;
+    testsupport::MessageBoxRecorder messages;
     h.ColorNo = 8;
     h.GroupNo = 12;
     SplitToStringList(p.PrintModeLists.SpeedDisplayList, "a&b&c", "&");
@@ -235,8 +223,7 @@ TEST_F(HeadLayoutTest, CalibrationPacketTooLongForTheBufferIsRefused) {
     EXPECT_EQ(length, 510);
     EXPECT_EQ(buffer, std::vector<uint8_t>(510, 0xAA));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, kCaliParamTooLongString);
-    EXPECT_EQ(messages.shown[0].second, "校准参数超长，保存失败！");
+    EXPECT_EQ(messages.shown[0].text, "校准参数超长，保存失败！");
 
     length = 1162;
     buffer.resize(1162);
