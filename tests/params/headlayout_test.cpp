@@ -1,5 +1,4 @@
 #include "params/headlayout.h"
-#include "params/operatormessage.h"
 #include "tests/params/layout_fixture.h"
 
 #include "tests/support/messagebox_recorder.h"
