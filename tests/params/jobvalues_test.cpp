@@ -188,9 +188,9 @@ TEST_F(JobValuesTest, FeatherSetupOfAJob) {
         h.PrintHeadRowCWCMode = c.cwc;
         h.PrintHead2RowCW1RowVXMode = c.vx;
         h.IfHasOil = c.oil;
-        if (c.rows == 5) { // on the varnish row, groups 1 and 3 have a merge partner
-            h.MergeBit[2 * 17 + 1] = 16;
-            h.MergeBit[2 * 19 + 1] = 18;
+        if (c.rows == 5) { // on the varnish row, groups 1 and 3 merge into bits of their data word
+            h.MergeBit[2 * 17 + 1] = 1;
+            h.MergeBit[2 * 19 + 1] = 3;
         }
         m.FeatherBoostMode = c.boost;
         m.FeatherSetting.FeatherLinesList = {0, 40, 80, 120};
