@@ -17,18 +17,4 @@ std::string MergeBits(int heads, int mergedHead) {
     return out;
 }
 
-void LayoutTest::WriteWith(const Keys& keys, const Keys& listKeys) {
-    Printer p = BasicPrinter("P1");
-    for (const auto& [k, v] : keys)
-        p.keys[k] = v;
-    for (const auto& [k, v] : listKeys)
-        p.listKeys[k] = v;
-    WriteSystemFile({p});
-}
-
-PrintParam& LayoutTest::LoadWith(const Keys& keys, const Keys& listKeys) {
-    WriteWith(keys, listKeys);
-    return Load();
-}
-
 } // namespace testsupport

@@ -16,13 +16,6 @@ std::string GridOrder(int rows, int groups);
 // Two merge bits per head, all -1 but the partner of `mergedHead`, which is 5.
 std::string MergeBits(int heads, int mergedHead = -1);
 
-class LayoutTest : public ParamTest {
-protected:
-    using Keys = std::map<std::string, std::string>;
-    // The basic printer with its printer-section and list-section keys changed, loaded.
-    PrintParam& LoadWith(const Keys& keys, const Keys& listKeys = {});
-    // The same printer written to quillon.ini without loading it.
-    void WriteWith(const Keys& keys, const Keys& listKeys = {});
-};
+using LayoutTest = ParamTest;
 
 } // namespace testsupport

@@ -9,20 +9,7 @@ using testsupport::ParamTest;
 
 namespace {
 
-// Loads a single basic printer with the given printer-section keys changed.
-class PrinterKeyTest : public ParamTest {
-protected:
-    PrintParam& LoadWith(std::map<std::string, std::string> keys,
-                         std::map<std::string, std::string> listKeys = {}) {
-        Printer p = BasicPrinter("P1");
-        for (auto& [k, v] : keys)
-            p.keys[k] = v;
-        for (auto& [k, v] : listKeys)
-            p.listKeys[k] = v;
-        WriteSystemFile({p});
-        return Load();
-    }
-};
+using PrinterKeyTest = ParamTest;
 
 } // namespace
 

@@ -29,17 +29,6 @@ struct KeyCase {
 
 class MachineKeyTest : public ParamTest {
 protected:
-    PrintParam& LoadWith(const std::map<std::string, std::string>& keys,
-                         const std::map<std::string, std::string>& listKeys = {}) {
-        Printer p = BasicPrinter("P1");
-        for (const auto& [k, v] : keys)
-            p.keys[k] = v;
-        for (const auto& [k, v] : listKeys)
-            p.listKeys[k] = v;
-        WriteSystemFile({p});
-        return Load();
-    }
-
     void ExpectKeys(std::initializer_list<KeyCase> cases) {
         for (const auto& c : cases) {
             auto given = KeyOrNone(c.key, c.text);

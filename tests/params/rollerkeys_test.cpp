@@ -18,17 +18,6 @@ namespace {
 
 class RollerKeyTest : public ParamTest {
 protected:
-    PrintParam& LoadWith(const std::map<std::string, std::string>& keys,
-                         const std::map<std::string, std::string>& listKeys = {}) {
-        Printer p = BasicPrinter("P1");
-        for (const auto& [k, v] : keys)
-            p.keys[k] = v;
-        for (const auto& [k, v] : listKeys)
-            p.listKeys[k] = v;
-        WriteSystemFile({p});
-        return Load();
-    }
-
     // The value of an integer or real key as loaded.
     static double Value(PrintParam& p, const char* name) {
         const params::KeyDescriptor* key = params::FindKey(name);

@@ -92,6 +92,20 @@ void ParamTest::WriteCfgFile(const std::string& name, const std::vector<Printer>
     folder.Write("cfg/" + name, ini.Text());
 }
 
+void ParamTest::WriteWith(const Keys& keys, const Keys& listKeys) {
+    Printer p = BasicPrinter("P1");
+    for (const auto& [k, v] : keys)
+        p.keys[k] = v;
+    for (const auto& [k, v] : listKeys)
+        p.listKeys[k] = v;
+    WriteSystemFile({p});
+}
+
+PrintParam& ParamTest::LoadWith(const Keys& keys, const Keys& listKeys) {
+    WriteWith(keys, listKeys);
+    return Load();
+}
+
 PrintParam& ParamTest::Load() {
     PrintParam* p = CurrentPrintParam();
     if (!p)

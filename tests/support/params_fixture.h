@@ -48,6 +48,12 @@ protected:
 
     // Builds (or reloads) the process-wide record from the folder.
     PrintParam& Load();
+
+    using Keys = std::map<std::string, std::string>;
+    // The basic printer "P1" with printer-section and list-section keys changed, written to quillon.ini.
+    void WriteWith(const Keys& keys, const Keys& listKeys = {});
+    // The same, loaded.
+    PrintParam& LoadWith(const Keys& keys, const Keys& listKeys = {});
 };
 
 } // namespace testsupport
