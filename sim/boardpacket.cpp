@@ -29,14 +29,23 @@ struct NamedBoard {
 };
 
 constexpr NamedBoard kNames[] = {
-    {MB_ROUTER, "MB_ROUTER"}, {MB_FIRE, "MB_FIRE"}, {MB_ROUTER2, "MB_ROUTER2"}, {MCB, "MCB"},
-    {EPC, "EPC"},             {CB, "CB"},           {CB_2, "CB_2"},             {CB2_1, "CB2_1"},
-    {CB2_2, "CB2_2"},         {ISB, "ISB"},         {KB, "KB"},
+    {MB_ROUTER, "MB_ROUTER"},
+    {MB_FIRE, "MB_FIRE"},
+    {MB_ROUTER2, "MB_ROUTER2"},
+    {MCB, "MCB"},
+    {EPC, "EPC"},
+    {CB, "CB"},
+    {CB_2, "CB_2"},
+    {CB2_1, "CB2_1"},
+    {CB2_2, "CB2_2"},
+    {ISB, "ISB"},
+    {KB, "KB"},
 };
 
 bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
@@ -53,8 +62,9 @@ Frame Encode(const Packet& packet) {
     Frame f{};
     f[0] = kStart;
     f[1] = packet.destination;
-    platform::PutLe16(f, 2,
-                      static_cast<std::uint16_t>((packet.identifier & kIdentifierMask) | (packet.length & 0xF) << 12));
+    platform::PutLe16(
+        f, 2,
+        static_cast<std::uint16_t>((packet.identifier & kIdentifierMask) | (packet.length & 0xF) << 12));
     f[4] = packet.source;
     std::copy(packet.data.begin(), packet.data.end(), f.begin() + 5);
     platform::PutLe16(f, 13, packet.sequence);
@@ -105,7 +115,8 @@ std::optional<std::uint8_t> BoardAddress(std::string_view name) {
         if (SameText(named.name, name))
             return named.address;
     if (name.size() != 4 || name[0] != '0' || (name[1] != 'x' && name[1] != 'X') ||
-        !std::isxdigit(static_cast<unsigned char>(name[2])) || !std::isxdigit(static_cast<unsigned char>(name[3])))
+        !std::isxdigit(static_cast<unsigned char>(name[2])) ||
+        !std::isxdigit(static_cast<unsigned char>(name[3])))
         return std::nullopt;
     return static_cast<std::uint8_t>(std::stoul(std::string(name.substr(2)), nullptr, 16));
 }

@@ -55,7 +55,8 @@ void SimBoards::SetDataPacketInterval(int ms) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.dataPacketIntervalMs = std::max(ms, 0); });
 }
 
-void SimBoards::SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item, std::uint8_t value) {
+void SimBoards::SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item,
+                                std::uint8_t value) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.switchSignals[{board, group, item}] = value; });
 }
 

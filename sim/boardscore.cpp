@@ -54,8 +54,8 @@ std::array<std::uint32_t, 4> FifoWords(const Frame& frame) {
 } // namespace
 
 std::map<std::uint8_t, AxisConfig> SimBoardsConfig::DefaultAxes() {
-    return {{0, {100000, 5000}},  {1, {1000000, 2000}}, {2, {20000, 1000}},
-            {3, {20000, 1000}},   {4, {1000000, 2000}}, {0xB0, {1000000, 2000}}};
+    return {{0, {100000, 5000}}, {1, {1000000, 2000}}, {2, {20000, 1000}},
+            {3, {20000, 1000}},  {4, {1000000, 2000}}, {0xB0, {1000000, 2000}}};
 }
 
 std::array<std::uint8_t, 16> SimBoardsConfig::FullInk() {
@@ -75,7 +75,8 @@ std::vector<BoardConfig> DefaultBoards(const SimConfig& cards, int latencyMs) {
     for (const auto& card : cards.cards) {
         bool first = &card == &*primary;
         std::vector<std::uint8_t> addresses =
-            first ? std::vector<std::uint8_t>{MB_ROUTER, MB_FIRE, MCB, EPC, kLoader1, kLoader2, CB, CB_2, ISB, KB}
+            first ? std::vector<std::uint8_t>{MB_ROUTER, MB_FIRE, MCB,  EPC, kLoader1,
+                                              kLoader2,  CB,      CB_2, ISB, KB}
                   : std::vector<std::uint8_t>{MB_ROUTER2, CB, CB2_1, CB2_2};
         for (auto address : addresses)
             boards.push_back({card.deviceNumber, address, {}, latencyMs, {}});
@@ -83,7 +84,8 @@ std::vector<BoardConfig> DefaultBoards(const SimConfig& cards, int latencyMs) {
     return boards;
 }
 
-BoardsCore::BoardsCore(SimPcieDriver& cards, SimBoardsConfig config) : cards_(cards), config_(std::move(config)) {
+BoardsCore::BoardsCore(SimPcieDriver& cards, SimBoardsConfig config)
+    : cards_(cards), config_(std::move(config)) {
     for (const auto& bc : config_.boards) {
         Board board;
         board.config = bc;
@@ -227,8 +229,8 @@ void BoardsCore::Send(Board& from, std::uint16_t identifier, std::span<const std
         kind = fault->kind;
         switch (fault->kind) {
         case BoardFaultKind::Silent:
-            Record({device, BoardTraceKind::Dropped, from.config.address, identifier,
-                    DataOf(Decode(frame)), frame, 0, kind});
+            Record({device, BoardTraceKind::Dropped, from.config.address, identifier, DataOf(Decode(frame)),
+                    frame, 0, kind});
             return;
         case BoardFaultKind::Late:
             delay += milliseconds(std::max(fault->delayMs, 0));
@@ -365,7 +367,8 @@ void BoardsCore::OnParamQuery(Board& board, const Packet& p, std::uint16_t reply
 // carries the access + 0x10, and the value (read) or the status 0 (write).
 void BoardsCore::OnRegister(Board& board, const Packet& p, std::uint16_t reply) {
     std::uint32_t key = static_cast<std::uint32_t>(p.data[0]) << 16 | platform::GetLe16(p.data, 2);
-    std::array<std::uint8_t, 8> out{p.data[0], static_cast<std::uint8_t>(p.data[1] + 0x10), p.data[2], p.data[3]};
+    std::array<std::uint8_t, 8> out{p.data[0], static_cast<std::uint8_t>(p.data[1] + 0x10), p.data[2],
+                                    p.data[3]};
     if (p.data[1] == 6)
         board.registers[key] = platform::GetLe32(p.data, 4);
     else if (p.data[1] == 3)

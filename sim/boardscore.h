@@ -157,7 +157,8 @@ private:
               std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);
     void Send(Board& from, std::uint16_t identifier, std::span<const std::uint8_t> data,
               std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);
-    void Deliver(int deviceNumber, const Frame& frame, std::uint32_t words, std::optional<BoardFaultKind> fault);
+    void Deliver(int deviceNumber, const Frame& frame, std::uint32_t words,
+                 std::optional<BoardFaultKind> fault);
     std::optional<BoardFault> TakeFault(Board& board);
     void Record(BoardTraceEntry entry) const;
 

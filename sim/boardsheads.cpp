@@ -49,7 +49,8 @@ void BoardsCore::OnTemperatureQuery(Board& board, const Packet& p, std::uint16_t
     auto& now = board.temperature[p.data[0]];
     int target = board.target[p.data[0]];
     int step = config_.temperatureStep;
-    now = static_cast<std::uint8_t>(now < target ? std::min(now + step, target) : std::max(now - step, target));
+    now =
+        static_cast<std::uint8_t>(now < target ? std::min(now + step, target) : std::max(now - step, target));
     Send(board, reply, {p.data[0], now});
 }
 
@@ -72,8 +73,12 @@ void BoardsCore::OnVoltageQuery(Board& board, const Packet& p, std::uint16_t rep
 
 void BoardsCore::OnWaveHeader(Board& board, const Packet& p, std::uint16_t reply) {
     std::size_t count = p.data[2];
-    board.transfer = WaveTransfer{WaveKey(p),         reply, p.data[0], p.data[1], std::vector<std::uint8_t>(8 * count),
-                                  std::vector<bool>(count), 0};
+    board.transfer = WaveTransfer{.key = WaveKey(p),
+                                  .reply = reply,
+                                  .head = p.data[0],
+                                  .sub = p.data[1],
+                                  .data = std::vector<std::uint8_t>(8 * count),
+                                  .got = std::vector<bool>(count)};
     if (count == 0)
         OnWaveData(board, Packet{}, 0);
 }
@@ -99,7 +104,8 @@ void BoardsCore::OnWaveData(Board& board, const Packet& p, std::uint16_t) {
 void BoardsCore::OnWaveQuery(Board& board, const Packet& p, std::uint16_t reply) {
     auto it = board.waveforms.find(WaveKey(p));
     std::size_t packets = IsKyocera(p.identifier) ? kKyoceraPackets : kRicohPackets;
-    std::vector<std::uint8_t> data = it == board.waveforms.end() ? std::vector<std::uint8_t>(8 * packets) : it->second;
+    std::vector<std::uint8_t> data =
+        it == board.waveforms.end() ? std::vector<std::uint8_t>(8 * packets) : it->second;
     Send(board, reply, {p.data[0], p.data[1]});
     auto interval = milliseconds(config_.dataPacketIntervalMs);
     for (std::size_t k = 0; k < data.size() / 8; ++k)

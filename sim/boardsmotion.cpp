@@ -22,8 +22,8 @@ constexpr std::uint8_t kCarriage = 0;
 constexpr milliseconds kDataPoll{1};
 
 std::int32_t ClampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t Interpolate(const RunningMove& r, Clock::time_point now) {
@@ -153,7 +153,8 @@ void BoardsCore::Begin(const Move& move) {
     r.move = move;
     r.from = axis.position;
     r.target = ClampToInt32(move.relative ? axis.position + move.amount : move.amount);
-    std::uint32_t level = std::max<std::uint8_t>(move.kind == MoveKind::Hand ? axis.handLevel : axis.workLevel, 1);
+    std::uint32_t level =
+        std::max<std::uint8_t>(move.kind == MoveKind::Hand ? axis.handLevel : axis.workLevel, 1);
     double speed = static_cast<double>(axis.config.pulsesPerSecondPerLevel) * level;
     double seconds = std::abs(static_cast<double>(r.target) - r.from) / std::max(speed, 1.0);
     r.duration = std::chrono::duration_cast<Clock::duration>(
@@ -172,11 +173,12 @@ void BoardsCore::SetOff() {
     auto& r = *motion_.running;
     r.moving = true;
     r.start = Clock::now();
-    r.task = scheduler_.After(std::chrono::duration_cast<milliseconds>(r.duration), [this, serial = r.serial] {
-        std::lock_guard lock(mutex_);
-        if (motion_.running && motion_.running->serial == serial)
-            Finish();
-    });
+    r.task =
+        scheduler_.After(std::chrono::duration_cast<milliseconds>(r.duration), [this, serial = r.serial] {
+            std::lock_guard lock(mutex_);
+            if (motion_.running && motion_.running->serial == serial)
+                Finish();
+        });
 }
 
 // A pass prints once the data of its width is in from every card with head boards (or its wait is
@@ -203,7 +205,13 @@ bool BoardsCore::TakePassData(RunningMove& pass) {
             auto bytes = cards_.TakeData(card, static_cast<std::size_t>(pass.move.passBytes - taken));
             taken += bytes.size();
             if (!bytes.empty())
-                Record({card, BoardTraceKind::DataTaken, MCB, 0, {}, {}, static_cast<std::uint32_t>(bytes.size())});
+                Record({card,
+                        BoardTraceKind::DataTaken,
+                        MCB,
+                        0,
+                        {},
+                        {},
+                        static_cast<std::uint32_t>(bytes.size())});
         }
         complete = complete && taken >= pass.move.passBytes;
     }

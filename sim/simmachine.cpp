@@ -45,8 +45,9 @@ std::optional<double> ParseReal(std::string_view text, double low, double high) 
     return value;
 }
 
-template <typename T> void ReadInt(const IniDocument& ini, std::string_view section, std::string_view key,
-                                   long low, long high, T& field) {
+template <typename T>
+void ReadInt(const IniDocument& ini, std::string_view section, std::string_view key, long low, long high,
+             T& field) {
     if (auto text = ini.Get(section, key))
         if (auto value = ParseInt(*text, low, high))
             field = static_cast<T>(*value);
@@ -114,7 +115,8 @@ std::optional<BoardFault> ReadFault(const IniDocument& ini, std::string_view sec
 }
 
 // "CB", "CB@2", "0x2A": the card and address of a board section, or nothing for another section.
-std::optional<std::pair<int, std::uint8_t>> BoardOfSection(std::string_view section, const std::vector<int>& cards) {
+std::optional<std::pair<int, std::uint8_t>> BoardOfSection(std::string_view section,
+                                                           const std::vector<int>& cards) {
     auto parts = Split(section, '@');
     auto address = packet::BoardAddress(parts[0]);
     if (!address || parts.size() > 2 || (parts.size() == 2 && parts[1] != "2"))
