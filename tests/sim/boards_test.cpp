@@ -40,17 +40,8 @@ TEST(BoardPacket, BoardNames) {
     EXPECT_FALSE(BoardAddress("0x2"));
 }
 
-// Two cards: the primary (CARD_INDEX 1) at device 0 and the second card at device 3.
-sim::SimMachineConfig TwoCards() {
-    sim::SimConfig cards;
-    cards.cards.clear();
-    cards.cards.push_back({.deviceNumber = 0, .cardIndex = 1});
-    cards.cards.push_back({.deviceNumber = 3, .cardIndex = 0});
-    return testsupport::FastMachine(cards);
-}
-
 TEST(SimBoards, EveryBoardAnswersTheVersionQueryThroughItsOwnCard) {
-    testsupport::SimulatedMachine machine(TwoCards());
+    testsupport::SimulatedMachine machine(simtest::TwoCards());
     simtest::BoardClient first(0), second(3);
     struct Case {
         int card;
@@ -74,7 +65,7 @@ TEST(SimBoards, EveryBoardAnswersTheVersionQueryThroughItsOwnCard) {
 }
 
 TEST(SimBoards, SecondCardBoardsKeepTheirOwnState) {
-    testsupport::SimulatedMachine machine(TwoCards());
+    testsupport::SimulatedMachine machine(simtest::TwoCards());
     simtest::BoardClient first(0), second(3);
     first.Send(CB, 0x503, {0, 40});
     second.Send(CB, 0x504, {0});

@@ -160,6 +160,21 @@ TEST_F(PrintJob, WithoutPassReportsOnlyTheDataIsAcknowledged) {
     ExpectMessage(client, MCB, 0x315, Join({1}, Le32(10)));
 }
 
+TEST(PrintJobTwoCards, APassTakesItsDataFromBothCards) {
+    testsupport::SimulatedMachine machine(simtest::TwoCards());
+    machine.Boards().SetBytesPerColumn(2);
+    simtest::BoardClient first(0), second(3);
+    first.Send(MCB, 0x390);
+    first.Card().DmaWrite(simtest::Pattern(128, 0));
+    SendPassLine(first, 64, 1000, 10);
+    EXPECT_FALSE(first.Receive(50)) << "the second card's data is still missing";
+    second.Card().DmaWrite(simtest::Pattern(256, 0));
+    ExpectMessage(first, MCB, 0x395, {});
+    EXPECT_EQ(BufferFill(first), 0u);
+    EXPECT_EQ(BufferFill(second), 128u);
+    EXPECT_EQ(second.Depth(), 0u) << "the motion board reports through the primary card";
+}
+
 TEST(SimMachineLife, ShuttingDownDuringALongMoveIsQuick) {
     auto start = Clock::now();
     {

@@ -37,6 +37,15 @@ inline void ExpectMessage(BoardClient& client, std::uint8_t source, std::uint16_
     EXPECT_EQ(Bytes(*p), data) << what;
 }
 
+// Two cards: the primary (CARD_INDEX 1) at device 0 and the second card at device 3.
+inline sim::SimMachineConfig TwoCards() {
+    sim::SimConfig cards;
+    cards.cards.clear();
+    cards.cards.push_back({.deviceNumber = 0, .cardIndex = 1});
+    cards.cards.push_back({.deviceNumber = 3, .cardIndex = 0});
+    return testsupport::FastMachine(cards);
+}
+
 class BoardsTest : public ::testing::Test {
 protected:
     explicit BoardsTest(sim::SimMachineConfig config = testsupport::FastMachine())
