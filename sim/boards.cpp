@@ -1,0 +1,90 @@
+#include "sim/boards.h"
+
+#include "sim/boardscore.h"
+
+#include <algorithm>
+
+namespace sim {
+
+SimBoards::SimBoards(SimPcieDriver& cards, SimBoardsConfig config)
+    : core_(std::make_unique<BoardsCore>(cards, std::move(config))) {}
+
+SimBoards::~SimBoards() {
+    core_->Stop();
+}
+
+void SimBoards::OnCommandFrame(int deviceNumber, const Frame& frame) {
+    core_->OnCommandFrame(deviceNumber, frame);
+}
+
+void SimBoards::PowerOn() {
+    core_->PowerOn();
+}
+
+void SimBoards::Inject(int deviceNumber, std::uint8_t source, std::uint16_t identifier,
+                       std::span<const std::uint8_t> data) {
+    core_->Inject(deviceNumber, source, identifier, data);
+}
+
+bool SimBoards::SetVersion(int deviceNumber, std::uint8_t address, BoardVersion version) {
+    return core_->ChangeBoard(deviceNumber, address, [&](Board& b) { b.config.version = version; });
+}
+
+bool SimBoards::SetLatency(int deviceNumber, std::uint8_t address, int latencyMs) {
+    return core_->ChangeBoard(deviceNumber, address,
+                              [&](Board& b) { b.config.latencyMs = std::max(latencyMs, 0); });
+}
+
+bool SimBoards::AddFault(int deviceNumber, std::uint8_t address, const BoardFault& fault) {
+    return core_->ChangeBoard(deviceNumber, address, [&](Board& b) { b.config.faults.push_back(fault); });
+}
+
+void SimBoards::ClearFaults() {
+    core_->ClearFaults();
+}
+
+void SimBoards::SetMotionTimeScale(double scale) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.motionTimeScale = std::max(scale, 0.0); });
+}
+
+void SimBoards::SetBytesPerColumn(std::uint32_t bytes) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.bytesPerColumn = bytes; });
+}
+
+void SimBoards::SetDataPacketInterval(int ms) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.dataPacketIntervalMs = std::max(ms, 0); });
+}
+
+void SimBoards::SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item,
+                                std::uint8_t value) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.switchSignals[{board, group, item}] = value; });
+}
+
+void SimBoards::SetInkLevel(std::size_t slot, std::uint8_t percent) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) {
+        if (slot < c.inkLevels.size())
+            c.inkLevels[slot] = percent;
+    });
+}
+
+void SimBoards::SetSystemAlarm(std::uint8_t bits) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.systemAlarm = bits; });
+}
+
+std::vector<BoardTraceEntry> SimBoards::Trace() const {
+    return core_->Trace();
+}
+
+void SimBoards::ClearTrace() {
+    core_->ClearTrace();
+}
+
+bool SimBoards::WaitIdle(int timeoutMs) {
+    return core_->WaitIdle(timeoutMs);
+}
+
+void SimBoards::Stop() {
+    core_->Stop();
+}
+
+} // namespace sim

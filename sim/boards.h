@@ -1,0 +1,84 @@
+#pragma once
+
+// The simulated control boards behind the simulated card(s). The card hands them every command packet
+// its FIFO assembles; they answer by putting their messages into the message FIFO of the card the
+// command came through, always later, from their own scheduler thread. The rest of this class is the
+// control panel of tests: events the machine raises on its own, faults, and the boards' trace.
+
+#include "sim/boardbus.h"
+#include "sim/boardsconfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+class SimPcieDriver;
+
+enum class BoardTraceKind {
+    Command,   // a packet reached the boards (board: its destination)
+    Rejected,  // a frame the boards threw away: no start byte or a bad check byte
+    Reply,     // a message went into the card's FIFO (board: its sender)
+    Dropped,   // a message of a silent board that never went out
+    DataTaken, // a pass took print data from the card (length: the bytes)
+};
+
+struct BoardTraceEntry {
+    int deviceNumber;
+    BoardTraceKind kind;
+    std::uint8_t board = 0;
+    std::uint16_t identifier = 0;
+    std::vector<std::uint8_t> data{}; // the meaningful data bytes
+    Frame frame{};                    // as it crossed the FIFO (a reply after its fault)
+    std::uint32_t length = 0;         // Reply: FIFO words pushed; DataTaken: bytes
+    std::optional<BoardFaultKind> fault{};
+    std::thread::id thread{}; // Reply: the thread that pushed it
+};
+
+class BoardsCore;
+
+class SimBoards final : public BoardBus {
+public:
+    // `cards` must outlive this object, or see it stopped first.
+    SimBoards(SimPcieDriver& cards, SimBoardsConfig config);
+    ~SimBoards() override;
+    SimBoards(const SimBoards&) = delete;
+    SimBoards& operator=(const SimBoards&) = delete;
+
+    void OnCommandFrame(int deviceNumber, const Frame& frame) override;
+
+    // The machine is switched on: the motion board reports its start once.
+    void PowerOn();
+    // A message a board sends on its own (keys, alarms, print reports ...), after that board's latency.
+    void Inject(int deviceNumber, std::uint8_t source, std::uint16_t identifier,
+                std::span<const std::uint8_t> data);
+
+    // False when there is no such board.
+    bool SetVersion(int deviceNumber, std::uint8_t address, BoardVersion version);
+    bool SetLatency(int deviceNumber, std::uint8_t address, int latencyMs);
+    bool AddFault(int deviceNumber, std::uint8_t address, const BoardFault& fault);
+    void ClearFaults();
+    void SetMotionTimeScale(double scale);
+    void SetBytesPerColumn(std::uint32_t bytes);
+    void SetDataPacketInterval(int ms);
+    // What a switch-signal query to `board` for (group, item) reports; nonzero is active.
+    void SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item, std::uint8_t value);
+    void SetInkLevel(std::size_t slot, std::uint8_t percent);
+    void SetSystemAlarm(std::uint8_t bits);
+
+    std::vector<BoardTraceEntry> Trace() const;
+    void ClearTrace();
+    // True when no command, message or motion is pending within `timeoutMs`.
+    bool WaitIdle(int timeoutMs);
+    // Drops what is pending and joins the thread; later commands are ignored.
+    void Stop();
+
+private:
+    std::unique_ptr<BoardsCore> core_;
+};
+
+} // namespace sim

@@ -1,0 +1,248 @@
+#pragma once
+
+// Inside the simulated boards: the state of every board and of the machine they run, and one handler
+// per command. Only the sim/boards*.cpp files include this; everything here runs under `mutex_`,
+// on the scheduler thread, except the public calls that take the lock themselves.
+
+#include "sim/boardpacket.h"
+#include "sim/boards.h"
+#include "sim/scheduler.h"
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+class SimPcieDriver;
+
+// What a board does with the commands it receives; a command reaches a handler only on boards of the
+// kinds its route names.
+enum BoardKind : unsigned {
+    kRouter = 1u << 0,
+    kFire = 1u << 1,
+    kMotion = 1u << 2,
+    kLoader = 1u << 3,
+    kHead = 1u << 4,
+    kInk = 1u << 5,
+    kKeyboard = 1u << 6,
+    kOtherBoard = 1u << 7,
+    kAnyBoard = ~0u,
+};
+
+struct Payload {
+    std::uint8_t length = 0;
+    std::array<std::uint8_t, 8> data{};
+};
+
+// A waveform download in progress: the header named the head, sub-index and number of data packets.
+struct WaveTransfer {
+    std::uint32_t key = 0;
+    std::uint16_t reply = 0;
+    std::uint8_t head = 0;
+    std::uint8_t sub = 0;
+    std::vector<std::uint8_t> data;
+    std::vector<bool> got;
+    std::size_t received = 0;
+};
+
+struct Board {
+    BoardConfig config;
+    unsigned kind = kOtherBoard;
+    std::map<std::uint8_t, std::uint8_t> options;     // board options by item
+    std::map<std::uint16_t, std::uint32_t> params;    // board parameters by group and item
+    std::map<std::uint32_t, std::uint32_t> registers; // drive registers by node and register
+    std::array<std::uint8_t, 256> temperature{};      // per head as the board counts them
+    std::array<std::uint8_t, 256> target{};
+    std::map<std::uint32_t, Payload> voltages; // by slot, and by slot and sub-index
+    std::optional<WaveTransfer> transfer;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> waveforms;
+};
+
+struct Axis {
+    AxisConfig config;
+    std::int32_t position = 0;
+    std::uint8_t handLevel = 0;
+    std::uint8_t workLevel = 0;
+    std::array<std::uint8_t, 4> compensation{};
+};
+
+enum class MoveKind { Plain, Hand, Home, Pass, PrintEnd };
+
+struct Move {
+    MoveKind kind = MoveKind::Plain;
+    std::uint8_t axis = 0;
+    std::int64_t amount = 0; // a distance when relative, else the target
+    bool relative = false;
+    std::uint64_t passBytes = 0; // per card with head boards
+};
+
+struct RunningMove {
+    using Clock = Scheduler::Clock;
+    Move move;
+    std::int32_t from = 0;
+    std::int32_t target = 0;
+    Clock::duration duration{};
+    bool moving = false; // a pass stands until its data is in
+    Clock::time_point start{};
+    Clock::time_point dataDeadline{};
+    std::map<int, std::uint64_t> taken;
+    Scheduler::TaskId task = 0;
+    std::uint64_t serial = 0; // tells a finished move's task from a later move's
+};
+
+// The motion board's queue of moves and the print flow around it.
+struct MotionState {
+    std::map<std::uint8_t, Axis> axes;
+    std::deque<Move> queue;
+    std::optional<RunningMove> running;
+    std::uint64_t serial = 0;
+    bool printMode = false;
+    bool paused = false;
+    bool pauseReported = true;
+    bool passReports = false;
+    std::optional<std::uint32_t> passColumns; // announced to the firing board for the next pass
+};
+
+struct LampState {
+    std::array<std::uint8_t, 3> main{};      // shutter, right, left
+    std::array<std::uint8_t, 4> auxiliary{}; // echo, right, left, mode
+};
+
+class BoardsCore {
+public:
+    BoardsCore(SimPcieDriver& cards, SimBoardsConfig config);
+    ~BoardsCore();
+
+    void OnCommandFrame(int deviceNumber, const Frame& frame);
+    void PowerOn();
+    void Inject(int deviceNumber, std::uint8_t source, std::uint16_t identifier,
+                std::span<const std::uint8_t> data);
+    template <typename Change> bool ChangeBoard(int deviceNumber, std::uint8_t address, Change change) {
+        std::lock_guard lock(mutex_);
+        Board* board = Find(deviceNumber, address);
+        if (board)
+            change(*board);
+        return board != nullptr;
+    }
+    template <typename Change> void ChangeConfig(Change change) {
+        std::lock_guard lock(mutex_);
+        change(config_);
+    }
+    void ClearFaults();
+    std::vector<BoardTraceEntry> Trace() const;
+    void ClearTrace();
+    bool WaitIdle(int timeoutMs) { return scheduler_.WaitIdle(std::chrono::milliseconds(timeoutMs)); }
+    void Stop();
+
+private:
+    using Handler = void (BoardsCore::*)(Board&, const packet::Packet&, std::uint16_t reply);
+    struct Route {
+        std::uint16_t identifier;
+        unsigned kinds;
+        Handler handler;
+        std::uint16_t reply;
+    };
+    static const std::vector<Route>& Routes();
+
+    // Routing, messages, faults, trace (boards.cpp).
+    void Process(int deviceNumber, const Frame& frame);
+    Board* Find(int deviceNumber, std::uint8_t address);
+    void Send(Board& from, std::uint16_t identifier, std::initializer_list<std::uint8_t> data,
+              std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);
+    void Send(Board& from, std::uint16_t identifier, std::span<const std::uint8_t> data,
+              std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);
+    void Deliver(int deviceNumber, const Frame& frame, std::uint32_t words,
+                 std::optional<BoardFaultKind> fault);
+    std::optional<BoardFault> TakeFault(Board& board);
+    void Record(BoardTraceEntry entry) const;
+
+    // Any board (boards.cpp).
+    void OnVersion(Board&, const packet::Packet&, std::uint16_t);
+    void OnRestart(Board&, const packet::Packet&, std::uint16_t);
+    void OnOption(Board&, const packet::Packet&, std::uint16_t);
+    void OnSwitchQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnParamSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnParamQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnRegister(Board&, const packet::Packet&, std::uint16_t);
+    void OnTensionWrite(Board&, const packet::Packet&, std::uint16_t);
+    void OnEcho(Board&, const packet::Packet&, std::uint16_t);
+    void OnAcknowledge(Board&, const packet::Packet&, std::uint16_t);
+
+    // Motion board and firing board (boardsmotion.cpp).
+    void OnPosition(Board&, const packet::Packet&, std::uint16_t);
+    void OnTravelDetect(Board&, const packet::Packet&, std::uint16_t);
+    void OnTravel(Board&, const packet::Packet&, std::uint16_t);
+    void OnSpeeds(Board&, const packet::Packet&, std::uint16_t);
+    void OnCompensationSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnCompensationQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnHome(Board&, const packet::Packet&, std::uint16_t);
+    void OnHandMove(Board&, const packet::Packet&, std::uint16_t);
+    void OnMoveBy(Board&, const packet::Packet&, std::uint16_t);
+    void OnMoveTo(Board&, const packet::Packet&, std::uint16_t);
+    void OnPassColumns(Board&, const packet::Packet&, std::uint16_t);
+    void OnEncoder(Board&, const packet::Packet&, std::uint16_t);
+    void OnPrintStart(Board&, const packet::Packet&, std::uint16_t);
+    void OnPrintStop(Board&, const packet::Packet&, std::uint16_t);
+    void OnPrintEnd(Board&, const packet::Packet&, std::uint16_t);
+    void OnPause(Board&, const packet::Packet&, std::uint16_t);
+    void OnContinue(Board&, const packet::Packet&, std::uint16_t);
+    Axis& AxisOf(std::uint8_t axis);
+    std::int32_t PositionOf(std::uint8_t axis) const;
+    void Enqueue(const Move& move);
+    void StartNext();
+    void Begin(const Move& move);
+    void SetOff();
+    void FeedPass();
+    bool TakePassData(RunningMove& pass);
+    void Finish();
+    void StopAxis(std::uint8_t axis);
+    void AbortMotion();
+    void ReportPauseWhenHeld();
+    void SendPosition(std::uint16_t identifier, std::uint8_t axis);
+
+    // Machine services of the motion board, ink supply board and loaders (boardsmachine.cpp).
+    void OnSystemAlarm(Board&, const packet::Packet&, std::uint16_t);
+    void OnLampSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnLampQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnLampCounters(Board&, const packet::Packet&, std::uint16_t);
+    void OnAuxLampSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnAuxLampQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnHeightDetect(Board&, const packet::Packet&, std::uint16_t);
+    void OnMediaMeasure(Board&, const packet::Packet&, std::uint16_t);
+    void OnMediaRead(Board&, const packet::Packet&, std::uint16_t);
+    void OnInkLevels(Board&, const packet::Packet&, std::uint16_t);
+    void OnInkParamSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnInkParamQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnInkErrorClear(Board&, const packet::Packet&, std::uint16_t);
+
+    // Head boards (boardsheads.cpp).
+    void OnTemperatureSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnTemperatureQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnVoltageSet(Board&, const packet::Packet&, std::uint16_t);
+    void OnVoltageQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnWaveHeader(Board&, const packet::Packet&, std::uint16_t);
+    void OnWaveData(Board&, const packet::Packet&, std::uint16_t);
+    void OnWaveQuery(Board&, const packet::Packet&, std::uint16_t);
+    void RestartHeadBoard(Board& board);
+
+    SimPcieDriver& cards_;
+    mutable std::mutex mutex_;
+    SimBoardsConfig config_;
+    std::map<std::pair<int, std::uint8_t>, Board> boards_;
+    Board* mcb_ = nullptr;
+    std::vector<int> headCards_;
+    MotionState motion_;
+    LampState lamps_;
+    mutable std::mutex traceMutex_;
+    mutable std::deque<BoardTraceEntry> trace_;
+    bool stopped_ = false;
+    Scheduler scheduler_; // last: its thread may run tasks as soon as it exists
+};
+
+} // namespace sim

@@ -1,0 +1,68 @@
+#pragma once
+
+// The whole simulated machine: the card driver with its card(s) and the control boards behind them,
+// wired so that each card's command packets reach the boards and the boards' messages come back into
+// the message FIFO of the card the command came through.
+
+#include "sim/boards.h"
+#include "sim/boardsconfig.h"
+#include "sim/simconfig.h"
+#include "sim/simdriver.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace sim {
+
+struct SimMachineConfig {
+    SimConfig cards{};
+    SimBoardsConfig boards{};
+    // True: the boards are DefaultBoards(cards), whatever boards.boards holds.
+    bool defaultBoards = true;
+};
+
+class SimMachine {
+public:
+    explicit SimMachine(SimMachineConfig config = {});
+    // Unhooks the boards from the cards and stops them; the driver may live on without them.
+    ~SimMachine();
+    SimMachine(const SimMachine&) = delete;
+    SimMachine& operator=(const SimMachine&) = delete;
+
+    const std::shared_ptr<SimPcieDriver>& Driver() const { return driver_; }
+    SimBoards& Boards() { return *boards_; }
+
+private:
+    std::shared_ptr<SimPcieDriver> driver_;
+    std::shared_ptr<SimBoards> boards_;
+};
+
+// "simulator.ini" in the program folder.
+std::filesystem::path SimulatorIniPath();
+
+// The machine described by `file`; values that are missing or out of range keep their defaults.
+// Sections and keys (names without regard to case):
+//   [Simulator]
+//     Cards=0,1                 device numbers of the cards (0-99, at most two); the first is the
+//                               primary card (it reports CARD_INDEX 1 when there are two). Default 0.
+//     LatencyMs=0               every board's answer latency, 0-10000 ms.
+//     MotionTimeScale=1         real seconds per second of motion, 0-100 (0: moves end at once).
+//     BytesPerColumn=0          print-data bytes a pass takes per dot column from each card with head
+//                               boards (0: passes take none).
+//     DataPacketIntervalMs=1    spacing of the data packets of a waveform read-back, 0-1000 ms.
+//     DrainBytesPerSecond=0     bytes a second the heads drain from each card's data buffer.
+//   [<board>] or [<board>@2]    one board: its name (MB_ROUTER, MB_FIRE, MB_ROUTER2, MCB, EPC, CB, CB_2,
+//                               CB2_1, CB2_2, ISB, KB) or address ("0x2A"); "@2" puts it behind the
+//                               second card (where MB_ROUTER2, CB2_1 and CB2_2 sit anyway).
+//     Present=1                 0 removes the board, 1 adds one that is not there by default.
+//     Version=1.0.0             major.minor.revision, each 0-255 (revision 0 shows as "a").
+//     LatencyMs=0               this board's latency.
+//     Fault=none                silent, late, crc or half: hits every message of the board.
+//     FaultDelayMs=1000         late: the delay added.
+//     FaultWords=2              half: the FIFO words that arrive, 1-3.
+SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file);
+
+// ReadSimulatorIni of SimulatorIniPath() when that file exists, else the default machine.
+SimMachineConfig LoadSimulatorConfig();
+
+} // namespace sim

@@ -1,0 +1,46 @@
+// The boards' scheduler: order, cancelling, and a clean stop.
+
+#include "sim/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Scheduler, RunsByDueTimeThenByPostingOrder) {
+    sim::Scheduler scheduler;
+    std::vector<int> order; // touched only by the scheduler thread until WaitIdle returns
+    auto now = sim::Scheduler::Clock::now();
+    scheduler.At(now + 30ms, [&] { order.push_back(3); });
+    scheduler.At(now + 10ms, [&] { order.push_back(1); });
+    scheduler.At(now + 10ms, [&] { order.push_back(2); });
+    ASSERT_TRUE(scheduler.WaitIdle(2000ms));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Scheduler, CancelledTasksNeverRun) {
+    sim::Scheduler scheduler;
+    std::atomic<int> ran = 0;
+    auto id = scheduler.After(20ms, [&] { ran += 1; });
+    scheduler.After(20ms, [&] { ran += 10; });
+    EXPECT_TRUE(scheduler.Cancel(id));
+    EXPECT_FALSE(scheduler.Cancel(id));
+    ASSERT_TRUE(scheduler.WaitIdle(2000ms));
+    EXPECT_EQ(ran, 10);
+}
+
+TEST(Scheduler, StopDropsWhatIsPendingAndRefusesMore) {
+    std::atomic<int> ran = 0;
+    sim::Scheduler scheduler;
+    scheduler.After(10min, [&] { ++ran; });
+    EXPECT_FALSE(scheduler.WaitIdle(10ms));
+    scheduler.Stop();
+    EXPECT_EQ(scheduler.After(0ms, [&] { ++ran; }), 0u);
+    EXPECT_EQ(ran, 0);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The simulated machine's configuration from "simulator.ini".
+
+#include "sim/boardpacket.h"
+#include "sim/simmachine.h"
+#include "tests/support/programfolder_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace sim::packet;
+
+const sim::BoardConfig* FindBoard(const sim::SimMachineConfig& config, int card, std::uint8_t address) {
+    const auto& boards = config.boards.boards;
+    auto it = std::find_if(boards.begin(), boards.end(), [&](const sim::BoardConfig& b) {
+        return b.deviceNumber == card && b.address == address;
+    });
+    return it == boards.end() ? nullptr : &*it;
+}
+
+class SimulatorIni : public testsupport::ProgramFolderTest {};
+
+TEST_F(SimulatorIni, WithoutTheFileTheMachineIsTheDefault) {
+    auto config = sim::LoadSimulatorConfig();
+    ASSERT_EQ(config.cards.cards.size(), 1u);
+    EXPECT_EQ(config.cards.cards[0].deviceNumber, 0);
+    EXPECT_TRUE(config.defaultBoards);
+}
+
+TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
+    folder.Write("simulator.ini", "[Simulator]\n"
+                                  "Cards=4, 7\n"
+                                  "LatencyMs=5\n"
+                                  "MotionTimeScale=0.5\n"
+                                  "BytesPerColumn=12\n"
+                                  "DataPacketIntervalMs=3\n"
+                                  "DrainBytesPerSecond=1000\n"
+                                  "[mcb]\n"
+                                  "Version=2.5.1\n"
+                                  "LatencyMs=9\n"
+                                  "Fault=late\n"
+                                  "FaultDelayMs=300\n"
+                                  "[CB@2]\n"
+                                  "Present=0\n"
+                                  "[EPC]\n"
+                                  "Present=0\n"
+                                  "[0x55]\n"
+                                  "Present=1\n"
+                                  "[CB2_1]\n"
+                                  "Fault=half\n"
+                                  "FaultWords=3\n");
+    auto config = sim::LoadSimulatorConfig();
+    ASSERT_EQ(config.cards.cards.size(), 2u);
+    EXPECT_EQ(config.cards.cards[0].deviceNumber, 4);
+    EXPECT_EQ(config.cards.cards[0].cardIndex, 1u);
+    EXPECT_EQ(config.cards.cards[1].deviceNumber, 7);
+    EXPECT_EQ(config.cards.cards[1].cardIndex, 0u);
+    EXPECT_EQ(config.cards.drainBytesPerSecond, 1000u);
+    EXPECT_DOUBLE_EQ(config.boards.motionTimeScale, 0.5);
+    EXPECT_EQ(config.boards.bytesPerColumn, 12u);
+    EXPECT_EQ(config.boards.dataPacketIntervalMs, 3);
+    EXPECT_FALSE(config.defaultBoards);
+
+    auto mcb = FindBoard(config, 4, MCB);
+    ASSERT_TRUE(mcb);
+    EXPECT_EQ(mcb->version.major, 2);
+    EXPECT_EQ(mcb->version.minor, 5);
+    EXPECT_EQ(mcb->version.revision, 1);
+    EXPECT_EQ(mcb->latencyMs, 9);
+    ASSERT_EQ(mcb->faults.size(), 1u);
+    EXPECT_EQ(mcb->faults[0].kind, sim::BoardFaultKind::Late);
+    EXPECT_EQ(mcb->faults[0].delayMs, 300);
+    EXPECT_EQ(mcb->faults[0].count, sim::BoardFault::kForever);
+
+    EXPECT_FALSE(FindBoard(config, 7, CB));
+    EXPECT_TRUE(FindBoard(config, 4, CB));
+    EXPECT_FALSE(FindBoard(config, 4, EPC));
+    ASSERT_TRUE(FindBoard(config, 4, 0x55));
+    EXPECT_EQ(FindBoard(config, 4, 0x55)->latencyMs, 5);
+    EXPECT_EQ(FindBoard(config, 4, ISB)->latencyMs, 5);
+    auto cb21 = FindBoard(config, 7, CB2_1);
+    ASSERT_TRUE(cb21);
+    ASSERT_EQ(cb21->faults.size(), 1u);
+    EXPECT_EQ(cb21->faults[0].kind, sim::BoardFaultKind::HalfMessage);
+    EXPECT_EQ(cb21->faults[0].words, 3);
+}
+
+TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
+    struct Case {
+        std::string text;
+        bool (*holds)(const sim::SimMachineConfig&);
+    } cases[] = {
+        {"[Simulator]\nCards=3,3\n",
+         [](const auto& c) { return c.cards.cards.size() == 1 && c.cards.cards[0].deviceNumber == 0; }},
+        {"[Simulator]\nCards=1,2,3\n", [](const auto& c) { return c.cards.cards.size() == 1; }},
+        {"[Simulator]\nCards=100\n", [](const auto& c) { return c.cards.cards[0].deviceNumber == 0; }},
+        {"[Simulator]\nMotionTimeScale=-1\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; }},
+        {"[Simulator]\nMotionTimeScale=fast\n",
+         [](const auto& c) { return c.boards.motionTimeScale == 1.0; }},
+        {"[Simulator]\nLatencyMs=5ms\n", [](const auto& c) { return FindBoard(c, 0, MCB)->latencyMs == 0; }},
+        {"[MCB]\nVersion=1.2\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; }},
+        {"[MCB]\nVersion=1.256.0\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; }},
+        {"[MCB]\nFault=sometimes\n", [](const auto& c) { return FindBoard(c, 0, MCB)->faults.empty(); }},
+        {"[CB2_1]\nPresent=1\n", [](const auto& c) { return c.boards.boards.size() == 10; }}, // one card only
+        {"[CB@3]\nPresent=0\n", [](const auto& c) { return FindBoard(c, 0, CB) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        folder.Write("simulator.ini", c.text);
+        EXPECT_TRUE(c.holds(sim::LoadSimulatorConfig())) << c.text;
+    }
+}
+
+} // namespace

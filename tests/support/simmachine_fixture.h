@@ -1,0 +1,26 @@
+#pragma once
+
+#include "sim/simmachine.h"
+
+namespace testsupport {
+
+// The default machine on the given cards, with every wait of the boards at zero.
+sim::SimMachineConfig FastMachine(sim::SimConfig cards = {});
+
+// Installs a whole simulated machine (cards and boards) as the process's card driver while it lives.
+// Board latencies, motion time and the data-packet spacing start at zero, as unit tests want them.
+class SimulatedMachine {
+public:
+    explicit SimulatedMachine(sim::SimMachineConfig config = FastMachine());
+    ~SimulatedMachine();
+    SimulatedMachine(const SimulatedMachine&) = delete;
+    SimulatedMachine& operator=(const SimulatedMachine&) = delete;
+
+    sim::SimPcieDriver& Driver() { return *machine_.Driver(); }
+    sim::SimBoards& Boards() { return machine_.Boards(); }
+
+private:
+    sim::SimMachine machine_;
+};
+
+} // namespace testsupport
