@@ -1,5 +1,7 @@
 #include "sim/boardscore.h"
 
+#include "sim/faultcount.h"
+
 #include "sim/simdriver.h"
 
 #include <algorithm>
@@ -260,18 +262,9 @@ void BoardsCore::Deliver(int deviceNumber, const Frame& frame, std::uint32_t wor
 }
 
 std::optional<BoardFault> BoardsCore::TakeFault(Board& board) {
-    std::optional<BoardFault> hit;
-    for (auto& f : board.config.faults) {
-        if (f.skip > 0) {
-            --f.skip;
-        } else if (f.count != 0 && !hit) {
-            hit = f;
-            if (f.count > 0)
-                --f.count;
-        }
-    }
-    std::erase_if(board.config.faults, [](const BoardFault& f) { return f.skip == 0 && f.count == 0; });
-    return hit;
+    return TakeCountedFault(
+        board.config.faults, [](BoardFault& f) -> BoardFault& { return f; },
+        [](const BoardFault&) { return true; });
 }
 
 void BoardsCore::ClearFaults() {

@@ -1,5 +1,7 @@
 #include "sim/simdriver.h"
 
+#include "sim/faultcount.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -310,21 +312,12 @@ void SimPcieDriver::ClearFaults() {
 
 std::optional<Fault> SimPcieDriver::TakeFault(int deviceNumber, FaultKind kind,
                                               std::optional<std::uint32_t> offset) {
-    std::optional<Fault> hit;
-    for (auto& active : faults_) {
-        auto& f = active.fault;
-        if (active.deviceNumber != deviceNumber || f.kind != kind || (f.offset && f.offset != offset))
-            continue;
-        if (f.skip > 0) {
-            --f.skip;
-        } else if (f.count != 0 && !hit) {
-            hit = f;
-            if (f.count > 0)
-                --f.count;
-        }
-    }
-    std::erase_if(faults_, [](const ActiveFault& a) { return a.fault.skip == 0 && a.fault.count == 0; });
-    return hit;
+    return TakeCountedFault(
+        faults_, [](ActiveFault& a) -> Fault& { return a.fault; },
+        [&](const ActiveFault& a) {
+            return a.deviceNumber == deviceNumber && a.fault.kind == kind &&
+                   (!a.fault.offset || a.fault.offset == offset);
+        });
 }
 
 void SimPcieDriver::Record(TraceEntry entry) {
