@@ -411,15 +411,15 @@ void CDevicePCIE::ResetDevicePipe() {
     if (!primary)
         return;
     // a running send stops at its next look at the abort flag; the card is reset only after that
-    std::chrono::milliseconds waited{0};
+    const auto deadline = std::chrono::steady_clock::now() + waits_.busyLimit;
     while (busy_.load()) {
-        if (waited >= waits_.busyLimit) {
-            LogCommand("ResetDevicePipe: the data send did not stop within %d ms", static_cast<int>(waited.count()));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            LogCommand("ResetDevicePipe: the data send did not stop within %d ms",
+                       static_cast<int>(waits_.busyLimit.count()));
             break;
         }
         RaiseAbort();
         std::this_thread::sleep_for(waits_.busyPoll);
-        waited += waits_.busyPoll;
     }
     LogCommandDebug("ResetDevicePipe");
     CPcieCard* secondary = SecondaryCard();
