@@ -83,8 +83,11 @@ CDevicePCIE::CDevicePCIE(CPcieDeviceList& cards, DeviceWaits waits) : cards_(car
 // --- binding -----------------------------------------------------------------------------------------
 
 int CDevicePCIE::ReconnectDevice() {
-    std::scoped_lock lock(commandLock_, secondaryLock_);
-    // the rebuild frees the card objects, so they are forgotten first
+    // the rebuild frees the card objects: no send, packet or message read may still be on one
+    if (!StopRunningSend())
+        LogCommand("ReconnectDevice: the data send did not stop within %d ms",
+                   static_cast<int>(waits_.busyLimit.count()));
+    std::scoped_lock lock(commandLock_, secondaryLock_, messageLock_);
     Unbind();
     cards_.RebuildDeviceList();
     return BindCards();
@@ -95,14 +98,13 @@ int CDevicePCIE::DisconnectDevice() {
 }
 
 int CDevicePCIE::OpenDevice() {
-    std::scoped_lock lock(commandLock_, secondaryLock_);
+    std::scoped_lock lock(commandLock_, secondaryLock_, messageLock_);
     return BindCards();
 }
 
 void CDevicePCIE::Unbind() {
     primary_ = nullptr;
     secondary_ = nullptr;
-    std::lock_guard lock(messageLock_);
     pendingWords_.clear();
 }
 
@@ -399,6 +401,18 @@ int CDevicePCIE::SendPassData(std::span<const std::uint8_t> buffer, std::span<co
     return sent;
 }
 
+bool CDevicePCIE::StopRunningSend() {
+    // a running send stops at its next look at the abort flag: after one block or at once in a wait
+    const auto deadline = std::chrono::steady_clock::now() + waits_.busyLimit;
+    while (busy_.load()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        RaiseAbort();
+        std::this_thread::sleep_for(waits_.busyPoll);
+    }
+    return true;
+}
+
 void CDevicePCIE::StopSendingPrintData() {
     RaiseAbort();
     LogCommandDebug("StopSendingPrintData");
@@ -410,17 +424,10 @@ void CDevicePCIE::ResetDevicePipe() {
     CPcieCard* primary = PrimaryCard();
     if (!primary)
         return;
-    // a running send stops at its next look at the abort flag; the card is reset only after that
-    const auto deadline = std::chrono::steady_clock::now() + waits_.busyLimit;
-    while (busy_.load()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            LogCommand("ResetDevicePipe: the data send did not stop within %d ms",
-                       static_cast<int>(waits_.busyLimit.count()));
-            break;
-        }
-        RaiseAbort();
-        std::this_thread::sleep_for(waits_.busyPoll);
-    }
+    // the card is reset only once a running send has let go of it
+    if (!StopRunningSend())
+        LogCommand("ResetDevicePipe: the data send did not stop within %d ms",
+                   static_cast<int>(waits_.busyLimit.count()));
     LogCommandDebug("ResetDevicePipe");
     CPcieCard* secondary = SecondaryCard();
     WriteBoth(primary, secondary, INT_ENABLE, kDdrLoopIntEnable);

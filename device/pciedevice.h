@@ -99,7 +99,9 @@ private:
     bool ReadMessageDepth(CPcieCard* card, std::uint32_t& depth);
     bool FillPending(CPcieCard* card, std::deque<std::uint32_t>& pending, std::size_t words);
     void RaiseAbort();
-    // Binds the cards; the caller holds both command locks.
+    // Raises the abort flag until a running send has ended, at most busyLimit; false when it did not end.
+    bool StopRunningSend();
+    // Binding and forgetting the cards; the caller holds the command, secondary and message locks.
     int BindCards();
     void Unbind();
 

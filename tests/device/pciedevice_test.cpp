@@ -96,6 +96,18 @@ TEST_F(Binding, ReconnectFollowsTheCardsThatAreThere) {
     EXPECT_TRUE(OfKind(sim::TraceKind::RegisterWrite).empty());
 }
 
+TEST_F(Binding, ReconnectStopsARunningSendBeforeTheCardsGo) {
+    auto& dev = Connect();
+    dev.PrimaryCard()->WriteRegister(HW_MARK, 1024); // the send waits after its first block
+    std::vector<std::uint8_t> pass(16 * MB, 1);
+    auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
+    while (OfKind(sim::TraceKind::DmaWrite).empty())
+        std::this_thread::yield();
+    EXPECT_EQ(dev.ReconnectDevice(), 1);
+    EXPECT_FALSE(dev.SendBusy());
+    EXPECT_EQ(sending.get(), static_cast<int>(8 * MB));
+}
+
 // --- command FIFO ------------------------------------------------------------------------------------
 
 class CommandFifo : public DeviceTest {};
@@ -280,6 +292,10 @@ protected:
     }
     // Leaves the card's buffer above its high water after the first block.
     void LowHighWater() { device->PrimaryCard()->WriteRegister(HW_MARK, 1024); }
+    void WaitForFirstBlock() {
+        while (DmaLengths().empty())
+            std::this_thread::yield();
+    }
 };
 
 TEST_F(PassData, PassGoesInBlocksOfEightMegabytes) {
@@ -332,7 +348,8 @@ TEST_F(PassData, SendWaitsAboveHighWaterUntilTheHeadsDrainTheBuffer) {
     LowHighWater();
     auto pass = Pattern(16 * MB, 9);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    std::this_thread::sleep_for(milliseconds(50));
+    WaitForFirstBlock();
+    std::this_thread::sleep_for(milliseconds(20));
     EXPECT_EQ(DmaLengths().size(), 1u);
     EXPECT_EQ(dev.ReadIntStatus(), 2);
     Sim().TakeData(0, 8 * MB);
@@ -348,7 +365,8 @@ TEST_F(PassData, AbortDuringTheHighWaterWaitEndsTheSendAtOnce) {
     LowHighWater();
     auto pass = Pattern(16 * MB, 9);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    std::this_thread::sleep_for(milliseconds(100));
+    WaitForFirstBlock();
+    std::this_thread::sleep_for(milliseconds(50)); // well inside the first 500 ms step
     auto stop = Clock::now();
     dev.StopSendingPrintData();
     EXPECT_EQ(sending.get(), static_cast<int>(8 * MB));
@@ -387,9 +405,8 @@ TEST_F(CardRegisters, ResetDuringASendWaitsForTheSendToEnd) {
     Sim().ClearTrace();
     auto pass = Pattern(16 * MB, 1);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    while (!dev.SendBusy())
+    while (OfKind(sim::TraceKind::DmaWrite).empty())
         std::this_thread::yield();
-    std::this_thread::sleep_for(milliseconds(20));
     dev.ResetDevicePipe();
     EXPECT_FALSE(dev.SendBusy()) << "the send had ended before the card was touched";
     EXPECT_EQ(sending.get(), static_cast<int>(8 * MB));
