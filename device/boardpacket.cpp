@@ -96,7 +96,8 @@ bool BoardPacket::CheckOk() const {
 }
 
 std::uint32_t FifoWord(std::span<const std::uint8_t, 16> bytes, std::size_t k) {
-    return static_cast<std::uint32_t>(bytes[4 * k]) << 24 | static_cast<std::uint32_t>(bytes[4 * k + 1]) << 16 |
+    return static_cast<std::uint32_t>(bytes[4 * k]) << 24 |
+           static_cast<std::uint32_t>(bytes[4 * k + 1]) << 16 |
            static_cast<std::uint32_t>(bytes[4 * k + 2]) << 8 | bytes[4 * k + 3];
 }
 

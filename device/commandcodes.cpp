@@ -59,7 +59,9 @@ Value HandDirection(std::int32_t MachineSettingsRecord::*field, bool forward) {
     return [field, forward](const CommandCall& c) { return (c.Machine().*field == 1) == forward ? 1 : 0; };
 }
 Value FeedDirection(DeviceCommandCode code) {
-    return [code](const CommandCall& c) { return static_cast<std::int32_t>(FeedMoveDirection(c.settings, code)); };
+    return [code](const CommandCall& c) {
+        return static_cast<std::int32_t>(FeedMoveDirection(c.settings, code));
+    };
 }
 
 enum class Width { Byte, Word, Long, SignMagnitude };
@@ -292,11 +294,12 @@ void AddBoardManagement(Table& t) {
     Add(t, {267}, Send(0x110B, To(MB_ROUTER), {B(P(1))}));
     Add(t, {289}, Send(0x1121, CardByP5(To(MB_ROUTER)), {B(P(1))}));
     Add(t, {2900}, Send(0x0102, CardByP5(BoardIn(1))));
-    Add(t, {2902}, Send(0x2107,
-                        [](const CommandCall& c) {
-                            return std::vector<Route>{{c.P(1) == 3 ? MCB : MB_ROUTER, Card::Primary}};
-                        },
-                        {B(P(1)), B(P(2))}));
+    Add(t, {2902},
+        Send(0x2107,
+             [](const CommandCall& c) {
+                 return std::vector<Route>{{c.P(1) == 3 ? MCB : MB_ROUTER, Card::Primary}};
+             },
+             {B(P(1)), B(P(2))}));
     Add(t, {2990}, Send(0x0100, BoardIn(1)));
     Add(t, {3000}, Send(0x0100, To(MCB)));
     Add(t, {3702}, Send(0x0104, To(MCB)));
@@ -307,12 +310,13 @@ void AddBoardManagement(Table& t) {
     Add(t, {355}, Send(0x8163, BoardIn(1), {B(P(1)), B(P(2)), B(P(3)), L(P(4))}));
     Add(t, {356}, Send(0x3164, BoardIn(1), {B(P(1)), B(P(2)), B(P(3))}));
     Add(t, {358}, Send(0x1166, To(MB_ROUTER), {B(P(1))}));
-    Add(t, {786}, Send(0x2312,
-                       [](const CommandCall& c) {
-                           auto board = c.P(3) == -1 ? MCB : static_cast<std::uint8_t>(c.P(3));
-                           return std::vector<Route>{{board, Card::Primary}};
-                       },
-                       {B(P(1)), B(P(2))}));
+    Add(t, {786},
+        Send(0x2312,
+             [](const CommandCall& c) {
+                 auto board = c.P(3) == -1 ? MCB : static_cast<std::uint8_t>(c.P(3));
+                 return std::vector<Route>{{board, Card::Primary}};
+             },
+             {B(P(1)), B(P(2))}));
 }
 
 void AddPrintFlow(Table& t) {
@@ -328,10 +332,10 @@ void AddPrintFlow(Table& t) {
     const struct {
         DeviceCommandCode code;
         std::uint16_t word;
-    } plain[] = {{3001, 0x0396}, {3008, 0x0710}, {3554, 0x0710}, {3018, 0x0392}, {3710, 0x0742},
-                 {3712, 0x0744}, {3560, 0x0780}, {3561, 0x0781}, {3578, 0x0750}, {3580, 0x0752},
-                 {3582, 0x0754}, {3585, 0x0770}, {3586, 0x0771}, {3587, 0x0772}, {3588, 0x0773},
-                 {1913, 0x0779}};
+    } plain[] = {{3001, 0x0396}, {3008, 0x0710}, {3554, 0x0710}, {3018, 0x0392},
+                 {3710, 0x0742}, {3712, 0x0744}, {3560, 0x0780}, {3561, 0x0781},
+                 {3578, 0x0750}, {3580, 0x0752}, {3582, 0x0754}, {3585, 0x0770},
+                 {3586, 0x0771}, {3587, 0x0772}, {3588, 0x0773}, {1913, 0x0779}};
     for (const auto& row : plain)
         Add(t, {row.code}, Send(row.word, To(MCB)));
 }
@@ -350,15 +354,26 @@ void AddFiringBoard(Table& t) {
 constexpr std::int32_t kStop = 0x80;
 constexpr std::int32_t kTensionDrive = 0xB0;
 
-void AddMotion(Table& t) {
-    using M = MachineSettingsRecord;
+// Motion commands to the motion board carry the axis in D0.
+using M = MachineSettingsRecord;
+
+void AddAxisRequests(Table& t) {
     // identifier words that carry the axis alone
     const struct {
         std::uint16_t word;
         std::vector<std::pair<DeviceCommandCode, std::int32_t>> codes;
     } axisOnly[] = {
-        {0x1300, {{3011, 0}, {3500, 0}, {3072, 1}, {3501, 1}, {3080, 2}, {3502, 2}, {3245, 3}, {3503, 3},
-                  {3400, 4}, {3504, 4}}},
+        {0x1300,
+         {{3011, 0},
+          {3500, 0},
+          {3072, 1},
+          {3501, 1},
+          {3080, 2},
+          {3502, 2},
+          {3245, 3},
+          {3503, 3},
+          {3400, 4},
+          {3504, 4}}},
         {0x1302, {{3505, 0}, {3506, 1}, {3507, 2}, {3249, 3}, {3508, 3}, {3509, 4}}},
         {0x1304, {{3510, 0}, {3511, 1}, {3512, 2}, {3513, 3}, {3514, 4}}},
         {0x1305, {{3515, 0}, {3516, 1}, {3517, 2}, {3251, 3}, {3518, 3}, {3519, 4}}},
@@ -369,19 +384,31 @@ void AddMotion(Table& t) {
     for (const auto& group : axisOnly)
         for (const auto& [code, axis] : group.codes)
             Add(t, {code}, Send(group.word, To(MCB), {B(K(axis))}));
+}
 
+void AddMoves(Table& t) {
     const struct {
         DeviceCommandCode code;
         std::int32_t axis;
         Value direction;
     } handMoves[] = {
-        {3005, 0, K(0)},     {3006, 0, K(1)},     {3007, 0, K(kStop)}, {3530, 0, K(kStop)},
+        {3005, 0, K(0)},
+        {3006, 0, K(1)},
+        {3007, 0, K(kStop)},
+        {3530, 0, K(kStop)},
         {3003, 1, HandDirection(&M::YMotorHandMoveDir, false)},
         {3004, 1, HandDirection(&M::YMotorHandMoveDir, true)},
-        {3531, 1, K(kStop)}, {3076, 2, K(0)},     {3077, 2, K(1)},     {3078, 2, K(kStop)},
-        {3532, 2, K(kStop)}, {3240, 3, HandDirection(&M::UMotorHandMoveDir, false)},
+        {3531, 1, K(kStop)},
+        {3076, 2, K(0)},
+        {3077, 2, K(1)},
+        {3078, 2, K(kStop)},
+        {3532, 2, K(kStop)},
+        {3240, 3, HandDirection(&M::UMotorHandMoveDir, false)},
         {3241, 3, HandDirection(&M::UMotorHandMoveDir, true)},
-        {3242, 3, K(kStop)}, {3533, 3, K(kStop)}, {3536, 4, K(0)},     {3535, 4, K(1)},
+        {3242, 3, K(kStop)},
+        {3533, 3, K(kStop)},
+        {3536, 4, K(0)},
+        {3535, 4, K(1)},
         {3534, 4, K(kStop)},
     };
     for (const auto& row : handMoves)
@@ -412,10 +439,13 @@ void AddMotion(Table& t) {
         {3012, 0}, {3073, 1}, {3079, 2}, {3253, 3}, {3539, 4}};
     for (const auto& [code, axis] : movesTo)
         Add(t, {code}, Send(0x5314, To(MCB), {B(K(axis)), L(P(1))}));
+}
 
-    // speeds: axis, hand speed, the caller's speed, fast speed
+void AddSpeeds(Table& t) {
+    // axis, hand speed, the caller's speed, fast speed
     Value handY = GivenOr(2, &M::HandSpeedY);
-    Add(t, {3520}, Send(0x4307, To(MCB), {B(K(0)), B(GivenOr(2, &M::HandSpeedX)), B(P(1)), B(Setting(&M::FastSpeedX))}));
+    Add(t, {3520},
+        Send(0x4307, To(MCB), {B(K(0)), B(GivenOr(2, &M::HandSpeedX)), B(P(1)), B(Setting(&M::FastSpeedX))}));
     Add(t, {3082, 3521}, Send(0x4307, To(MCB), {B(K(1)), B(handY), B(P(1)), B(handY)}));
     Add(t, {3522}, Send(0x4307, To(MCB), {B(K(2)), B(K(6)), B(P(1)), B(K(8))}));
     Add(t, {3523}, Send(0x4307, To(MCB), {B(K(3)), B(K(6)), B(P(1)), B(K(8))}));
@@ -487,7 +517,9 @@ const Table& Commands() {
         AddBoardManagement(t);
         AddPrintFlow(t);
         AddFiringBoard(t);
-        AddMotion(t);
+        AddAxisRequests(t);
+        AddMoves(t);
+        AddSpeeds(t);
         AddHeadBoards(t);
         AddSupplyAndTension(t);
         AddLampsAndUnits(t);

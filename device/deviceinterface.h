@@ -49,16 +49,16 @@ struct PassCommandRecord {
     std::int32_t ZParameter = 0;  // value sent before the beam move
     std::int32_t PassShift = 0;   // firing shift of the pass
     std::int32_t StartOffsetBytes = 0;
-    std::int32_t ResolutionX = 0; // dots per inch
+    std::int32_t ResolutionX = 0;      // dots per inch
     std::int32_t PassBitsPerPixel = 0; // 1 or 2
 };
 
 // The job's print settings, filled by the print engine before SendPrintParam.
 struct JobPrintSettings {
-    std::int32_t Unidirectional = 0; // 1 = unidirectional
-    std::uint8_t CarriageSpeed = 0;  // the job's speed-list entry
-    std::uint8_t FeedSpeed = 0;      // SpeedY
-    std::uint8_t FifthAxisSpeed = 0; // SpeedS
+    std::int32_t Unidirectional = 0;   // 1 = unidirectional
+    std::uint8_t CarriageSpeed = 0;    // the job's speed-list entry
+    std::uint8_t FeedSpeed = 0;        // SpeedY
+    std::uint8_t FifthAxisSpeed = 0;   // SpeedS
     std::int32_t PrintResolutionX = 0; // the job's X resolution; never 0 for a job
     std::uint8_t FlashFrequency = 0;
     std::uint8_t FlashAlternation = 0;
@@ -126,7 +126,8 @@ public:
     virtual int SendPassZMove(PassCommandRecord* record) = 0;
     virtual int SendFeedStep(int distance, int reverse) = 0;
     virtual int SendFeedStepLegacy(PassCommandRecord* record) = 0;
-    virtual int SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) = 0;
+    virtual int SendXaarCommand(int code, std::span<const std::uint8_t> data,
+                                const ProgressNotifier& progress) = 0;
     virtual int SendLiftCommand(int code, int value, int unit) = 0;
     // `second` is the second card's data of the same length, or empty.
     virtual int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) = 0;

@@ -274,7 +274,8 @@ int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* card) {
             if (DebugLogOn()) {
                 char head[48];
                 std::snprintf(head, sizeof head,
-                              card == PrimaryCard() ? "<-- InCom : %d bytes" : "<-- InCom(2) : %d bytes", length);
+                              card == PrimaryCard() ? "<-- InCom : %d bytes" : "<-- InCom(2) : %d bytes",
+                              length);
                 LogCommandLine(head + HexBytes(bytes));
             }
             return 1;
@@ -310,9 +311,15 @@ void CDevicePCIE::LogBufferState(bool start) {
     card->ReadRegister(CUR_WR, wr);
     card->ReadRegister(CUR_RD, rd);
     if (start)
-        LogCommand("Start WritePipe0: CUR_WM = %X  " "CUR_WR_PTR = %X  " "CUR_RD_PTR = %X", mark, wr, rd);
+        LogCommand("Start WritePipe0: CUR_WM = %X  "
+                   "CUR_WR_PTR = %X  "
+                   "CUR_RD_PTR = %X",
+                   mark, wr, rd);
     else
-        LogCommand("End WritePipe0: CUR_WM = %X  " "CUR_WR_PTR = %X  " "CUR_RD_PTR = %X", mark, wr, rd);
+        LogCommand("End WritePipe0: CUR_WM = %X  "
+                   "CUR_WR_PTR = %X  "
+                   "CUR_RD_PTR = %X",
+                   mark, wr, rd);
 }
 
 bool CDevicePCIE::WaitAboveHighWater() {
@@ -352,8 +359,9 @@ int CDevicePCIE::SendInBlocks(std::size_t length, const BlockWriter& writeBlock)
         sent += block.count;
     }
     LogBufferState(false);
-    LogCommandDebug("One Pass Date Output. " "( Send:%d  Actually:%d )", static_cast<int>(length),
-                    static_cast<int>(sent));
+    LogCommandDebug("One Pass Date Output. "
+                    "( Send:%d  Actually:%d )",
+                    static_cast<int>(length), static_cast<int>(sent));
     return static_cast<int>(sent);
 }
 
@@ -396,7 +404,8 @@ int CDevicePCIE::WritePipeDual(std::span<const std::uint8_t> buffer, std::span<c
 
 int CDevicePCIE::SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
     busy_ = 1;
-    int sent = Machine().OutputCardNum == 2 && !second.empty() ? WritePipeDual(buffer, second) : WritePipe0(buffer);
+    int sent =
+        Machine().OutputCardNum == 2 && !second.empty() ? WritePipeDual(buffer, second) : WritePipe0(buffer);
     busy_ = 0;
     return sent;
 }

@@ -91,7 +91,8 @@ private:
     };
     using BlockWriter = std::function<BlockResult(std::size_t offset, std::uint32_t n)>;
 
-    int WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix, bool markError);
+    int WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix,
+                   bool markError);
     int SendInBlocks(std::size_t length, const BlockWriter& writeBlock);
     void LogBufferState(bool start);
     // Waits one high-water step; true when the abort flag ended it.

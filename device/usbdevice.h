@@ -38,7 +38,8 @@ public:
     int SendPassZMove(PassCommandRecord* record) override;
     int SendFeedStep(int distance, int reverse) override;
     int SendFeedStepLegacy(PassCommandRecord* record) override;
-    int SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) override;
+    int SendXaarCommand(int code, std::span<const std::uint8_t> data,
+                        const ProgressNotifier& progress) override;
     int SendLiftCommand(int code, int value, int unit) override;
     int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) override;
     int ReadDeviceMessage(BoardReplyState&, PacketBytes*, int& length) override;

@@ -60,7 +60,8 @@ int CVqPCIE::SendCarriageMove(PassCommandRecord* record) {
 // --- legacy frames that every board type takes -------------------------------------------------------
 
 bool CVqPCIE::WriteLegacyFrame(std::uint8_t opcode, std::int32_t value) {
-    const std::uint8_t frame[4] = {opcode, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+    const std::uint8_t frame[4] = {opcode, static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8),
                                    static_cast<std::uint8_t>(value >> 16)};
     return OutCom(frame) == 4;
 }

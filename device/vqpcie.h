@@ -21,7 +21,8 @@ public:
     int SendPassZMove(PassCommandRecord* record) override;
     int SendFeedStep(int distance, int reverse) override;
     int SendFeedStepLegacy(PassCommandRecord* record) override;
-    int SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) override;
+    int SendXaarCommand(int code, std::span<const std::uint8_t> data,
+                        const ProgressNotifier& progress) override;
     int SendLiftCommand(int code, int value, int unit) override;
     int ReadDeviceMessage(BoardReplyState& state, PacketBytes* copy, int& length) override;
     int SendCarriageMove(PassCommandRecord* record) override;

@@ -9,7 +9,8 @@ std::uint8_t BoardCrc8(const std::uint8_t* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         crc ^= bytes[i];
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C) : static_cast<std::uint8_t>(crc >> 1);
+            crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C)
+                            : static_cast<std::uint8_t>(crc >> 1);
     }
     return crc;
 }

@@ -12,8 +12,8 @@
 namespace sim {
 
 struct DecodedFrame {
-    bool crcOk = false;       // CRC-8/MAXIM over all 16 bytes is 0
-    bool startOk = false;     // byte 0 is the start byte 0x55
+    bool crcOk = false;   // CRC-8/MAXIM over all 16 bytes is 0
+    bool startOk = false; // byte 0 is the start byte 0x55
     std::uint8_t destination = 0;
     std::uint16_t identifierWord = 0; // bytes 2-3, little-endian
     std::uint16_t identifier = 0;     // bits 0-10 of the identifier word

@@ -100,7 +100,8 @@ TEST(HeadIndexedDestination, FindsBoardCardAndIndex) {
         {20, "ricoh gen5", 1, 2, 8, {CB_2, Card::Primary, 4}}, // head types compare exactly
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HeadIndexedDestination(c.head, c.type, c.outputCards, c.moveCards, c.ricohGroup), c.expected)
+        EXPECT_EQ(HeadIndexedDestination(c.head, c.type, c.outputCards, c.moveCards, c.ricohGroup),
+                  c.expected)
             << c.head << " " << c.type << " cards " << c.outputCards << " boards " << c.moveCards;
 }
 

@@ -97,7 +97,8 @@ TEST_F(DeviceObject, TimeoutsAreLimitedInTheSettings) {
 TEST_F(DeviceObject, ReservedAndReleaseDoNothing) {
     auto& pcie = Connect();
     CVqUSB usb;
-    for (CZorVanDeviceInterface* dev : {static_cast<CZorVanDeviceInterface*>(&pcie), static_cast<CZorVanDeviceInterface*>(&usb)}) {
+    for (CZorVanDeviceInterface* dev :
+         {static_cast<CZorVanDeviceInterface*>(&pcie), static_cast<CZorVanDeviceInterface*>(&usb)}) {
         dev->ReleaseDevice();
         EXPECT_EQ(dev->ReservedOperation1(), 0);
         EXPECT_EQ(dev->ReservedOperation2(), 0);
@@ -131,7 +132,9 @@ TEST_F(DeviceObject, BeamAndFeedLegacyFramesGoToEveryPcieMachine) {
     EXPECT_EQ(dev.SendFeedStepLegacy(nullptr), 4);
     auto frames = Frames();
     ASSERT_EQ(frames.size(), 3u);
-    auto head = [](const sim::TraceEntry& e) { return std::vector<std::uint8_t>(e.data.begin(), e.data.begin() + 4); };
+    auto head = [](const sim::TraceEntry& e) {
+        return std::vector<std::uint8_t>(e.data.begin(), e.data.begin() + 4);
+    };
     EXPECT_EQ(head(frames[0]), (std::vector<std::uint8_t>{0x4F, 0x01, 0x02, 0x03}));
     EXPECT_EQ(head(frames[1]), (std::vector<std::uint8_t>{0x34, 0xE8, 0x03, 0x00}));
     EXPECT_EQ(head(frames[2]), (std::vector<std::uint8_t>{0x8C, 0x0C, 0x0B, 0x0A}));

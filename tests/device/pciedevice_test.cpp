@@ -132,8 +132,9 @@ TEST_F(CommandFifo, PacketGoesAsFourWordsWithItsCheckByte) {
     packet.FillCheck();
     char check[8];
     std::snprintf(check, sizeof check, "0x%x ", packet.Check());
-    EXPECT_TRUE(Logged("--> OutCom: 16 bytes ( 0x55 0x20 0x13 0x63 0xf0 0x1 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 " +
-                       std::string(check) + ")"));
+    EXPECT_TRUE(
+        Logged("--> OutCom: 16 bytes ( 0x55 0x20 0x13 0x63 0xf0 0x1 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 " +
+               std::string(check) + ")"));
 }
 
 TEST_F(CommandFifo, SecondCardTakesEveryPacketButTheFiringBoards) {
@@ -167,14 +168,16 @@ TEST_F(CommandFifo, ShortFramesArePaddedWithZerosAndLongOnesRefused) {
 TEST_F(CommandFifo, FailedWordIsLoggedAndReportedAsAFailure) {
     SetDebugLog(true);
     auto& dev = Connect();
-    Sim().InjectFault(0, {.kind = sim::FaultKind::RegisterWrite, .skip = 3, .count = 1, .offset = VIRTEX5_CMD_FIFO});
+    Sim().InjectFault(
+        0, {.kind = sim::FaultKind::RegisterWrite, .skip = 3, .count = 1, .offset = VIRTEX5_CMD_FIFO});
     EXPECT_EQ(dev.SendCommand(3000, -1, -1, -1, -1, -1), -1);
     EXPECT_TRUE(Logged("WriteRegister VIRTEX5_CMD_FIFO error reg[3]!"));
     auto log = CommandLog();
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(log.back().starts_with("--> OutCom: 16 bytes(ERR) ( 0x55 0x20 0x0 0x1 0xf0 ")) << log.back();
 
-    Sim().InjectFault(0, {.kind = sim::FaultKind::RegisterWrite, .skip = 1, .count = 1, .offset = VIRTEX5_CMD_FIFO});
+    Sim().InjectFault(
+        0, {.kind = sim::FaultKind::RegisterWrite, .skip = 1, .count = 1, .offset = VIRTEX5_CMD_FIFO});
     EXPECT_EQ(dev.SendCommand(3013, -1, -1, -1, -1, -1), -1) << "a lost packet in the middle of a series";
     EXPECT_TRUE(Logged("WriteRegister VIRTEX5_CMD_FIFO error reg[1]!"));
 }
@@ -209,7 +212,8 @@ TEST_F(MessageFifo, MessageIsReadWholeAndLogged) {
     Push(reply);
     EXPECT_EQ(Read(message), 1);
     EXPECT_EQ(message, reply.Bytes());
-    EXPECT_TRUE(CommandLog().back().starts_with("<-- InCom : 16 bytes ( 0x55 0xf0 0x1 0x43 0x20 0x1 ")) << CommandLog().back();
+    EXPECT_TRUE(CommandLog().back().starts_with("<-- InCom : 16 bytes ( 0x55 0xf0 0x1 0x43 0x20 0x1 "))
+        << CommandLog().back();
 }
 
 TEST_F(MessageFifo, HalfAMessageWaitsInTheFifoForItsRest) {
@@ -237,7 +241,7 @@ TEST_F(MessageFifo, OutOfStepStreamFindsTheNextGoodMessage) {
     auto first = Reply(0x4301, 1), second = Reply(0x1103, 2);
     auto w1 = ToFifoWords(first.Bytes());
     const std::uint32_t stray[] = {0x12345678};
-    Push(stray);       // a word too many
+    Push(stray);                  // a word too many
     Push(std::span(w1).first(2)); // and half a message whose rest never comes
     Push(second);
     PacketBytes message{};
@@ -394,8 +398,12 @@ TEST_F(CardRegisters, ResetWritesInterruptEnableAndTwoResetsToBothCards) {
     auto& dev = Connect(TwoCards(1, 0));
     dev.ResetDevicePipe();
     using W = std::tuple<int, std::uint32_t, std::uint32_t>;
-    EXPECT_EQ(Writes(), (std::vector<W>{{0, INT_ENABLE, 0x18}, {1, INT_ENABLE, 0x18}, {0, RESET_n, 0}, {1, RESET_n, 0},
-                                        {0, RESET_n, 0}, {1, RESET_n, 0}}));
+    EXPECT_EQ(Writes(), (std::vector<W>{{0, INT_ENABLE, 0x18},
+                                        {1, INT_ENABLE, 0x18},
+                                        {0, RESET_n, 0},
+                                        {1, RESET_n, 0},
+                                        {0, RESET_n, 0},
+                                        {1, RESET_n, 0}}));
     EXPECT_TRUE(Logged("ResetDevicePipe"));
 }
 
@@ -411,7 +419,8 @@ TEST_F(CardRegisters, ResetDuringASendWaitsForTheSendToEnd) {
     EXPECT_FALSE(dev.SendBusy()) << "the send had ended before the card was touched";
     EXPECT_EQ(sending.get(), static_cast<int>(8 * MB));
     auto trace = Sim().Trace();
-    auto dma = std::find_if(trace.begin(), trace.end(), [](auto& e) { return e.kind == sim::TraceKind::DmaWrite; });
+    auto dma =
+        std::find_if(trace.begin(), trace.end(), [](auto& e) { return e.kind == sim::TraceKind::DmaWrite; });
     auto reset = std::find_if(trace.begin(), trace.end(), [](auto& e) {
         return e.kind == sim::TraceKind::RegisterWrite && e.offset == INT_ENABLE;
     });
@@ -421,20 +430,28 @@ TEST_F(CardRegisters, ResetDuringASendWaitsForTheSendToEnd) {
 // A card driver whose DMA writes hang for a while, as a stuck transfer would.
 class SlowDmaDriver : public platform::CardDriver {
 public:
-    SlowDmaDriver(std::shared_ptr<platform::CardDriver> inner, milliseconds delay) : inner_(std::move(inner)), delay_(delay) {}
-    platform::CardHandle Open(std::string_view n, platform::CardAccess a, bool o) override { return inner_->Open(n, a, o); }
+    SlowDmaDriver(std::shared_ptr<platform::CardDriver> inner, milliseconds delay)
+        : inner_(std::move(inner)), delay_(delay) {}
+    platform::CardHandle Open(std::string_view n, platform::CardAccess a, bool o) override {
+        return inner_->Open(n, a, o);
+    }
     void Close(platform::CardHandle h) override { inner_->Close(h); }
-    bool IoControl(platform::CardHandle h, std::uint32_t c, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                   std::uint32_t& r) override {
+    bool IoControl(platform::CardHandle h, std::uint32_t c, std::span<const std::uint8_t> in,
+                   std::span<std::uint8_t> out, std::uint32_t& r) override {
         return inner_->IoControl(h, c, in, out, r);
     }
-    bool Read(platform::CardHandle h, std::span<std::uint8_t> b, std::uint32_t& t) override { return inner_->Read(h, b, t); }
+    bool Read(platform::CardHandle h, std::span<std::uint8_t> b, std::uint32_t& t) override {
+        return inner_->Read(h, b, t);
+    }
     bool Write(platform::CardHandle h, std::span<const std::uint8_t> b, std::uint32_t& t) override {
         std::this_thread::sleep_for(delay_);
         return inner_->Write(h, b, t);
     }
-    std::vector<platform::InstalledDevice> ListDevices(std::string_view s) override { return inner_->ListDevices(s); }
-    bool ChangeState(std::string_view s, std::size_t i, platform::DeviceStateChange st, std::string& e) override {
+    std::vector<platform::InstalledDevice> ListDevices(std::string_view s) override {
+        return inner_->ListDevices(s);
+    }
+    bool ChangeState(std::string_view s, std::size_t i, platform::DeviceStateChange st,
+                     std::string& e) override {
         return inner_->ChangeState(s, i, st, e);
     }
 
@@ -471,12 +488,9 @@ TEST_F(CardRegisters, HeadInterfaceFollowsHeadTypeAndDataWidth) {
         std::uint32_t gray, fiber;
         std::uint8_t widthCode;
     } cases[] = {
-        {"KM512i", 2, -1, 32, 0x13, 1, 2},
-        {"KM512i", 2, 1, 64, 0x03, 3, 1},
-        {"Kyocera-KJ4A", 1, -1, 16, 0x01, 1, 1},
-        {"Ricoh Gen6", 0, 2, 16, 0x12, 1, 2},
-        {"KM1024i", 1, 0, 16, 0x00, 1, 1},
-        {"Polaris512", 1, 3, 16, 0x10, 1, 2},
+        {"KM512i", 2, -1, 32, 0x13, 1, 2},       {"KM512i", 2, 1, 64, 0x03, 3, 1},
+        {"Kyocera-KJ4A", 1, -1, 16, 0x01, 1, 1}, {"Ricoh Gen6", 0, 2, 16, 0x12, 1, 2},
+        {"KM1024i", 1, 0, 16, 0x00, 1, 1},       {"Polaris512", 1, 3, 16, 0x10, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head + " " + std::to_string(c.bitsGiven));
@@ -505,8 +519,9 @@ TEST_F(CardRegisters, ReverseBitAndInterruptEnable) {
     dev.SetReverseBit(0);
     dev.EnableInterrupts();
     using W = std::tuple<int, std::uint32_t, std::uint32_t>;
-    EXPECT_EQ(Writes(), (std::vector<W>{{0, REVERSE_BIT_SEL, 1}, {0, REVERSE_BIT_SEL, 0}, {0, INT_ENABLE, 7},
-                                        {1, INT_ENABLE, 7}}));
+    EXPECT_EQ(Writes(),
+              (std::vector<W>{
+                  {0, REVERSE_BIT_SEL, 1}, {0, REVERSE_BIT_SEL, 0}, {0, INT_ENABLE, 7}, {1, INT_ENABLE, 7}}));
     EXPECT_TRUE(Logged("Set REVERSE_BIT_SEL 0x01"));
 }
 

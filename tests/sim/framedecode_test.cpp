@@ -13,8 +13,9 @@ using sim::Frame;
 
 void WriteFrame(simtest::CardClient& card, const Frame& f) {
     for (std::size_t k = 0; k < 4; ++k)
-        card.Write(platform::cardreg::VIRTEX5_CMD_FIFO,
-                   static_cast<std::uint32_t>(f[4 * k]) << 24 | f[4 * k + 1] << 16 | f[4 * k + 2] << 8 | f[4 * k + 3]);
+        card.Write(platform::cardreg::VIRTEX5_CMD_FIFO, static_cast<std::uint32_t>(f[4 * k]) << 24 |
+                                                            f[4 * k + 1] << 16 | f[4 * k + 2] << 8 |
+                                                            f[4 * k + 3]);
 }
 
 TEST(FrameDecode, TraceCarriesTheFieldsAndWhetherTheCheckHolds) {
