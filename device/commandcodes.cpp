@@ -386,12 +386,14 @@ void AddAxisRequests(Table& t) {
             Add(t, {code}, Send(group.word, To(MCB), {B(K(axis))}));
 }
 
+struct AxisMove {
+    DeviceCommandCode code;
+    std::int32_t axis;
+    Value direction;
+};
+
 void AddMoves(Table& t) {
-    const struct {
-        DeviceCommandCode code;
-        std::int32_t axis;
-        Value direction;
-    } handMoves[] = {
+    const AxisMove handMoves[] = {
         {3005, 0, K(0)},
         {3006, 0, K(1)},
         {3007, 0, K(kStop)},
@@ -414,11 +416,7 @@ void AddMoves(Table& t) {
     for (const auto& row : handMoves)
         Add(t, {row.code}, Send(0x2312, To(MCB), {B(K(row.axis)), B(row.direction)}));
 
-    const struct {
-        DeviceCommandCode code;
-        std::int32_t axis;
-        Value direction;
-    } movesBy[] = {
+    const AxisMove movesBy[] = {
         {3053, 0, K(0)},
         {3054, 0, K(1)},
         {3047, 1, FeedDirection(3047)},
