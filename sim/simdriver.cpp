@@ -133,7 +133,7 @@ bool SimPcieDriver::RegisterIoctl(int number, SimCard& card, std::uint32_t code,
             return false;
         Record({number, TraceKind::RegisterWrite, block.offset, block.value});
         if (frame)
-            Record({number, TraceKind::CommandFrame, 0, 0, 16, Copy(*frame)});
+            Record({number, TraceKind::CommandFrame, 0, 0, 16, Copy(*frame), DecodeFrame(*frame)});
         return true;
     }
     case platform::kIoctlReadTlpSizes: {

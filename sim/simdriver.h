@@ -7,6 +7,7 @@
 
 #include "platform/carddriver.h"
 #include "sim/boardbus.h"
+#include "sim/framedecode.h"
 #include "sim/simcard.h"
 #include "sim/simconfig.h"
 
@@ -30,6 +31,7 @@ struct TraceEntry {
     std::uint32_t value = 0;  // RegisterWrite: the value; StateChange: the state; Open: 1 when overlapped
     std::uint32_t length = 0; // transfers: the bytes moved (data may be cut to the trace's limit)
     std::vector<std::uint8_t> data{};
+    std::optional<DecodedFrame> frame{}; // CommandFrame: the packet as the boards read it
 };
 
 enum class FaultKind { RegisterRead, RegisterWrite, DmaWrite, DmaRead, Open, StateChange };

@@ -1,0 +1,177 @@
+#pragma once
+
+// The device object: the one way from the rest of the program to the control boards. Engines, threads
+// and dialogs call its operations and get integer results; they know nothing of the transport behind it
+// (the PCIe card or USB).
+//
+// Results shared by every operation:
+// - GetDeviceStatus: kDeviceBound when a card is bound, kDeviceAbsent when none is.
+// - sends: the bytes of the last packet (16) or another positive count on success, 0 when nothing was
+//   sent (no card bound, or the code is unknown), -1 when a write failed or was short, or the command
+//   does not apply to the head type.
+// - message reads: a reply code in the number space of the command codes, 0 when no message was
+//   handled, kReplyNoCard when no card is bound.
+// Nothing is retried, and no operation throws for a board or card failure.
+
+#include "device/boardpacket.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+struct PrintParam;
+
+namespace device {
+
+inline constexpr int kDeviceBound = 2000;
+inline constexpr int kDeviceAbsent = 2002;
+inline constexpr int kReplyNoCard = 1001;
+
+// Board types of the OutputInterface setting (compared exactly). Any other text gives no device object.
+inline constexpr std::string_view kBoardTypePcieV3 = "UV_PCIE_V3"; // packets through the PCIe card
+inline constexpr std::string_view kBoardTypeUsbV3 = "UV_USB_V3";   // packets over USB
+inline constexpr std::string_view kBoardTypeUsb = "UV_USB";        // legacy opcode frames over USB
+
+// One pass as the board commands around it see it. Every field is filled by the print engine.
+struct PassCommandRecord {
+    std::int32_t PixelCount = 0;          // width of the pass data
+    std::int32_t StartColumn = 0;         // start column of the pass
+    std::int32_t FeedStep = 0;            // feed of the pass, in feed pulses
+    std::int32_t FeedDistance = 0;        // feed move after the pass, in feed pulses
+    std::int32_t TravelPulses = 0;        // carriage travel of the pass, in X pulses
+    std::int32_t PrintedTravelPulses = 0; // carriage travel over the printed columns, in X pulses
+    std::int32_t PassNumber = 0;
+    std::int32_t ReverseFlag = 0; // non-zero for a pass printed against the forward direction
+    std::uint8_t ZUp = 0;         // the beam moves up
+    std::int32_t ZPulses = 0;     // beam move, in Z pulses
+    std::int32_t ZParameter = 0;  // value sent before the beam move
+    std::int32_t PassShift = 0;   // firing shift of the pass
+    std::int32_t StartOffsetBytes = 0;
+    std::int32_t ResolutionX = 0;      // dots per inch
+    std::int32_t PassBitsPerPixel = 0; // 1 or 2
+};
+
+// The job's print settings, filled by the print engine before SendPrintParam.
+struct JobPrintSettings {
+    std::int32_t Unidirectional = 0;   // 1 = unidirectional
+    std::uint8_t CarriageSpeed = 0;    // the job's speed-list entry
+    std::uint8_t FeedSpeed = 0;        // SpeedY
+    std::uint8_t FifthAxisSpeed = 0;   // SpeedS
+    std::int32_t PrintResolutionX = 0; // the job's X resolution; never 0 for a job
+    std::uint8_t FlashFrequency = 0;
+    std::uint8_t FlashAlternation = 0;
+    std::uint8_t PurgeFrequency = 0;
+    std::uint8_t PurgeAlternation = 0;
+    // The random pass jitter runs only when the first is 0 and the second is not.
+    std::uint8_t JitterSuppressed = 0;
+    std::uint8_t JitterEnabled = 0;
+};
+
+// What a print job brings to its settings besides the printer parameters.
+struct JobSettingsSource {
+    std::int32_t unidirectional = 0;
+    std::int32_t carriageSpeed = 0;
+    std::int32_t printResolutionX = 0;
+    std::uint8_t jitterSuppressed = 0;
+};
+
+// The engine's part before SendPrintParam: speeds, flash and purge from the settings, the rest from the
+// job. The jitter is always left off.
+void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, const JobSettingsSource& job);
+
+// The record in which the reply decoder leaves what the boards last reported; its fields come with the
+// decoder.
+struct BoardReplyState {};
+
+// The time-out settings as the device keeps them after limiting them.
+struct DeviceTimeouts {
+    std::int32_t CommandTimeout = 0;
+    std::int32_t DataTimeoutUnbidi = 0;
+    std::int32_t DataTimeoutBidi = 0;
+};
+
+struct TimeoutLimits {
+    std::int32_t commandMin, commandMax;
+    std::int32_t unbidiMin, unbidiMax;
+    std::int32_t bidiMin, bidiMax;
+};
+
+// Receives the progress of a long transfer, in percent.
+using ProgressNotifier = std::function<void(int percent)>;
+
+class CZorVanDeviceInterface {
+public:
+    static constexpr std::size_t kReceiveBlockSize = 512;
+
+    CZorVanDeviceInterface();
+    virtual ~CZorVanDeviceInterface() = default;
+    CZorVanDeviceInterface(const CZorVanDeviceInterface&) = delete;
+    CZorVanDeviceInterface& operator=(const CZorVanDeviceInterface&) = delete;
+
+    // The operations in the order of their slots. A record argument of nullptr means the device's own
+    // pass record; -1 stands for a command parameter that the code does not use.
+    virtual int ReconnectDevice() = 0;
+    virtual int DisconnectDevice() = 0;
+    virtual void ReleaseDevice() = 0;
+    virtual int OpenDevice() = 0;
+    virtual int GetDeviceStatus() = 0;
+    virtual int FlushDevice() = 0;
+    // May rewrite bytes of `data` where a block's form says so (the head index of a voltage table).
+    virtual int SendData(int code, std::span<std::uint8_t> data) = 0;
+    virtual int SendCommand(int code, int p1, int p2, int p3, int p4, int p5) = 0;
+    virtual int SendPrintParam() = 0;
+    virtual int SendPassLineCommands(PassCommandRecord* record) = 0;
+    virtual int SendPassZMove(PassCommandRecord* record) = 0;
+    virtual int SendFeedStep(int distance, int reverse) = 0;
+    virtual int SendFeedStepLegacy(PassCommandRecord* record) = 0;
+    virtual int SendXaarCommand(int code, std::span<const std::uint8_t> data,
+                                const ProgressNotifier& progress) = 0;
+    virtual int SendLiftCommand(int code, int value, int unit) = 0;
+    // `second` is the second card's data of the same length, or empty.
+    virtual int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) = 0;
+    // `copy`, when given, receives the raw message and `length` is set to 16.
+    virtual int ReadDeviceMessage(BoardReplyState& state, PacketBytes* copy, int& length) = 0;
+    virtual int SendCarriageMove(PassCommandRecord* record) = 0;
+    virtual int ReservedOperation1() { return 0; }
+    virtual int ReservedOperation2() { return 0; }
+    virtual int SendPrintParamPackets() = 0;
+    virtual int SendPassLinePackets(PassCommandRecord* record) = 0;
+    virtual int SendDataPackets(int code, std::span<std::uint8_t> data) = 0;
+    virtual int SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) = 0;
+    virtual int DecodeBoardMessage(BoardReplyState& state, PacketBytes* copy, int& length) = 0;
+    virtual int SendCarriageMovePacket(PassCommandRecord* record) = 0;
+    virtual int SendFeedStepPacket(int distance, int reverse) = 0;
+    virtual int SendLiftCommandPacket(int code, int value) = 0;
+    virtual void ResetDevicePipe() = 0;
+    virtual void EnableInterrupts() = 0;
+    virtual void StopSendingPrintData() = 0;
+    // -1 takes the BitsPerPixel setting.
+    virtual void ConfigureHeadInterface(int bitsPerPixel) = 0;
+    virtual void SetReverseBit(int flag) = 0;
+    virtual int SendWaveBlock(int code, std::span<const std::uint8_t> block, int head, int sub) = 0;
+
+    // The job's settings and the current pass, which the print engine fills.
+    JobPrintSettings& JobSettings() { return jobSettings_; }
+    PassCommandRecord& PassRecord() { return passRecord_; }
+    const DeviceTimeouts& Timeouts() const { return timeouts_; }
+    const std::array<std::uint8_t, kReceiveBlockSize>& ReceiveBlock() const { return receiveBlock_; }
+
+protected:
+    // Limits the time-out settings of the parameter record in place, so that every later reader and the
+    // next save see the limited values, and keeps a copy.
+    void ClampTimeouts(const TimeoutLimits& limits);
+    PassCommandRecord& RecordOrOwn(PassCommandRecord* record) { return record ? *record : passRecord_; }
+
+    JobPrintSettings jobSettings_{};
+    PassCommandRecord passRecord_{};
+    std::array<std::uint8_t, kReceiveBlockSize> receiveBlock_{};
+    DeviceTimeouts timeouts_{};
+};
+
+// The settings the device layer reads; the process-wide record, built on first use.
+PrintParam& DeviceSettings();
+bool BoardTypeIs(std::string_view boardType);
+
+} // namespace device

@@ -1,0 +1,484 @@
+#include "device/pciedevice.h"
+
+#include "device/devicelog.h"
+#include "params/printparam.h"
+#include "platform/cardregisters.h"
+#include "platform/messagebox.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace device {
+
+using namespace platform::cardreg;
+
+namespace {
+
+constexpr std::uint16_t kTlpSize = 128;
+
+const MachineSettingsRecord& Machine() {
+    return DeviceSettings().MachineSettings;
+}
+
+int IntStatusFromRegister(std::uint32_t value) {
+    if (value & kIntStatusAboveHighWater)
+        return 2;
+    if (value & kIntStatusBelowLowWater)
+        return 1;
+    return 0;
+}
+
+// The head interface code of GRAY_SCALE_SEL; first match, any other head type 0.
+std::uint32_t HeadInterfaceCode(std::string_view headType) {
+    static constexpr std::pair<std::string_view, std::uint32_t> codes[] = {
+        {kHeadKyoceraKJ4A, 1}, {kHeadKM1024i, 0}, {kHeadRicohGen5, 2},
+        {kHeadRicohGen6, 2},   {kHeadKM1024a, 0}, {kHeadKM512i, 3}};
+    for (const auto& [type, code] : codes)
+        if (type == headType)
+            return code;
+    return 0;
+}
+
+void SetTlpSizes(CPcieCard* card) {
+    card->SetDmaTlpSize(kTlpSize, true);
+    card->SetDmaTlpSize(kTlpSize, false);
+}
+
+std::uint32_t ReadCardIndex(CPcieCard* card) {
+    std::uint32_t value = 0; // an unreadable card does not claim to be the primary one
+    card->ReadRegister(VIRTEX5_CARD_INDEX, value);
+    return value;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text = " ( ";
+    char one[8];
+    for (auto b : bytes) {
+        std::snprintf(one, sizeof one, "0x%x ", b);
+        text += one;
+    }
+    return text + ")";
+}
+
+void WriteBoth(CPcieCard* first, CPcieCard* second, std::uint32_t offset, std::uint32_t value) {
+    for (CPcieCard* card : {first, second})
+        if (card)
+            card->WriteRegister(offset, value);
+}
+
+} // namespace
+
+int CardIntStatus(CPcieCard* card) {
+    std::uint32_t value = 0;
+    if (!card || !card->ReadRegister(VIRTEX5_INT_PENDING, value))
+        return -1;
+    return IntStatusFromRegister(value);
+}
+
+CDevicePCIE::CDevicePCIE(CPcieDeviceList& cards, DeviceWaits waits) : cards_(cards), waits_(waits) {}
+
+// --- binding -----------------------------------------------------------------------------------------
+
+int CDevicePCIE::ReconnectDevice() {
+    // the rebuild frees the card objects: no send, packet or message read may still be on one
+    if (!StopRunningSend())
+        LogCommand("ReconnectDevice: the data send did not stop within %d ms",
+                   static_cast<int>(waits_.busyLimit.count()));
+    std::scoped_lock lock(commandLock_, secondaryLock_, messageLock_);
+    Unbind();
+    cards_.RebuildDeviceList();
+    return BindCards();
+}
+
+int CDevicePCIE::DisconnectDevice() {
+    return ReconnectDevice();
+}
+
+int CDevicePCIE::OpenDevice() {
+    std::scoped_lock lock(commandLock_, secondaryLock_, messageLock_);
+    return BindCards();
+}
+
+void CDevicePCIE::Unbind() {
+    primary_ = nullptr;
+    secondary_ = nullptr;
+    pendingWords_.clear();
+}
+
+int CDevicePCIE::BindCards() {
+    Unbind();
+    CPcieCard* card0 = cards_.GetDeviceCount() > 0 ? cards_.GetDevice(0) : nullptr;
+    if (!card0)
+        return 0;
+    SetTlpSizes(card0);
+    if (Machine().OutputCardNum <= 1) {
+        primary_ = card0;
+        return 1;
+    }
+    std::uint32_t index0 = ReadCardIndex(card0);
+    LogCommandDebug("Device(0) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index0));
+    CPcieCard* card1 = cards_.GetDeviceCount() > 1 ? cards_.GetDevice(1) : nullptr;
+    if (!card1) {
+        primary_ = card0;
+        return 1;
+    }
+    std::uint32_t index1 = ReadCardIndex(card1);
+    SetTlpSizes(card1);
+    LogCommandDebug("Device(1) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index1));
+    // the card that reports 1 serves as the primary card; card 0 when both do, card 1 when neither does
+    bool card0First = index0 == 1;
+    primary_ = card0First ? card0 : card1;
+    secondary_ = card0First ? card1 : card0;
+    return 1;
+}
+
+int CDevicePCIE::GetDeviceStatus() {
+    return PrimaryCard() ? kDeviceBound : kDeviceAbsent;
+}
+
+int CDevicePCIE::FlushDevice() {
+    if (cards_.GetDeviceCount() == 0)
+        return 1;
+    if (CPcieCard* card = PrimaryCard()) {
+        std::vector<std::uint8_t> zeros(kFlushSize, 0);
+        std::uint32_t written = 0;
+        if (card->WriteDMA(zeros, written) <= 0)
+            LogCommand("DMA ERROR!");
+    }
+    platform::ShowMessageBox("", "OK");
+    std::this_thread::sleep_for(waits_.flushSettle);
+    ResetDevicePipe();
+    return 1;
+}
+
+// --- command and message FIFOs -----------------------------------------------------------------------
+
+int CDevicePCIE::OutCom(std::span<const std::uint8_t> frame, Card target) {
+    if (target == Card::Secondary) {
+        // the firing board hangs behind the primary card only
+        if (frame.size() == BoardPacket::kSize && frame[1] == MB_FIRE)
+            return 0;
+        return OutCom2(frame);
+    }
+    std::lock_guard lock(commandLock_);
+    return WriteFrame(PrimaryCard(), frame, "--> OutCom: %d bytes", true);
+}
+
+int CDevicePCIE::OutCom2(std::span<const std::uint8_t> frame) {
+    std::lock_guard lock(secondaryLock_);
+    return WriteFrame(SecondaryCard(), frame, "--> OutCom(2): %d bytes", false);
+}
+
+int CDevicePCIE::WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix,
+                            bool markError) {
+    static constexpr const char* kWordErrors[4] = {
+        "WriteRegister VIRTEX5_CMD_FIFO error reg[0]!", "WriteRegister VIRTEX5_CMD_FIFO error reg[1]!",
+        "WriteRegister VIRTEX5_CMD_FIFO error reg[2]!", "WriteRegister VIRTEX5_CMD_FIFO error reg[3]!"};
+    if (!card)
+        return 0;
+    const int length = static_cast<int>(frame.size());
+    if (frame.size() > BoardPacket::kSize) {
+        // the FIFO takes 16 bytes a frame; a longer one would arrive cut
+        LogCommand("OutCom: a frame of %d bytes does not fit the command FIFO", length);
+        return -1;
+    }
+    PacketBytes bytes{};
+    std::copy(frame.begin(), frame.end(), bytes.begin());
+    if (frame.size() == BoardPacket::kSize)
+        bytes[15] = Crc8(std::span(bytes).first(15));
+
+    bool failed = false, lastFailed = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        bool ok = card->WriteRegister(VIRTEX5_CMD_FIFO, FifoWord(bytes, k));
+        if (!ok)
+            LogCommandLine(kWordErrors[k]);
+        failed = failed || !ok;
+        lastFailed = !ok;
+    }
+    if (DebugLogOn() && bytes[0] != 0xFF) {
+        char head[48];
+        std::snprintf(head, sizeof head, logPrefix, length);
+        LogCommandLine(std::string(head) + (markError && lastFailed ? "(ERR)" : "") +
+                       HexBytes(std::span(bytes).first(frame.size())));
+    }
+    return failed ? -1 : length;
+}
+
+int CDevicePCIE::WritePackets(std::span<const RoutedPacket> packets) {
+    int result = 0;
+    bool failed = false;
+    for (const auto& routed : packets) {
+        result = OutCom(routed.packet.Bytes(), routed.card);
+        failed = failed || result < 0;
+    }
+    return failed ? -1 : result;
+}
+
+bool CDevicePCIE::ReadMessageDepth(CPcieCard* card, std::uint32_t& depth) {
+    if (card->ReadRegister(VIRTEX5_MSG_FIFO_DEPTH, depth))
+        return true;
+    LogCommandLine("ReadRegister VIRTEX5_MSG_FIFO_DEPTH error!");
+    return false;
+}
+
+bool CDevicePCIE::FillPending(CPcieCard* card, std::deque<std::uint32_t>& pending, std::size_t words) {
+    while (pending.size() < words) {
+        std::uint32_t word = 0;
+        if (!card->ReadRegister(VIRTEX5_MSG_FIFO, word)) {
+            LogCommandLine("ReadRegister VIRTEX5_MSG_FIFO error!");
+            return false;
+        }
+        pending.push_back(word);
+    }
+    return true;
+}
+
+int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* card) {
+    length = 0;
+    if (!card)
+        card = PrimaryCard();
+    if (!card)
+        return 0;
+    std::lock_guard lock(messageLock_);
+    auto& pending = pendingWords_[card];
+    std::uint32_t depth = 0;
+    if (!ReadMessageDepth(card, depth))
+        return 0;
+    if (pending.size() + depth == 0)
+        return 0;
+    for (int retry = 0; pending.size() + depth < 4 && retry < waits_.messageRetries; ++retry) {
+        std::this_thread::sleep_for(waits_.messageRetry);
+        if (!ReadMessageDepth(card, depth))
+            return 0;
+    }
+    // a message still arriving stays in the FIFO; taking part of it would put every later one out of step
+    std::size_t available = pending.size() + depth;
+    if (available < 4) {
+        LogCommandDebug("VIRTEX5_MSG_FIFO_DEPTH < 4");
+        return 0;
+    }
+    // out of step (a lost or extra word): move on a word at a time until a start byte and a good check
+    // line up
+    for (; available >= 4; --available) {
+        if (!FillPending(card, pending, 4))
+            return 0;
+        std::array<std::uint32_t, 4> words{pending[0], pending[1], pending[2], pending[3]};
+        PacketBytes bytes = FromFifoWords(words);
+        if (bytes[0] == kPacketStart && Crc8(bytes) == 0) {
+            pending.erase(pending.begin(), pending.begin() + 4);
+            message = bytes;
+            length = static_cast<int>(BoardPacket::kSize);
+            if (DebugLogOn()) {
+                char head[48];
+                std::snprintf(head, sizeof head,
+                              card == PrimaryCard() ? "<-- InCom : %d bytes" : "<-- InCom(2) : %d bytes",
+                              length);
+                LogCommandLine(head + HexBytes(bytes));
+            }
+            return 1;
+        }
+        if (bytes[0] == kPacketStart)
+            LogCommandLine("LAST COMMAND CRC ERROR!");
+        pending.pop_front();
+    }
+    return 0;
+}
+
+// --- DMA -------------------------------------------------------------------------------------------------
+
+int CDevicePCIE::ReadIntStatus(CPcieCard* card) {
+    if (!card)
+        card = PrimaryCard();
+    if (!card)
+        return -1;
+    std::uint32_t value = 0;
+    if (!card->ReadRegister(VIRTEX5_INT_PENDING, value)) {
+        LogCommandLine("ReadRegister VIRTEX5_INT_PENDING error!");
+        return -1;
+    }
+    return IntStatusFromRegister(value);
+}
+
+void CDevicePCIE::LogBufferState(bool start) {
+    CPcieCard* card = PrimaryCard();
+    if (!DebugLogOn() || !card)
+        return;
+    std::uint32_t mark = 0, wr = 0, rd = 0;
+    card->ReadRegister(CUR_MARK, mark);
+    card->ReadRegister(CUR_WR, wr);
+    card->ReadRegister(CUR_RD, rd);
+    if (start)
+        LogCommand("Start WritePipe0: CUR_WM = %X  "
+                   "CUR_WR_PTR = %X  "
+                   "CUR_RD_PTR = %X",
+                   mark, wr, rd);
+    else
+        LogCommand("End WritePipe0: CUR_WM = %X  "
+                   "CUR_WR_PTR = %X  "
+                   "CUR_RD_PTR = %X",
+                   mark, wr, rd);
+}
+
+bool CDevicePCIE::WaitAboveHighWater() {
+    std::unique_lock lock(abortMutex_);
+    return abortSignal_.wait_for(lock, waits_.highWaterPoll, [this] { return abort_.load() != 0; });
+}
+
+void CDevicePCIE::RaiseAbort() {
+    {
+        std::lock_guard lock(abortMutex_);
+        abort_ = 1;
+    }
+    abortSignal_.notify_all();
+}
+
+int CDevicePCIE::SendInBlocks(std::size_t length, const BlockWriter& writeBlock) {
+    abort_ = 0;
+    LogBufferState(true);
+    std::size_t remaining = length, sent = 0;
+    while (remaining > 0) {
+        if (abort_.load()) {
+            LogCommandDebug("Stop Send Data");
+            return static_cast<int>(sent);
+        }
+        // the card's buffer is above its high water: let the heads drain it
+        if (ReadIntStatus() == 2) {
+            WaitAboveHighWater();
+            continue;
+        }
+        auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kDmaBlockSize));
+        BlockResult block = writeBlock(sent, n);
+        if (!block.ok) {
+            LogCommandLine("DMA ERROR!");
+            return static_cast<int>(sent + block.count);
+        }
+        remaining -= block.count;
+        sent += block.count;
+    }
+    LogBufferState(false);
+    LogCommandDebug("One Pass Date Output. "
+                    "( Send:%d  Actually:%d )",
+                    static_cast<int>(length), static_cast<int>(sent));
+    return static_cast<int>(sent);
+}
+
+namespace {
+
+// One DMA write; a refusal (-1), a failure (0) and a write that moved nothing all end the send.
+bool WriteBlock(CPcieCard* card, std::span<const std::uint8_t> block, std::uint32_t& written) {
+    written = 0;
+    return card->WriteDMA(block, written) > 0 && written > 0;
+}
+
+} // namespace
+
+int CDevicePCIE::WritePipe0(std::span<const std::uint8_t> buffer) {
+    CPcieCard* card = PrimaryCard();
+    if (!card || buffer.size() > INT_MAX)
+        return 0;
+    return SendInBlocks(buffer.size(), [&](std::size_t offset, std::uint32_t n) {
+        std::uint32_t written = 0;
+        bool ok = WriteBlock(card, buffer.subspan(offset, n), written);
+        return BlockResult{ok, written};
+    });
+}
+
+int CDevicePCIE::WritePipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
+    CPcieCard* first = PrimaryCard();
+    CPcieCard* other = SecondaryCard();
+    if (!first || !other || second.size() < buffer.size() || buffer.size() > INT_MAX)
+        return 0;
+    return SendInBlocks(buffer.size(), [&](std::size_t offset, std::uint32_t n) {
+        std::uint32_t written = 0;
+        if (!WriteBlock(first, buffer.subspan(offset, n), written))
+            return BlockResult{false, written};
+        // the second card takes as much as the first did, so both stay at the same place of the pass
+        std::uint32_t secondWritten = 0;
+        bool ok = WriteBlock(other, second.subspan(offset, written), secondWritten);
+        return BlockResult{ok, secondWritten};
+    });
+}
+
+int CDevicePCIE::SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
+    busy_ = 1;
+    int sent =
+        Machine().OutputCardNum == 2 && !second.empty() ? WritePipeDual(buffer, second) : WritePipe0(buffer);
+    busy_ = 0;
+    return sent;
+}
+
+bool CDevicePCIE::StopRunningSend() {
+    // a running send stops at its next look at the abort flag: after one block or at once in a wait
+    const auto deadline = std::chrono::steady_clock::now() + waits_.busyLimit;
+    while (busy_.load()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        RaiseAbort();
+        std::this_thread::sleep_for(waits_.busyPoll);
+    }
+    return true;
+}
+
+void CDevicePCIE::StopSendingPrintData() {
+    RaiseAbort();
+    LogCommandDebug("StopSendingPrintData");
+}
+
+// --- card registers ----------------------------------------------------------------------------------
+
+void CDevicePCIE::ResetDevicePipe() {
+    CPcieCard* primary = PrimaryCard();
+    if (!primary)
+        return;
+    // the card is reset only once a running send has let go of it
+    if (!StopRunningSend())
+        LogCommand("ResetDevicePipe: the data send did not stop within %d ms",
+                   static_cast<int>(waits_.busyLimit.count()));
+    LogCommandDebug("ResetDevicePipe");
+    CPcieCard* secondary = SecondaryCard();
+    WriteBoth(primary, secondary, INT_ENABLE, kDdrLoopIntEnable);
+    WriteBoth(primary, secondary, RESET_n, 0);
+    std::this_thread::sleep_for(waits_.resetPulse);
+    WriteBoth(primary, secondary, RESET_n, 0);
+}
+
+void CDevicePCIE::EnableInterrupts() {
+    WriteBoth(PrimaryCard(), SecondaryCard(), INT_ENABLE, 7);
+}
+
+void CDevicePCIE::ConfigureHeadInterface(int bitsPerPixel) {
+    const auto& m = Machine();
+    if (bitsPerPixel == -1)
+        bitsPerPixel = m.BitsPerPixel;
+    const std::uint32_t twoBit = bitsPerPixel != 0 && bitsPerPixel != 1 ? 1 : 0;
+    const std::uint32_t gray = HeadInterfaceCode(m.CurrentPrinter.HeadManufacturer) | twoBit << 4;
+    WriteBoth(PrimaryCard(), SecondaryCard(), GRAY_SCALE_SEL, gray);
+    LogCommandDebug("Set GRAY_SCALE_SEL 0x%02X", gray);
+
+    // the head boards learn the data width whatever the board type
+    SendCommandPacket(kHeadInterfaceCommand, static_cast<int>(twoBit) + 1, -1, -1, -1, 0);
+
+    const std::uint32_t fiber = m.OutputBitWidth == 64 ? 3 : 1;
+    WriteBoth(PrimaryCard(), SecondaryCard(), FIBER_CHANNEL, fiber);
+    LogCommandDebug("Set FIBER_CHANNEL 0x%02X", fiber);
+
+    std::array<std::uint8_t, 4> waveSet{0xFF, 0xFF, static_cast<std::uint8_t>(m.WaveSetIndex), CB};
+    SendDataPackets(kWaveSetCommand, waveSet);
+    if (m.OutputBitWidth == 64 && m.MoveCardNum == 2) {
+        waveSet[3] = CB_2;
+        SendDataPackets(kWaveSetCommand, waveSet);
+    }
+    std::this_thread::sleep_for(waits_.headInterfaceSettle);
+}
+
+void CDevicePCIE::SetReverseBit(int flag) {
+    const std::uint32_t value = flag != 0 ? 1 : 0;
+    if (CPcieCard* card = PrimaryCard())
+        card->WriteRegister(REVERSE_BIT_SEL, value);
+    LogCommandDebug("Set REVERSE_BIT_SEL 0x%02X", value);
+}
+
+} // namespace device

@@ -1,0 +1,126 @@
+#pragma once
+
+// The PCIe side of the device object: binding the primary and the secondary card of the card list,
+// board packets through the command FIFO, board messages from the message FIFO, pass data by DMA in
+// blocks with the card's high-water wait, the data path reset and the head interface registers. The
+// packet bodies are CVqPCIE's.
+
+#include "device/commandcodes.h"
+#include "device/deviceinterface.h"
+#include "device/pciecard.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+
+namespace device {
+
+// The device layer's waits. The machine's values are the defaults; tests shorten them.
+struct DeviceWaits {
+    std::chrono::milliseconds highWaterPoll{500}; // between looks at a card above its high water
+    std::chrono::milliseconds messageRetry{40};   // for the rest of a message
+    int messageRetries = 3;
+    std::chrono::milliseconds busyPoll{20};    // the reset waiting for a send to stop
+    std::chrono::milliseconds busyLimit{3000}; // longest the reset waits for it
+    std::chrono::milliseconds resetPulse{30};  // between the two data path resets
+    std::chrono::milliseconds flushSettle{200};
+    std::chrono::milliseconds headInterfaceSettle{200};
+};
+
+// The interrupt status of a card: 2 above the high-water level, 1 below the low-water level, 0 between,
+// -1 without a card or when the register cannot be read.
+int CardIntStatus(CPcieCard* card);
+
+class CDevicePCIE : public CZorVanDeviceInterface {
+public:
+    static constexpr std::uint32_t kDmaBlockSize = 8u << 20;
+    static constexpr std::uint32_t kFlushSize = 2u << 20;
+
+    explicit CDevicePCIE(CPcieDeviceList& cards = PcieDeviceList(), DeviceWaits waits = {});
+
+    // Both rebuild the card list and bind again; OpenDevice's result.
+    int ReconnectDevice() override;
+    int DisconnectDevice() override;
+    void ReleaseDevice() override {}
+    // 1 with a primary card bound, 0 when the card list is empty.
+    int OpenDevice() override;
+    int GetDeviceStatus() override;
+    int FlushDevice() override;
+    // The bytes the card took; fewer than asked when the send failed or was stopped.
+    int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) override;
+    void ResetDevicePipe() override;
+    void EnableInterrupts() override;
+    void StopSendingPrintData() override;
+    void ConfigureHeadInterface(int bitsPerPixel) override;
+    void SetReverseBit(int flag) override;
+
+    // The transport of the packet bodies, the reply decoder and the transfer tests.
+
+    // One frame of at most 16 bytes into the command FIFO of a card, as four words of a zeroed frame;
+    // a 16-byte frame gets its check byte. Returns the length; 0 when nothing was written (no card, or a
+    // firing-board packet for the second card); -1 for a frame longer than 16 bytes or a failed word.
+    int OutCom(std::span<const std::uint8_t> frame, Card target = Card::Primary);
+    int OutCom2(std::span<const std::uint8_t> frame);
+    // One message from the message FIFO of `card` (the primary card when none): 1 with `length` 16, or
+    // 0. A message is taken only once all four of its words are there.
+    int InCom(PacketBytes& message, int& length, CPcieCard* card = nullptr);
+    int WritePipe0(std::span<const std::uint8_t> buffer);
+    int WritePipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second);
+    // CardIntStatus of `card` (the primary card when none); a failed read is logged.
+    int ReadIntStatus(CPcieCard* card = nullptr);
+
+    CPcieCard* PrimaryCard() const { return primary_.load(); }
+    CPcieCard* SecondaryCard() const { return secondary_.load(); }
+    bool SendBusy() const { return busy_.load() != 0; }
+
+protected:
+    // Writes packets in order; the last packet's result, or -1 when any of them failed.
+    int WritePackets(std::span<const RoutedPacket> packets);
+    const DeviceWaits& Waits() const { return waits_; }
+
+private:
+    struct BlockResult {
+        bool ok;
+        std::uint32_t count;
+    };
+    using BlockWriter = std::function<BlockResult(std::size_t offset, std::uint32_t n)>;
+
+    int WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix,
+                   bool markError);
+    int SendInBlocks(std::size_t length, const BlockWriter& writeBlock);
+    void LogBufferState(bool start);
+    // Waits one high-water step; true when the abort flag ended it.
+    bool WaitAboveHighWater();
+    bool ReadMessageDepth(CPcieCard* card, std::uint32_t& depth);
+    bool FillPending(CPcieCard* card, std::deque<std::uint32_t>& pending, std::size_t words);
+    void RaiseAbort();
+    // Raises the abort flag until a running send has ended, at most busyLimit; false when it did not end.
+    bool StopRunningSend();
+    // Binding and forgetting the cards; the caller holds the command, secondary and message locks.
+    int BindCards();
+    void Unbind();
+
+    CPcieDeviceList& cards_;
+    DeviceWaits waits_;
+    std::atomic<CPcieCard*> primary_{nullptr};
+    std::atomic<CPcieCard*> secondary_{nullptr};
+    std::mutex commandLock_;   // keeps every packet to the primary card whole
+    std::mutex secondaryLock_; // the same for the secondary card
+
+    std::atomic<int> abort_{0};
+    std::atomic<int> busy_{0};
+    std::mutex abortMutex_;
+    std::condition_variable abortSignal_;
+
+    // Message words read but not yet taken as a message, per card.
+    std::mutex messageLock_;
+    std::map<CPcieCard*, std::deque<std::uint32_t>> pendingWords_;
+};
+
+} // namespace device

@@ -1,0 +1,133 @@
+#include "device/vqpcie.h"
+
+#include "params/printparam.h"
+
+namespace device {
+
+namespace {
+
+constexpr TimeoutLimits kPcieTimeouts{5000, 80000, 100000, 720000, 80000, 720000};
+
+} // namespace
+
+CVqPCIE::CVqPCIE(CPcieDeviceList& cards, DeviceWaits waits) : CDevicePCIE(cards, waits) {
+    ClampTimeouts(kPcieTimeouts);
+}
+
+bool CVqPCIE::PacketBoard() {
+    return BoardTypeIs(kBoardTypePcieV3);
+}
+
+// --- forwarding by board type ------------------------------------------------------------------------
+
+int CVqPCIE::SendData(int code, std::span<std::uint8_t> data) {
+    if (PacketBoard())
+        return SendDataPackets(code, data);
+    return 0; // not yet built: the legacy data frames
+}
+
+int CVqPCIE::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
+    return PacketBoard() ? SendCommandPacket(code, p1, p2, p3, p4, p5) : 1;
+}
+
+int CVqPCIE::SendPrintParam() {
+    return PacketBoard() ? SendPrintParamPackets() : 1;
+}
+
+int CVqPCIE::SendPassLineCommands(PassCommandRecord* record) {
+    return PacketBoard() ? SendPassLinePackets(record) : 1;
+}
+
+int CVqPCIE::SendFeedStep(int distance, int reverse) {
+    return PacketBoard() ? SendFeedStepPacket(distance, reverse) : 0;
+}
+
+int CVqPCIE::SendLiftCommand(int code, int value, int /*unit*/) {
+    return PacketBoard() ? SendLiftCommandPacket(code, value) : 0;
+}
+
+int CVqPCIE::ReadDeviceMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
+    if (PacketBoard())
+        return DecodeBoardMessage(state, copy, length);
+    receiveBlock_.fill(0);
+    return 0;
+}
+
+int CVqPCIE::SendCarriageMove(PassCommandRecord* record) {
+    return PacketBoard() ? SendCarriageMovePacket(record) : 0;
+}
+
+// --- legacy frames that every board type takes -------------------------------------------------------
+
+bool CVqPCIE::WriteLegacyFrame(std::uint8_t opcode, std::int32_t value) {
+    const std::uint8_t frame[4] = {opcode, static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16)};
+    return OutCom(frame) == 4;
+}
+
+int CVqPCIE::SendPassZMove(PassCommandRecord* record) {
+    const auto& r = RecordOrOwn(record);
+    bool ok = WriteLegacyFrame(0x4F, r.ZParameter);
+    ok = WriteLegacyFrame(r.ZUp ? 0x35 : 0x34, r.ZPulses) && ok;
+    return ok ? 1 : -1;
+}
+
+int CVqPCIE::SendFeedStepLegacy(PassCommandRecord* record) {
+    return WriteLegacyFrame(0x8C, RecordOrOwn(record).FeedStep) ? 4 : -1;
+}
+
+// --- packet bodies -----------------------------------------------------------------------------------
+
+int CVqPCIE::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) {
+    if (!PrimaryCard())
+        return 0;
+    auto encoded = EncodeCommand(code, {p1, p2, p3, p4, p5}, DeviceSettings());
+    if (!encoded)
+        return 0;
+    if (encoded->refused)
+        return -1;
+    return WritePackets(encoded->packets);
+}
+
+int CVqPCIE::DecodeBoardMessage(BoardReplyState& /*state*/, PacketBytes* /*copy*/, int& length) {
+    length = 0;
+    if (GetDeviceStatus() != kDeviceBound)
+        return kReplyNoCard;
+    return 0; // not yet built: reading and decoding the boards' messages
+}
+
+int CVqPCIE::SendPrintParamPackets() {
+    return 0; // not yet built: the job's print parameter packets
+}
+
+int CVqPCIE::SendPassLinePackets(PassCommandRecord* /*record*/) {
+    return 0; // not yet built: the per-pass line packets
+}
+
+int CVqPCIE::SendDataPackets(int /*code*/, std::span<std::uint8_t> /*data*/) {
+    return 0; // not yet built: data blocks cut into numbered packets
+}
+
+int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* /*record*/) {
+    return 0; // not yet built: the carriage move packet
+}
+
+int CVqPCIE::SendFeedStepPacket(int /*distance*/, int /*reverse*/) {
+    return 0; // not yet built: the feed step packet
+}
+
+int CVqPCIE::SendLiftCommandPacket(int /*code*/, int /*value*/) {
+    return 0; // not yet built: the carriage lift packets
+}
+
+int CVqPCIE::SendWaveBlock(int /*code*/, std::span<const std::uint8_t> /*block*/, int /*head*/, int /*sub*/) {
+    return 0; // not yet built: the Ricoh waveform download and query
+}
+
+int CVqPCIE::SendXaarCommand(int /*code*/, std::span<const std::uint8_t> /*data*/,
+                             const ProgressNotifier& /*progress*/) {
+    return 0; // not yet built: the Xaar 382 frames
+}
+
+} // namespace device

@@ -1,0 +1,49 @@
+#pragma once
+
+// A loaded printer, simulated cards and a PCIe device object on its own card list, with the device's
+// waits shortened so that tests stay fast.
+
+#include "device/vqpcie.h"
+#include "params/printparam.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/simcards_fixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace devicetest {
+
+// The machine's waits cut short; the high-water step stays long enough to see an abort cut it.
+device::DeviceWaits FastWaits();
+
+class DeviceTest : public testsupport::ParamTest {
+protected:
+    void SetUp() override;
+
+    MachineSettingsRecord& Machine() { return GetPrintParam()->MachineSettings; }
+    void SetDebugLog(bool on) { GetPrintParam()->SystemSettings.IsDebug = on ? 1 : 0; }
+
+    // Installs the cards and builds a device object on them (not yet connected).
+    device::CVqPCIE& MakeDevice(sim::SimConfig config = testsupport::CardsAt({0}));
+    // The same, connected, with an empty trace.
+    device::CVqPCIE& Connect(sim::SimConfig config = testsupport::CardsAt({0}));
+    sim::SimPcieDriver& Sim() { return cards->Driver(); }
+
+    // The trace entries of one kind, in order.
+    std::vector<sim::TraceEntry> OfKind(sim::TraceKind kind);
+    // The packets the boards received, as they read them.
+    std::vector<sim::TraceEntry> Frames() { return OfKind(sim::TraceKind::CommandFrame); }
+    // The lines of today's "command.log" without their time stamps.
+    std::vector<std::string> CommandLog();
+    bool Logged(const std::string& line);
+
+    std::unique_ptr<testsupport::SimulatedCards> cards;
+    std::unique_ptr<device::CPcieDeviceList> list;
+    std::unique_ptr<device::CVqPCIE> device;
+};
+
+// A sim configuration of two cards at 0 and 1 that report the given CARD_INDEX values.
+sim::SimConfig TwoCards(std::uint32_t index0 = 1, std::uint32_t index1 = 0);
+
+} // namespace devicetest
