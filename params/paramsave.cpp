@@ -18,6 +18,7 @@ const char* const kSystemFile = "quillon.ini";
 // The key orders of the files as older tools and hand-edited files know them. Each key goes to the
 // section its descriptor names. A key that no list names keeps the file's value at every save.
 
+// clang-format off
 // The settings that change in daily use.
 constexpr const char* kPrinterKeys[] = {
     "Mask2TimesThickness", "Mask4TimesThickness", "Mask2WValue", "Mask2WTimesThickness", "Mask4WValue",
@@ -132,6 +133,8 @@ constexpr const char* kPrintSetupKeys[] = {
     "WhiteHalfEnhance", "WaveSetIndex",
 };
 
+// clang-format on
+
 // The in-memory rules of the daily save, which mirror the reading rules.
 void ApplySaveRules(PrintParam& p) {
     auto& m = p.MachineSettings;
@@ -173,9 +176,8 @@ bool WritePrintSetupKeys(CIniFile& file, const PrinterSections& sections, PrintP
 // Writes the file's pending changes; a refused value or a failed write is logged.
 bool Finish(CIniFile& file, bool writesOk) {
     if (!writesOk)
-        params::WriteLog(params::kCommandLog,
-                         "Settings: a value for " + file.Path().filename().string() +
-                             " was refused and keeps its old text");
+        params::WriteLog(params::kCommandLog, "Settings: a value for " + file.Path().filename().string() +
+                                                  " was refused and keeps its old text");
     if (file.Flush())
         return writesOk;
     params::WriteLog(params::kCommandLog,
