@@ -173,18 +173,6 @@ bool WritePrintSetupKeys(CIniFile& file, const PrinterSections& sections, PrintP
     return params::WriteKeys(file, sections, p, kPrintSetupKeys);
 }
 
-// Writes the file's pending changes; a refused value or a failed write is logged.
-bool Finish(CIniFile& file, bool writesOk) {
-    if (!writesOk)
-        params::WriteLog(params::kCommandLog, "Settings: a value for " + file.Path().filename().string() +
-                                                  " was refused and keeps its old text");
-    if (file.Flush())
-        return writesOk;
-    params::WriteLog(params::kCommandLog,
-                     "Settings: " + file.Path().string() + " could not be written; it was left as it was");
-    return false;
-}
-
 // The frame of every save: the system section, then `writeKeys` on the current printer's sections in
 // its parameter file. False when the record does not exist or anything could not be written.
 bool Save(KeyWriter writeKeys) {
@@ -194,20 +182,20 @@ bool Save(KeyWriter writeKeys) {
     CIniFile system(kSystemFile);
     bool systemOk = WriteSystemSection(system);
     if (!writeKeys)
-        return Finish(system, systemOk);
+        return FlushSettingsFile(system, systemOk);
     std::string printer = CurrentPrinterName(*p);
     if (printer.empty()) {
         params::WriteLog(params::kCommandLog, "Settings: no current printer, its keys were not saved");
-        Finish(system, systemOk);
+        FlushSettingsFile(system, systemOk);
         return false;
     }
     PrinterSections sections(printer);
     std::string fileName = CurrentParameterFileName(*p);
     if (fileName == kSystemFile)
-        return Finish(system, writeKeys(system, sections, *p) && systemOk);
-    bool ok = Finish(system, systemOk);
+        return FlushSettingsFile(system, writeKeys(system, sections, *p) && systemOk);
+    bool ok = FlushSettingsFile(system, systemOk);
     CIniFile printerFile(fileName);
-    return Finish(printerFile, writeKeys(printerFile, sections, *p)) && ok;
+    return FlushSettingsFile(printerFile, writeKeys(printerFile, sections, *p)) && ok;
 }
 
 // The writers on their own work on the process-wide record and its current printer.
@@ -220,6 +208,17 @@ bool OnCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
 }
 
 } // namespace
+
+bool FlushSettingsFile(CIniFile& file, bool writesOk) {
+    if (!writesOk)
+        params::WriteLog(params::kCommandLog, "Settings: a value for " + file.Path().filename().string() +
+                                                  " was refused and keeps its old text");
+    if (file.Flush())
+        return writesOk;
+    params::WriteLog(params::kCommandLog,
+                     "Settings: " + file.Path().string() + " could not be written; it was left as it was");
+    return false;
+}
 
 bool SaveSystemParam() {
     return Save(nullptr);

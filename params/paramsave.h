@@ -24,3 +24,7 @@ bool SavePrintSetupParam();
 bool WritePrinterSections(CIniFile& file);
 bool WriteMachineKeys(CIniFile& file);
 bool WriteListKeys(CIniFile& file);
+
+// Writes the file's pending changes. A refused value (`writesOk` false) or a failed write is logged;
+// false on either.
+bool FlushSettingsFile(CIniFile& file, bool writesOk);
