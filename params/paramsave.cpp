@@ -164,13 +164,14 @@ bool WriteDailyKeys(CIniFile& file, const PrinterSections& sections, PrintParam&
     return WriteSavedExtraKeys(file, sections, p) && ok;
 }
 
-bool WriteMachineConfiguration(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
-    bool ok = params::WriteKeys(file, sections, p, kMachineKeys);
-    return params::WriteKeys(file, sections, p, kListKeys) && ok;
+template <const auto& Names>
+bool WriteKeyList(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
+    return params::WriteKeys(file, sections, p, std::span<const char* const>(Names));
 }
 
-bool WritePrintSetupKeys(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
-    return params::WriteKeys(file, sections, p, kPrintSetupKeys);
+bool WriteMachineConfiguration(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
+    bool ok = WriteKeyList<kMachineKeys>(file, sections, p);
+    return WriteKeyList<kListKeys>(file, sections, p) && ok;
 }
 
 // The frame of every save: the system section, then `writeKeys` on the current printer's sections in
@@ -233,7 +234,7 @@ bool SaveMachineParam() {
 }
 
 bool SavePrintSetupParam() {
-    return Save(WritePrintSetupKeys);
+    return Save(WriteKeyList<kPrintSetupKeys>);
 }
 
 bool WritePrinterSections(CIniFile& file) {
@@ -241,13 +242,9 @@ bool WritePrinterSections(CIniFile& file) {
 }
 
 bool WriteMachineKeys(CIniFile& file) {
-    return OnCurrentRecord(file, [](CIniFile& f, const PrinterSections& s, PrintParam& p) {
-        return params::WriteKeys(f, s, p, kMachineKeys);
-    });
+    return OnCurrentRecord(file, WriteKeyList<kMachineKeys>);
 }
 
 bool WriteListKeys(CIniFile& file) {
-    return OnCurrentRecord(file, [](CIniFile& f, const PrinterSections& s, PrintParam& p) {
-        return params::WriteKeys(f, s, p, kListKeys);
-    });
+    return OnCurrentRecord(file, WriteKeyList<kListKeys>);
 }

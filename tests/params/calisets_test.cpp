@@ -8,47 +8,39 @@
 #include "params/printmodes.h"
 #include "params/printparam.h"
 #include "platform/profile.h"
+#include "tests/params/layout_fixture.h"
 #include "tests/support/messagebox_recorder.h"
-#include "tests/support/params_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using testsupport::MessageBoxRecorder;
-using testsupport::ParamTest;
 
 namespace {
 
 const char* const kNoValidParameters = "导入校准参数失败：指定的参数文件无有效参数！";
 
-class CaliSetTest : public ParamTest {
+class CaliSetTest : public testsupport::LayoutTest {
 protected:
     // Printer "P1": four heads in one group, two speeds by one resolution (two combinations), two total
-    // pass counts, and calibration values of its own.
-    PrintParam& LoadPrinter(const std::map<std::string, std::string>& keys = {},
-                            const std::map<std::string, std::string>& listKeys = {}) {
-        Printer p = BasicPrinter("P1");
-        p.keys["AjustForMmPerPulseY"] = "12";
-        p.keys["BitsPerPixel"] = "3"; // no stored set replaces the working horizontal errors
-        p.keys["HoriTestType"] = "1";
-        p.listKeys["SpeedDisplayList"] = "Low&High";
-        p.listKeys["ToTalPassList"] = "4&8";
-        p.listKeys["HoriPositiveErr"] = "1,2,3,4&5,6,7,8";
-        p.listKeys["HoriNagetiveErr"] = "-1,-2,-3,-4&-5,-6,-7,-8";
-        p.listKeys["HoriPositiveErr02_2bit"] = "9,9,9,9";
-        p.listKeys["VerErr"] = "3&4";
-        p.listKeys["VerOffset"] = "7&7&7&7";
-        p.listKeys["BidiErr"] = "5&6";
-        p.listKeys["StepPass"] = "10,11&12,13";
-        p.listKeys["StepPassMicro_CWC"] = "1,1";
-        p.listKeys["StepForWholeFlat"] = "0.5&1.25";
-        for (const auto& [k, v] : keys)
-            p.keys[k] = v;
-        for (const auto& [k, v] : listKeys)
-            p.listKeys[k] = v;
-        WriteSystemFile({p});
-        return Load();
+    // pass counts, and calibration values of its own; `keys` and `listKeys` change it.
+    PrintParam& LoadPrinter(Keys keys = {}, Keys listKeys = {}) {
+        keys.merge(Keys{{"AjustForMmPerPulseY", "12"},
+                        {"HoriTestType", "1"},
+                        {"BitsPerPixel", "3"}}); // no stored set replaces the working horizontal errors
+        listKeys.merge(Keys{{"SpeedDisplayList", "Low&High"},
+                            {"ToTalPassList", "4&8"},
+                            {"HoriPositiveErr", "1,2,3,4&5,6,7,8"},
+                            {"HoriNagetiveErr", "-1,-2,-3,-4&-5,-6,-7,-8"},
+                            {"HoriPositiveErr02_2bit", "9,9,9,9"},
+                            {"VerErr", "3&4"},
+                            {"VerOffset", "7&7&7&7"},
+                            {"BidiErr", "5&6"},
+                            {"StepPass", "10,11&12,13"},
+                            {"StepPassMicro_CWC", "1,1"},
+                            {"StepForWholeFlat", "0.5&1.25"}});
+        return LoadWith(keys, listKeys);
     }
 
     std::string SetFile() const { return folder.Read("test/P1_CALI.ini"); }

@@ -5,7 +5,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/profile.h"
-#include "tests/support/params_fixture.h"
+#include "tests/params/layout_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,6 @@ struct Layout {
     int originPrintStyle; // 0 reads the origin from OriginPos, 1 from MediaPos
 };
 
-std::string HeadOrder(int rows, int groups) {
-    std::string out;
-    for (int g = 0; g < groups; ++g)
-        for (int r = 0; r < rows; ++r)
-            out += (out.empty() ? "" : "&") + std::to_string(r) + "," + std::to_string(g);
-    return out;
-}
-
 // Every key of the tables with a generated value, the layout and the lists that need a meaning on top.
 ParamTest::Printer GeneratedPrinter(const Layout& layout) {
     ParamTest::Printer p;
@@ -121,7 +113,7 @@ ParamTest::Printer GeneratedPrinter(const Layout& layout) {
     p.listKeys.insert_or_assign("SpeedDisplayList", "Low&High");
     p.listKeys.insert_or_assign("HoriPrintResolutionList", "720&1440");
     p.listKeys.insert_or_assign("TotalSpeedList", "1,2,3&4,5");
-    p.listKeys.insert_or_assign("HeadArrayOrder", HeadOrder(layout.colorNo, layout.groupNo));
+    p.listKeys.insert_or_assign("HeadArrayOrder", testsupport::GridOrder(layout.colorNo, layout.groupNo));
     p.listKeys.insert_or_assign("AFPartitionSwitch", "1&0&1&0&1&0&1&1");
     p.listKeys.insert_or_assign("AFPrintOriginPos", "1.5&2.5&3.5&4.5");
     p.listKeys.insert_or_assign("SegUVPowerList_L", "20&30&40");
