@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
@@ -102,10 +103,8 @@ void ReadSet(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     // a set holds what its dialog computed: no range check
     p.MachineSettings.AjustForMmPerPulseY =
         TextToInt(file.GetString(sections.printer, "AjustForMmPerPulseY"));
-    for (const char* name : kSetKeys) {
-        if (std::strcmp(name, "AjustForMmPerPulseY") == 0)
-            continue;
-        params::ReadKeys(file, sections, p, {name}); // the horizontal errors complete themselves
+    for (const char* name : std::span(kSetKeys).subspan(1)) { // the keys after AjustForMmPerPulseY
+        params::ReadKeys(file, sections, p, {name});          // the horizontal errors complete themselves
         if (std::strcmp(name, "StepPass_FeatherLinesList") == 0)
             CompleteSetFeatherRows(p);
     }
