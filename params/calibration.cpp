@@ -42,9 +42,9 @@ std::pair<HoriErrTable*, HoriErrTable*> StoredHoriErrSet(CalibrationRecord& c, i
     return bitsPerPixel == 1 ? oneBit[heightIndex] : twoBit[heightIndex];
 }
 
-// The first `heads` entries of `to` replaced by those of `from`, as far as both have entries.
-void CopyLeading(IntList& to, const IntList& from, int heads) {
-    size_t n = std::min({to.size(), from.size(), static_cast<size_t>(std::max(heads, 0))});
+// The first `count` entries of `to` replaced by those of `from`, as far as both have entries.
+void CopyLeading(IntList& to, const IntList& from, size_t count) {
+    size_t n = std::min({to.size(), from.size(), count});
     std::copy_n(from.begin(), n, to.begin());
 }
 
@@ -90,17 +90,27 @@ void CompleteHoriErrTable(HoriErrTable& table, int heads, int combinations) {
         PadTo(table[static_cast<size_t>(k)], static_cast<size_t>(std::max(heads, 0)));
 }
 
-bool LoadStoredHoriErrSet(CalibrationRecord& c, int bitsPerPixel, int heightIndex, int heads) {
+bool CopyStoredHoriErrSet(CalibrationRecord& c, int bitsPerPixel, int heightIndex, size_t limit, bool store) {
     auto [positive, negative] = StoredHoriErrSet(c, bitsPerPixel, heightIndex);
     if (!positive)
         return false;
     for (size_t k = 0; k < c.HoriPositiveErr.size(); ++k) {
         if (c.HoriPositiveErr[k].empty())
             continue;
-        CopyLeading(c.HoriPositiveErr[k], (*positive)[k], heads);
-        CopyLeading(c.HoriNagetiveErr[k], (*negative)[k], heads);
+        size_t n = std::min(limit, c.HoriPositiveErr[k].size());
+        if (store) {
+            CopyLeading((*positive)[k], c.HoriPositiveErr[k], n);
+            CopyLeading((*negative)[k], c.HoriNagetiveErr[k], n);
+        } else {
+            CopyLeading(c.HoriPositiveErr[k], (*positive)[k], n);
+            CopyLeading(c.HoriNagetiveErr[k], (*negative)[k], n);
+        }
     }
     return true;
+}
+
+bool LoadStoredHoriErrSet(CalibrationRecord& c, int bitsPerPixel, int heightIndex, int heads) {
+    return CopyStoredHoriErrSet(c, bitsPerPixel, heightIndex, static_cast<size_t>(std::max(heads, 0)), false);
 }
 
 std::string FormatStepTable(const IntList& table, int rows, int passes) {
@@ -136,6 +146,14 @@ void CompleteStepTables(CalibrationRecord& c, int passes) {
         PadTo(*table, p);
         PadTo(*table, rows * p);
     }
+}
+
+size_t NearestFeatherRow(const IntList& rows, long long lines) {
+    size_t nearest = 0;
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (std::llabs(rows[r] - lines) < std::llabs(rows[nearest] - lines))
+            nearest = r;
+    return nearest;
 }
 
 bool ExchangeStepRows(CalibrationRecord& c, int passes, int rowA, int rowB) {
@@ -200,13 +218,9 @@ void ApplyStepRowMigrationRule(PrintParam& p) {
     if (mode < 0 || static_cast<size_t>(mode) >= feather.FeatherLinesList.size())
         return;
     long long lines = feather.FeatherLinesList[static_cast<size_t>(mode)];
-    const IntList& rows = c.StepPass_FeatherLinesList;
-    if (lines == 0 || rows.empty())
+    if (lines == 0 || c.StepPass_FeatherLinesList.empty())
         return;
-    size_t nearest = 0;
-    for (size_t r = 1; r < rows.size(); ++r)
-        if (std::llabs(rows[r] - lines) < std::llabs(rows[nearest] - lines))
-            nearest = r;
+    size_t nearest = NearestFeatherRow(c.StepPass_FeatherLinesList, lines);
     if (nearest != 0)
         ExchangeStepRows(c, PassCount(p), 0, static_cast<int>(nearest));
 }

@@ -6,6 +6,7 @@
 
 #include "params/printparam.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,13 @@ void ReadHoriErrTable(HoriErrTable& table, std::string_view text, int heads);
 std::string FormatHoriErrTable(const HoriErrTable& table);
 // Groups 0 to combinations - 1 (at most 14) completed with 0 to `heads` entries.
 void CompleteHoriErrTable(HoriErrTable& table, int heads, int combinations);
-// The stored horizontal-error set of a bit depth (1 or 2) and test height (0 to 2) copied over the
-// first `heads` entries of every non-empty working group; false, with nothing copied, for any other
-// bit depth or height.
+// The working horizontal errors and the stored set of a bit depth (1 or 2) and test height (0 to 2),
+// copied group by group for every non-empty working positive group, at most `limit` entries of a group
+// and only where both groups have the entry: into the working tables, or with `store` into the stored
+// set. False, with nothing copied, for any other bit depth or height.
+bool CopyStoredHoriErrSet(CalibrationRecord& calibration, int bitsPerPixel, int heightIndex, size_t limit,
+                          bool store);
+// The stored set copied over the first `heads` entries of every non-empty working group.
 bool LoadStoredHoriErrSet(CalibrationRecord& calibration, int bitsPerPixel, int heightIndex, int heads);
 
 // Step table text: `rows` rows separated by "&", row f holding entries f x passes to f x passes +
@@ -40,6 +45,9 @@ std::string FormatStepTable(const IntList& table, int rows, int passes);
 void CompleteStepFeatherRows(IntList& rows, int groupNo, int headHoleNo);
 // Every step table completed with 0 to `passes`, then to feather rows x `passes` entries.
 void CompleteStepTables(CalibrationRecord& calibration, int passes);
+// The feather row whose line count is nearest to `lines`; the earliest of equally near rows, and 0
+// when there are no rows.
+size_t NearestFeatherRow(const IntList& rows, long long lines);
 // Rows a and b exchanged in all sixteen step tables; tables that lack one of the rows are left as they
 // are and make the result false. Nothing happens when `passes` is below 1.
 bool ExchangeStepRows(CalibrationRecord& calibration, int passes, int rowA, int rowB);

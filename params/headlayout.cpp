@@ -1,14 +1,15 @@
 #include "params/headlayout.h"
 
-#include "platform/messagebox.h"
 #include "params/settingslog.h"
 #include "params/textutil.h"
+#include "platform/messagebox.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -321,6 +322,30 @@ double GetMaxHeadHoriPos(const PrintParam& p) {
     return MaxFromZero(Heads(p).HeadHoriPosList);
 }
 
+namespace {
+
+// Appends the heads whose horizontal position equals the one that `better` prefers over all others.
+template <typename Better>
+void AppendHeadsAtExtremeHoriPos(const PrintParam& p, IntList& heads, Better better) {
+    const auto& positions = Heads(p).HeadHoriPosList;
+    if (positions.empty())
+        return;
+    double extreme = *std::min_element(positions.begin(), positions.end(), better);
+    for (size_t h = 0; h < positions.size(); ++h)
+        if (positions[h] == extreme)
+            heads.push_back(static_cast<int32_t>(h));
+}
+
+} // namespace
+
+void GetHeadsAtMinHoriPos(const PrintParam& p, IntList& heads) {
+    AppendHeadsAtExtremeHoriPos(p, heads, std::less<double>());
+}
+
+void GetHeadsAtMaxHoriPos(const PrintParam& p, IntList& heads) {
+    AppendHeadsAtExtremeHoriPos(p, heads, std::greater<double>());
+}
+
 double GetAdjustedMmPerPulseY(const PrintParam& p) {
     const auto& m = p.MachineSettings;
     return m.MmPerPulseY - (m.AjustForMmPerPulseY / 4000.0) * m.MmPerPulseY;
@@ -405,6 +430,14 @@ int GetMaxInkOrder() {
 }
 double GetMaxHeadHoriPos() {
     return OnCurrentRecord<double>(0.0, [&](const PrintParam& p) { return GetMaxHeadHoriPos(p); });
+}
+void GetHeadsAtMinHoriPos(IntList& heads) {
+    if (const PrintParam* p = CurrentPrintParam())
+        GetHeadsAtMinHoriPos(*p, heads);
+}
+void GetHeadsAtMaxHoriPos(IntList& heads) {
+    if (const PrintParam* p = CurrentPrintParam())
+        GetHeadsAtMaxHoriPos(*p, heads);
 }
 double GetAdjustedMmPerPulseY() {
     return OnCurrentRecord<double>(0.0, [&](const PrintParam& p) { return GetAdjustedMmPerPulseY(p); });

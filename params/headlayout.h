@@ -80,6 +80,13 @@ int GetMaxInkOrder();
 double GetMaxHeadHoriPos(const PrintParam& record);
 double GetMaxHeadHoriPos();
 
+// Appends the heads at the smallest (largest) HeadHoriPosList value, in increasing head order; the list
+// is not emptied first, and nothing is appended without positions.
+void GetHeadsAtMinHoriPos(const PrintParam& record, IntList& heads);
+void GetHeadsAtMinHoriPos(IntList& heads);
+void GetHeadsAtMaxHoriPos(const PrintParam& record, IntList& heads);
+void GetHeadsAtMaxHoriPos(IntList& heads);
+
 // MmPerPulseY corrected by AjustForMmPerPulseY (in 1/4000).
 double GetAdjustedMmPerPulseY(const PrintParam& record);
 double GetAdjustedMmPerPulseY();

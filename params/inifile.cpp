@@ -7,6 +7,11 @@ CIniFile::CIniFile(std::string_view name) : path_(platform::PathBelow(platform::
     exists_ = doc_.Load(path_);
 }
 
+CIniFile::CIniFile(const std::filesystem::path& folder, std::string_view name)
+    : path_(platform::PathBelow(folder, name)) {
+    exists_ = doc_.Load(path_);
+}
+
 CIniFile::~CIniFile() {
     Flush();
 }

@@ -29,6 +29,8 @@ public:
 class CIniFile : public CCfgFile {
 public:
     explicit CIniFile(std::string_view name);
+    // The same below another folder (the calibration sets live in the test folder).
+    CIniFile(const std::filesystem::path& folder, std::string_view name);
     ~CIniFile() override;
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;

@@ -20,6 +20,8 @@ std::span<const KeyDescriptor> FeatherOriginPinKeys() {
     static const KeyDescriptor keys[] = {
         IntKey("FeatherMode", P, FIELD(MachineSettings.FeatherSetting.FeatherMode), 0, 0, 2, 0),
         IntKey("FeatherWaveLength", P, FIELD(MachineSettings.FeatherSetting.FeatherWaveLength), 0),
+        // written for older tools, never read: every load sets the count to 4
+        IntKey("FeatherModeCount", P, FIELD(MachineSettings.FeatherSetting.LineCount), 0).ByRule(),
         // completed by the reading rules (four levels at least, the first 0)
         IntListKey("FeatherLinesList", L, FIELD(MachineSettings.FeatherSetting.FeatherLinesList), ",&")
             .Custom(nullptr, WriteFeatherLines),

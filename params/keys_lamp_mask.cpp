@@ -4,6 +4,17 @@
 
 namespace params {
 
+namespace {
+
+// A job without white prints its colours with the colour cover passes, so that count is what is saved.
+bool WritePassCoverNum(CIniFile& file, const PrinterSections& s, PrintParam& p) {
+    const auto& m = p.MachineSettings;
+    int passes = m.HeadArrangement.IfPrintWhite == 1 ? m.PassCoverNum : m.PassCoverNumForColor;
+    return file.WriteInt(s.printer, "PassCoverNum", passes);
+}
+
+} // namespace
+
 std::span<const KeyDescriptor> LampMaskAxisKeys() {
     static const KeyDescriptor keys[] = {
         IntKey("UVTimeSet", P, FIELD(MachineSettings.UVTimeSet), 0, 0, 128, 0),
@@ -44,8 +55,10 @@ std::span<const KeyDescriptor> LampMaskAxisKeys() {
         IntKey("Mask2WTimesThickness", P, FIELD(MachineSettings.Mask2WTimesThickness), 0, 100, 200, 100),
         IntKey("Mask4WValue", P, FIELD(MachineSettings.Mask4WValue), 0, 0, 1, 0),
         IntKey("Mask4WTimesThickness", P, FIELD(MachineSettings.Mask4WTimesThickness), 0, 100, 400, 100),
-        // read by the reading rules only when white is printed; the savers write it by their own rule
-        IntKey("PassCoverNum", P, FIELD(MachineSettings.PassCoverNum), 0, 1, 99, 1).ByRule(),
+        // read by the reading rules only when white is printed
+        IntKey("PassCoverNum", P, FIELD(MachineSettings.PassCoverNum), 0, 1, 99, 1)
+            .ByRule()
+            .Custom(nullptr, WritePassCoverNum),
         RealKey("XCompensationLeft", P, FIELD(MachineSettings.XCompensationLeft), 0, 0, 100, 0),
         RealKey("XCompensationRight", P, FIELD(MachineSettings.XCompensationRight), 0, 0, 100, 0),
         RealKey("YCompensationFront", P, FIELD(MachineSettings.YCompensationFront), 0, 0, 100, 0),

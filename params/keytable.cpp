@@ -240,12 +240,16 @@ void ReadPlainKeys(CIniFile& file, const PrinterSections& sections, PrintParam& 
 
 bool WriteKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record,
                std::initializer_list<const char*> names) {
+    return WriteKeys(file, sections, record, std::span<const char* const>(names.begin(), names.size()));
+}
+
+bool WriteKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record,
+               std::span<const char* const> names) {
     bool ok = true;
     for (const char* name : names) {
         const KeyDescriptor* key = FindKey(name);
         assert(key && "a key without a descriptor");
-        if (key)
-            ok = WriteKey(file, sections, record, *key) && ok;
+        ok = (key && WriteKey(file, sections, record, *key)) && ok;
     }
     return ok;
 }

@@ -154,11 +154,14 @@ void ReadKey(CIniFile& file, const PrinterSections& sections, PrintParam& record
 bool WriteKey(CIniFile& file, const PrinterSections& sections, PrintParam& record, const KeyDescriptor& key);
 
 // Reads or writes the named keys in the given order; a name that no descriptor has is a programming
-// error (asserted, skipped in release builds).
+// error (asserted; skipped in release builds, where it also makes WriteKeys false). WriteKeys is false
+// when any write was refused.
 void ReadKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record,
               std::initializer_list<const char*> names);
 bool WriteKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record,
                std::initializer_list<const char*> names);
+bool WriteKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record,
+               std::span<const char* const> names);
 
 // Reads every key that is not read by a rule, in the order of AllKeys().
 void ReadPlainKeys(CIniFile& file, const PrinterSections& sections, PrintParam& record);
