@@ -92,10 +92,12 @@ template <typename Table> Table VoltagesByPosition(const PrintParam& settings) {
     return table;
 }
 
-void SendVoltages(CZorVanDeviceInterface& device, std::string_view headType, const VoltageTable& table,
-                  const BoardSetupWaits& waits) {
+// Ricoh heads get none here, so their settings need no voltage lists.
+void SendVoltages(CZorVanDeviceInterface& device, const PrintParam& settings, const BoardSetupWaits& waits) {
+    const std::string& headType = settings.MachineSettings.CurrentPrinter.HeadManufacturer;
     if (headType == kHeadRicohGen5 || headType == kHeadRicohGen6)
         return;
+    const auto table = VoltagesByPosition<VoltageTable>(settings);
     if (std::find(std::begin(kPairTypes), std::end(kPairTypes), headType) != std::end(kPairTypes)) {
         for (int q = 0; q < kPairs; ++q) {
             if (table[2 * q] == 0)
@@ -217,9 +219,10 @@ void SendLegacyRowTemperatures(CZorVanDeviceInterface& device, const MachineSett
 
 void SendLegacyTables(CZorVanDeviceInterface& device, const PrintParam& settings) {
     const auto& m = settings.MachineSettings;
-    auto temperatures = BuildHeadTemperatureTable(settings, kLastLegacyColourRow);
-    if (m.UVLampCtrl == 1)
+    if (m.UVLampCtrl == 1) {
+        auto temperatures = BuildHeadTemperatureTable(settings, kLastLegacyColourRow);
         device.SendData(kLegacyTemperatureTable, temperatures);
+    }
     auto voltages = VoltagesByPosition<LegacyVoltageTable>(settings);
     device.SendData(kLegacyVoltageTable, voltages);
 }
@@ -284,7 +287,7 @@ bool SendHeadSetupV3(CZorVanDeviceInterface& device, const BoardSetupWaits& wait
         SendSetPositions(device, kHeadTemperature, BuildHeadTemperatureTable(settings, kLastPacketColourRow),
                          waits);
     Pause(waits.afterTemperatures);
-    SendVoltages(device, headType, VoltagesByPosition<VoltageTable>(settings), waits);
+    SendVoltages(device, settings, waits);
     Command(device, kRasterResolution);
     return true;
 }
