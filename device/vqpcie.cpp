@@ -1,5 +1,6 @@
 #include "device/vqpcie.h"
 
+#include "device/jobpackets.h"
 #include "params/printparam.h"
 
 namespace device {
@@ -98,27 +99,43 @@ int CVqPCIE::DecodeBoardMessage(BoardReplyState& /*state*/, PacketBytes* /*copy*
 }
 
 int CVqPCIE::SendPrintParamPackets() {
-    return 0; // not yet built: the job's print parameter packets
+    auto packets = PrintParamPackets(DeviceSettings(), jobSettings_);
+    if (!packets)
+        return -1;
+    WritePackets(*packets);
+    return 1;
 }
 
-int CVqPCIE::SendPassLinePackets(PassCommandRecord* /*record*/) {
-    return 0; // not yet built: the per-pass line packets
+int CVqPCIE::SendPassLinePackets(PassCommandRecord* record) {
+    auto& r = RecordOrOwn(record);
+    ApplyPassJitter(r, jobSettings_, TimeSeededJitter());
+    if (PrimaryCard())
+        LogPassLineStart(r);
+    WritePackets(PassLinePackets(DeviceSettings(), jobSettings_, r));
+    if (PrimaryCard())
+        LogPassLineEnd(r);
+    return 1;
 }
 
 int CVqPCIE::SendDataPackets(int /*code*/, std::span<std::uint8_t> /*data*/) {
     return 0; // not yet built: data blocks cut into numbered packets
 }
 
-int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* /*record*/) {
-    return 0; // not yet built: the carriage move packet
+int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* record) {
+    const int written = OutCom(CarriageMovePacket(RecordOrOwn(record)).Bytes());
+    return written == static_cast<int>(BoardPacket::kSize) ? written : -1;
 }
 
-int CVqPCIE::SendFeedStepPacket(int /*distance*/, int /*reverse*/) {
-    return 0; // not yet built: the feed step packet
+int CVqPCIE::SendFeedStepPacket(int distance, int reverse) {
+    if (distance == -1)
+        distance = passRecord_.FeedStep;
+    const int written = OutCom(FeedStepPacket(DeviceSettings(), distance, reverse).Bytes());
+    return written == static_cast<int>(BoardPacket::kSize) ? written : -1;
 }
 
-int CVqPCIE::SendLiftCommandPacket(int /*code*/, int /*value*/) {
-    return 0; // not yet built: the carriage lift packets
+int CVqPCIE::SendLiftCommandPacket(int code, int value) {
+    auto encoded = LiftCommandPackets(DeviceSettings(), code, value);
+    return encoded ? WritePackets(encoded->packets) : 0;
 }
 
 int CVqPCIE::SendWaveBlock(int /*code*/, std::span<const std::uint8_t> /*block*/, int /*head*/, int /*sub*/) {

@@ -3,8 +3,8 @@
 
 #include "device/commandcodes.h"
 
-#include "sim/framedecode.h"
 #include "tests/device/device_fixture.h"
+#include "tests/device/golden_packets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,8 @@ namespace {
 
 using namespace device;
 using devicetest::DeviceTest;
+using devicetest::Golden;
 using devicetest::TwoCards;
-
-struct Golden {
-    int deviceNumber; // 0 the primary card, 1 the secondary card
-    std::uint8_t destination;
-    std::uint16_t identifierWord;
-    std::vector<std::uint8_t> data; // D0 onwards; the rest are zero
-};
-
-std::vector<std::uint8_t> Expected(const Golden& g) {
-    std::vector<std::uint8_t> bytes(16, 0);
-    bytes[0] = 0x55;
-    bytes[1] = g.destination;
-    bytes[2] = static_cast<std::uint8_t>(g.identifierWord);
-    bytes[3] = static_cast<std::uint8_t>(g.identifierWord >> 8);
-    bytes[4] = 0xF0;
-    std::copy(g.data.begin(), g.data.end(), bytes.begin() + 5);
-    bytes[15] = sim::BoardCrc8(bytes.data(), 15);
-    return bytes;
-}
 
 using Settings = std::function<void(MachineSettingsRecord&)>;
 
@@ -86,15 +68,7 @@ protected:
         auto& dev = Connect(c.twoCards ? TwoCards(1, 0) : testsupport::CardsAt({0}));
         const auto& p = c.params;
         EXPECT_EQ(dev.SendCommand(c.code, p.p1, p.p2, p.p3, p.p4, p.p5), c.result);
-        auto frames = Frames();
-        ASSERT_EQ(frames.size(), c.packets.size());
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            SCOPED_TRACE("packet " + std::to_string(i));
-            EXPECT_EQ(frames[i].deviceNumber, c.packets[i].deviceNumber);
-            EXPECT_EQ(frames[i].data, Expected(c.packets[i]));
-            ASSERT_TRUE(frames[i].frame.has_value());
-            EXPECT_TRUE(frames[i].frame->crcOk);
-        }
+        devicetest::ExpectPackets(Frames(), c.packets);
     }
 
     MachineSettingsRecord loaded;

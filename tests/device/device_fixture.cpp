@@ -47,7 +47,7 @@ std::vector<sim::TraceEntry> DeviceTest::OfKind(sim::TraceKind kind) {
     return out;
 }
 
-std::vector<std::string> DeviceTest::CommandLog() {
+std::vector<std::string> DeviceTest::RawCommandLog() {
     std::vector<std::string> lines;
     auto dir = folder / "test";
     if (!std::filesystem::exists(dir))
@@ -56,10 +56,17 @@ std::vector<std::string> DeviceTest::CommandLog() {
         if (!entry.path().filename().string().ends_with("_command.log"))
             continue;
         std::ifstream in(entry.path());
-        constexpr std::size_t kStamp = 20; // "YYYY/MM/DD HH:MM:SS "
         for (std::string line; std::getline(in, line);)
-            lines.push_back(line.size() >= kStamp ? line.substr(kStamp) : line);
+            lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> DeviceTest::CommandLog() {
+    constexpr std::size_t kStamp = 20; // "YYYY/MM/DD HH:MM:SS "
+    auto lines = RawCommandLog();
+    for (auto& line : lines)
+        line = line.size() >= kStamp ? line.substr(kStamp) : line;
     return lines;
 }
 

@@ -34,7 +34,8 @@ protected:
     std::vector<sim::TraceEntry> OfKind(sim::TraceKind kind);
     // The packets the boards received, as they read them.
     std::vector<sim::TraceEntry> Frames() { return OfKind(sim::TraceKind::CommandFrame); }
-    // The lines of today's "command.log" without their time stamps.
+    // The lines of today's "command.log" as written, and without their time stamps.
+    std::vector<std::string> RawCommandLog();
     std::vector<std::string> CommandLog();
     bool Logged(const std::string& line);
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// The packets of a print job that the print engine sends with whole records: the job's print parameters,
+// the line commands before each pass, and the carriage, feed and carriage-lift moves. Each builder gives
+// the packets in the order they are written; CVqPCIE writes them.
+
+#include "device/commandcodes.h"
+#include "device/deviceinterface.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct PrintParam;
+
+namespace device {
+
+// The job's print parameters: multi-origin index, raster ratio, direction, carriage and feed speeds.
+// None when the job's X resolution is 0, which leaves the raster ratio undefined; that is logged.
+std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
+                                                           const JobPrintSettings& job);
+
+// Draws whole numbers from 0 to 32767.
+using JitterSource = std::function<int()>;
+// A source seeded with the current time.
+JitterSource TimeSeededJitter();
+// The random pass jitter, only when the job asks for it (JitterSuppressed 0, JitterEnabled not 0): the
+// firing shift moves by up to 254 and the feed after the pass by -30 to 30, never below 0.
+void ApplyPassJitter(PassCommandRecord& record, const JobPrintSettings& job, const JitterSource& next);
+
+// The line commands of one pass: start column, width, data start of the motion board, firing shift,
+// carriage move and feed move. Halves the record's PixelCount for two-bit data, so a record goes out once.
+std::vector<RoutedPacket> PassLinePackets(const PrintParam& settings, const JobPrintSettings& job,
+                                          PassCommandRecord& record);
+// The debug lines around a pass's line commands (IsDebug only), unstamped as the pass log reads best.
+void LogPassLineStart(const PassCommandRecord& record);
+void LogPassLineEnd(const PassCommandRecord& record);
+
+// The carriage over the printed columns of a pass.
+BoardPacket CarriageMovePacket(const PassCommandRecord& record);
+// A feed move by `distance`; `reverse` non-zero turns the automatic direction round.
+BoardPacket FeedStepPacket(const PrintParam& settings, std::int32_t distance, int reverse);
+// The carriage-lift codes 3240-3253 with `value` as their distance or position, and the height
+// detection 3320 and 3321; none for any other code.
+std::optional<EncodedCommand> LiftCommandPackets(const PrintParam& settings, int code, int value);
+
+} // namespace device

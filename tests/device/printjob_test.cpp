@@ -1,0 +1,165 @@
+// A print job end to end on the simulated machine: the boards start and are restarted, the head boards
+// are set up, the head interface and the job's parameters go out, one pass of line commands prints with
+// its DMA data, and the job's end is reported.
+
+#include "device/boardsetup.h"
+#include "device/vqpcie.h"
+#include "params/printparam.h"
+#include "platform/cardregisters.h"
+#include "tests/device/device_fixture.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/simmachine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace device;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kBytesPerColumn = 4;
+
+// The reply codes of the messages this job meets, as the reply decoder gives them.
+int ReplyCode(const PacketBytes& message) {
+    auto packet = BoardPacket::FromBytes(message);
+    switch (packet.Identifier()) {
+    case 0x101:
+        return packet.Source() == MCB ? 4011 : 0;
+    case 0x108:
+        return 2903;
+    case 0x315:
+        return 4022;
+    case 0x393:
+        return 4030;
+    case 0x395:
+        return 4031;
+    case 0x39B:
+        return 4009;
+    }
+    return 0;
+}
+
+class SimulatedJob : public testsupport::ParamTest {
+protected:
+    void SetUp() override {
+        WriteSystemFile({BasicPrinter("P1")});
+        auto& m = Load().MachineSettings;
+        m.CurrentPrinter.HeadManufacturer = "KM512i";
+        m.HeadArrangement.ColorNo = 4;
+        m.HeadArrangement.GroupNo = 1;
+        m.HeadArrangement.HeadArrayOrder = {"0,0", "1,0", "2,0", "3,0"};
+        m.HeadArrangement.JetTemp = {0, 1, 2, 3};
+        m.Temperature = {40, 41, 42, 43, 44, 45, 46, 47};
+        m.UVLampCtrl = 1;
+        m.VoltageAndInk.VoltBit = {0, 1, 2, 3};
+        m.VoltageAndInk.Voltage = {10, 11, 12, 13};
+        m.RasterRes = 1440;
+        m.BitsPerPixel = 2;
+
+        auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = kBytesPerColumn;
+        machine = std::make_unique<testsupport::SimulatedMachine>(config);
+        list = std::make_unique<CPcieDeviceList>();
+        device = std::make_unique<CVqPCIE>(*list, devicetest::FastWaits());
+        ASSERT_EQ(device->ReconnectDevice(), 1);
+    }
+
+    void TearDown() override {
+        device.reset();
+        list.reset();
+        machine.reset();
+        ParamTest::TearDown();
+    }
+
+    // Reads the boards' messages from the card until one gives `code`; at most a few seconds.
+    bool AwaitReply(int code) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            PacketBytes message{};
+            int length = 0;
+            if (device->InCom(message, length) != 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (ReplyCode(message) == code)
+                return true;
+        }
+        return false;
+    }
+
+    // The feedback side of the boards' start: the firing board and the router restart, then the head
+    // boards.
+    void RestartBoards() {
+        for (auto board : {MB_FIRE, MB_ROUTER, CB, CB_2})
+            device->SendCommand(2990, board, -1, -1, -1, 0);
+    }
+
+    int CommandsTo(std::uint8_t board, std::uint16_t identifier) {
+        int n = 0;
+        for (const auto& e : machine->Boards().Trace())
+            n += e.kind == sim::BoardTraceKind::Command && e.board == board && e.identifier == identifier;
+        return n;
+    }
+
+    std::uint64_t DataTaken() {
+        std::uint64_t n = 0;
+        for (const auto& e : machine->Boards().Trace())
+            if (e.kind == sim::BoardTraceKind::DataTaken)
+                n += e.length;
+        return n;
+    }
+
+    std::unique_ptr<testsupport::SimulatedMachine> machine;
+    std::unique_ptr<CPcieDeviceList> list;
+    std::unique_ptr<CVqPCIE> device;
+};
+
+TEST_F(SimulatedJob, OnePassFromPowerOnToTheEndOfTheJob) {
+    machine->Boards().PowerOn();
+    ASSERT_TRUE(AwaitReply(4011)) << "the boards report their start";
+    RestartBoards();
+    device->ResetDevicePipe();
+    const BoardSetupWaits noWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                  std::chrono::milliseconds(0)};
+    EXPECT_TRUE(SendBoardSetup(*device, noWaits));
+    EXPECT_EQ(CommandsTo(CB, 0x503), 4) << "a temperature per head";
+    EXPECT_EQ(CommandsTo(CB, 0x500), 2) << "voltages in pairs";
+    EXPECT_EQ(CommandsTo(MCB, 0x344), 1) << "the raster resolution";
+
+    device->ConfigureHeadInterface(-1);
+    device->SetReverseBit(0);
+    EXPECT_EQ(device->SendCommand(2902, 3, 1, -1, -1, 0), 16); // report every printed pass
+    ASSERT_TRUE(AwaitReply(2903));
+    FillJobPrintSettings(device->JobSettings(), *GetPrintParam(),
+                         {.unidirectional = 1, .carriageSpeed = 5, .printResolutionX = 720});
+    EXPECT_EQ(device->SendPrintParam(), 1);
+    EXPECT_EQ(device->SendCommand(3012, 100000, -1, -1, -1, 0), 16); // to the start position
+    ASSERT_TRUE(AwaitReply(4022)) << "the start move ends";
+    EXPECT_EQ(device->SendCommand(3013, -1, -1, -1, -1, 0), 16); // print start
+
+    auto& pass = device->PassRecord();
+    pass.PassNumber = 1;
+    pass.PassBitsPerPixel = 2;
+    pass.PixelCount = 512; // 256 columns of two-bit data
+    pass.ResolutionX = 720;
+    pass.TravelPulses = 20000;
+    pass.FeedDistance = 3000;
+    EXPECT_EQ(device->SendPassLineCommands(nullptr), 1);
+    const std::vector<std::uint8_t> data(256 * kBytesPerColumn, 0x5A);
+    EXPECT_EQ(device->SendPassData(data, {}), static_cast<int>(data.size()));
+    ASSERT_TRUE(AwaitReply(4031)) << "the pass took its data";
+    ASSERT_TRUE(AwaitReply(4009)) << "the pass was printed";
+    ASSERT_TRUE(AwaitReply(4022)) << "the feed after the pass ends";
+    EXPECT_EQ(DataTaken(), data.size());
+    std::uint32_t left = 1;
+    ASSERT_TRUE(device->PrimaryCard()->ReadRegister(platform::cardreg::CUR_MARK, left));
+    EXPECT_EQ(left, 0u) << "the card's buffer is empty";
+
+    EXPECT_EQ(device->SendCommand(3018, -1, -1, -1, -1, 0), 16); // print end
+    EXPECT_TRUE(AwaitReply(4030)) << "the job's end is reported";
+}
+
+} // namespace
