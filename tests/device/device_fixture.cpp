@@ -14,6 +14,7 @@ device::DeviceWaits FastWaits() {
     w.resetPulse = std::chrono::milliseconds(1);
     w.flushSettle = std::chrono::milliseconds(1);
     w.headInterfaceSettle = std::chrono::milliseconds(1);
+    w.xaarFrameGap = std::chrono::milliseconds(0);
     return w;
 }
 
@@ -48,6 +49,10 @@ std::vector<sim::TraceEntry> DeviceTest::OfKind(sim::TraceKind kind) {
 }
 
 std::vector<std::string> DeviceTest::CommandLog() {
+    return ReadCommandLog(folder.Path());
+}
+
+std::vector<std::string> ReadCommandLog(const std::filesystem::path& folder) {
     std::vector<std::string> lines;
     auto dir = folder / "test";
     if (!std::filesystem::exists(dir))
