@@ -100,11 +100,8 @@ int CVqPCIE::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5)
     return WritePackets(encoded->packets);
 }
 
-int CVqPCIE::DecodeBoardMessage(BoardReplyState& /*state*/, PacketBytes* /*copy*/, int& length) {
-    length = 0;
-    if (GetDeviceStatus() != kDeviceBound)
-        return kReplyNoCard;
-    return 0; // not yet built: reading and decoding the boards' messages
+int CVqPCIE::DecodeBoardMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
+    return replies_.Decode(state, copy, length, receiveBlock_);
 }
 
 int CVqPCIE::SendPrintParamPackets() {
