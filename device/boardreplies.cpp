@@ -371,8 +371,10 @@ int BoardReplyDecoder::Decode(BoardReplyState& state, PacketBytes* copy, int& le
     std::fill(receiveBlock.begin(), receiveBlock.end(), 0);
     if (device_.GetDeviceStatus() != kDeviceBound)
         return kReplyNoCard;
+    // a whole read-back fits one call; a board that never stops talking does not hold the caller
+    constexpr std::size_t kMessagesPerCall = 2 + kRicohWavePackets;
     Incoming message;
-    while (ReadMessage(message)) {
+    for (std::size_t taken = 0; taken < kMessagesPerCall && ReadMessage(message); ++taken) {
         const auto& bytes = message.packet.Bytes();
         std::copy_n(bytes.begin(), std::min(bytes.size(), receiveBlock.size()), receiveBlock.begin());
         if (!message.packet.CheckOk()) {
