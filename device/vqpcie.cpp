@@ -141,8 +141,9 @@ int CVqPCIE::SendWaveBlock(int code, std::span<const std::uint8_t> block, int he
     return WritePackets(*packets);
 }
 
-// Xaar frames go to the command FIFO as they are, without a check byte of their own; the FIFO carries
-// 16 bytes a frame, so OutCom refuses a longer one and the command reports -1.
+// Xaar frames go to the command FIFO as they are. The FIFO carries 16 bytes a frame: OutCom refuses a
+// longer one (data frames of more than 10 bytes) and the command reports -1; a frame of exactly 16 bytes
+// (3203) leaves with the packet check byte in place of its closing cr.
 int CVqPCIE::SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) {
     auto write = [this](std::span<const std::uint8_t> frame) { return OutCom(frame); };
     if (code == kXaarData)
