@@ -81,9 +81,79 @@ struct JobSettingsSource {
 // job. The jitter is always left off.
 void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, const JobSettingsSource& job);
 
-// The record in which the reply decoder leaves what the boards last reported; its fields come with the
-// decoder.
-struct BoardReplyState {};
+// What the boards last reported, as the reply decoder leaves it: one process-wide record, written by the
+// feedback thread only and read by the dialogs once their reply event has fired. Each value stays until
+// the next message of its kind. Multi-byte values are assembled little-endian from the message's data.
+struct BoardReplyState {
+    static constexpr std::size_t kHeads = 64;
+    static constexpr std::size_t kVoltageBanks = 3;
+    static constexpr std::size_t kAxes = 5;
+    static constexpr std::size_t kMediaEntries = 6;
+    static constexpr std::size_t kRicohWaveBlock = 271;
+    static constexpr std::size_t kKyoceraWaveBlock = 226;
+
+    // A 16-bit value and a status byte, as some head-board answers carry them.
+    struct WordAndByte {
+        std::uint16_t Word = 0;
+        std::uint8_t Byte = 0;
+    };
+    struct Data165Reply {
+        std::int32_t Value = 0; // D0-D3
+        std::uint16_t Word = 0; // D4-D5
+        std::uint8_t Byte = 0;  // D6
+    };
+    // Two voltages of one head in one bank.
+    using VoltagePair = std::array<std::int32_t, 2>;
+    using VoltageBank = std::array<VoltagePair, kHeads>;
+
+    std::int32_t XPosition = 0; // axis positions from 0x301
+    std::int32_t YPosition = 0;
+    std::int32_t ZPosition = 0;
+    std::int32_t Axis4Position = 0;
+    std::array<std::int32_t, kHeads> HeadTemperature{};
+    std::array<VoltageBank, kVoltageBanks> HeadVoltage{};
+    std::int32_t LiftPosition = 0;
+    std::int32_t LiftAxisValue = 0; // AxisValue of axis 3
+    std::uint32_t Value793 = 0;
+    std::array<std::uint32_t, kMediaEntries> Values795A{}; // 24-bit D4-D6 of entry D0
+    std::array<std::uint32_t, kMediaEntries> Values795B{}; // 24-bit D1-D3 of entry D0
+    std::uint32_t HeightDetectOk = 0;
+    std::array<std::uint8_t, 3> BoardVersion{}; // major, minor, revision (0 = "a")
+    std::uint8_t AxisStatus303 = 0;
+    std::array<std::int32_t, kAxes> AxisValue{};
+    std::uint8_t AxisStatus309 = 0;
+    std::array<std::uint32_t, 2> AxisPair30B{}; // 16-bit D3-D4, 16-bit D1-D2
+    std::array<std::uint8_t, 8> IsbData546{};
+    std::array<std::uint8_t, 8> IsbData548{};
+    std::array<std::uint8_t, 3> LampStatus{};
+    std::array<std::uint8_t, 4> LampData597{}; // D0, D3, D1, D2
+    std::uint8_t LampSelect594 = 0;
+    std::array<std::uint32_t, 2> LampLong594{};  // 32-bit D2-D5 of entry (D1 = 0 ? 0 : 1)
+    std::array<std::uint32_t, 2> LampShort594{}; // 16-bit D6-D7 of the same entry
+    std::uint8_t ScrapeStatus = 0;
+    std::uint8_t Status105 = 0;
+    std::array<std::uint8_t, 2> Status108{};
+    // 0x181: the write status (three bytes); 0x183: head and sub-index of a read-back (bytes 0 and 1).
+    std::array<std::uint8_t, 3> WaveReplyStatus{};
+    // A Ricoh waveform block as read back; bytes 4 and 6 are not carried and keep their old value.
+    std::array<std::uint8_t, kRicohWaveBlock> RicohWaveReadback{};
+    std::array<std::uint8_t, 8> Data109{};
+    std::array<std::uint8_t, 8> Data10E{};
+    WordAndByte WaveWriteStatus189{};
+    std::array<std::uint8_t, kKyoceraWaveBlock> KyoceraWaveReadback{};
+    std::uint8_t Flag106 = 0;
+    std::int32_t Value346 = 0;
+    std::array<std::uint8_t, 2> Status10C{};
+    std::array<std::uint8_t, 3> TensionReply1{}; // D0 (1), D1 (22), D4
+    std::array<std::uint8_t, 4> TensionData{};   // D4-D7 of a 0x160 with D1 = 19
+    std::array<std::uint8_t, 2> Status162{};
+    std::array<std::uint8_t, 3> TensionReply2{}; // D0 (2), 22, D4
+    std::array<std::uint8_t, 4> IsbStatus{};
+    Data165Reply Data165{};
+    WordAndByte Status18F{};
+    std::uint8_t AutoFeedStatus1 = 0;
+    std::uint8_t AutoFeedStatus2 = 0;
+};
 
 // The time-out settings as the device keeps them after limiting them.
 struct DeviceTimeouts {

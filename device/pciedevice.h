@@ -31,6 +31,12 @@ struct DeviceWaits {
     std::chrono::milliseconds resetPulse{30};  // between the two data path resets
     std::chrono::milliseconds flushSettle{200};
     std::chrono::milliseconds headInterfaceSettle{200};
+    // Board messages, block transfers and Xaar frames.
+    std::chrono::milliseconds secondCardRead{10};       // before a look at the second card's messages
+    std::chrono::milliseconds restartRouterSettle{100}; // restart: after the routers are told the cards
+    std::chrono::milliseconds restartBoardSettle{2000}; // restart: before the head boards restart
+    std::chrono::milliseconds readBackPause{500};       // longest pause inside a waveform read-back
+    std::chrono::milliseconds xaarFrameGap{50};         // between the frames of a Xaar data series
 };
 
 // The interrupt status of a card: 2 above the high-water level, 1 below the low-water level, 0 between,

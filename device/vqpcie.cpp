@@ -1,5 +1,6 @@
 #include "device/vqpcie.h"
 
+#include "device/blocktransfers.h"
 #include "device/jobpackets.h"
 #include "params/printparam.h"
 
@@ -24,7 +25,16 @@ bool CVqPCIE::PacketBoard() {
 int CVqPCIE::SendData(int code, std::span<std::uint8_t> data) {
     if (PacketBoard())
         return SendDataPackets(code, data);
-    return 0; // not yet built: the legacy data frames
+    auto frame = LegacyDataFrame(code, data);
+    if (!frame)
+        return -1;
+    if (frame->empty())
+        return 0;
+    // the frame goes to the command FIFO as it is; one longer than the FIFO's 16 bytes is refused there
+    int written = OutCom(*frame);
+    if (written == 0)
+        return 0;
+    return written == static_cast<int>(frame->size()) ? written : -1;
 }
 
 int CVqPCIE::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
@@ -91,11 +101,8 @@ int CVqPCIE::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5)
     return WritePackets(encoded->packets);
 }
 
-int CVqPCIE::DecodeBoardMessage(BoardReplyState& /*state*/, PacketBytes* /*copy*/, int& length) {
-    length = 0;
-    if (GetDeviceStatus() != kDeviceBound)
-        return kReplyNoCard;
-    return 0; // not yet built: reading and decoding the boards' messages
+int CVqPCIE::DecodeBoardMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
+    return replies_.Decode(state, copy, length, receiveBlock_);
 }
 
 int CVqPCIE::SendPrintParamPackets() {
@@ -117,8 +124,12 @@ int CVqPCIE::SendPassLinePackets(PassCommandRecord* record) {
     return 1;
 }
 
-int CVqPCIE::SendDataPackets(int /*code*/, std::span<std::uint8_t> /*data*/) {
-    return 0; // not yet built: data blocks cut into numbered packets
+int CVqPCIE::SendDataPackets(int code, std::span<std::uint8_t> data) {
+    const auto& m = DeviceSettings().MachineSettings;
+    auto packets = DataBlockPackets(code, data, m.OutputCardNum, m.MoveCardNum);
+    if (!packets)
+        return -1;
+    return WritePackets(*packets);
 }
 
 int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* record) {
@@ -138,13 +149,26 @@ int CVqPCIE::SendLiftCommandPacket(int code, int value) {
     return encoded ? WritePackets(encoded->packets) : 0;
 }
 
-int CVqPCIE::SendWaveBlock(int /*code*/, std::span<const std::uint8_t> /*block*/, int /*head*/, int /*sub*/) {
-    return 0; // not yet built: the Ricoh waveform download and query
+int CVqPCIE::SendWaveBlock(int code, std::span<const std::uint8_t> block, int head, int sub) {
+    if (code != kRicohWaveDownload && code != kRicohWaveQuery)
+        return 0;
+    auto packets = RicohWavePackets(code, block, head, sub);
+    if (!packets)
+        return -1;
+    return WritePackets(*packets);
 }
 
-int CVqPCIE::SendXaarCommand(int /*code*/, std::span<const std::uint8_t> /*data*/,
-                             const ProgressNotifier& /*progress*/) {
-    return 0; // not yet built: the Xaar 382 frames
+// Xaar frames go to the command FIFO as they are. The FIFO carries 16 bytes a frame: OutCom refuses a
+// longer one (data frames of more than 10 bytes) and the command reports -1; a frame of exactly 16 bytes
+// (3203) leaves with the packet check byte in place of its closing cr.
+int CVqPCIE::SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) {
+    auto write = [this](std::span<const std::uint8_t> frame) { return OutCom(frame); };
+    if (code == kXaarData)
+        return SendXaarDataFrames(data, write, progress, Waits().xaarFrameGap);
+    if (!XaarCommandKnown(code))
+        return 0;
+    auto frame = XaarFrame(code, data);
+    return frame ? write(*frame) : -1;
 }
 
 } // namespace device

@@ -4,6 +4,7 @@
 // operations look at the board type at every call and use the packet protocol only while it is
 // "UV_PCIE_V3"; the class itself follows the setting from the next start.
 
+#include "device/boardreplies.h"
 #include "device/pciedevice.h"
 
 namespace device {
@@ -39,11 +40,16 @@ public:
     int SendLiftCommandPacket(int code, int value) override;
     int SendWaveBlock(int code, std::span<const std::uint8_t> block, int head, int sub) override;
 
+    // The reply decoder behind DecodeBoardMessage (its read-back state).
+    const BoardReplyDecoder& Replies() const { return replies_; }
+
 private:
     static bool PacketBoard();
     // A legacy frame: the opcode and the low three bytes of `value`, low byte first; true when all four
     // bytes went out.
     bool WriteLegacyFrame(std::uint8_t opcode, std::int32_t value);
+
+    BoardReplyDecoder replies_{*this, Waits()};
 };
 
 } // namespace device

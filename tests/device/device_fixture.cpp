@@ -14,6 +14,7 @@ device::DeviceWaits FastWaits() {
     w.resetPulse = std::chrono::milliseconds(1);
     w.flushSettle = std::chrono::milliseconds(1);
     w.headInterfaceSettle = std::chrono::milliseconds(1);
+    w.xaarFrameGap = std::chrono::milliseconds(0);
     return w;
 }
 
@@ -47,7 +48,7 @@ std::vector<sim::TraceEntry> DeviceTest::OfKind(sim::TraceKind kind) {
     return out;
 }
 
-std::vector<std::string> DeviceTest::RawCommandLog() {
+std::vector<std::string> ReadRawCommandLog(const std::filesystem::path& folder) {
     std::vector<std::string> lines;
     auto dir = folder / "test";
     if (!std::filesystem::exists(dir))
@@ -62,13 +63,17 @@ std::vector<std::string> DeviceTest::RawCommandLog() {
     return lines;
 }
 
-std::vector<std::string> DeviceTest::CommandLog() {
+std::vector<std::string> ReadCommandLog(const std::filesystem::path& folder) {
     constexpr std::size_t kStamp = 20; // "YYYY/MM/DD HH:MM:SS "
-    auto lines = RawCommandLog();
+    auto lines = ReadRawCommandLog(folder);
     for (auto& line : lines)
         line = line.size() >= kStamp ? line.substr(kStamp) : line;
     return lines;
 }
+
+std::vector<std::string> DeviceTest::RawCommandLog() { return ReadRawCommandLog(folder.Path()); }
+
+std::vector<std::string> DeviceTest::CommandLog() { return ReadCommandLog(folder.Path()); }
 
 bool DeviceTest::Logged(const std::string& line) {
     for (const auto& l : CommandLog())

@@ -8,6 +8,7 @@
 #include "tests/support/params_fixture.h"
 #include "tests/support/simcards_fixture.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ protected:
     std::unique_ptr<device::CPcieDeviceList> list;
     std::unique_ptr<device::CVqPCIE> device;
 };
+
+// The lines of today's "command.log" in the program folder `folder`, without their time stamps.
+// The command log lines of the program folder, as written and without their time stamps.
+std::vector<std::string> ReadRawCommandLog(const std::filesystem::path& folder);
+std::vector<std::string> ReadCommandLog(const std::filesystem::path& folder);
 
 // A sim configuration of two cards at 0 and 1 that report the given CARD_INDEX values.
 sim::SimConfig TwoCards(std::uint32_t index0 = 1, std::uint32_t index1 = 0);
