@@ -333,7 +333,7 @@ TEST_F(BoardSetup, KM1024VoltagePairs) {
 }
 
 // Enable once SendDataPackets sends the voltage blocks of code 3545.
-TEST_F(BoardSetup, DISABLED_KM1024iBlocksReachTheBoardOfTheirFirstHead) {
+TEST_F(BoardSetup, KM1024iBlocksReachTheBoardOfTheirFirstHead) {
     RunOnCard(OddFirstKM1024i);
     devicetest::ExpectPackets(Frames(), {{0, CB, 0x2503, {0, 40}},
                                          {0, CB, 0x2503, {1, 41}},

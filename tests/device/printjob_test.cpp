@@ -7,6 +7,7 @@
 #include "params/printparam.h"
 #include "platform/cardregisters.h"
 #include "tests/device/device_fixture.h"
+#include "tests/device/machine_fixture.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
 
@@ -21,26 +22,6 @@ using namespace device;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kBytesPerColumn = 4;
-
-// The reply codes of the messages this job meets, as the reply decoder gives them.
-int ReplyCode(const PacketBytes& message) {
-    auto packet = BoardPacket::FromBytes(message);
-    switch (packet.Identifier()) {
-    case 0x101:
-        return packet.Source() == MCB ? 4011 : 0;
-    case 0x108:
-        return 2903;
-    case 0x315:
-        return 4022;
-    case 0x393:
-        return 4030;
-    case 0x395:
-        return 4031;
-    case 0x39B:
-        return 4009;
-    }
-    return 0;
-}
 
 class SimulatedJob : public testsupport::ParamTest {
 protected:
@@ -63,7 +44,7 @@ protected:
         config.boards.bytesPerColumn = kBytesPerColumn;
         machine = std::make_unique<testsupport::SimulatedMachine>(config);
         list = std::make_unique<CPcieDeviceList>();
-        device = std::make_unique<CVqPCIE>(*list, devicetest::FastWaits());
+        device = std::make_unique<CVqPCIE>(*list, devicetest::MachineWaits());
         ASSERT_EQ(device->ReconnectDevice(), 1);
     }
 
@@ -74,27 +55,19 @@ protected:
         ParamTest::TearDown();
     }
 
-    // Reads the boards' messages from the card until one gives `code`; at most a few seconds.
+    // Decodes the boards' messages as the feedback thread does until one gives `code`; at most a few
+    // seconds.
     bool AwaitReply(int code) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < deadline) {
-            PacketBytes message{};
             int length = 0;
-            if (device->InCom(message, length) != 1) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            if (ReplyCode(message) == code)
+            int reply = device->DecodeBoardMessage(state, nullptr, length);
+            if (reply == code)
                 return true;
+            if (reply == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
-    }
-
-    // The feedback side of the boards' start: the firing board and the router restart, then the head
-    // boards.
-    void RestartBoards() {
-        for (auto board : {MB_FIRE, MB_ROUTER, CB, CB_2})
-            device->SendCommand(2990, board, -1, -1, -1, 0);
     }
 
     int CommandsTo(std::uint8_t board, std::uint16_t identifier) {
@@ -115,12 +88,13 @@ protected:
     std::unique_ptr<testsupport::SimulatedMachine> machine;
     std::unique_ptr<CPcieDeviceList> list;
     std::unique_ptr<CVqPCIE> device;
+    BoardReplyState state{};
 };
 
 TEST_F(SimulatedJob, OnePassFromPowerOnToTheEndOfTheJob) {
     machine->Boards().PowerOn();
-    ASSERT_TRUE(AwaitReply(4011)) << "the boards report their start";
-    RestartBoards();
+    ASSERT_TRUE(AwaitReply(4011)) << "the boards report their start, and the decoder restarts them";
+    EXPECT_EQ(CommandsTo(MB_FIRE, 0x100), 1);
     device->ResetDevicePipe();
     const BoardSetupWaits noWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                                   std::chrono::milliseconds(0)};
