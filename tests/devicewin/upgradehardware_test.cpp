@@ -65,7 +65,8 @@ protected:
         config.cards = {card};
         return std::make_unique<Dlg>(nullptr, Cards(config), timing, std::chrono::milliseconds(5));
     }
-    // Sends `path` for `target` and waits until the dialog is idle again.
+    // Sends `path` for `target` and waits until the dialog is idle again; a worker's message may still be
+    // on its way then.
     void Send(Dlg& dlg, const std::string& path, int target = kFpgaTarget) {
         ui::FindControl<QComboBox>(&dlg, Dlg::IDC_TARGET)->setCurrentIndex(target);
         Type(&dlg, Dlg::IDC_FILE_PATH, QString::fromStdString(path));
@@ -81,6 +82,7 @@ TEST_F(UpgradeDialogTest, AnImageIsClearedStreamedAndAcceptedOnTheCard) {
     auto dlg = Open();
     EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), Dlg::IDC_PROGRESS)->isVisibleTo(dlg.get()));
     Send(*dlg, Image(10));
+    ASSERT_TRUE(WaitForMessage("Send Success!"));
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "The FPGA of the PCIe card will be cleared and loaded with this file. Continue?",
                               "Send Success!"}));
@@ -116,7 +118,7 @@ TEST_F(UpgradeDialogTest, FailuresOfTheCardAreReportedAndTheDialogReturnsToIdle)
         QElapsedTimer clock;
         clock.start();
         Send(*dlg, Image(64));
-        EXPECT_EQ(Messages().back(), c.message) << c.name;
+        EXPECT_TRUE(WaitForMessage(c.message)) << c.name;
         EXPECT_EQ(Writes(FPGA_IMAGE_DATA).size(), c.streamed ? 16u : 0u) << c.name;
         if (c.clearResult == 200 || c.busyReads > 2) {
             EXPECT_GE(clock.elapsed(), 100) << c.name << ": waited for the bound";
@@ -168,6 +170,7 @@ TEST_F(UpgradeDialogTest, WithoutACardNothingIsTouched) {
 TEST_F(UpgradeDialogTest, BoardTargetsCheckTheNameOnlyAndReturnToIdle) {
     auto dlg = Open();
     Send(*dlg, Image(10, "QB-VS_FM2.bin"), 3);
+    dlg.reset(); // joins the worker
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(Writes(DBG_CTL).empty());
     EXPECT_EQ(Upgrade().UpgradeTarget, 3);
