@@ -23,7 +23,8 @@ constexpr std::string_view kConfirmClear =
 } // namespace
 
 CDialogUpgradeHardware::CDialogUpgradeHardware(QWidget* parent, device::CPcieDeviceList& cards,
-                                               FpgaUploadTiming timing, std::chrono::milliseconds displayPeriod)
+                                               FpgaUploadTiming timing,
+                                               std::chrono::milliseconds displayPeriod)
     : QDialog(parent), cards_(cards), timing_(timing), displayPeriod_(displayPeriod) {
     CreateControls();
     DoDataExchange();

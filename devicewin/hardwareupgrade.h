@@ -65,8 +65,8 @@ std::vector<std::uint32_t> FpgaImageWords(std::span<const std::uint8_t> image);
 
 // The upload's waits; the card's values are the defaults, tests shorten them.
 struct FpgaUploadTiming {
-    std::chrono::milliseconds clearRepeat{100}; // between the two clear commands
-    std::chrono::milliseconds clearPoll{100};   // between looks at DBG_CTL while clearing
+    std::chrono::milliseconds clearRepeat{100};  // between the two clear commands
+    std::chrono::milliseconds clearPoll{100};    // between looks at DBG_CTL while clearing
     std::chrono::milliseconds clearLimit{10000}; // a clear that never ends counts as failed
     std::chrono::milliseconds progressStep{100}; // each step of the display from 11 to 49
     std::chrono::milliseconds acceptSettle{200}; // before the last look at DBG_CTL

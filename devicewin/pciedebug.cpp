@@ -76,24 +76,12 @@ PacketBytes FixedPacket(std::uint8_t destination, std::uint16_t identifier) {
 // The dialog's own packets to cards that no device object has bound.
 std::mutex ownFifoLock;
 
-// sscanf's "%x %x ...": up to `out.size()` numbers, each an optional sign, an optional 0x and at least one
-// hexadecimal digit; the first thing that is not one ends the reading.
-std::size_t ScanHexNumbers(std::string_view line, std::span<std::uint32_t> out) {
-    std::size_t n = 0;
-    for (line = TrimLeft(line); n < out.size(); line = TrimLeft(line)) {
-        bool negative = !line.empty() && line[0] == '-';
-        if (!line.empty() && (line[0] == '-' || line[0] == '+'))
-            line.remove_prefix(1);
-        if (HasHexPrefix(line))
-            line.remove_prefix(2);
-        if (line.empty() || HexDigit(line[0]) < 0)
-            break;
-        std::uint32_t value = 0;
-        for (; !line.empty() && HexDigit(line[0]) >= 0; line.remove_prefix(1))
-            value = value << 4 | static_cast<std::uint32_t>(HexDigit(line[0]));
-        out[n++] = negative ? 0u - value : value;
-    }
-    return n;
+// The fifteen numbers of a command file line, read as the file format has always been read; fewer when
+// the line runs out or holds something else first.
+int ScanPacketLine(const std::string& line, std::array<unsigned, 15>& v) {
+    return std::sscanf(line.c_str(), "%x %x %x %x %x %x %x %x %x %x %x %x %x %x %x", &v[0], &v[1], &v[2],
+                       &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13],
+                       &v[14]);
 }
 
 void WriteRegisterIfCard(device::CPcieCard* card, std::uint32_t offset, std::uint32_t value) {
@@ -132,7 +120,8 @@ std::uint32_t ReadHexField(std::string_view text) {
         text.remove_prefix(2);
     std::uint64_t value = 0;
     for (; !text.empty() && HexDigit(text[0]) >= 0; text.remove_prefix(1))
-        value = std::min<std::uint64_t>(value << 4 | static_cast<std::uint64_t>(HexDigit(text[0])), UINT32_MAX);
+        value =
+            std::min<std::uint64_t>(value << 4 | static_cast<std::uint64_t>(HexDigit(text[0])), UINT32_MAX);
     return static_cast<std::uint32_t>(value);
 }
 
@@ -186,12 +175,13 @@ PacketBytes IncValCmdPacket() {
 }
 
 std::vector<PacketBytes> PrintStartPackets() {
-    return {FixedPacket(device::MB_FIRE, 0x390), FixedPacket(device::MCB, 0x390), FixedPacket(device::CB, 0x390)};
+    return {FixedPacket(device::MB_FIRE, 0x390), FixedPacket(device::MCB, 0x390),
+            FixedPacket(device::CB, 0x390)};
 }
 
 std::vector<PacketBytes> PrintEndPackets() {
-    return {FixedPacket(device::MCB, 0x391), FixedPacket(device::MB_FIRE, 0x391), FixedPacket(device::MCB, 0x392),
-            FixedPacket(device::MB_FIRE, 0x392)};
+    return {FixedPacket(device::MCB, 0x391), FixedPacket(device::MB_FIRE, 0x391),
+            FixedPacket(device::MCB, 0x392), FixedPacket(device::MB_FIRE, 0x392)};
 }
 
 int CardFifos::WritePacket(device::CPcieCard* card, PacketBytes packet) const {
@@ -272,8 +262,8 @@ CommandFileContents ReadCommandFile(std::istream& in) {
             line.pop_back();
         if (line.size() < kShortest)
             continue;
-        std::array<std::uint32_t, 15> values{};
-        if (ScanHexNumbers(line, values) < values.size()) {
+        std::array<unsigned, 15> values{};
+        if (ScanPacketLine(line, values) < static_cast<int>(values.size())) {
             contents.shortLines.push_back(number);
             continue;
         }
@@ -329,9 +319,8 @@ std::optional<int> PulseTimingValue(std::uint32_t high, std::uint32_t low) {
 
 std::optional<int> ParsePulseTiming(std::string_view text) {
     text = Trim(text);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char ch) {
-            return ch >= '0' && ch <= '9';
-        }))
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         return std::nullopt;
     int value = ReadDecimal(text);
     return value <= 255 ? std::optional<int>(value) : std::nullopt;

@@ -110,7 +110,7 @@ CommandFileContents ReadCommandFile(std::istream& in);
 std::string ShortLinesMessage(const std::vector<int>& lines);
 
 struct CommandFileRecord {
-    std::vector<device::PacketBytes> packets; // a copy: Locate may load another file meanwhile
+    std::vector<device::PacketBytes> packets;  // a copy: Locate may load another file meanwhile
     std::chrono::milliseconds interval{0};     // after each packet
     std::chrono::milliseconds passInterval{0}; // after each pass of Loop File
     const CardFifos* fifos = nullptr;
@@ -164,8 +164,8 @@ std::optional<int> ParsePulseTiming(std::string_view text);
 
 // The dialog's waits on the card; the machine's values are the defaults.
 struct DebugTiming {
-    std::chrono::milliseconds resetPulse{30};  // between the two writes of RESET_n
-    std::chrono::milliseconds resetSettle{100}; // after them
+    std::chrono::milliseconds resetPulse{30};    // between the two writes of RESET_n
+    std::chrono::milliseconds resetSettle{100};  // after them
     std::chrono::milliseconds highWaterWait{50}; // the counting stream above high water
 };
 

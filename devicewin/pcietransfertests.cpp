@@ -181,12 +181,12 @@ public:
         if (!Stream(in))
             return;
         auto scale = static_cast<double>(cards_.size() * length_);
-        std::string toDevice = Format("DMA to device: (%.3fs  %.2fM/s)\r\n", writeSeconds_,
-                                      Rate(scale, writeSeconds_));
+        std::string toDevice =
+            Format("DMA to device: (%.3fs  %.2fM/s)\r\n", writeSeconds_, Rate(scale, writeSeconds_));
         if (!Drain())
             return;
-        std::string fromDevice = Format("DMA from device: (%.3fs  %.2fM/s)\r\n", readSeconds_,
-                                        Rate(scale, readSeconds_));
+        std::string fromDevice =
+            Format("DMA from device: (%.3fs  %.2fM/s)\r\n", readSeconds_, Rate(scale, readSeconds_));
         r_.report->ShowProgress(toDevice + fromDevice);
         r_.report->RefreshRegisters();
     }
@@ -265,7 +265,8 @@ private:
             if (i == 0)
                 bytes = t.bytes;
             auto keep = std::min<std::uint64_t>(t.bytes, length_ - written_[i]);
-            outputs_[i].write(reinterpret_cast<const char*>(reads_[i].data()), static_cast<std::streamsize>(keep));
+            outputs_[i].write(reinterpret_cast<const char*>(reads_[i].data()),
+                              static_cast<std::streamsize>(keep));
             written_[i] += keep;
         }
         read_ += bytes;
@@ -275,7 +276,8 @@ private:
     void Show(const char* format) __attribute__((format(printf, 2, 0))) {
         auto percent = static_cast<int>((writtenBlocks_ + read_) * 100 / (2 * padded_));
         auto cards = cards_.size();
-        r_.report->ShowProgress(Format(format, percent, Megabytes(cards * writtenBlocks_), Megabytes(cards * read_)));
+        r_.report->ShowProgress(
+            Format(format, percent, Megabytes(cards * writtenBlocks_), Megabytes(cards * read_)));
     }
 
     const DmaTestRecord& r_;

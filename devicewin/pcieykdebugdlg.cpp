@@ -49,10 +49,13 @@ std::string S(const QString& text) {
 class CPcieYkDebugDlg::Report : public TransferReport {
 public:
     explicit Report(CPcieYkDebugDlg* dialog)
-        : dialog_(dialog),
-          streamed_(dialog, [dialog](const QString& t) { ui::FindControl<QLabel>(dialog, IDC_STREAMED)->setText(t); }),
-          progress_(dialog,
-                    [dialog](const QString& t) { ui::FindControl<QLabel>(dialog, IDC_DMA_PROGRESS)->setText(t); }) {}
+        : dialog_(dialog), streamed_(dialog,
+                                     [dialog](const QString& t) {
+                                         ui::FindControl<QLabel>(dialog, IDC_STREAMED)->setText(t);
+                                     }),
+          progress_(dialog, [dialog](const QString& t) {
+              ui::FindControl<QLabel>(dialog, IDC_DMA_PROGRESS)->setText(t);
+          }) {}
 
     void ShowStreamed(std::string text) override { streamed_.Set(std::move(text)); }
     void ShowProgress(std::string text) override { progress_.Set(std::move(text)); }
@@ -160,13 +163,20 @@ QWidget* CPcieYkDebugDlg::CreateRegisterGroup() {
     auto* grid = new QGridLayout(box);
     grid->addWidget(AddButton("MSG_FIFO", IDC_MSG_FIFO, &CPcieYkDebugDlg::OnReadMsgFifo), 0, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_VALUE), 0, 1, 1, 3);
-    grid->addWidget(AddButton("MSG_FIFO_DEPTH", IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1, 0);
+    grid->addWidget(AddButton("MSG_FIFO_DEPTH", IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1,
+                    0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_DEPTH_VALUE), 1, 1);
-    const std::pair<const char*, int> shown[] = {
-        {"INT_ENABLE", IDC_INT_ENABLE}, {"DBG_CTL", IDC_DBG_CTL},           {"HW_MARK", IDC_HW_MARK},
-        {"LW_MARK", IDC_LW_MARK},       {"CUR_MARK", IDC_CUR_MARK},         {"CARD_INDEX", IDC_CARD_INDEX},
-        {"GRAY_INK_TYPE", IDC_GRAY_INK_TYPE}, {"GRAY_SCALE_SEL", IDC_GRAY_SCALE_SEL}, {"FIBER_CHANNEL", IDC_FIBER_CHANNEL},
-        {"FIBER_LOOPBACK", IDC_FIBER_LOOPBACK}, {"CB_DATA_SIZE", IDC_CB_DATA_SIZE}};
+    const std::pair<const char*, int> shown[] = {{"INT_ENABLE", IDC_INT_ENABLE},
+                                                 {"DBG_CTL", IDC_DBG_CTL},
+                                                 {"HW_MARK", IDC_HW_MARK},
+                                                 {"LW_MARK", IDC_LW_MARK},
+                                                 {"CUR_MARK", IDC_CUR_MARK},
+                                                 {"CARD_INDEX", IDC_CARD_INDEX},
+                                                 {"GRAY_INK_TYPE", IDC_GRAY_INK_TYPE},
+                                                 {"GRAY_SCALE_SEL", IDC_GRAY_SCALE_SEL},
+                                                 {"FIBER_CHANNEL", IDC_FIBER_CHANNEL},
+                                                 {"FIBER_LOOPBACK", IDC_FIBER_LOOPBACK},
+                                                 {"CB_DATA_SIZE", IDC_CB_DATA_SIZE}};
     int row = 2;
     for (const auto& [label, id] : shown)
         AddField(grid, row++, 0, label, id);
@@ -191,6 +201,8 @@ QWidget* CPcieYkDebugDlg::CreatePulseGroup() {
         ++i;
     }
     grid->addWidget(AddButton("set", IDC_SET_PULSE_TIMING, &CPcieYkDebugDlg::OnSetPulseTiming), 4, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     return box;
 }
 
@@ -282,8 +294,9 @@ void CPcieYkDebugDlg::BindCards() {
     platform::BarRecord bars;
     primary_->GetBarInfo(bars);
     auto* barList = ui::FindControl<QComboBox>(this, IDC_BARS);
-    for (int i = 0; i < 3; ++i)
-        barList->addItem(QString::asprintf("Bars %d: %x(%x)", i, static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
+    static constexpr const char* kBarLines[3] = {"Bars 0: %x(%x)", "Bars 1: %x(%x)", "Bars 2: %x(%x)"};
+    for (std::size_t i = 0; i < 3; ++i)
+        barList->addItem(QString::asprintf(kBarLines[i], static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
                                            static_cast<unsigned>(bars.length[i])));
     barList->setCurrentIndex(0);
 }
@@ -389,8 +402,9 @@ void CPcieYkDebugDlg::OnSetFiberChannel() {
 void CPcieYkDebugDlg::OnSetFiberRegisters() {
     if (!primary_)
         return;
-    const std::pair<int, std::uint32_t> fields[] = {
-        {IDC_FIBER_CHANNEL, FIBER_CHANNEL}, {IDC_FIBER_LOOPBACK, FIBER_LOOPBACK}, {IDC_CB_DATA_SIZE, CB_DATA_SIZE}};
+    const std::pair<int, std::uint32_t> fields[] = {{IDC_FIBER_CHANNEL, FIBER_CHANNEL},
+                                                    {IDC_FIBER_LOOPBACK, FIBER_LOOPBACK},
+                                                    {IDC_CB_DATA_SIZE, CB_DATA_SIZE}};
     std::uint32_t values[3];
     for (std::size_t i = 0; i < 3; ++i) {
         auto value = RegisterValue(fields[i].first);
@@ -508,8 +522,12 @@ void CPcieYkDebugDlg::LoadCommandFile() {
 }
 
 CommandFileRecord CPcieYkDebugDlg::CommandFileJob() const {
-    return {CommandPackets_,   IntervalFrom(S(Field(IDC_SEND_INTERVAL)->text())),
-            IntervalFrom(S(Field(IDC_FILE_INTERVAL)->text())), &fifos_, primary_, &flags_.CommandFileStop};
+    return {CommandPackets_,
+            IntervalFrom(S(Field(IDC_SEND_INTERVAL)->text())),
+            IntervalFrom(S(Field(IDC_FILE_INTERVAL)->text())),
+            &fifos_,
+            primary_,
+            &flags_.CommandFileStop};
 }
 
 void CPcieYkDebugDlg::OnSendFile() {

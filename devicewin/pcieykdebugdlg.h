@@ -98,7 +98,8 @@ public:
     // `device` is the program's device object when there is one: packets and messages of the cards it has
     // bound then go through its locked FIFO access.
     explicit CPcieYkDebugDlg(QWidget* parent = nullptr, device::CDevicePCIE* device = nullptr,
-                             device::CPcieDeviceList& cards = device::PcieDeviceList(), DebugTiming timing = {});
+                             device::CPcieDeviceList& cards = device::PcieDeviceList(),
+                             DebugTiming timing = {});
     ~CPcieYkDebugDlg() override;
 
     bool OnInitDialog();

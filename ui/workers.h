@@ -55,7 +55,8 @@ private:
 // A message box asked for by any thread, shown on the user-interface thread; a worker waits for the
 // answer. `context` is the window the worker belongs to; its owner must keep processing events while it
 // joins the worker (WindowWorkers does).
-platform::MessageAnswer MessageBoxOnGui(QObject* context, std::string_view text, std::string_view caption = {},
+platform::MessageAnswer MessageBoxOnGui(QObject* context, std::string_view text,
+                                        std::string_view caption = {},
                                         platform::MessageButtons buttons = platform::MessageButtons::Ok);
 
 // Text a worker produces faster than anyone can read, shown through `show` on the user-interface thread:

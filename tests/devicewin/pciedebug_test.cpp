@@ -20,10 +20,10 @@ TEST(HexToInt, ReadsHexadecimalTextAndRefusesAnythingElse) {
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"1A", true, 0x1A},         {"1a", true, 0x1A},         {"0x1A", true, 0x1A},
-        {"  ff ", true, 0xFF},      {"", true, 0},              {"FFFFFFFF", true, 0xFFFFFFFF},
-        {"000000001A", true, 0x1A}, {"1G", false, 0},           {"12 34", false, 0},
-        {"xyz", false, 0},          {"123456789", false, 0},    {"-1", false, 0},
+        {"1A", true, 0x1A},         {"1a", true, 0x1A},      {"0x1A", true, 0x1A},
+        {"  ff ", true, 0xFF},      {"", true, 0},           {"FFFFFFFF", true, 0xFFFFFFFF},
+        {"000000001A", true, 0x1A}, {"1G", false, 0},        {"12 34", false, 0},
+        {"xyz", false, 0},          {"123456789", false, 0}, {"-1", false, 0},
         {"0x", false, 0},
     };
     for (const auto& c : cases) {
@@ -86,14 +86,16 @@ TEST(NextLoopPacket, RunningNumberAndCounter) {
 
 TEST(ReadCommandFile, OnePacketALineAndShortLinesSkippedAndNamed) {
     std::istringstream file("55 20 13 63 f0 1 0 0 0 0 0 0 0 0 0\r\n"
-                            "55 20 13 f0\n"                          // fewer than 15 characters: skipped
-                            "55 20 13 63 f0 1 0 0 0 0 0 0 0 0\n"     // 14 numbers
+                            "55 20 13 f0\n"                      // fewer than 15 characters: skipped
+                            "55 20 13 63 f0 1 0 0 0 0 0 0 0 0\n" // 14 numbers
                             "0x55 0x11 0x90 0x03 0xf0 0 0 0 0 0 0 0 0 1 2 extra\n"
                             "55 20 13 63 f0 1 0 0 0 0 0 0 0 zz 0\n"); // stops at zz
     auto contents = ReadCommandFile(file);
     ASSERT_EQ(contents.packets.size(), 2u);
-    EXPECT_EQ(contents.packets[0], WithCheck({0x55, 0x20, 0x13, 0x63, 0xF0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(contents.packets[1], WithCheck({0x55, 0x11, 0x90, 0x03, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0}));
+    EXPECT_EQ(contents.packets[0],
+              WithCheck({0x55, 0x20, 0x13, 0x63, 0xF0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(contents.packets[1],
+              WithCheck({0x55, 0x11, 0x90, 0x03, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0}));
     EXPECT_EQ(contents.shortLines, (std::vector<int>{3, 5}));
     EXPECT_FALSE(contents.readFailed);
     EXPECT_EQ(ShortLinesMessage(contents.shortLines), "Lines skipped, fewer than 15 numbers: 3 5");
@@ -132,7 +134,8 @@ TEST(DmaTestOutputPath, TheTagGoesBeforeTheFileNamesExtensionOnly) {
 TEST(TransferPatterns, CountingGroupsAndBlockTypes) {
     std::vector<std::uint8_t> b(1028);
     FillCountingGroups(b);
-    EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.begin() + 9)), (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 2}));
+    EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.begin() + 9)),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 2}));
     EXPECT_EQ(b[1023], 255);
     EXPECT_EQ(b[1024], 0) << "wraps after 255";
     FillBlockPattern(b, BlockDataType::Increase);

@@ -52,7 +52,8 @@ protected:
 
     std::unique_ptr<Dlg> Open(sim::SimConfig config = testsupport::CardsAt({0})) {
         auto& list = Cards(std::move(config));
-        DebugTiming fast{std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(1)};
+        DebugTiming fast{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                         std::chrono::milliseconds(1)};
         return std::make_unique<Dlg>(nullptr, nullptr, list, fast);
     }
     void ChooseFile(const std::filesystem::path& path) {
@@ -84,7 +85,8 @@ TEST_F(TransferTest, AFileComesBackThroughTheDdrLoopByteForByte) {
         auto writes = OfKind(sim::TraceKind::DmaWrite);
         ASSERT_EQ(writes.size(), size == 3000000 ? 2u : 1u) << "blocks of 2,097,152 bytes";
         EXPECT_EQ(writes.back().length, kDmaTestBlock) << "the last block filled up with zeros";
-        ASSERT_TRUE(WaitFor([&] { return Text(dlg.get(), Dlg::IDC_DMA_PROGRESS).startsWith("DMA to device: ("); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return Text(dlg.get(), Dlg::IDC_DMA_PROGRESS).startsWith("DMA to device: ("); }));
         QString result = Text(dlg.get(), Dlg::IDC_DMA_PROGRESS);
         EXPECT_TRUE(result.contains("\r\nDMA from device: (")) << result.toStdString();
     }
@@ -137,7 +139,8 @@ TEST_F(TransferTest, DmaDataLoopsBackUntilPressedAgain) {
     Click(dlg.get(), Dlg::IDC_DMA_DATA); // a stop request
     ASSERT_TRUE(WaitFor([&] { return dlg->Flags().RunningDmaTest == 0; }));
     ASSERT_TRUE(WaitFor([&] { return Text(dlg.get(), Dlg::IDC_DMA_PROGRESS).contains("err:0\n"); }));
-    EXPECT_EQ(Writes(platform::cardreg::RESET_n), (std::vector<std::uint32_t>{0, 0})) << "reset before the start";
+    EXPECT_EQ(Writes(platform::cardreg::RESET_n), (std::vector<std::uint32_t>{0, 0}))
+        << "reset before the start";
 }
 
 TEST_F(TransferTest, TheLoopBackLabelShowsRatesAndErrors) {

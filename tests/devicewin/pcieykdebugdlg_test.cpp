@@ -175,9 +175,13 @@ TEST_F(DebugDialogTest, PrintStartAndEndSendTheirFixedPackets) {
         EXPECT_EQ(e.frame->source, 0xF0);
         seen.emplace_back(e.frame->identifier, e.frame->destination);
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
-                        {0x390, 0x11}, {0x390, 0x20}, {0x390, 0x30}, {0x391, 0x20}, {0x391, 0x11}, {0x392, 0x20},
-                        {0x392, 0x11}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0x390, 0x11},
+                                                      {0x390, 0x20},
+                                                      {0x390, 0x30},
+                                                      {0x391, 0x20},
+                                                      {0x391, 0x11},
+                                                      {0x392, 0x20},
+                                                      {0x392, 0x11}}));
 }
 
 TEST_F(DebugDialogTest, PulseTimingGoesOutAsNibblesUntilAValueIsOutOfRange) {

@@ -27,7 +27,7 @@ TEST(IsFileForTarget, NeedsTheTargetsCodesAnywhereInThePath) {
     const Case cases[] = {
         {"C:\\FPGA_PCIE_x.bin", 0, true},
         {"C:\\FPGA_PCIE_x.bin", 1, false},
-        {"FPGA", 0, false}, // fewer than 5 characters
+        {"FPGA", 0, false},                        // fewer than 5 characters
         {"/fw/FPGA_PCIE_2024/image.bin", 0, true}, // the code in a folder name counts
         {"/fw/fpga_pcie_x.bin", 0, false},         // case-sensitive
         {"/fw/QB-RA01_FM1.bin", 1, true},
@@ -38,7 +38,7 @@ TEST(IsFileForTarget, NeedsTheTargetsCodesAnywhereInThePath) {
         {"/fw/QB-WD_FM2.bin", 7, true},
         {"/fw/QB-WD_FM3.bin", 6, true},
         {"/fw/QB-JE_FM1.bin", 8, true},
-        {"/fw/QB-JE_FM1.bin", 9, false}, // beyond the list
+        {"/fw/QB-JE_FM1.bin", 9, false},  // beyond the list
         {"/fw/QB-JE_FM1.bin", -1, false}, // nothing selected
     };
     for (const auto& c : cases)
@@ -83,9 +83,10 @@ TEST_F(UpgradeDialogTest, AnImageIsClearedStreamedAndAcceptedOnTheCard) {
     EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), Dlg::IDC_PROGRESS)->isVisibleTo(dlg.get()));
     Send(*dlg, Image(10));
     ASSERT_TRUE(WaitForMessage("Send Success!"));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "The FPGA of the PCIe card will be cleared and loaded with this file. Continue?",
-                              "Send Success!"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The FPGA of the PCIe card will be cleared and loaded with this file. Continue?",
+                  "Send Success!"}));
     EXPECT_EQ(Writes(DBG_CTL), (std::vector<std::uint32_t>{10, 10}));
     // bytes 03 0A 11 18 | 1F 26 2D 34 | 3B 42: the last word carries two bytes in its upper half
     EXPECT_EQ(Writes(FPGA_IMAGE_DATA), (std::vector<std::uint32_t>{0x030A1118, 0x1F262D34, 0x3B420000}));

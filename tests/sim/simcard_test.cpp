@@ -189,9 +189,8 @@ TEST_P(SimFpgaLoad, ClearReadsBusyThenItsResultAndAnImageIsAcceptedAfterItsWords
     EXPECT_EQ(*card.Read(DBG_CTL), kDdrLoopDbgCtl) << "another control word ends the load";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, SimFpgaLoad,
-    ::testing::Values(FpgaLoadCase{"Accepted", 4, 6, {2, 2, 4, 6}},
-                      FpgaLoadCase{"ClearFails", 201, 6, {2, 2, 201, 201}},
-                      FpgaLoadCase{"NotAccepted", 4, 5, {2, 2, 4, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Results, SimFpgaLoad,
+                         ::testing::Values(FpgaLoadCase{"Accepted", 4, 6, {2, 2, 4, 6}},
+                                           FpgaLoadCase{"ClearFails", 201, 6, {2, 2, 201, 201}},
+                                           FpgaLoadCase{"NotAccepted", 4, 5, {2, 2, 4, 5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
