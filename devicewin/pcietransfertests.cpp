@@ -215,25 +215,25 @@ private:
         return true;
     }
 
-    bool ReadUntilLowWater() {
-        for (int status = device::CardIntStatus(cards_[0]); status != kBelowLowWater;
-             status = device::CardIntStatus(cards_[0])) {
+    // Reads blocks back while `more` holds; false when the test stopped.
+    template <typename More> bool ReadWhile(More more, const char* label) {
+        while (more()) {
             if (Stopped())
                 return false;
             if (ReadBlock())
-                Show("%d%% reading...\nwr:%lluM   rd%lluM");
+                Show(label);
         }
         return true;
     }
 
+    // The streaming label has no colon after "rd", the draining one has.
+    bool ReadUntilLowWater() {
+        return ReadWhile([this] { return device::CardIntStatus(cards_[0]) != kBelowLowWater; },
+                         "%d%% reading...\nwr:%lluM   rd%lluM");
+    }
+
     bool Drain() {
-        while (read_ < writtenBlocks_) {
-            if (Stopped())
-                return false;
-            if (ReadBlock())
-                Show("%d%% reading...\nwr:%lluM   rd:%lluM");
-        }
-        return true;
+        return ReadWhile([this] { return read_ < writtenBlocks_; }, "%d%% reading...\nwr:%lluM   rd:%lluM");
     }
 
     bool WriteBlock() {

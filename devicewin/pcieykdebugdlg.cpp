@@ -84,6 +84,7 @@ CPcieYkDebugDlg::~CPcieYkDebugDlg() {
 
 void CPcieYkDebugDlg::done(int result) {
     workers_.StopAndJoin();
+    closing_ = false; // nothing runs any more; the dialog may be shown again
     QDialog::done(result);
 }
 
@@ -435,15 +436,18 @@ void CPcieYkDebugDlg::OnSetPulseTiming() {
 
 // --- packets -------------------------------------------------------------------------------------------
 
-void CPcieYkDebugDlg::OnSendPacket() {
+std::optional<device::PacketBytes> CPcieYkDebugDlg::HandBuiltPacket() {
     PacketFields fields{S(Field(IDC_DST)->text()), S(Field(IDC_SRC)->text()), S(Field(IDC_ID)->text()),
                         S(Field(IDC_DLC)->text()), S(Field(IDC_PARA)->text())};
     auto packet = BuildHandBuiltPacket(fields);
-    if (!packet) {
+    if (!packet)
         ui::MessageBox(kNotHexadecimal);
-        return;
-    }
-    fifos_.WritePacket(primary_, *packet);
+    return packet;
+}
+
+void CPcieYkDebugDlg::OnSendPacket() {
+    if (auto packet = HandBuiltPacket())
+        fifos_.WritePacket(primary_, *packet);
 }
 
 void CPcieYkDebugDlg::StartPacketLoop(int mode, std::chrono::milliseconds interval,
@@ -455,14 +459,8 @@ void CPcieYkDebugDlg::StartPacketLoop(int mode, std::chrono::milliseconds interv
 }
 
 void CPcieYkDebugDlg::OnLoopSend() {
-    PacketFields fields{S(Field(IDC_DST)->text()), S(Field(IDC_SRC)->text()), S(Field(IDC_ID)->text()),
-                        S(Field(IDC_DLC)->text()), S(Field(IDC_PARA)->text())};
-    auto packet = BuildHandBuiltPacket(fields);
-    if (!packet) {
-        ui::MessageBox(kNotHexadecimal);
-        return;
-    }
-    StartPacketLoop(0, IntervalFrom(S(Field(IDC_SEND_INTERVAL)->text())), *packet);
+    if (auto packet = HandBuiltPacket())
+        StartPacketLoop(0, IntervalFrom(S(Field(IDC_SEND_INTERVAL)->text())), *packet);
 }
 
 void CPcieYkDebugDlg::OnIncValCmd() {
@@ -530,20 +528,22 @@ CommandFileRecord CPcieYkDebugDlg::CommandFileJob() const {
             &flags_.CommandFileStop};
 }
 
-void CPcieYkDebugDlg::OnSendFile() {
-    if (CommandPackets_.empty()) {
+bool CPcieYkDebugDlg::CommandPacketsLoaded() {
+    if (CommandPackets_.empty())
         ui::MessageBox(kNoCommandPackets);
+    return !CommandPackets_.empty();
+}
+
+void CPcieYkDebugDlg::OnSendFile() {
+    if (!CommandPacketsLoaded())
         return;
-    }
     flags_.CommandFileStop = false;
     workers_.Start([job = CommandFileJob()] { CommandFileOnceProc(job); });
 }
 
 void CPcieYkDebugDlg::OnLoopFile() {
-    if (CommandPackets_.empty()) {
-        ui::MessageBox(kNoCommandPackets);
+    if (!CommandPacketsLoaded())
         return;
-    }
     Enable({IDC_LOCATE, IDC_LOOP_FILE, IDC_SEND_FILE}, false);
     flags_.CommandFileStop = false;
     workers_.Start([job = CommandFileJob()] { CommandFileLoopProc(job); });

@@ -163,6 +163,9 @@ private:
     void ShowTestSettings();
     // A register value typed in edit `id`; none (after the message) when it is not one.
     std::optional<std::uint32_t> RegisterValue(int id);
+    // The packet of the DST to PARA fields; none (after the message) when a PARA token is bad.
+    std::optional<device::PacketBytes> HandBuiltPacket();
+    bool CommandPacketsLoaded();
     void WritePackets(const std::vector<device::PacketBytes>& packets);
     void StartPacketLoop(int mode, std::chrono::milliseconds interval, const device::PacketBytes& packet);
     // Starts a recorded loop-back or file test, or only asks the running one to stop.
