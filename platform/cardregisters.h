@@ -53,4 +53,11 @@ inline constexpr std::uint32_t kDdrLoopDbgCtl = 0x11F;
 inline constexpr std::uint32_t kFiberLoopIntEnable = 0x1F;
 inline constexpr std::uint32_t kFiberLoopDbgCtl = 0x11E;
 
+// DBG_CTL during an FPGA image load: written 10 to clear the configuration; reads 4 once cleared, 6 once
+// the streamed image is accepted, and above 200 when the clear failed.
+inline constexpr std::uint32_t kFpgaClearStart = 10;
+inline constexpr std::uint32_t kFpgaCleared = 4;
+inline constexpr std::uint32_t kFpgaImageAccepted = 6;
+inline constexpr std::uint32_t kFpgaClearFailedAbove = 200;
+
 } // namespace platform::cardreg

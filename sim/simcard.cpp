@@ -14,7 +14,9 @@ SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond)
                                                                        config.maxWriteTlpSize,
                                                                        config.readTlpSize,
                                                                        config.maxReadTlpSize},
-      bars_(config.bars), drainRate_(drainBytesPerSecond) {
+      bars_(config.bars), fpgaClearBusyReads_(config.fpgaClearBusyReads),
+      fpgaClearResult_(config.fpgaClearResult), fpgaLoadResult_(config.fpgaLoadResult),
+      drainRate_(drainBytesPerSecond) {
     tlp_.writeSize = std::min(tlp_.writeSize, tlp_.maxWriteSize);
     tlp_.readSize = std::min(tlp_.readSize, tlp_.maxReadSize);
     Reg(HW_MARK) = config.highWaterMark;
@@ -52,6 +54,9 @@ bool SimCard::ReadRegister(std::uint32_t offset, std::uint32_t& value) {
     case VIRTEX5_CARD_INDEX:
         value = cardIndex_;
         break;
+    case DBG_CTL:
+        value = FpgaControlRead();
+        break;
     default:
         value = Reg(offset);
     }
@@ -86,6 +91,12 @@ bool SimCard::WriteRegister(std::uint32_t offset, std::uint32_t value, std::opti
     case RESET_n:
         if (value == 0)
             ResetDataPath();
+        break;
+    case DBG_CTL:
+        FpgaControlWrite(value);
+        break;
+    case FPGA_IMAGE_DATA:
+        FpgaImageWord();
         break;
     }
     Reg(offset) = value;
@@ -162,6 +173,38 @@ std::uint32_t SimCard::IntStatus() const {
     if (fill < regs_[LW_MARK / 4])
         status |= kIntStatusBelowLowWater;
     return status;
+}
+
+std::uint32_t SimCard::FpgaControlRead() {
+    constexpr std::uint32_t kBusy = 2;
+    switch (fpgaLoad_) {
+    case FpgaLoad::Idle:
+        return Reg(DBG_CTL);
+    case FpgaLoad::Clearing:
+        if (fpgaBusyLeft_ > 0) {
+            --fpgaBusyLeft_;
+            return kBusy;
+        }
+        if (fpgaClearResult_ == kFpgaCleared)
+            fpgaLoad_ = FpgaLoad::Cleared;
+        return fpgaClearResult_;
+    case FpgaLoad::Cleared:
+        return kFpgaCleared;
+    case FpgaLoad::Receiving:
+        return fpgaLoadResult_;
+    }
+    return Reg(DBG_CTL);
+}
+
+// Any other control word (a loop-back mode, say) ends a load.
+void SimCard::FpgaControlWrite(std::uint32_t value) {
+    fpgaLoad_ = value == kFpgaClearStart ? FpgaLoad::Clearing : FpgaLoad::Idle;
+    fpgaBusyLeft_ = fpgaClearBusyReads_;
+}
+
+void SimCard::FpgaImageWord() {
+    if (fpgaLoad_ == FpgaLoad::Cleared)
+        fpgaLoad_ = FpgaLoad::Receiving;
 }
 
 void SimCard::ResetDataPath() {

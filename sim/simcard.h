@@ -54,7 +54,13 @@ private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::uint32_t kRegisterWindow = 0x1000;
 
+    enum class FpgaLoad { Idle, Clearing, Cleared, Receiving };
+
     std::uint32_t& Reg(std::uint32_t offset) { return regs_[offset / 4]; }
+    // DBG_CTL as an image load shows it; the plain register outside a load.
+    std::uint32_t FpgaControlRead();
+    void FpgaControlWrite(std::uint32_t value);
+    void FpgaImageWord();
     std::uint32_t IntStatus() const;
     void ResetDataPath();
     void DrainByHeads();
@@ -65,6 +71,12 @@ private:
     std::uint32_t bufferSize_;
     platform::TlpSizeWord tlp_;
     platform::BarRecord bars_;
+
+    FpgaLoad fpgaLoad_ = FpgaLoad::Idle;
+    int fpgaBusyLeft_ = 0;
+    int fpgaClearBusyReads_;
+    std::uint32_t fpgaClearResult_;
+    std::uint32_t fpgaLoadResult_;
 
     std::array<std::uint32_t, 4> commandWords_{};
     std::size_t commandDepth_ = 0;

@@ -24,6 +24,12 @@ struct SimCardConfig {
     std::uint32_t highWaterMark = 48u << 20;
     std::uint32_t lowWaterMark = 16u << 20;
     platform::BarRecord bars{{0xF7C00000, 0xF7800000, 0}, {0x1000, 0x400000, 0}};
+    // The FPGA image load: after DBG_CTL is written 10 it reads busy (2) this many times, then the clear
+    // result (4 cleared; above 200 a failed clear, after which the card takes no image); once image words
+    // have arrived it reads the load result (6 accepted).
+    int fpgaClearBusyReads = 2;
+    std::uint32_t fpgaClearResult = 4;
+    std::uint32_t fpgaLoadResult = 6;
 };
 
 struct SimConfig {

@@ -37,9 +37,11 @@ platform::MessageAnswer AnswerOf(int button) {
 
 platform::MessageAnswer ShowOnGuiThread(QWidget* parent, const QString& caption, const QString& text,
                                         platform::MessageButtons buttons) {
+    // a message without a caption carries the application's title, as the system's own boxes do
     QMessageBox box(buttons == platform::MessageButtons::Ok ? QMessageBox::Information
                                                             : QMessageBox::Question,
-                    caption, text, ButtonsOf(buttons), parent);
+                    caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+                    ButtonsOf(buttons), parent);
     box.setObjectName("SystemMessageBox");
     return AnswerOf(box.exec());
 }

@@ -155,3 +155,42 @@ TEST_F(SimCardTest, TransferSizesBoundDmaLengths) {
 }
 
 } // namespace
+
+namespace {
+
+struct FpgaLoadCase {
+    const char* name;
+    std::uint32_t clearResult;
+    std::uint32_t loadResult;
+    std::vector<std::uint32_t> expected; // DBG_CTL after the start: two busy reads, the result, after a word
+};
+
+class SimFpgaLoad : public ::testing::TestWithParam<FpgaLoadCase> {};
+
+} // namespace
+
+TEST_P(SimFpgaLoad, ClearReadsBusyThenItsResultAndAnImageIsAcceptedAfterItsWords) {
+    const auto& c = GetParam();
+    sim::SimConfig config;
+    config.cards[0].fpgaClearResult = c.clearResult;
+    config.cards[0].fpgaLoadResult = c.loadResult;
+    testsupport::SimulatedCards sim(config);
+    CardClient card(0);
+    ASSERT_TRUE(card.Write(DBG_CTL, kFpgaClearStart));
+    std::vector<std::uint32_t> seen;
+    for (int i = 0; i < 3; ++i)
+        seen.push_back(*card.Read(DBG_CTL));
+    EXPECT_EQ(*card.Read(DBG_CTL), seen.back()) << "the result holds";
+    card.Write(FPGA_IMAGE_DATA, 0x12345678);
+    seen.push_back(*card.Read(DBG_CTL));
+    EXPECT_EQ(seen, c.expected);
+
+    card.Write(DBG_CTL, kDdrLoopDbgCtl);
+    EXPECT_EQ(*card.Read(DBG_CTL), kDdrLoopDbgCtl) << "another control word ends the load";
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, SimFpgaLoad,
+                         ::testing::Values(FpgaLoadCase{"Accepted", 4, 6, {2, 2, 4, 6}},
+                                           FpgaLoadCase{"ClearFails", 201, 6, {2, 2, 201, 201}},
+                                           FpgaLoadCase{"NotAccepted", 4, 5, {2, 2, 4, 5}}),
+                         [](const auto& info) { return std::string(info.param.name); });

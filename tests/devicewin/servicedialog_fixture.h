@@ -1,0 +1,58 @@
+#pragma once
+
+// Service dialogs on simulated cards: the cards and their list, a recorder that answers the message
+// boxes, and shortcuts to click and read controls by identifier.
+
+#include "device/pciecard.h"
+#include "sim/simdriver.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/simcards_fixture.h"
+#include "ui/controls.h"
+#include "ui/wait.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace devicewintest {
+
+class ServiceDialogTest : public testsupport::ParamTest {
+protected:
+    void TearDown() override;
+
+    // Installs simulated cards and builds a card list on them.
+    device::CPcieDeviceList& Cards(sim::SimConfig config = testsupport::CardsAt({0}));
+    sim::SimPcieDriver& Sim() { return cards->Driver(); }
+    std::vector<sim::TraceEntry> OfKind(sim::TraceKind kind, int deviceNumber = 0);
+    // The values written to one register of a card, in order.
+    std::vector<std::uint32_t> Writes(std::uint32_t offset, int deviceNumber = 0);
+
+    std::vector<std::string> Messages() const;
+    // Waits (keeping the windows alive) until the condition holds; false after the bound.
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        return ui::WaitPumpingUntil(done, timeoutMs);
+    }
+    bool WaitForMessage(const std::string& text, int timeoutMs = 5000);
+
+    static void Click(QWidget* window, int id) { ui::FindControl<QAbstractButton>(window, id)->click(); }
+    static QLineEdit* Edit(QWidget* window, int id) { return ui::FindControl<QLineEdit>(window, id); }
+    static QString Text(QWidget* window, int id);
+    static void Type(QWidget* window, int id, const QString& text) { Edit(window, id)->setText(text); }
+    static bool Enabled(QWidget* window, int id) { return ui::FindControl<QWidget>(window, id)->isEnabled(); }
+
+    testsupport::MessageBoxRecorder recorder;
+    std::unique_ptr<testsupport::SimulatedCards> cards;
+    std::unique_ptr<device::CPcieDeviceList> list;
+};
+
+// Writes a file of `size` bytes whose byte i is (i * 7 + 3) & 0xFF, and returns its path.
+std::string WritePatternFile(const std::filesystem::path& file, std::size_t size);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+
+} // namespace devicewintest

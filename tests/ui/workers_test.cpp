@@ -1,0 +1,91 @@
+#include "ui/exchange.h"
+#include "ui/wait.h"
+#include "ui/workers.h"
+
+#include "tests/support/messagebox_recorder.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+TEST(WindowWorkers, StopAndJoinEndsAWorkerThatWaitsForItsMessageBox) {
+    QThread* shownOn = nullptr;
+    platform::SetMessageBoxHandler([&](std::string_view, std::string_view, platform::MessageButtons) {
+        shownOn = QThread::currentThread();
+        return platform::MessageAnswer::Yes;
+    });
+    QObject window;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    {
+        ui::WindowWorkers workers([&] { stop = true; });
+        workers.Start([&] {
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // a worker that asks on its way out must not deadlock the window that joins it
+            if (ui::MessageBoxOnGui(&window, "Stop?", {}, platform::MessageButtons::YesNo) ==
+                platform::MessageAnswer::Yes)
+                ++answers;
+        });
+        EXPECT_EQ(workers.Running(), 1);
+        workers.StopAndJoin();
+        EXPECT_EQ(workers.Running(), 0);
+    }
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(shownOn, qApp->thread());
+}
+
+TEST(LatestText, ShowsTheLastTextOnTheUserInterfaceThreadWithoutQueueingEveryOne) {
+    QObject window;
+    std::vector<QString> shown;
+    ui::LatestText label(&window, [&](const QString& text) { shown.push_back(text); });
+    std::thread worker([&] {
+        for (int i = 1; i <= 1000; ++i)
+            label.Set(std::to_string(i) + "MB");
+    });
+    worker.join();
+    EXPECT_TRUE(ui::WaitPumpingUntil([&] { return !shown.empty() && shown.back() == "1000MB"; }, 2000));
+    EXPECT_LT(shown.size(), 10u);
+}
+
+TEST(StoreValues, StopsAtTheFirstBadValueWithItsPrompt) {
+    struct Case {
+        const char* size;
+        const char* count;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {" 4 ", "1", true, ""},
+        {"x", "1", false, "Please enter an integer between 1 and 65536."},
+        {"65537", "1", false, "Please enter an integer between 1 and 65536."},
+        {"4", "-1", false, "Please enter an integer between 0 and 100."},
+        {"0", "abc", false, "Please enter an integer between 1 and 65536."},
+    };
+    for (const auto& c : cases) {
+        testsupport::MessageBoxRecorder recorder;
+        QLineEdit sizeEdit(c.size), countEdit(c.count);
+        int size = -7, count = -7;
+        ui::StoreValues store;
+        store.Int(&sizeEdit, size, 1, 65536).Int(&countEdit, count, 0, 100);
+        EXPECT_EQ(store.Ok(), c.ok) << c.size << " " << c.count;
+        if (c.ok) {
+            EXPECT_EQ(size, 4);
+            EXPECT_EQ(count, 1);
+            EXPECT_TRUE(recorder.shown.empty());
+        } else {
+            ASSERT_EQ(recorder.shown.size(), 1u) << "one prompt, for the first bad value only";
+            EXPECT_EQ(recorder.shown[0].text, c.message);
+        }
+    }
+    testsupport::MessageBoxRecorder recorder;
+    QLineEdit any("1.5");
+    int value = 0;
+    EXPECT_FALSE(ui::StoreValues().Int(&any, value).Ok());
+    EXPECT_EQ(recorder.shown.at(0).text, "Please enter an integer.");
+}

@@ -1,0 +1,41 @@
+// Opens the PCIe debug dialog (or, with --upgrade, the hardware upgrade dialog) on the simulated machine
+// described by "simulator.ini" in the program folder, with a device object bound to its cards as the
+// program has one. Until the main window exists, this is how the service dialogs are opened by hand.
+
+#include "device/vqpcie.h"
+#include "devicewin/dialogupgradehardware.h"
+#include "devicewin/pcieykdebugdlg.h"
+#include "params/printparam.h"
+#include "platform/carddriver.h"
+#include "sim/simmachine.h"
+#include "ui/messagebox.h"
+
+#include <QApplication>
+
+#include <cstring>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName("Quillon");
+    ui::InstallMessageBoxes(nullptr);
+    bool upgrade = argc > 1 && std::strcmp(argv[1], "--upgrade") == 0;
+
+    sim::SimMachine machine(sim::LoadSimulatorConfig());
+    platform::SetCardDriver(machine.Driver());
+    PrintParam* settings = GetPrintParam();
+    int result = 0;
+    {
+        device::CVqPCIE device;
+        device.ReconnectDevice();
+        if (upgrade) {
+            devicewin::CDialogUpgradeHardware dialog;
+            result = dialog.exec();
+        } else {
+            devicewin::CPcieYkDebugDlg dialog(nullptr, &device);
+            result = dialog.exec();
+        }
+    }
+    DestroyPrintParam(settings);
+    platform::SetCardDriver(nullptr);
+    return result == QDialog::Accepted || result == QDialog::Rejected ? 0 : 1;
+}

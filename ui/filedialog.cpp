@@ -1,0 +1,43 @@
+#include "ui/filedialog.h"
+
+#include <QFileDialog>
+
+#include <mutex>
+
+namespace ui {
+
+namespace {
+
+std::mutex handlerMutex;
+OpenFileHandler installedHandler;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void SetOpenFileHandler(OpenFileHandler handler) {
+    std::lock_guard lock(handlerMutex);
+    installedHandler = std::move(handler);
+}
+
+std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
+    OpenFileHandler handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = installedHandler;
+    }
+    if (handler)
+        return handler(filter);
+    // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
+    QString description = FromUtf8(filter.description);
+    if (!description.contains(FromUtf8(filter.pattern)))
+        description += " (" + FromUtf8(filter.pattern) + ")";
+    QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), description);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toStdString();
+}
+
+} // namespace ui
