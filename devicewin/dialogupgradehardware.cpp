@@ -1,5 +1,7 @@
 #include "devicewin/dialogupgradehardware.h"
 
+#include "ui/text.h"
+
 #include "devicewin/servicetexts.h"
 #include "ui/controls.h"
 #include "ui/filedialog.h"
@@ -45,7 +47,7 @@ void CDialogUpgradeHardware::CreateControls() {
     auto* grid = new QGridLayout(this);
     auto* targets = ui::SetControlId(new QComboBox(this), IDC_TARGET);
     for (const auto& t : kUpgradeTargets)
-        targets->addItem(QString::fromUtf8(t.listText.data(), static_cast<qsizetype>(t.listText.size())));
+        targets->addItem(ui::ToQString(t.listText));
     grid->addWidget(new QLabel("目标板", this), 0, 0);
     grid->addWidget(targets, 0, 1, 1, 2);
     grid->addWidget(new QLabel("文件路径", this), 1, 0);

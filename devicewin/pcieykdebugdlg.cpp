@@ -1,5 +1,7 @@
 #include "devicewin/pcieykdebugdlg.h"
 
+#include "ui/text.h"
+
 #include "devicewin/servicetexts.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -34,10 +36,6 @@ constexpr std::string_view kCannotOpenCommandFile = "无法打开请检查文件
 constexpr std::string_view kNoCommandPackets = "请检查命令文件是否正确!";
 constexpr std::string_view kNotHexadecimal = "Please enter a hexadecimal number.";
 constexpr std::uint16_t kDebugTlpSize = 128;
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string S(const QString& text) {
     return text.toStdString();
@@ -307,9 +305,9 @@ void CPcieYkDebugDlg::ShowTestSettings() {
     auto texts = TestDexDataTexts(lists.TestDexDataList);
     if (!texts)
         return;
-    Field(IDC_DEX_DATA)->setText(Q(texts->data));
+    Field(IDC_DEX_DATA)->setText(ui::ToQString(texts->data));
     ui::FindControl<QCheckBox>(this, IDC_LOOP_ENABLE)->setChecked(texts->loop);
-    Field(IDC_LOOP_POINTS)->setText(Q(texts->count));
+    Field(IDC_LOOP_POINTS)->setText(ui::ToQString(texts->count));
     ui::FindControl<QCheckBox>(this, IDC_DUMP_DEX_DATA)->setChecked(lists.IfDumpDexData != 0);
     ui::FindControl<QCheckBox>(this, IDC_AUTO_INC_DATA)->setChecked(lists.IfAutoIncData != 0);
 }
@@ -343,7 +341,7 @@ void CPcieYkDebugDlg::OnReadAll() {
         const auto& reg = kReadAllRegisters[i];
         card->ReadRegister(reg.offset, panelValues_[i]);
         if (reg.editId)
-            Field(reg.editId)->setText(Q(Hex8(panelValues_[i])));
+            Field(reg.editId)->setText(ui::ToQString(Hex8(panelValues_[i])));
     }
 }
 
@@ -365,7 +363,7 @@ void CPcieYkDebugDlg::OnReadMsgFifo() {
     auto words = fifos_.ReadMessage(primary_);
     QString text;
     for (std::size_t k = 0; words && k < words->size(); ++k)
-        text += (k ? " " : "") + Q(Hex8((*words)[k]));
+        text += (k ? " " : "") + ui::ToQString(Hex8((*words)[k]));
     Field(IDC_MSG_FIFO_VALUE)->setText(text);
 }
 
@@ -373,7 +371,7 @@ void CPcieYkDebugDlg::OnReadMsgFifoDepth() {
     if (!primary_)
         return;
     primary_->ReadRegister(VIRTEX5_MSG_FIFO_DEPTH, msgDepth_);
-    Field(IDC_MSG_FIFO_DEPTH_VALUE)->setText(Q(Hex8(msgDepth_)));
+    Field(IDC_MSG_FIFO_DEPTH_VALUE)->setText(ui::ToQString(Hex8(msgDepth_)));
 }
 
 std::optional<std::uint32_t> CPcieYkDebugDlg::RegisterValue(int id) {
@@ -498,7 +496,7 @@ void CPcieYkDebugDlg::LoadCommandFile() {
     auto* shown = Field(IDC_COMMAND_FILE);
     auto chosen = ui::GetOpenFileName(this, {"Txt Files(*.txt)", "*.txt"});
     if (!chosen) {
-        shown->setText(Q(CommandFilePath_));
+        shown->setText(ui::ToQString(CommandFilePath_));
         return;
     }
     CommandFilePath_ = *chosen;
@@ -514,7 +512,7 @@ void CPcieYkDebugDlg::LoadCommandFile() {
         ui::MessageBox(kCannotOpenCommandFile);
         return;
     }
-    shown->setText(Q(CommandFilePath_));
+    shown->setText(ui::ToQString(CommandFilePath_));
     if (!contents.shortLines.empty())
         ui::MessageBox(ShortLinesMessage(contents.shortLines));
 }

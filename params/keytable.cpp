@@ -27,6 +27,12 @@ KeyDescriptor Ranged(KeyDescriptor d, double absent, double min, double max, dou
     return d;
 }
 
+KeyDescriptor ListKey(KeyDescriptor d, const char* separators, const char* fallback) {
+    d.separators = separators;
+    d.fallback = fallback;
+    return d;
+}
+
 const std::string& SectionOf(const PrinterSections& sections, const KeyDescriptor& key) {
     return key.section == P ? sections.printer : sections.list;
 }
@@ -154,28 +160,18 @@ KeyDescriptor TextKey(const char* name, KeySection s, TextRef f, const char* tex
     return d;
 }
 
-KeyDescriptor IntListKey(const char* name, KeySection s, IntListRef f, const char* separators,
-                         const char* fallback) {
-    KeyDescriptor d = Base(name, s, f);
-    d.separators = separators;
-    d.fallback = fallback;
-    return d;
+KeyDescriptor IntListKey(const char* name, KeySection s, IntListRef f, const char* separators, const char* fallback) {
+    return ListKey(Base(name, s, f), separators, fallback);
 }
 
 KeyDescriptor RealListKey(const char* name, KeySection s, RealListRef f, const char* separators,
                           const char* fallback) {
-    KeyDescriptor d = Base(name, s, f);
-    d.separators = separators;
-    d.fallback = fallback;
-    return d;
+    return ListKey(Base(name, s, f), separators, fallback);
 }
 
 KeyDescriptor TextListKey(const char* name, KeySection s, TextListRef f, const char* separators,
                           const char* fallback) {
-    KeyDescriptor d = Base(name, s, f);
-    d.separators = separators;
-    d.fallback = fallback;
-    return d;
+    return ListKey(Base(name, s, f), separators, fallback);
 }
 
 KeyDescriptor CustomKey(const char* name, KeySection s, CustomRead read, CustomWrite write) {

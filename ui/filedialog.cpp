@@ -1,5 +1,7 @@
 #include "ui/filedialog.h"
 
+#include "ui/text.h"
+
 #include <QFileDialog>
 
 #include <mutex>
@@ -10,10 +12,6 @@ namespace {
 
 std::mutex handlerMutex;
 OpenFileHandler installedHandler;
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 
@@ -31,9 +29,9 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
     if (handler)
         return handler(filter);
     // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
-    QString description = FromUtf8(filter.description);
-    if (!description.contains(FromUtf8(filter.pattern)))
-        description += " (" + FromUtf8(filter.pattern) + ")";
+    QString description = ToQString(filter.description);
+    if (!description.contains(ToQString(filter.pattern)))
+        description += " (" + ToQString(filter.pattern) + ")";
     QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), description);
     if (chosen.isEmpty())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ui/messagebox.h"
 
+#include "ui/text.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -57,8 +59,8 @@ void InstallMessageBoxes(QWidget* parent) {
     QPointer<QWidget> owner(parent);
     platform::SetMessageBoxHandler(
         [owner](std::string_view caption, std::string_view text, platform::MessageButtons buttons) {
-            QString c = QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
-            QString t = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+            QString c = ToQString(caption);
+            QString t = ToQString(text);
             auto* app = QCoreApplication::instance();
             if (!app)
                 return platform::MessageAnswer::Cancel;
