@@ -7,7 +7,8 @@ namespace testsupport {
 // The default machine on the given cards, with every wait of the boards at zero.
 sim::SimMachineConfig FastMachine(sim::SimConfig cards = {});
 
-// Installs a whole simulated machine (cards and boards) as the process's card driver while it lives.
+// Installs a whole simulated machine (cards and boards) as the process's card driver while it lives, and
+// its USB link, when it has one, as the process's USB transport.
 // Board latencies, motion time and the data-packet spacing start at zero, as unit tests want them.
 class SimulatedMachine {
 public:
@@ -18,6 +19,7 @@ public:
 
     sim::SimPcieDriver& Driver() { return *machine_.Driver(); }
     sim::SimBoards& Boards() { return machine_.Boards(); }
+    sim::SimUsbLink& UsbLink() { return *machine_.UsbLink(); }
 
 private:
     sim::SimMachine machine_;
