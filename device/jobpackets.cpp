@@ -39,25 +39,6 @@ std::uint8_t Byte(std::int64_t v) {
     return static_cast<std::uint8_t>(v);
 }
 
-// A move by a distance: axis, direction, then the distance in D2-D5.
-BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance) {
-    BoardPacket packet(MCB, 0x6313);
-    packet.SetData(0, axis);
-    packet.SetData(1, direction);
-    packet.SetData32(2, static_cast<std::uint32_t>(distance));
-    return packet;
-}
-
-// Roll-to-flat feeding moves the media with its own axis.
-bool RollToFlat(const MachineSettingsRecord& m) {
-    return m.RollerFlatIfInstall == 1 && m.RollerFlatMode == 1;
-}
-
-struct AxisDirection {
-    std::uint8_t axis;
-    std::uint8_t direction;
-};
-
 // The automatic feed: roll-to-flat feeding goes forward only with the white-ahead layout; the feed axis
 // takes the direction of the automatic feed move 3050.
 AxisDirection FeedMove(const PrintParam& settings) {
@@ -80,6 +61,18 @@ void LogPassLine(const char* format, std::int32_t passNumber, std::int32_t pixel
 }
 
 } // namespace
+
+BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance) {
+    BoardPacket packet(MCB, 0x6313);
+    packet.SetData(0, axis);
+    packet.SetData(1, direction);
+    packet.SetData32(2, static_cast<std::uint32_t>(distance));
+    return packet;
+}
+
+bool RollToFlat(const MachineSettingsRecord& m) {
+    return m.RollerFlatIfInstall == 1 && m.RollerFlatMode == 1;
+}
 
 std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
                                                            const JobPrintSettings& job) {
@@ -154,6 +147,10 @@ void LogPassLineStart(const PassCommandRecord& record) {
 void LogPassLineEnd(const PassCommandRecord& record) {
     LogPassLine("----------------------- %d Pass, Line command end !--------------Pixels %d",
                 record.PassNumber, record.PixelCount);
+}
+
+void LogPassLineEndWithoutPixels(const PassCommandRecord& record) {
+    LogPassLine("----------------------- %d Pass, Line command end !-----------------------", record.PassNumber);
 }
 
 BoardPacket CarriageMovePacket(const PassCommandRecord& record) {
