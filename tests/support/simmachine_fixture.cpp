@@ -24,4 +24,10 @@ sim::SimMachineConfig FastMachine(sim::SimConfig cards) {
     return config;
 }
 
+sim::SimMachineConfig FastUsbMachine() {
+    auto config = FastMachine();
+    config.usbLink = true;
+    return config;
+}
+
 } // namespace testsupport

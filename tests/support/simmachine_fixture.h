@@ -6,6 +6,8 @@ namespace testsupport {
 
 // The default machine on the given cards, with every wait of the boards at zero.
 sim::SimMachineConfig FastMachine(sim::SimConfig cards = {});
+// The same machine with its boards on a USB link.
+sim::SimMachineConfig FastUsbMachine();
 
 // Installs a whole simulated machine (cards and boards) as the process's card driver while it lives, and
 // its USB link, when it has one, as the process's USB transport.
