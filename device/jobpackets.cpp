@@ -74,21 +74,26 @@ bool RollToFlat(const MachineSettingsRecord& m) {
     return m.RollerFlatIfInstall == 1 && m.RollerFlatMode == 1;
 }
 
-std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
-                                                           const JobPrintSettings& job) {
-    const auto& m = settings.MachineSettings;
+std::optional<std::int64_t> RasterRatio(const PrintParam& settings, const JobPrintSettings& job) {
     if (job.PrintResolutionX == 0) {
         LogCommand("SendPrintParam: PrintResolutionX is 0, the print parameters are not sent");
         return std::nullopt;
     }
+    return std::int64_t{settings.MachineSettings.RasterRes} * 4 / job.PrintResolutionX;
+}
+
+std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
+                                                           const JobPrintSettings& job) {
+    const auto& m = settings.MachineSettings;
+    const auto rasterRatio = RasterRatio(settings, job);
+    if (!rasterRatio)
+        return std::nullopt;
     std::vector<RoutedPacket> out;
     if (m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1)
         for (auto board : {MCB, KB})
             out.push_back(Packet(board, 0x1384, {Byte(m.MultiOriginIndex + 1)}));
-    // dots of the job per raster step of the firing board, in quarters
-    const std::int64_t rasterRatio = std::int64_t{m.RasterRes} * 4 / job.PrintResolutionX;
     for (auto board : {MB_FIRE, MCB})
-        out.push_back(Packet(board, 0x1342, {Byte(rasterRatio)}));
+        out.push_back(Packet(board, 0x1342, {Byte(*rasterRatio)}));
     for (auto board : {MB_FIRE, MCB})
         out.push_back(Packet(board, 0x1380, {Byte(job.Unidirectional == 1 ? 0 : 1)}));
     out.push_back(

@@ -26,6 +26,10 @@ struct AxisDirection {
     std::uint8_t direction;
 };
 
+// Dots of the job per raster step of the firing board, in quarters: RasterRes x 4 / PrintResolutionX.
+// None when the job's X resolution is 0, which leaves it undefined; that is logged.
+std::optional<std::int64_t> RasterRatio(const PrintParam& settings, const JobPrintSettings& job);
+
 // The job's print parameters: multi-origin index, raster ratio, direction, carriage and feed speeds.
 // None when the job's X resolution is 0, which leaves the raster ratio undefined; that is logged.
 std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,

@@ -1,6 +1,7 @@
 #include "device/legacyframes.h"
 
 #include "device/devicelog.h"
+#include "device/jobpackets.h"
 #include "params/headlayout.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -160,14 +161,10 @@ LegacyCommand EncodeLegacyCommand(DeviceCommandCode code, std::int32_t p1, const
 
 std::optional<std::vector<LegacyFrame>> LegacyPrintParamFrames(const PrintParam& settings,
                                                                const JobPrintSettings& job) {
-    const auto& m = settings.MachineSettings;
-    if (job.PrintResolutionX == 0) {
-        LogCommand("SendPrintParam: PrintResolutionX is 0, the print parameters are not sent");
+    const auto rasterRatio = RasterRatio(settings, job);
+    if (!rasterRatio)
         return std::nullopt;
-    }
-    // dots of the job per raster step, in quarters
-    const std::int64_t rasterRatio = std::int64_t{m.RasterRes} * 4 / job.PrintResolutionX;
-    return std::vector<LegacyFrame>{{0xE8, Byte(rasterRatio), Byte(rasterRatio >> 8)},
+    return std::vector<LegacyFrame>{{0xE8, Byte(*rasterRatio), Byte(*rasterRatio >> 8)},
                                     {0x96, job.FlashFrequency},
                                     {0xE4, job.PurgeFrequency},
                                     {Byte(job.Unidirectional == 1 ? 0x94 : 0x93)},

@@ -1,24 +1,21 @@
 #include "platform/usbtransport.h"
 
-#include <mutex>
+#include "platform/installed.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex transportMutex;
-std::shared_ptr<UsbTransport> installedTransport;
+Installed<UsbTransport> installedTransport;
 
 } // namespace
 
 void SetUsbTransport(std::shared_ptr<UsbTransport> transport) {
-    std::lock_guard lock(transportMutex);
-    installedTransport = std::move(transport);
+    installedTransport.Set(std::move(transport));
 }
 
 std::shared_ptr<UsbTransport> GetUsbTransport() {
-    std::lock_guard lock(transportMutex);
-    return installedTransport;
+    return installedTransport.Get();
 }
 
 } // namespace platform
