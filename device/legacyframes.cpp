@@ -20,7 +20,7 @@ struct Row {
     DeviceCommandCode code;
     Form form;
     std::uint8_t opcode;
-    std::uint8_t alternative = 0; // 0: the same opcode on every firmware
+    std::uint8_t alternative = 0;  // 0: the same opcode on every firmware
     bool withoutParameter = false; // sent even when P1 is -1
 };
 
@@ -81,7 +81,8 @@ std::uint8_t Byte(std::int64_t v) {
 }
 
 const Row* Find(DeviceCommandCode code) {
-    auto it = std::find_if(std::begin(kRows), std::end(kRows), [code](const Row& r) { return r.code == code; });
+    auto it =
+        std::find_if(std::begin(kRows), std::end(kRows), [code](const Row& r) { return r.code == code; });
     return it == std::end(kRows) ? nullptr : &*it;
 }
 
@@ -130,7 +131,8 @@ LegacyCommand CalibrationFrame(DeviceCommandCode code, const PrintParam& setting
                       length, kLegacyBlockMax);
         platform::ShowMessageBox("", text);
     }
-    LogCommand("Calibration data of %d bytes not sent: the frame carries at most %d", length, kLegacyBlockMax);
+    LogCommand("Calibration data of %d bytes not sent: the frame carries at most %d", length,
+               kLegacyBlockMax);
     return {{}, -1};
 }
 
@@ -146,7 +148,8 @@ LegacyFrame ValueFrame(std::uint8_t opcode, std::int32_t value) {
 
 LegacyCommand EncodeLegacyCommand(DeviceCommandCode code, std::int32_t p1, const PrintParam& settings) {
     const Row* row = Find(code);
-    const bool known = row || code == kCalibrationBlock || code == kCalibrationLength || code == kEncoderStart;
+    const bool known =
+        row || code == kCalibrationBlock || code == kCalibrationLength || code == kEncoderStart;
     if (!known)
         return {{}, 0};
     const bool payload = !row || row->form != OneByte;
@@ -204,7 +207,8 @@ std::optional<LegacyFrame> LegacyLiftFrame(DeviceCommandCode code, std::int32_t 
         {3253, 0x4F, 0x0E, true},  {3255, 0x4F, 0x10, false}, {3256, 0x4F, 0x11, false},
         {3257, 0x4F, 0x12, true},  {3320, 0x4E, 0x01, false}, {3321, 0x4E, 0x02, false},
     };
-    auto it = std::find_if(std::begin(lifts), std::end(lifts), [code](const Lift& l) { return l.code == code; });
+    auto it =
+        std::find_if(std::begin(lifts), std::end(lifts), [code](const Lift& l) { return l.code == code; });
     if (it == std::end(lifts))
         return std::nullopt;
     LegacyFrame frame{it->opcode, it->command};

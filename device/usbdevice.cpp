@@ -70,7 +70,8 @@ template <typename Packets> int CVqUSB::WritePackets(const Packets& packets) {
 int CVqUSB::SendData(int code, std::span<std::uint8_t> data) {
     if (PacketBoard())
         return SendDataPackets(code, data);
-    return WriteLegacyData(code, data, [this](std::span<const std::uint8_t> frame) { return WriteFrame(frame); });
+    return WriteLegacyData(code, data,
+                           [this](std::span<const std::uint8_t> frame) { return WriteFrame(frame); });
 }
 
 int CVqUSB::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {

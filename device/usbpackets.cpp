@@ -93,8 +93,9 @@ void ApplyUsbDifferences(DeviceCommandCode code, EncodedCommand& encoded) {
         first.SetData(3, kFeedFastSpeed);
     }
     if (Listed(kToEveryHeadBoard, code))
-        std::erase_if(encoded.packets,
-                      [](const RoutedPacket& r) { return r.card != Card::Primary || r.packet.Destination() == CB_2; });
+        std::erase_if(encoded.packets, [](const RoutedPacket& r) {
+            return r.card != Card::Primary || r.packet.Destination() == CB_2;
+        });
 }
 
 // The feed follows the head layout alone: the white heads ahead turn it round.
@@ -149,8 +150,8 @@ BoardPacket UsbFeedStepPacket(const PrintParam& settings, std::int32_t distance)
 }
 
 std::optional<EncodedCommand> UsbLiftCommandPackets(const PrintParam& settings, int code, int value) {
-    static constexpr DeviceCommandCode lifts[] = {3240, 3241, 3242, 3243, 3244, 3245, 3247,
-                                                  3249, 3251, 3253, 3320, 3321};
+    static constexpr DeviceCommandCode lifts[] = {3240, 3241, 3242, 3243, 3244, 3245,
+                                                  3247, 3249, 3251, 3253, 3320, 3321};
     if (!Listed(lifts, code))
         return std::nullopt;
     // the height detection start goes as the motion board's commands 3560 and 3561

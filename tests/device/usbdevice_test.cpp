@@ -209,14 +209,15 @@ TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
     r.FeedDistance = 500;
     EXPECT_EQ(usb->SendPassLineCommands(&r), 1);
     EXPECT_EQ(Written(), (FrameList{{0xB0, 0x45, 0x23},
-                                 {0x95, 0x0C, 0x0B, 0x0A},
-                                 {0x8B, 0xE8, 0x03, 0x00},
-                                 {0xB5, 0xFF},
-                                 {0x8C, 0xF4, 0x01, 0x00}}));
+                                    {0x95, 0x0C, 0x0B, 0x0A},
+                                    {0x8B, 0xE8, 0x03, 0x00},
+                                    {0xB5, 0xFF},
+                                    {0x8C, 0xF4, 0x01, 0x00}}));
     EXPECT_EQ(r.PixelCount, 0x0A0B0C) << "legacy boards take the width as it is";
     auto log = RawCommandLog();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "----------------------- 3 Pass, Line command start .-----------------------");
+    EXPECT_EQ(log[log.size() - 2],
+              "----------------------- 3 Pass, Line command start .-----------------------");
     EXPECT_EQ(log.back(), "----------------------- 3 Pass, Line command end !-----------------------");
 
     // a pass against the forward direction, the alternative firmware, the white heads ahead
@@ -242,11 +243,11 @@ TEST_F(UsbDevice, LegacyMovesAndLiftFrames) {
     EXPECT_EQ(usb->SendPassZMove(nullptr), 1);
     EXPECT_EQ(usb->SendFeedStepLegacy(nullptr), 4);
     EXPECT_EQ(Written(), (FrameList{{0x8B, 0x00, 0x01, 0x02},
-                                 {0x8C, 0x0C, 0x0B, 0x0A},
-                                 {0x8C, 0x2C, 0x01, 0x00},
-                                 {0x4F, 0x01, 0x02, 0x03},
-                                 {0x34, 0xE8, 0x03, 0x00},
-                                 {0x8C, 0x0C, 0x0B, 0x0A}}));
+                                    {0x8C, 0x0C, 0x0B, 0x0A},
+                                    {0x8C, 0x2C, 0x01, 0x00},
+                                    {0x4F, 0x01, 0x02, 0x03},
+                                    {0x34, 0xE8, 0x03, 0x00},
+                                    {0x8C, 0x0C, 0x0B, 0x0A}}));
     Alternative(true);
     WhiteAhead(Machine());
     usb->SendCarriageMove(nullptr);
@@ -330,14 +331,26 @@ TEST_F(UsbDevice, ShortWritesEndTheOperationAndImpossibleOnesReportNothingSent) 
         int result;
         std::size_t writes;
     } cases[] = {
-        {"four-byte command, short", sim::UsbFaultKind::Short, 0, [&] { return usb->SendCommand(3012, 5, -1, -1, -1, -1); }, -1, 1},
-        {"four-byte command, not written", sim::UsbFaultKind::Nothing, 0, [&] { return usb->SendCommand(3012, 5, -1, -1, -1, -1); }, 0, 1},
-        {"print parameters, third frame short", sim::UsbFaultKind::Short, 2, [&] { return usb->SendPrintParam(); }, -1, 3},
-        {"pass frames, first not written", sim::UsbFaultKind::Nothing, 0, [&] { return usb->SendPassLineCommands(nullptr); }, 0, 1},
-        {"beam move, second frame short", sim::UsbFaultKind::Short, 1, [&] { return usb->SendPassZMove(nullptr); }, -1, 2},
-        {"data frame, short", sim::UsbFaultKind::Short, 0, [&] { Bytes b{1, 2}; return usb->SendData(2006, b); }, -1, 1},
-        {"carriage, short", sim::UsbFaultKind::Short, 0, [&] { return usb->SendCarriageMove(nullptr); }, -1, 1},
-        {"lift: the bytes that went out", sim::UsbFaultKind::Short, 0, [&] { return usb->SendLiftCommand(3243, 300, 0); }, 4, 1},
+        {"four-byte command, short", sim::UsbFaultKind::Short, 0,
+         [&] { return usb->SendCommand(3012, 5, -1, -1, -1, -1); }, -1, 1},
+        {"four-byte command, not written", sim::UsbFaultKind::Nothing, 0,
+         [&] { return usb->SendCommand(3012, 5, -1, -1, -1, -1); }, 0, 1},
+        {"print parameters, third frame short", sim::UsbFaultKind::Short, 2,
+         [&] { return usb->SendPrintParam(); }, -1, 3},
+        {"pass frames, first not written", sim::UsbFaultKind::Nothing, 0,
+         [&] { return usb->SendPassLineCommands(nullptr); }, 0, 1},
+        {"beam move, second frame short", sim::UsbFaultKind::Short, 1,
+         [&] { return usb->SendPassZMove(nullptr); }, -1, 2},
+        {"data frame, short", sim::UsbFaultKind::Short, 0,
+         [&] {
+             Bytes b{1, 2};
+             return usb->SendData(2006, b);
+         },
+         -1, 1},
+        {"carriage, short", sim::UsbFaultKind::Short, 0, [&] { return usb->SendCarriageMove(nullptr); }, -1,
+         1},
+        {"lift: the bytes that went out", sim::UsbFaultKind::Short, 0,
+         [&] { return usb->SendLiftCommand(3243, 300, 0); }, 4, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,7 +419,9 @@ TEST_F(UsbPackets, CommandsDifferFromThePcieOnesWhereTheirBoardsDo) {
         {"", 3542, {40, 45}, {{0, CB, 0x2503, {40, 45}}}},
         {"", 3543, {40}, {{0, CB, 0x1504, {40}}}},
         {"flash: one packet with the caller's values", 3553, {0, 5, 7}, {{0, MB_FIRE, 0x3700, {0, 5, 7}}}},
-        {"print start: one card, one head board", 3013, {},
+        {"print start: one card, one head board",
+         3013,
+         {},
          {{0, MB_FIRE, 0x0390, {}}, ToMcb(0x0390, {}), {0, CB, 0x0390, {}}}},
         {"", 3017, {}, {{0, MB_FIRE, 0x0713, {}}, {0, CB, 0x0713, {}}, ToMcb(0x0714, {})}},
         {"", 3556, {}, {{0, MB_FIRE, 0x0712, {}}, {0, CB, 0x0712, {}}}},
@@ -473,7 +488,8 @@ TEST_F(UsbPackets, PassLinesKeepTheRecordAndFeedByTheHeadLayout) {
     EXPECT_EQ(r.PixelCount, 5000);
     EXPECT_EQ(r.PassShift, 3);
     EXPECT_EQ(r.FeedDistance, 400);
-    EXPECT_EQ(RawCommandLog().back(), "----------------------- 2 Pass, Line command end !-----------------------");
+    EXPECT_EQ(RawCommandLog().back(),
+              "----------------------- 2 Pass, Line command end !-----------------------");
 
     struct Feed {
         bool whiteAhead, rollToFlat;
@@ -502,10 +518,8 @@ TEST_F(UsbPackets, MovesLiftsAndVoltageTables) {
     EXPECT_EQ(usb->SendLiftCommand(3243, 300, 0), 16);
     EXPECT_EQ(usb->SendLiftCommand(3320, -1, 0), 16);
     EXPECT_EQ(usb->SendLiftCommand(3255, 1, 0), 0) << "not a lift code of USB boards";
-    EXPECT_EQ(Written(), PacketFrames({ToMcb(0x6313, With32({0, 1}, 1234)),
-                                       ToMcb(0x6313, With32({1, 1}, 55)),
-                                       ToMcb(0x6313, With32({3, 1}, 300)),
-                                       ToMcb(0x0780, {})}));
+    EXPECT_EQ(Written(), PacketFrames({ToMcb(0x6313, With32({0, 1}, 1234)), ToMcb(0x6313, With32({1, 1}, 55)),
+                                       ToMcb(0x6313, With32({3, 1}, 300)), ToMcb(0x0780, {})}));
 
     Bytes seven{20, 1, 2, 3, 4, 5, 6};
     EXPECT_EQ(usb->SendData(3545, seven), 16);
