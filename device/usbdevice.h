@@ -3,8 +3,9 @@
 // The device object of USB boards: "UV_USB_V3" machines take board packets, "UV_USB" machines the legacy
 // opcode frames; the board type is looked at every call. Every frame goes to the process's USB transport
 // (platform/usbtransport.h) with the command time-out, pass data with the data time-out of the job's
-// direction. A frame counts as sent when the transport wrote all of it: a write that came back short ends
-// the operation with -1, one that could not be made at all (no transport) with 0. Nothing is retried.
+// direction; with one link, the card a packet would take on PCIe machines is not looked at. A frame
+// counts as sent when the transport wrote all of it: a write that came back short ends the operation with
+// -1, one that could not be made at all (no transport) with 0. Nothing is retried.
 
 #include "device/deviceinterface.h"
 #include "device/devicewaits.h"

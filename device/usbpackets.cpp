@@ -156,7 +156,7 @@ std::optional<EncodedCommand> UsbLiftCommandPackets(const PrintParam& settings, 
         return std::nullopt;
     // the height detection start goes as the motion board's commands 3560 and 3561
     if (code == 3320 || code == 3321)
-        code += 3560 - 3320;
+        code = code == 3320 ? 3560 : 3561;
     return EncodeUsbCommand(code, CommandParams{value}, settings);
 }
 
