@@ -234,6 +234,16 @@ int SendXaarDataFrames(std::span<const std::uint8_t> data, const FrameWriter& wr
     return total;
 }
 
+int SendXaarFrames(DeviceCommandCode code, std::span<const std::uint8_t> data, const FrameWriter& write,
+                   const ProgressNotifier& progress, std::chrono::milliseconds gap) {
+    if (code == kXaarData)
+        return SendXaarDataFrames(data, write, progress, gap);
+    if (!XaarCommandKnown(code))
+        return 0;
+    auto frame = XaarFrame(code, data);
+    return frame ? write(*frame) : -1;
+}
+
 std::optional<std::vector<std::uint8_t>> LegacyDataFrame(DeviceCommandCode code,
                                                          std::span<const std::uint8_t> data) {
     static constexpr std::pair<DeviceCommandCode, std::uint8_t> opcodes[] = {

@@ -69,6 +69,11 @@ using FrameWriter = std::function<int(std::span<const std::uint8_t>)>;
 int SendXaarDataFrames(std::span<const std::uint8_t> data, const FrameWriter& write,
                        const ProgressNotifier& progress, std::chrono::milliseconds gap);
 
+// SendXaarCommand: the data series (3207) or the one frame of a code, written with `write`; 0 for a code
+// outside the list, -1 when `data` is too short for the code or a frame was refused.
+int SendXaarFrames(DeviceCommandCode code, std::span<const std::uint8_t> data, const FrameWriter& write,
+                   const ProgressNotifier& progress, std::chrono::milliseconds gap);
+
 // A legacy data frame: the buffer as it is (1002), or an opcode before it; none for any other code.
 std::optional<std::vector<std::uint8_t>> LegacyDataFrame(DeviceCommandCode code,
                                                          std::span<const std::uint8_t> data);

@@ -39,25 +39,6 @@ std::uint8_t Byte(std::int64_t v) {
     return static_cast<std::uint8_t>(v);
 }
 
-// A move by a distance: axis, direction, then the distance in D2-D5.
-BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance) {
-    BoardPacket packet(MCB, 0x6313);
-    packet.SetData(0, axis);
-    packet.SetData(1, direction);
-    packet.SetData32(2, static_cast<std::uint32_t>(distance));
-    return packet;
-}
-
-// Roll-to-flat feeding moves the media with its own axis.
-bool RollToFlat(const MachineSettingsRecord& m) {
-    return m.RollerFlatIfInstall == 1 && m.RollerFlatMode == 1;
-}
-
-struct AxisDirection {
-    std::uint8_t axis;
-    std::uint8_t direction;
-};
-
 // The automatic feed: roll-to-flat feeding goes forward only with the white-ahead layout; the feed axis
 // takes the direction of the automatic feed move 3050.
 AxisDirection FeedMove(const PrintParam& settings) {
@@ -81,21 +62,38 @@ void LogPassLine(const char* format, std::int32_t passNumber, std::int32_t pixel
 
 } // namespace
 
-std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
-                                                           const JobPrintSettings& job) {
-    const auto& m = settings.MachineSettings;
+BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance) {
+    BoardPacket packet(MCB, 0x6313);
+    packet.SetData(0, axis);
+    packet.SetData(1, direction);
+    packet.SetData32(2, static_cast<std::uint32_t>(distance));
+    return packet;
+}
+
+bool RollToFlat(const MachineSettingsRecord& m) {
+    return m.RollerFlatIfInstall == 1 && m.RollerFlatMode == 1;
+}
+
+std::optional<std::int64_t> RasterRatio(const PrintParam& settings, const JobPrintSettings& job) {
     if (job.PrintResolutionX == 0) {
         LogCommand("SendPrintParam: PrintResolutionX is 0, the print parameters are not sent");
         return std::nullopt;
     }
+    return std::int64_t{settings.MachineSettings.RasterRes} * 4 / job.PrintResolutionX;
+}
+
+std::optional<std::vector<RoutedPacket>> PrintParamPackets(const PrintParam& settings,
+                                                           const JobPrintSettings& job) {
+    const auto& m = settings.MachineSettings;
+    const auto rasterRatio = RasterRatio(settings, job);
+    if (!rasterRatio)
+        return std::nullopt;
     std::vector<RoutedPacket> out;
     if (m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1)
         for (auto board : {MCB, KB})
             out.push_back(Packet(board, 0x1384, {Byte(m.MultiOriginIndex + 1)}));
-    // dots of the job per raster step of the firing board, in quarters
-    const std::int64_t rasterRatio = std::int64_t{m.RasterRes} * 4 / job.PrintResolutionX;
     for (auto board : {MB_FIRE, MCB})
-        out.push_back(Packet(board, 0x1342, {Byte(rasterRatio)}));
+        out.push_back(Packet(board, 0x1342, {Byte(*rasterRatio)}));
     for (auto board : {MB_FIRE, MCB})
         out.push_back(Packet(board, 0x1380, {Byte(job.Unidirectional == 1 ? 0 : 1)}));
     out.push_back(
@@ -154,6 +152,10 @@ void LogPassLineStart(const PassCommandRecord& record) {
 void LogPassLineEnd(const PassCommandRecord& record) {
     LogPassLine("----------------------- %d Pass, Line command end !--------------Pixels %d",
                 record.PassNumber, record.PixelCount);
+}
+
+void LogPassLineEndWithoutPixels(const PassCommandRecord& record) {
+    LogPassLine("----------------------- %d Pass, Line command end !-----------------------", record.PassNumber);
 }
 
 BoardPacket CarriageMovePacket(const PassCommandRecord& record) {

@@ -12,8 +12,23 @@
 #include <vector>
 
 struct PrintParam;
+struct MachineSettingsRecord;
 
 namespace device {
+
+// A move of `axis` by `distance` (0x6313 to the motion board).
+BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance);
+// Roll-to-flat feeding: the media moves with its own axis (4) instead of the feed axis.
+bool RollToFlat(const MachineSettingsRecord& m);
+
+struct AxisDirection {
+    std::uint8_t axis;
+    std::uint8_t direction;
+};
+
+// Dots of the job per raster step of the firing board, in quarters: RasterRes x 4 / PrintResolutionX.
+// None when the job's X resolution is 0, which leaves it undefined; that is logged.
+std::optional<std::int64_t> RasterRatio(const PrintParam& settings, const JobPrintSettings& job);
 
 // The job's print parameters: multi-origin index, raster ratio, direction, carriage and feed speeds.
 // None when the job's X resolution is 0, which leaves the raster ratio undefined; that is logged.
@@ -35,6 +50,8 @@ std::vector<RoutedPacket> PassLinePackets(const PrintParam& settings, const JobP
 // The debug lines around a pass's line commands (IsDebug only), unstamped as the pass log reads best.
 void LogPassLineStart(const PassCommandRecord& record);
 void LogPassLineEnd(const PassCommandRecord& record);
+// The end line of boards that take the pass width elsewhere (USB boards).
+void LogPassLineEndWithoutPixels(const PassCommandRecord& record);
 
 // The carriage over the printed columns of a pass.
 BoardPacket CarriageMovePacket(const PassCommandRecord& record);

@@ -1,5 +1,14 @@
 #include "device/usbdevice.h"
 
+#include "device/blocktransfers.h"
+#include "device/jobpackets.h"
+#include "device/legacyframes.h"
+#include "device/usbpackets.h"
+#include "params/printparam.h"
+#include "platform/usbtransport.h"
+
+#include <algorithm>
+
 namespace device {
 
 namespace {
@@ -8,7 +17,7 @@ constexpr TimeoutLimits kUsbTimeouts{5000, 30000, 100000, 150000, 80000, 120000}
 
 } // namespace
 
-CVqUSB::CVqUSB() {
+CVqUSB::CVqUSB(DeviceWaits waits) : waits_(waits) {
     ClampTimeouts(kUsbTimeouts);
 }
 
@@ -16,38 +25,105 @@ bool CVqUSB::PacketBoard() {
     return BoardTypeIs(kBoardTypeUsbV3);
 }
 
-int CVqUSB::WritePipe(std::span<const std::uint8_t> /*frame*/, int /*timeoutMs*/) {
-    return 0; // not yet built: the USB transport
+// --- the pipe ----------------------------------------------------------------------------------------
+
+int CVqUSB::WritePipe(std::span<const std::uint8_t> frame, int timeoutMs) {
+    auto transport = platform::GetUsbTransport();
+    if (!transport)
+        return 0;
+    return std::clamp(transport->Write(frame, timeoutMs), 0, static_cast<int>(frame.size()));
+}
+
+int CVqUSB::WriteFrame(std::span<const std::uint8_t> frame) {
+    int written = 0;
+    {
+        std::lock_guard lock(commandLock_);
+        written = WritePipe(frame, timeouts_.CommandTimeout);
+    }
+    if (written == 0)
+        return 0;
+    return written == static_cast<int>(frame.size()) ? written : -1;
+}
+
+int CVqUSB::WriteFrames(std::span<const std::vector<std::uint8_t>> frames, int done) {
+    for (const auto& frame : frames)
+        if (int result = WriteFrame(frame); result <= 0)
+            return result;
+    return done;
+}
+
+int CVqUSB::WritePacket(BoardPacket packet) {
+    packet.FillCheck();
+    return WriteFrame(packet.Bytes());
+}
+
+template <typename Packets> int CVqUSB::WritePackets(const Packets& packets) {
+    int result = 0;
+    for (const auto& routed : packets)
+        if (result = WritePacket(routed.packet); result <= 0)
+            return result;
+    return result;
 }
 
 // --- forwarding by board type; the legacy side is the opcode framing --------------------------------
 
 int CVqUSB::SendData(int code, std::span<std::uint8_t> data) {
-    return PacketBoard() ? SendDataPackets(code, data) : 0; // not yet built: legacy data frames
+    if (PacketBoard())
+        return SendDataPackets(code, data);
+    return WriteLegacyData(code, data,
+                           [this](std::span<const std::uint8_t> frame) { return WriteFrame(frame); });
 }
 
 int CVqUSB::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
-    return PacketBoard() ? SendCommandPacket(code, p1, p2, p3, p4, p5) : 0; // not yet built: legacy frames
+    if (PacketBoard())
+        return SendCommandPacket(code, p1, p2, p3, p4, p5);
+    const LegacyCommand command = EncodeLegacyCommand(code, p1, DeviceSettings());
+    if (command.frame.empty())
+        return command.result;
+    const int written = WriteFrame(command.frame);
+    return written > 0 ? command.result : written;
 }
 
 int CVqUSB::SendPrintParam() {
-    return PacketBoard() ? SendPrintParamPackets() : 0; // not yet built: legacy frames
+    if (PacketBoard())
+        return SendPrintParamPackets();
+    auto frames = LegacyPrintParamFrames(DeviceSettings(), jobSettings_);
+    return frames ? WriteFrames(*frames, 1) : -1;
 }
 
 int CVqUSB::SendPassLineCommands(PassCommandRecord* record) {
-    return PacketBoard() ? SendPassLinePackets(record) : 0; // not yet built: legacy frames
+    if (PacketBoard())
+        return SendPassLinePackets(record);
+    const auto& r = RecordOrOwn(record);
+    LogPassLineStart(r);
+    const int result = WriteFrames(LegacyPassFrames(DeviceSettings(), jobSettings_, r), 1);
+    if (result == 1)
+        LogPassLineEndWithoutPixels(r);
+    return result;
 }
 
 int CVqUSB::SendFeedStep(int distance, int reverse) {
-    return PacketBoard() ? SendFeedStepPacket(distance, reverse) : 0; // not yet built: legacy frame
+    if (PacketBoard())
+        return SendFeedStepPacket(distance, reverse);
+    if (distance == -1)
+        distance = passRecord_.FeedStep;
+    return WriteFrame(LegacyFeedFrame(DeviceSettings(), distance));
 }
 
 int CVqUSB::SendLiftCommand(int code, int value, int /*unit*/) {
-    return PacketBoard() ? SendLiftCommandPacket(code, value) : 0; // not yet built: legacy frames
+    if (PacketBoard())
+        return SendLiftCommandPacket(code, value);
+    auto frame = LegacyLiftFrame(code, value);
+    if (!frame)
+        return 0;
+    std::lock_guard lock(commandLock_);
+    return WritePipe(*frame, timeouts_.CommandTimeout); // the lift reports the bytes, even short
 }
 
 int CVqUSB::SendCarriageMove(PassCommandRecord* record) {
-    return PacketBoard() ? SendCarriageMovePacket(record) : 0; // not yet built: legacy frame
+    if (PacketBoard())
+        return SendCarriageMovePacket(record);
+    return WriteFrame(LegacyCarriageFrame(DeviceSettings(), RecordOrOwn(record)));
 }
 
 int CVqUSB::ReadDeviceMessage(BoardReplyState&, PacketBytes*, int& length) {
@@ -60,41 +136,72 @@ int CVqUSB::DecodeBoardMessage(BoardReplyState&, PacketBytes*, int& length) {
     return 0;
 }
 
-// --- not yet built: the frames and packets over USB --------------------------------------------------
+// --- what every board type takes ---------------------------------------------------------------------
 
-int CVqUSB::SendPassZMove(PassCommandRecord*) {
-    return 0;
+int CVqUSB::SendPassZMove(PassCommandRecord* record) {
+    const auto frames = BeamMoveFrames(RecordOrOwn(record));
+    return WriteFrames(frames, 1);
 }
-int CVqUSB::SendFeedStepLegacy(PassCommandRecord*) {
-    return 0;
+
+int CVqUSB::SendFeedStepLegacy(PassCommandRecord* record) {
+    return WriteFrame(FeedStepLegacyFrame(RecordOrOwn(record)));
 }
-int CVqUSB::SendXaarCommand(int, std::span<const std::uint8_t>, const ProgressNotifier&) {
-    return 0;
+
+// The link carries Xaar frames whole, whatever their length.
+int CVqUSB::SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) {
+    auto write = [this](std::span<const std::uint8_t> frame) { return WriteFrame(frame); };
+    return SendXaarFrames(code, data, write, progress, waits_.xaarFrameGap);
 }
+
 int CVqUSB::SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t>) {
     const int timeout = jobSettings_.Unidirectional ? timeouts_.DataTimeoutUnbidi : timeouts_.DataTimeoutBidi;
+    std::lock_guard lock(dataLock_);
     return WritePipe(buffer, timeout);
 }
+
+// --- packet bodies -----------------------------------------------------------------------------------
+
+int CVqUSB::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) {
+    auto encoded = EncodeUsbCommand(code, {p1, p2, p3, p4, p5}, DeviceSettings());
+    return encoded ? WritePackets(encoded->packets) : 0;
+}
+
 int CVqUSB::SendPrintParamPackets() {
-    return 0;
+    auto packets = UsbPrintParamPackets(DeviceSettings(), jobSettings_);
+    if (!packets)
+        return -1;
+    const int result = WritePackets(*packets);
+    return result > 0 ? 1 : result;
 }
-int CVqUSB::SendPassLinePackets(PassCommandRecord*) {
-    return 0;
+
+int CVqUSB::SendPassLinePackets(PassCommandRecord* record) {
+    const auto& r = RecordOrOwn(record);
+    LogPassLineStart(r);
+    const int result = WritePackets(UsbPassLinePackets(DeviceSettings(), jobSettings_, r));
+    if (result <= 0)
+        return result;
+    LogPassLineEndWithoutPixels(r);
+    return 1;
 }
-int CVqUSB::SendDataPackets(int, std::span<std::uint8_t>) {
-    return 0;
+
+int CVqUSB::SendDataPackets(int code, std::span<std::uint8_t> data) {
+    auto packet = UsbDataPacket(code, data);
+    return packet ? WritePacket(*packet) : -1;
 }
-int CVqUSB::SendCommandPacket(int, int, int, int, int, int) {
-    return 0;
+
+int CVqUSB::SendCarriageMovePacket(PassCommandRecord* record) {
+    return WritePacket(CarriageMovePacket(RecordOrOwn(record)));
 }
-int CVqUSB::SendCarriageMovePacket(PassCommandRecord*) {
-    return 0;
+
+int CVqUSB::SendFeedStepPacket(int distance, int /*reverse*/) {
+    if (distance == -1)
+        distance = passRecord_.FeedStep;
+    return WritePacket(UsbFeedStepPacket(DeviceSettings(), distance));
 }
-int CVqUSB::SendFeedStepPacket(int, int) {
-    return 0;
-}
-int CVqUSB::SendLiftCommandPacket(int, int) {
-    return 0;
+
+int CVqUSB::SendLiftCommandPacket(int code, int value) {
+    auto encoded = UsbLiftCommandPackets(DeviceSettings(), code, value);
+    return encoded ? WritePackets(encoded->packets) : 0;
 }
 
 } // namespace device

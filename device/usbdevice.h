@@ -1,10 +1,17 @@
 #pragma once
 
 // The device object of USB boards: "UV_USB_V3" machines take board packets, "UV_USB" machines the legacy
-// opcode frames. The USB transport (a write of a frame with a length and a time-out that returns the
-// bytes written) plugs in behind WritePipe; until it does, nothing is sent and every send reports 0.
+// opcode frames; the board type is looked at every call. Every frame goes to the process's USB transport
+// (platform/usbtransport.h) with the command time-out, pass data with the data time-out of the job's
+// direction; with one link, the card a packet would take on PCIe machines is not looked at. A frame
+// counts as sent when the transport wrote all of it: a write that came back short ends the operation with
+// -1, one that could not be made at all (no transport) with 0. Nothing is retried.
 
 #include "device/deviceinterface.h"
+#include "device/devicewaits.h"
+
+#include <mutex>
+#include <vector>
 
 namespace device {
 
@@ -23,13 +30,17 @@ public:
     void StopSendingPrintData() override {}
     void ConfigureHeadInterface(int) override {}
     void SetReverseBit(int) override {}
+
+protected:
+    std::mutex commandLock_; // keeps the command frames of different threads apart on the link
+    std::mutex dataLock_;    // the same for pass data
 };
 
 class CVqUSB : public CDeviceUSB {
 public:
     // Limits the time-out settings in the parameter record (command 5-30 s, unidirectional data
     // 100-150 s, bidirectional data 80-120 s) and keeps the limited values.
-    CVqUSB();
+    explicit CVqUSB(DeviceWaits waits = {});
 
     int SendData(int code, std::span<std::uint8_t> data) override;
     int SendCommand(int code, int p1, int p2, int p3, int p4, int p5) override;
@@ -41,6 +52,7 @@ public:
     int SendXaarCommand(int code, std::span<const std::uint8_t> data,
                         const ProgressNotifier& progress) override;
     int SendLiftCommand(int code, int value, int unit) override;
+    // The pass written whole; the second buffer is not used.
     int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) override;
     int ReadDeviceMessage(BoardReplyState&, PacketBytes*, int& length) override;
     int SendCarriageMove(PassCommandRecord* record) override;
@@ -57,8 +69,17 @@ public:
 
 private:
     static bool PacketBoard();
-    // One frame to the boards with a time-out; the bytes written.
+    // The bytes the transport wrote, 0 to the frame's length (0 without a transport).
     int WritePipe(std::span<const std::uint8_t> frame, int timeoutMs);
+    // One command frame: its length when it went out whole, 0 when nothing was written, -1 when short.
+    int WriteFrame(std::span<const std::uint8_t> frame);
+    // Frames in order until one fails: `done` when all went out, else that frame's result.
+    int WriteFrames(std::span<const std::vector<std::uint8_t>> frames, int done);
+    // Packets in order until one fails: the last one's result (16), else the failed one's.
+    template <typename Packets> int WritePackets(const Packets& packets);
+    int WritePacket(BoardPacket packet);
+
+    DeviceWaits waits_;
 };
 
 } // namespace device

@@ -2,6 +2,7 @@
 
 #include "device/blocktransfers.h"
 #include "device/jobpackets.h"
+#include "device/legacyframes.h"
 #include "params/printparam.h"
 
 namespace device {
@@ -25,16 +26,8 @@ bool CVqPCIE::PacketBoard() {
 int CVqPCIE::SendData(int code, std::span<std::uint8_t> data) {
     if (PacketBoard())
         return SendDataPackets(code, data);
-    auto frame = LegacyDataFrame(code, data);
-    if (!frame)
-        return -1;
-    if (frame->empty())
-        return 0;
     // the frame goes to the command FIFO as it is; one longer than the FIFO's 16 bytes is refused there
-    int written = OutCom(*frame);
-    if (written == 0)
-        return 0;
-    return written == static_cast<int>(frame->size()) ? written : -1;
+    return WriteLegacyData(code, data, [this](std::span<const std::uint8_t> frame) { return OutCom(frame); });
 }
 
 int CVqPCIE::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
@@ -70,22 +63,19 @@ int CVqPCIE::SendCarriageMove(PassCommandRecord* record) {
 
 // --- legacy frames that every board type takes -------------------------------------------------------
 
-bool CVqPCIE::WriteLegacyFrame(std::uint8_t opcode, std::int32_t value) {
-    const std::uint8_t frame[4] = {opcode, static_cast<std::uint8_t>(value),
-                                   static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16)};
-    return OutCom(frame) == 4;
+bool CVqPCIE::WriteLegacyFrame(std::span<const std::uint8_t> frame) {
+    return OutCom(frame) == static_cast<int>(frame.size());
 }
 
 int CVqPCIE::SendPassZMove(PassCommandRecord* record) {
-    const auto& r = RecordOrOwn(record);
-    bool ok = WriteLegacyFrame(0x4F, r.ZParameter);
-    ok = WriteLegacyFrame(r.ZUp ? 0x35 : 0x34, r.ZPulses) && ok;
+    const auto frames = BeamMoveFrames(RecordOrOwn(record));
+    bool ok = WriteLegacyFrame(frames[0]);
+    ok = WriteLegacyFrame(frames[1]) && ok;
     return ok ? 1 : -1;
 }
 
 int CVqPCIE::SendFeedStepLegacy(PassCommandRecord* record) {
-    return WriteLegacyFrame(0x8C, RecordOrOwn(record).FeedStep) ? 4 : -1;
+    return WriteLegacyFrame(FeedStepLegacyFrame(RecordOrOwn(record))) ? 4 : -1;
 }
 
 // --- packet bodies -----------------------------------------------------------------------------------
@@ -163,12 +153,7 @@ int CVqPCIE::SendWaveBlock(int code, std::span<const std::uint8_t> block, int he
 // (3203) leaves with the packet check byte in place of its closing cr.
 int CVqPCIE::SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) {
     auto write = [this](std::span<const std::uint8_t> frame) { return OutCom(frame); };
-    if (code == kXaarData)
-        return SendXaarDataFrames(data, write, progress, Waits().xaarFrameGap);
-    if (!XaarCommandKnown(code))
-        return 0;
-    auto frame = XaarFrame(code, data);
-    return frame ? write(*frame) : -1;
+    return SendXaarFrames(code, data, write, progress, Waits().xaarFrameGap);
 }
 
 } // namespace device

@@ -45,9 +45,8 @@ public:
 
 private:
     static bool PacketBoard();
-    // A legacy frame: the opcode and the low three bytes of `value`, low byte first; true when all four
-    // bytes went out.
-    bool WriteLegacyFrame(std::uint8_t opcode, std::int32_t value);
+    // A legacy frame through the command FIFO; true when all of it went out.
+    bool WriteLegacyFrame(std::span<const std::uint8_t> frame);
 
     BoardReplyDecoder replies_{*this, Waits()};
 };

@@ -1,24 +1,21 @@
 #include "platform/carddriver.h"
 
-#include <mutex>
+#include "platform/installed.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex driverMutex;
-std::shared_ptr<CardDriver> installedDriver;
+Installed<CardDriver> installedDriver;
 
 } // namespace
 
 void SetCardDriver(std::shared_ptr<CardDriver> driver) {
-    std::lock_guard lock(driverMutex);
-    installedDriver = std::move(driver);
+    installedDriver.Set(std::move(driver));
 }
 
 std::shared_ptr<CardDriver> GetCardDriver() {
-    std::lock_guard lock(driverMutex);
-    return installedDriver;
+    return installedDriver.Get();
 }
 
 void PutLe16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {

@@ -1,11 +1,12 @@
 #pragma once
 
-// Where the simulated card hands the board packets that its command FIFO assembles. The simulated boards
-// sit behind this; until they do, the recording bus keeps what arrives.
+// Where the simulated card (or the simulated USB link) hands the board packets it carries. The simulated
+// boards sit behind this; until they do, the recording bus keeps what arrives.
 
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -19,6 +20,15 @@ public:
     // Called on the writer's thread, after the card has let go of its lock; replies must come later,
     // never from inside this call.
     virtual void OnCommandFrame(int deviceNumber, const Frame& frame) = 0;
+};
+
+// Where the boards' messages go while the boards talk over a USB link instead of a card's message FIFO.
+class BoardLink {
+public:
+    virtual ~BoardLink() = default;
+    // One message as it crossed the link: 16 bytes, or fewer when only part of it arrived. Called on the
+    // boards' scheduler thread.
+    virtual void OnBoardMessage(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class RecordingBoardBus : public BoardBus {

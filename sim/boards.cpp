@@ -17,6 +17,10 @@ void SimBoards::OnCommandFrame(int deviceNumber, const Frame& frame) {
     core_->OnCommandFrame(deviceNumber, frame);
 }
 
+void SimBoards::AttachLink(int deviceNumber, std::shared_ptr<BoardLink> link) {
+    core_->AttachLink(deviceNumber, std::move(link));
+}
+
 void SimBoards::PowerOn() {
     core_->PowerOn();
 }

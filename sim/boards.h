@@ -22,7 +22,7 @@ class SimPcieDriver;
 enum class BoardTraceKind {
     Command,   // a packet reached the boards (board: its destination)
     Rejected,  // a frame the boards threw away: no start byte or a bad check byte
-    Reply,     // a message went into the card's FIFO (board: its sender)
+    Reply,     // a message went into the card's FIFO, or over the USB link (board: its sender)
     Dropped,   // a message of a silent board that never went out
     DataTaken, // a pass took print data from the card (length: the bytes)
 };
@@ -50,6 +50,10 @@ public:
     SimBoards& operator=(const SimBoards&) = delete;
 
     void OnCommandFrame(int deviceNumber, const Frame& frame) override;
+    // The boards behind card `deviceNumber` talk over a USB link from now on: it hands them its frames
+    // through OnCommandFrame, and every message of theirs goes to `link` instead of the card's message
+    // FIFO. Null hands them back to the card.
+    void AttachLink(int deviceNumber, std::shared_ptr<BoardLink> link);
 
     // The machine is switched on: the motion board reports its start once.
     void PowerOn();

@@ -85,5 +85,7 @@ struct SimBoardsConfig {
 // The boards of a machine with the given cards: everything behind the primary card (the one reporting
 // CARD_INDEX 1, else the first), and the second card's router and head boards behind each other card.
 std::vector<BoardConfig> DefaultBoards(const SimConfig& cards, int latencyMs = 0);
+// The device number of the primary card: the card reporting CARD_INDEX 1, else the first (0 without cards).
+int PrimaryDeviceNumber(const SimConfig& cards);
 
 } // namespace sim

@@ -66,16 +66,19 @@ std::array<std::uint8_t, 16> SimBoardsConfig::FullInk() {
     return levels;
 }
 
-std::vector<BoardConfig> DefaultBoards(const SimConfig& cards, int latencyMs) {
-    std::vector<BoardConfig> boards;
+int PrimaryDeviceNumber(const SimConfig& cards) {
     if (cards.cards.empty())
-        return boards;
+        return 0;
     auto primary = std::find_if(cards.cards.begin(), cards.cards.end(),
                                 [](const SimCardConfig& c) { return c.cardIndex == 1; });
-    if (primary == cards.cards.end())
-        primary = cards.cards.begin();
+    return primary == cards.cards.end() ? cards.cards.front().deviceNumber : primary->deviceNumber;
+}
+
+std::vector<BoardConfig> DefaultBoards(const SimConfig& cards, int latencyMs) {
+    std::vector<BoardConfig> boards;
+    const int primary = PrimaryDeviceNumber(cards);
     for (const auto& card : cards.cards) {
-        bool first = &card == &*primary;
+        bool first = card.deviceNumber == primary;
         std::vector<std::uint8_t> addresses =
             first ? std::vector<std::uint8_t>{MB_ROUTER, MB_FIRE, MCB,  EPC, kLoader1,
                                               kLoader2,  CB,      CB_2, ISB, KB}
@@ -248,9 +251,25 @@ void BoardsCore::Send(Board& from, std::uint16_t identifier, std::span<const std
     scheduler_.After(delay, [this, device, frame, words, kind] { Deliver(device, frame, words, kind); });
 }
 
+void BoardsCore::AttachLink(int deviceNumber, std::shared_ptr<BoardLink> link) {
+    std::lock_guard lock(linkMutex_);
+    if (link)
+        links_[deviceNumber] = std::move(link);
+    else
+        links_.erase(deviceNumber);
+}
+
 void BoardsCore::Deliver(int deviceNumber, const Frame& frame, std::uint32_t words,
                          std::optional<BoardFaultKind> fault) {
-    if (words == 4) {
+    std::shared_ptr<BoardLink> link;
+    {
+        std::lock_guard lock(linkMutex_);
+        if (auto it = links_.find(deviceNumber); it != links_.end())
+            link = it->second;
+    }
+    if (link) {
+        link->OnBoardMessage(std::span(frame).first(4 * words));
+    } else if (words == 4) {
         cards_.PushReply(deviceNumber, frame);
     } else {
         auto all = FifoWords(frame);

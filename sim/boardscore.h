@@ -13,6 +13,7 @@
 #include <deque>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -134,6 +135,7 @@ public:
         std::lock_guard lock(mutex_);
         change(config_);
     }
+    void AttachLink(int deviceNumber, std::shared_ptr<BoardLink> link);
     void ClearFaults();
     std::vector<BoardTraceEntry> Trace() const;
     void ClearTrace();
@@ -239,6 +241,8 @@ private:
     std::vector<int> headCards_;
     MotionState motion_;
     LampState lamps_;
+    std::mutex linkMutex_;
+    std::map<int, std::shared_ptr<BoardLink>> links_; // boards that talk over a USB link, by card
     mutable std::mutex traceMutex_;
     mutable std::deque<BoardTraceEntry> trace_;
     bool stopped_ = false;

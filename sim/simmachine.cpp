@@ -169,10 +169,17 @@ SimMachine::SimMachine(SimMachineConfig config) : driver_(std::make_shared<SimPc
         config.boards.boards = DefaultBoards(config.cards);
     boards_ = std::make_shared<SimBoards>(*driver_, std::move(config.boards));
     driver_->SetBoardBus(boards_);
+    if (config.usbLink) {
+        usbBoards_ = PrimaryDeviceNumber(config.cards);
+        usbLink_ = std::make_shared<SimUsbLink>(boards_, usbBoards_);
+        boards_->AttachLink(usbBoards_, usbLink_);
+    }
 }
 
 SimMachine::~SimMachine() {
     driver_->SetBoardBus(nullptr);
+    if (usbLink_)
+        boards_->AttachLink(usbBoards_, nullptr);
     boards_->Stop();
 }
 

@@ -2,12 +2,14 @@
 
 // The whole simulated machine: the card driver with its card(s) and the control boards behind them,
 // wired so that each card's command packets reach the boards and the boards' messages come back into
-// the message FIFO of the card the command came through.
+// the message FIFO of the card the command came through. A machine of USB boards reaches the boards of
+// the primary card over a simulated USB link instead, and their messages come back over the link.
 
 #include "sim/boards.h"
 #include "sim/boardsconfig.h"
 #include "sim/simconfig.h"
 #include "sim/simdriver.h"
+#include "sim/simusb.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,8 @@ struct SimMachineConfig {
     SimBoardsConfig boards{};
     // True: the boards are DefaultBoards(cards), whatever boards.boards holds.
     bool defaultBoards = true;
+    // True: the boards of the primary card talk over a USB link (UsbLink()).
+    bool usbLink = false;
 };
 
 class SimMachine {
@@ -31,10 +35,14 @@ public:
 
     const std::shared_ptr<SimPcieDriver>& Driver() const { return driver_; }
     SimBoards& Boards() { return *boards_; }
+    // Null unless the configuration asks for a USB link.
+    const std::shared_ptr<SimUsbLink>& UsbLink() const { return usbLink_; }
 
 private:
     std::shared_ptr<SimPcieDriver> driver_;
     std::shared_ptr<SimBoards> boards_;
+    std::shared_ptr<SimUsbLink> usbLink_;
+    int usbBoards_ = 0; // the card whose boards the link reaches
 };
 
 // "simulator.ini" in the program folder.

@@ -7,6 +7,7 @@
 #include "device/usbdevice.h"
 #include "tests/device/device_fixture.h"
 #include "tests/device/golden_packets.h"
+#include "tests/support/simmachine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,53 @@ TEST_F(BoardSetup, LegacyAndOtherBoardTypes) {
         Recording<CVqUSB> usb;
         EXPECT_EQ(Run(usb), c.calls);
     }
+}
+
+// The same set-ups as the boards receive them over the USB link.
+TEST_F(BoardSetup, UsbSetUpsOverTheLink) {
+    auto legacy = [](MachineSettingsRecord& m) {
+        m.OutputInterface = "UV_USB";
+        m.PrintVer = 4;
+        m.FlashFrequency = 500;
+        m.FlashIntensity = 3;
+        m.UVLampCtrl = 1;
+        Heads(m, "KM512i", 2, 1);
+        m.HeadArrangement.JetTemp = {0, 1};
+        m.VoltageAndInk.VoltBit = {0, 1};
+        m.VoltageAndInk.Voltage = {10, 11};
+    };
+    std::vector<std::uint8_t> temperatures(65, 0), voltages(33, 0);
+    temperatures[0] = 0xA8;
+    temperatures[1] = 40;
+    temperatures[2] = 41;
+    voltages[0] = 0xF0;
+    voltages[1] = 10;
+    voltages[2] = 11;
+    Apply(legacy);
+    testsupport::SimulatedMachine machine(testsupport::FastUsbMachine());
+    CVqUSB usb;
+    EXPECT_TRUE(SendBoardSetup(usb, kNoWaits));
+    std::vector<std::vector<std::uint8_t>> written;
+    for (const auto& w : machine.UsbLink().Writes())
+        written.push_back(w.frame);
+    EXPECT_EQ(written, (std::vector<std::vector<std::uint8_t>>{temperatures, voltages, {0x96, 0xF4}}));
+
+    // packet boards: the voltage pair reaches the head board; the raster resolution is no command of theirs
+    machine.UsbLink().ClearWrites();
+    Machine().OutputInterface = "UV_USB_V3";
+    EXPECT_TRUE(SendBoardSetup(usb, kNoWaits));
+    ASSERT_TRUE(machine.Boards().WaitIdle(2000));
+    struct Seen {
+        std::uint8_t board;
+        std::uint16_t identifier;
+        std::vector<std::uint8_t> data;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const auto& e : machine.Boards().Trace())
+        if (e.kind == sim::BoardTraceKind::Command)
+            seen.push_back({e.board, e.identifier, e.data});
+    EXPECT_EQ(seen, (std::vector<Seen>{{CB, 0x503, {0, 40}}, {CB, 0x503, {1, 41}}, {CB, 0x500, {0, 10, 11}}}));
 }
 
 } // namespace

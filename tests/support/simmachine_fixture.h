@@ -6,8 +6,11 @@ namespace testsupport {
 
 // The default machine on the given cards, with every wait of the boards at zero.
 sim::SimMachineConfig FastMachine(sim::SimConfig cards = {});
+// The same machine with its boards on a USB link.
+sim::SimMachineConfig FastUsbMachine();
 
-// Installs a whole simulated machine (cards and boards) as the process's card driver while it lives.
+// Installs a whole simulated machine (cards and boards) as the process's card driver while it lives, and
+// its USB link, when it has one, as the process's USB transport.
 // Board latencies, motion time and the data-packet spacing start at zero, as unit tests want them.
 class SimulatedMachine {
 public:
@@ -18,6 +21,7 @@ public:
 
     sim::SimPcieDriver& Driver() { return *machine_.Driver(); }
     sim::SimBoards& Boards() { return machine_.Boards(); }
+    sim::SimUsbLink& UsbLink() { return *machine_.UsbLink(); }
 
 private:
     sim::SimMachine machine_;
