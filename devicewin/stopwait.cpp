@@ -1,19 +1,12 @@
 #include "devicewin/stopwait.h"
 
-#include <thread>
+#include "platform/events.h"
 
 namespace devicewin {
 
 bool WaitUnlessStopped(const std::atomic<bool>& stop, std::chrono::milliseconds duration) {
-    constexpr std::chrono::milliseconds kSlice{5};
-    auto end = std::chrono::steady_clock::now() + duration;
-    while (!stop.load()) {
-        auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
-            return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kSlice));
-    }
-    return false;
+    constexpr int kSliceMs = 5;
+    return !platform::SleepUnless(static_cast<int>(duration.count()), kSliceMs, [&] { return stop.load(); });
 }
 
 } // namespace devicewin
