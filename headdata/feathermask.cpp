@@ -14,6 +14,9 @@ namespace {
 
 constexpr int W = FeatherTileWidth;
 constexpr float kStartCap = 0.995f;
+// The masks of a zone are a few hundred megabytes on the widest machines; a zone asking for more comes
+// from settings gone wrong and is refused like a failed allocation.
+constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 
 // The decision planes: one byte a dot over the tile, 1 for the first mask of the pair and 0 for the
 // second. Held column by column, since most kinds decide a column at a time.
@@ -352,6 +355,9 @@ CFeatherMaskBuilder::CFeatherMaskBuilder(int rows, int rowWidthBytes, MaskRandom
     : random_(random), rows_(std::max(rows, 0)),
       rowBytes_(static_cast<int32_t>(
           std::min<int64_t>(std::max(rowWidthBytes, 0) + int64_t{kFeatherRowSlack}, INT32_MAX))) {
+    if (static_cast<uint64_t>(rows_) * static_cast<uint64_t>(rowBytes_) * 2 * kFeatherChannels >
+        kMaxMaskBytes)
+        throw std::bad_alloc();
     for (int c = 0; c < kFeatherChannels; ++c) {
         first_[c] = FeatherMaskPlane(rows_, rowBytes_);
         second_[c] = FeatherMaskPlane(rows_, rowBytes_);
