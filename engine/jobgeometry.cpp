@@ -4,6 +4,7 @@
 #include "params/printparam.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace engine {
@@ -28,26 +29,30 @@ std::int32_t VarnishRowsOff(const PrintParam& param) {
     const int first = GetHeadIndex(param, row, 0);
     if (first < 0 || static_cast<std::size_t>(first) >= h.IsPrinted.size() || h.IsPrinted[first] == 0)
         return 0;
-    std::int32_t off = 0;
-    for (int g = 0; g < h.GroupNo; ++g) {
+    std::int64_t off = 0;
+    // A layout holds an entry per head, so no group past the entry count has one.
+    const int groups =
+        static_cast<int>(std::min<std::size_t>(std::max(h.GroupNo, 0), h.HeadArrayOrder.size()));
+    for (int g = 0; g < groups; ++g) {
         const int head = GetHeadIndex(param, row, g);
         const std::size_t secondMerge = static_cast<std::size_t>(head) * 2 + 1;
         if (head >= 0 && secondMerge < h.MergeBit.size() && h.MergeBit[secondMerge] == -1)
             off += h.HeadHoleNo;
     }
-    return off;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(off, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
 
 PassRows ComputePassRows(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
-    const std::int32_t all = h.HeadHoleNo * h.GroupNo;
+    // Settings of any size: worked in 64 bits, the result kept inside 32.
+    const std::int64_t all = std::int64_t{h.HeadHoleNo} * h.GroupNo;
     const bool twoRowMode = h.PrintHead2RowCW1RowVXMode == 1;
     PassRows rows;
-    std::int32_t l = all;
+    std::int64_t l = all;
     if (h.IfPrintWhite == 1 && h.WhiteHeadPrintStyle == 0)
-        l -= h.ForbidHolesNum * h.GroupNo;
+        l -= std::int64_t{h.ForbidHolesNum} * h.GroupNo;
     if (twoRowMode)
         l = (l / 3) * 2;
     if (h.IfPrintWhite == 1) {
@@ -92,17 +97,20 @@ PassRows ComputePassRows(const PrintParam& param) {
         break;
     }
     if (h.AdjustHoleMode != 0)
-        l = std::max(l, 0);
-    rows.lines = l;
+        l = std::max<std::int64_t>(l, 0);
+    rows.lines = static_cast<std::int32_t>(std::clamp<std::int64_t>(l, INT32_MIN, INT32_MAX));
     return rows;
 }
 
 FeatherRows ApplyFeatherLines(const PrintParam& param, std::int32_t lines, std::int32_t featherLines) {
     const auto& h = param.MachineSettings.HeadArrangement;
-    FeatherRows rows{lines, lines - featherLines};
+    auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    FeatherRows rows{lines, clamp32(std::int64_t{lines} - featherLines)};
     if (h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite != 1) {
-        rows.linesPerPass = (2 * lines) / 3;
-        rows.featherlessLines = rows.linesPerPass - 2 * featherLines;
+        rows.linesPerPass = clamp32(2 * std::int64_t{lines} / 3);
+        rows.featherlessLines = clamp32(rows.linesPerPass - 2 * std::int64_t{featherLines});
     }
     return rows;
 }
@@ -141,6 +149,18 @@ std::int64_t RowWidthWithAllowance(std::string_view headType, std::int64_t w, in
     return w;
 }
 
+namespace {
+
+// a x b, or nothing when it leaves the 64-bit range.
+std::optional<std::int64_t> Times(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return std::nullopt;
+    return product;
+}
+
+} // namespace
+
 std::optional<OutputSizing> SizeOutputBuffers(const PrintParam& param, std::int64_t rowWidthBits,
                                               int xResolution, int bitsPerPixel) {
     const auto& m = param.MachineSettings;
@@ -149,25 +169,34 @@ std::optional<OutputSizing> SizeOutputBuffers(const PrintParam& param, std::int6
     if (bytesPerWord == 0)
         return std::nullopt;
     const std::string& headType = m.CurrentPrinter.HeadManufacturer;
+    // A job has one or two bits a dot; a resolution below 0 adds nothing.
+    const int b = std::clamp(bitsPerPixel, 1, 2);
     OutputSizing s;
     s.bytesPerWord = bytesPerWord;
-    s.rowWidthBits = std::max<std::int64_t>(
-        0, RowWidthWithAllowance(headType, rowWidthBits, xResolution, std::max(bitsPerPixel, 1)));
+    s.rowWidthBits =
+        std::max<std::int64_t>(0, RowWidthWithAllowance(headType, rowWidthBits, std::max(xResolution, 0), b));
     const std::int64_t slots =
         std::max<std::int64_t>(0, std::int64_t{h.HeadHoleNo} + h.PreBlankHoleNo + h.PostBlankHoleNo);
 
     // The layout's own size: every slot per column unmerged, half of them merged.
     const bool unmerged = !h.MergeBit.empty() && h.MergeBit[0] == -1;
-    std::int64_t words = s.rowWidthBits * (unmerged ? slots : slots / 2);
-    if (h.HeadHoleNo == 128)
-        words *= 2;
+    auto words = Times(s.rowWidthBits, unmerged ? slots : slots / 2);
+    if (words && h.HeadHoleNo == 128)
+        words = Times(*words, 2);
     // What the packer writes: its slots per column for every column of whole source bytes.
     const bool halfSlots = (m.OutputBitWidth == 32 || m.OutputBitWidth == 64) && headType != "Kyocera-KJ4A";
-    const std::int64_t packedSlots = halfSlots ? slots / 2 : slots;
     const std::int64_t packedColumns = (s.rowWidthBits + 7) / 8 * 8;
-    s.outputWords = std::max(words, packedColumns * packedSlots);
-    s.outputBytes = s.outputWords * bytesPerWord;
-    s.rowBufferBytes = slots * ((s.rowWidthBits + 7) / 8) * m.OutputBitWidth;
+    const auto packed = Times(packedColumns, halfSlots ? slots / 2 : slots);
+    if (!words || !packed)
+        return std::nullopt;
+    s.outputWords = std::max(*words, *packed);
+    const auto bytes = Times(s.outputWords, bytesPerWord);
+    const auto rowBytes = Times(slots, (s.rowWidthBits + 7) / 8);
+    const auto rowBuffer = rowBytes ? Times(*rowBytes, m.OutputBitWidth) : std::nullopt;
+    if (!bytes || !rowBuffer)
+        return std::nullopt;
+    s.outputBytes = *bytes;
+    s.rowBufferBytes = *rowBuffer;
     return s;
 }
 

@@ -48,6 +48,7 @@ std::int64_t RowWidthWithAllowance(std::string_view headType, std::int64_t rowWi
 // Sizes the buffers of a job whose first packer has `rowWidthBits` bit columns; nothing for an output
 // width the card does not take. Every buffer holds at least every word the packer writes for a pass of
 // the row width (whole source bytes, so a partial last byte fits), whatever the merge and head layout.
+// Sizes past the 64-bit range are refused too.
 std::optional<OutputSizing> SizeOutputBuffers(const PrintParam& param, std::int64_t rowWidthBits,
                                               int xResolution, int bitsPerPixel);
 

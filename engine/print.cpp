@@ -15,12 +15,16 @@
 #include "tasks/taskrecord.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -29,6 +33,11 @@ namespace {
 constexpr int kJobEndCommand = 3018;
 constexpr int kSenderSliceMs = 500;
 constexpr int kDataReceivedSliceMs = 200;
+
+// Products of task and settings values, kept inside 32 bits.
+std::int32_t Clamped32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 std::vector<std::vector<std::uint8_t>> MakePlanes(int count) {
     return std::vector<std::vector<std::uint8_t>>(static_cast<std::size_t>(count),
@@ -40,7 +49,7 @@ std::vector<std::vector<std::uint8_t>> MakePlanes(int count) {
 CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView, TaskRecord* task,
                std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
                const PrintParam& param, EngineParts parts)
-    : m_parts(std::move(parts)) {
+    : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
     // Step 2: the side of a double-sided job.
     if (task)
         m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
@@ -61,13 +70,14 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_pParam = &param;
     const auto& m = param.MachineSettings;
     const auto& h = m.HeadArrangement;
+    // InterpolationIndex is the task's ColumnInterleave flag.
     const bool interleave = m_pTask && m_pTask->InterpolationIndex != 0;
     if (m_pTask) {
         m_nBitsPerPixel = std::max(1, m_pTask->GreyBits);
         if (m.PrinterResolution > 0)
-            m_nYMultiple = static_cast<std::int32_t>(
-                std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5));
-        m_nPasses = m_pTask->PassCount * (interleave ? 2 : 1);
+            m_nYMultiple = Clamped32(static_cast<std::int64_t>(
+                std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)));
+        m_nPasses = Clamped32(std::int64_t{m_pTask->PassCount} * (interleave ? 2 : 1));
     }
     m_nGroups = h.GroupNo;
     m_strHeadType = m.CurrentPrinter.HeadManufacturer;
@@ -78,7 +88,7 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_bRandomMasks = m_nPasses > 1 && m_pTask && m_pTask->FeatherFlag == 1 ? 1 : 0;
 
     // Step 7.
-    const int featherPasses = m_nYMultiple * m_nPasses * (interleave ? 2 : 1);
+    const int featherPasses = Clamped32(std::int64_t{m_nYMultiple} * m_nPasses * (interleave ? 2 : 1));
     const int mode = BuildFeatherSetting(param, m_feather, featherPasses, true);
     const std::int32_t featherLines =
         mode >= 0 && static_cast<std::size_t>(mode) < m_feather.FeatherLinesList.size()
@@ -94,12 +104,12 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
 
     // Step 9.
     m_nOfflineDebugMode = param.SystemSettings.OfflineDebugMode;
-    m_nImageLinesPerPass = m_nYMultiple * m_nFeatherlessLines;
+    m_nImageLinesPerPass = Clamped32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
     try {
         const int planes = std::max(m_nPasses, 1);
         m_pMaskPlanesA = MakePlanes(planes);
         m_pMaskPlanesB = MakePlanes(planes);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) { // no memory for a pass count the task gives
         m_pMaskPlanesA.clear();
         m_pMaskPlanesB.clear();
         m_bMaskPlanesMissing = true;
@@ -107,8 +117,13 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
 }
 
 CPrint::~CPrint() {
-    if (m_parts.packers)
-        m_parts.packers->ReleasePackers();
+    if (m_pTransfers)
+        m_pTransfers->ReleasePackers();
+    if (m_pRipView)
+        munmap(m_pRipView, m_nRipViewSize);
+    if (m_hRipMapping >= 0)
+        close(m_hRipMapping);
+    m_pRipStream = nullptr;
     m_featherMasks.Free();
     ReleaseFeatherSetting(m_feather);
 }
@@ -133,7 +148,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
         m_pArcAnglePulses = std::make_unique<ArcPulseTable>();
         int steps = 0;
         GetArcPassOffsets(m_pParam, *m_pArcYOffsets, *m_pArcBeamOffsets, *m_pArcAnglePulses,
-                          m_nYMultiple * m_nPasses, steps, arcDistance);
+                          Clamped32(std::int64_t{m_nYMultiple} * m_nPasses), steps, arcDistance);
         m_nArcStartIndex = 100 - steps;
     }
 
@@ -155,12 +170,12 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     }
 
     // Step 6: one packer per colour.
-    if (m_parts.packers) {
+    if (m_pTransfers) {
         const auto& h = m.HeadArrangement;
         const bool konica = m.PrintVer >= 3;
         const int count = konica || h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
-        if (!m_parts.packers->CreatePackers(*this, konica ? PackerKind::Konica : PackerKind::Lumenta, count,
-                                            arcDistance))
+        if (!m_pTransfers->CreatePackers(*this, konica ? PackerKind::Konica : PackerKind::Lumenta, count,
+                                         arcDistance))
             return false;
     }
 
@@ -338,7 +353,7 @@ void CPrint::FreeOutputBuffers() {
 
 bool CPrint::AllocateOutputBuffers() {
     const auto& m = m_pParam->MachineSettings;
-    const std::int64_t rowWidth = m_parts.packers ? m_parts.packers->FirstRowWidthBits() : 0;
+    const std::int64_t rowWidth = m_pTransfers ? m_pTransfers->GetRowWidthBits() : 0;
     const int xres = m_pTask ? m_pTask->PrintXResolution : 0;
     const auto sizing = SizeOutputBuffers(*m_pParam, rowWidth, xres, m_nBitsPerPixel);
     if (!sizing) {

@@ -31,6 +31,7 @@ class TaskViewServices;
 namespace engine {
 
 class CPrint;
+class CRipStreamBuffer;
 
 // The packers of a job, one per colour, as the head data layer provides them.
 enum class PackerKind {
@@ -41,11 +42,11 @@ enum class PackerKind {
 class PackerProvider {
 public:
     virtual ~PackerProvider() = default;
-    // Creates `count` packers of `kind` and initialises packer i for colour i with the engine, its task,
-    // its loader, the pattern-job flag and the arc distance. False when they cannot be made.
+    // Creates `count` packers of `kind` and initialises packer i (its Init) for colour i with the engine,
+    // its task, its loader, the pattern-job flag and the arc distance. False when they cannot be made.
     virtual bool CreatePackers(CPrint& engine, PackerKind kind, int count, double arcDistance) = 0;
     // Row width in bit columns of the first packer.
-    virtual std::int64_t FirstRowWidthBits() = 0;
+    virtual std::int64_t GetRowWidthBits() = 0;
     // Destroys the packers (the engine's deletion).
     virtual void ReleasePackers() = 0;
 };
@@ -120,6 +121,7 @@ public:
     // Members, in the order of the job record. Sizes are 64-bit where a wide pass exceeds 2^31 bytes.
     TaskRecord* m_pTask = nullptr;
     std::int32_t m_nPasses = 0;
+    PackerProvider* m_pTransfers = nullptr; // one packer per colour, made by Print
     std::int32_t m_nVarnishRowsOff = 0;
     const PrintParam* m_pParam = nullptr;
     std::uint8_t m_bPatternJob = 0;
@@ -167,6 +169,14 @@ public:
     std::int64_t m_nOutputBytes = 0;
     std::string m_strHeadType;
     std::int32_t m_nBitsPerPixel = 1;
+    // The raster-stream link: shared-memory handle and mapped view, the loader's ring (not owned) and
+    // the chunk buffer.
+    int m_hRipMapping = -1;
+    void* m_pRipView = nullptr;
+    std::size_t m_nRipViewSize = 0;
+    CRipStreamBuffer* m_pRipStream = nullptr;
+    std::vector<std::uint8_t> m_pRipChunk;
+    std::int32_t m_nRipChunkSize = 0;
     FeatherSetting m_feather;
     FeatherMaskSet m_featherMasks;
     std::int32_t m_nFeatherlessLines = 0;

@@ -32,7 +32,7 @@ public:
         created = count;
         return true;
     }
-    std::int64_t FirstRowWidthBits() override { return rowWidth; }
+    std::int64_t GetRowWidthBits() override { return rowWidth; }
     void ReleasePackers() override {}
 };
 
