@@ -280,22 +280,29 @@ std::uint8_t* CPrint::GetCard2Buffer64(int i) {
     return m_pOut64Card2View[i == 0 ? 0 : 1];
 }
 
-std::uint8_t* CPrint::OutputBuffer(int i) {
-    const int index = i == 0 ? 0 : 1;
-    switch (m_pParam->MachineSettings.OutputBitWidth) {
+CPrint::WidthBuffers CPrint::BuffersOfWidth(int outputBitWidth) {
+    switch (outputBitWidth) {
     case 16:
-        return m_pOut16[index].empty() ? nullptr : m_pOut16[index].data();
+        return {&m_pOut16, nullptr, nullptr};
     case 24:
-        return m_pOut24[index].empty() ? nullptr : m_pOut24[index].data();
-    case 32:
-        return m_pOut32[index].empty() ? nullptr : m_pOut32[index].data();
+        return {&m_pOut24, nullptr, nullptr};
     case 48:
-        return m_pOut48[index].empty() ? nullptr : m_pOut48[index].data();
+        return {&m_pOut48, nullptr, nullptr};
+    case 32:
+        return {&m_pOut32, &m_pOut32Card2, &m_pOut32Card2View};
     case 64:
-        return m_pOut64[index].empty() ? nullptr : m_pOut64[index].data();
+        return {&m_pOut64, &m_pOut64Card2, &m_pOut64Card2View};
     default:
-        return nullptr;
+        return {};
     }
+}
+
+std::uint8_t* CPrint::OutputBuffer(int i) {
+    BufferPair* pair = BuffersOfWidth(m_pParam->MachineSettings.OutputBitWidth).firstCard;
+    if (!pair)
+        return nullptr;
+    auto& buffer = (*pair)[i == 0 ? 0 : 1];
+    return buffer.empty() ? nullptr : buffer.data();
 }
 
 std::uint8_t* CPrint::MaskPlaneA(int i) {
@@ -310,29 +317,11 @@ void CPrint::ClearPassBuffers() {
     const auto& m = m_pParam->MachineSettings;
     const int index = m_nFillIndex == 0 ? 0 : 1;
     auto zero = [](std::vector<std::uint8_t>& buffer) { std::fill(buffer.begin(), buffer.end(), 0); };
-    switch (m.OutputBitWidth) {
-    case 16:
-        zero(m_pOut16[index]);
-        break;
-    case 24:
-        zero(m_pOut24[index]);
-        break;
-    case 48:
-        zero(m_pOut48[index]);
-        break;
-    case 32:
-        zero(m_pOut32[index]);
-        if (m.OutputCardNum == 2)
-            zero(m_pOut32Card2[index]);
-        break;
-    case 64:
-        zero(m_pOut64[index]);
-        if (m.OutputCardNum == 2)
-            zero(m_pOut64Card2[index]);
-        break;
-    default:
-        break;
-    }
+    const WidthBuffers buffers = BuffersOfWidth(m.OutputBitWidth);
+    if (buffers.firstCard)
+        zero((*buffers.firstCard)[index]);
+    if (buffers.secondCard && m.OutputCardNum == 2)
+        zero((*buffers.secondCard)[index]);
     zero(m_pRowBuffer);
     if (m.OutputCardNum == 2)
         zero(m_pRowBufferCard2);
@@ -368,30 +357,11 @@ bool CPrint::AllocateOutputBuffers() {
             for (auto& buffer : pair)
                 buffer.assign(bytes, 0);
         };
-        switch (m.OutputBitWidth) {
-        case 16:
-            allocate(m_pOut16);
-            break;
-        case 24:
-            allocate(m_pOut24);
-            break;
-        case 48:
-            allocate(m_pOut48);
-            break;
-        case 32:
-            allocate(m_pOut32);
-            if (twoCards) {
-                allocate(m_pOut32Card2);
-                m_pOut32Card2View = {m_pOut32Card2[0].data(), m_pOut32Card2[1].data()};
-            }
-            break;
-        case 64:
-            allocate(m_pOut64);
-            if (twoCards) {
-                allocate(m_pOut64Card2);
-                m_pOut64Card2View = {m_pOut64Card2[0].data(), m_pOut64Card2[1].data()};
-            }
-            break;
+        const WidthBuffers buffers = BuffersOfWidth(m.OutputBitWidth);
+        allocate(*buffers.firstCard);
+        if (twoCards && buffers.secondCard) {
+            allocate(*buffers.secondCard);
+            *buffers.secondCardView = {(*buffers.secondCard)[0].data(), (*buffers.secondCard)[1].data()};
         }
         m_pRowBuffer.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
         if (twoCards)

@@ -187,6 +187,15 @@ public:
     std::int32_t m_nArcStartIndex = 0;
 
 private:
+    using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
+    // The output buffer pairs of one width: the first card's, and for 32 and 64 bits the second card's
+    // with its view; all null for a width the card does not take.
+    struct WidthBuffers {
+        BufferPair* firstCard = nullptr;
+        BufferPair* secondCard = nullptr;
+        std::array<std::uint8_t*, 2>* secondCardView = nullptr;
+    };
+    WidthBuffers BuffersOfWidth(int outputBitWidth);
     void FreeOutputBuffers();
     bool AllocateOutputBuffers();
     void EmptyDebugFolder();

@@ -270,6 +270,7 @@ TEST_F(EngineFixture, ClearPassBuffersZeroesTheFillIndexOfBothCards) {
     EXPECT_EQ(e->GetCard2Buffer32(0), e->m_pOut32Card2[0].data());
     EXPECT_EQ(e->GetCard2Buffer32(5), e->m_pOut32Card2[1].data());
     EXPECT_EQ(e->GetCard2Buffer64(0), nullptr);
+    EXPECT_EQ(e->OutputBuffer(1), e->m_pOut32[1].data());
     EXPECT_EQ(e->m_nOutputBytes, e->m_nOutputWords * 4);
 }
 
