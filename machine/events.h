@@ -32,25 +32,25 @@ private:
 };
 
 // Reply events, each set by the feedback monitors when they decode its codes.
-inline ReplyEvent CommandReplyEvent;       // the plain acknowledgements
-inline ReplyEvent PurgeErrorEvent;         // 1908
-inline ReplyEvent FeedStartReplyEvent;     // 1953
-inline ReplyEvent CleanDoneEvent;          // 3091, only in states 10, 16 and 18
-inline ReplyEvent ScrapeDoneEvent;         // 3120
-inline ReplyEvent XaarReplyEvent;          // 3209
-inline ReplyEvent LiftDoneEvent;           // 3250, 3601
-inline ReplyEvent HeightDetectEvent;       // 3562
-inline ReplyEvent PurgeStage1Event;        // 3579
-inline ReplyEvent PurgeStage2Event;        // 3581
-inline ReplyEvent PurgeStage3Event;        // 3583
-inline ReplyEvent PrintStartedEvent;       // 4008, 4010
-inline ReplyEvent PassPrintedEvent;        // 4009
-inline ReplyEvent MotionDoneEvent;         // 4022
-inline ReplyEvent PassMotionDoneEvent;     // 4022, together with MotionDoneEvent
-inline ReplyEvent PrintFinishedEvent;      // 4030
-inline ReplyEvent DataReceivedEvent;       // 4031; also set by the pass sender when it starts
-inline ReplyEvent ZAxisHomeEvent;          // 5007
-inline ReplyEvent BoardPausedEvent;        // 6542
+inline ReplyEvent CommandReplyEvent;   // the plain acknowledgements
+inline ReplyEvent PurgeErrorEvent;     // 1908
+inline ReplyEvent FeedStartReplyEvent; // 1953
+inline ReplyEvent CleanDoneEvent;      // 3091, only in states 10, 16 and 18 (the engine's PurgeEndedEvent)
+inline ReplyEvent ScrapeDoneEvent;     // 3120 (the engine's ScrapeEndedEvent)
+inline ReplyEvent XaarReplyEvent;      // 3209
+inline ReplyEvent LiftDoneEvent;       // 3250, 3601
+inline ReplyEvent HeightDetectEvent;   // 3562 (the engine's HeightDetectDoneEvent)
+inline ReplyEvent PurgeStage1Event;    // 3579
+inline ReplyEvent PurgeStage2Event;    // 3581
+inline ReplyEvent PurgeStage3Event;    // 3583
+inline ReplyEvent PrintStartedEvent;   // 4008, 4010
+inline ReplyEvent PassPrintedEvent;    // 4009
+inline ReplyEvent MotionDoneEvent;     // 4022
+inline ReplyEvent PassMotionDoneEvent; // 4022, together with MotionDoneEvent
+inline ReplyEvent PrintFinishedEvent;  // 4030
+inline ReplyEvent DataReceivedEvent;   // 4031; also set by the pass sender when it starts
+inline ReplyEvent ZAxisHomeEvent;      // 5007
+inline ReplyEvent BoardPausedEvent;    // 6542 (the engine's PauseReportedEvent)
 inline ReplyEvent MotionSettingReplyEvent; // 61792
 
 // Replies that set an event of their own that nobody waits on; they may stay signalled without effect.

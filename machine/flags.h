@@ -27,7 +27,7 @@ inline constexpr std::int32_t kPrintGoStop = 1;
 inline constexpr std::int32_t kPrintGoOn = 2;
 
 inline std::atomic<std::uint8_t> AllPassesSentFlag{0};     // the pass sender has sent its last pass
-inline std::atomic<std::int32_t> LoopRunningFlag{0};       // a loop print runs
+inline std::atomic<std::int32_t> LoopRunningFlag{0};       // a loop print runs (LoopPrintRunningFlag)
 inline std::atomic<std::int32_t> StartPositionSentFlag{0}; // the pass loop has sent the start position
 
 // Loop printing of a group: set while a group prints, and the index of the sub-task being printed.
@@ -44,7 +44,8 @@ inline std::atomic<std::int32_t> EcpTimeoutFlag{0};
 inline std::atomic<std::int32_t> PressRollerAlarmFlag{0};
 inline std::atomic<std::int32_t> WaterFlowAlarmFlag{0};
 inline std::array<std::atomic<std::int32_t>, 7> BoardErrorFlags{};
-// The boards report every printed pass: the pass monitor waits for PassPrintedEvent after each pass.
+// The boards report every printed pass: the pass monitor waits for PassPrintedEvent after each pass
+// (the engine's PassPrintedReplyFlag).
 inline std::atomic<std::int32_t> PassReportFlag{0};
 
 // 0 while the legacy reply poller shall run, 1 when it shall stop.
