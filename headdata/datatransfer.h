@@ -77,6 +77,7 @@ class CDataTransfer {
 public:
     static constexpr int kTableEntries = 512;
     static constexpr int kMergeBitEntries = 1024;
+    static constexpr std::int64_t kRowSetLimitBytes = std::int64_t{1} << 32;
 
     CDataTransfer() = default;
     virtual ~CDataTransfer() = default;
@@ -237,6 +238,9 @@ public:
     std::array<std::int32_t, kTableEntries> IsPrintedTable{};
     std::array<std::int32_t, kMergeBitEntries> MergeBitTable{};
     std::array<std::int32_t, kTableEntries> InkOrderTable{};
+    // One row set (rows and their handles) may not take more; a bigger one comes from damaged sizes,
+    // not from a machine. Init refuses such a layout.
+    std::int64_t RowSetLimitBytes = kRowSetLimitBytes;
 
     // The layout steps of Init, in their order.
     void SetResolutions();

@@ -17,9 +17,6 @@ using headdata::TruncSat;
 
 namespace {
 
-// One row set may not exceed this; a bigger one comes from damaged sizes, not from a machine.
-constexpr std::int64_t kMaxRowSetBytes = std::int64_t{1} << 32;
-
 template <typename List>
 typename List::value_type EntryOr(const List& list, std::int64_t i, typename List::value_type fallback) {
     return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)]
@@ -179,7 +176,8 @@ bool CDataTransfer::InitHeadLayout() {
     // The nozzle rows reach down to LastRowIndex; offsets that take rows away would leave them outside.
     if (bufferRows < RowCount)
         return Refuse("vertical offsets leave fewer rows than the heads print");
-    if (bufferRows * RowBufferBytes > kMaxRowSetBytes)
+    if (bufferRows * (RowBufferBytes + static_cast<std::int64_t>(sizeof(std::vector<std::uint8_t>))) >
+        RowSetLimitBytes)
         return Refuse("pass rows too large");
     ColorLineOffset = static_cast<std::int32_t>(lineOffset);
     BufferRowCount = static_cast<std::int32_t>(bufferRows);
