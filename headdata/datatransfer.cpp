@@ -1,5 +1,6 @@
 #include "headdata/datatransfer.h"
 
+#include "headdata/feathermask.h"
 #include "headdata/packerlimits.h"
 #include "params/headlayout.h"
 #include "params/jobvalues.h"
@@ -67,6 +68,7 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     JobFlag = jobFlag;
     ExtraVerOffsetMm = extraVerOffsetMm;
     MaskShift = job.FeatherlessLines;
+    JobMasks = job.Masks;
 
     HeadType = m.CurrentPrinter.HeadManufacturer;
     MaxHeadLevel = GetMaxHeadLevel(*Param);
@@ -81,7 +83,14 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
         return false;
     LayOutRowWindows();
     SetSplitPoints();
-    // Feather bands for the job's feather mode come with the mask selection.
+    const int featherMode = job.Feather ? job.Feather->FeatherMode : 0;
+    JobFeatherMode = featherMode;
+    if (featherMode != 0) {
+        const auto& lines = job.Feather->FeatherLinesList;
+        BuildFeatherBands(featherMode > 0 && featherMode < static_cast<int>(lines.size())
+                              ? lines[static_cast<std::size_t>(featherMode)]
+                              : 0);
+    }
     StripRowFirst = StripRowLast = -1;
     WhiteOverlap = GetWhiteOverlapMode(*Param) != 0 ? 1 : 0;
     TotalNozzles = h.GroupNo * h.HeadHoleNo;
@@ -89,6 +98,8 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     NozzlesPerLevel = TotalNozzles / Levels;
     GroupsPerLevel = h.GroupNo / Levels;
     CopyHeadTables();
+    const CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
+    SelectMasks(loader && builder ? builder->PerChannelFlag() : 0);
     return true;
 }
 

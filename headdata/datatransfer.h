@@ -26,15 +26,26 @@ class CPrint;
 
 class CDataTransfer;
 
+using MaskRowTable = std::vector<std::vector<std::uint8_t>>;
+
+// The job's own feather masks (its FeatherMaskSet); a table the set lacks is null.
+struct PackerJobMasks {
+    const FeatherMaskPlane* MaskA = nullptr;
+    const FeatherMaskPlane* MaskB = nullptr;
+    std::array<const MaskRowTable*, 4> CwcMask{};
+    const MaskRowTable* HalfMaskA = nullptr;
+    const MaskRowTable* HalfMaskB = nullptr;
+};
+
 // What the packer takes from the job besides its identity.
 struct PackerJob {
     engine::CPrint* Print = nullptr;
     const PrintParam* Param = nullptr;       // the settings the job runs with (null: the process-wide record)
     const FeatherSetting* Feather = nullptr; // the job's copy of the feather setting (null: no feathering)
     std::int32_t FeatherlessLines = 0;       // the job's m_nFeatherlessLines
+    PackerJobMasks Masks;
 };
 
-using MaskRowTable = std::vector<std::vector<std::uint8_t>>;
 using RowSet = std::vector<std::vector<std::uint8_t>>;
 
 // One head (head group) of the colour.
@@ -139,6 +150,14 @@ public:
     void DrawStrip(int lines, int draw, int g, RowSet* rows);
     void DrawStripAlt(int lines, int draw, int g);
     void PrepareTestPass();
+
+    // The two feather masks of this colour and the job's tables; 0, changing nothing, without a feather
+    // mask builder. `perChannel` takes the colour's own pair instead of the K pair.
+    int SelectMasks(std::int32_t perChannel);
+    // The nozzle-position ranges of the feather bands of height `a` for the head-row arrangement.
+    void BuildFeatherBands(std::int32_t a);
+    // 1 when the white row of `channel` carries oil (OilHeadIndexList), else 0.
+    int IsOilRow(std::int32_t channel) const;
 
     // Members, in the order of the packer record.
     std::int32_t ImageBytes = 0;
@@ -248,6 +267,8 @@ public:
     bool InitHeadLayout();
     void LayOutRowWindows() { LayOutRowWindows(ImageBytes); }
     void LayOutRowWindows(std::int32_t imageBytes);
+    PackerJobMasks JobMasks;         // the job's feather masks handed to Init
+    std::int32_t JobFeatherMode = 0; // the job's feather mode (its copy of the feather setting)
     // Index of the job's HoriPositiveErr / HoriNagetiveErr list.
     int CalibrationListIndex() const;
 
@@ -268,6 +289,8 @@ private:
     void SetBit(std::vector<std::uint8_t>& row, std::int64_t column) const;
     std::vector<std::uint8_t>* NozzleRowOf(int g, int n);
     std::int32_t TravelPulses(std::int64_t columns) const;
+    void AddFeatherBand(std::int32_t s, std::int32_t a);
+    void AddHalfFeatherBand(std::int32_t half, std::int32_t a);
 };
 
 // Worker threads of the packing routines for a FullCPUMode value.

@@ -47,10 +47,6 @@ int CalibrationEntry(const HoriErrTable& table, int k, int head) {
     return EntryOr(table[static_cast<std::size_t>(k)], head, 0);
 }
 
-bool IsReverseImage(const PrintParam& p) {
-    return p.MachineSettings.WhiteForwardFlag == 1;
-}
-
 } // namespace
 
 int CDataTransfer::CalibrationListIndex() const {
@@ -157,14 +153,14 @@ bool CDataTransfer::InitHeadLayout() {
         lineOffset = std::int64_t{YMultiple} * GetRelativeVerErr(*Param, Colour, 0);
     if (Loader) {
         std::int64_t o = GetHeadVerOffset(*Param, Colour, 0);
-        if (IsReverseImage(*Param))
+        if (ReverseImage(*Param))
             o = std::int64_t{GetMaxVerOffset(*Param)} - o;
         if (h.PrintHeadRowWCVMode == 1 && h.IfPrintWhite == 0)
             o = 0;
         lineOffset += YMultiple * o;
         if ((HeadType == "Ricoh Gen5" || HeadType == "Ricoh Gen6") && m.RicohInternalShift == 1) {
             const int head = GetHeadIndex(*Param, Colour, 0);
-            if (head % 4 == (IsReverseImage(*Param) ? 2 : 0))
+            if (head % 4 == (ReverseImage(*Param) ? 2 : 0))
                 lineOffset += YMultiple / 2;
         }
     }
@@ -279,7 +275,7 @@ void HeadChannel::Setup(CDataTransfer* owner, const TaskRecord* task, int colour
     const std::int64_t total = std::int64_t{h.HeadHoleNo} * h.GroupNo;
     const int inkOrder = EntryOr(h.HeadPrintInkOrder, HeadIndex, 0);
     std::int64_t e = 0;
-    if (IsReverseImage(*Param)) {
+    if (ReverseImage(*Param)) {
         e = GetMaxHeadLevel(*Param) - Level;
         RowBase = Clamp32((total / levels) * e + GetMaxInkOrder(*Param) - inkOrder);
     } else {
