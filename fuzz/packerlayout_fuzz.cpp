@@ -1,10 +1,12 @@
 // The pass-row layout of a colour from settings and task values as files and the operator give them:
 // head counts, head order, positions, levels, ink orders, calibration errors, strips, copies, cuts and
-// resolutions of any value; then drawing, strips and window changes on whatever layout was accepted.
+// resolutions, feather modes and line counts of any value; then drawing, strips and window changes on
+// whatever layout was accepted.
 
 #include "headdata/datatransfer.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/stub_packer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +14,6 @@
 #include <string>
 
 namespace {
-
-class FuzzPacker : public CDataTransfer {
-public:
-    bool PackPass16(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass24(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass48(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass64(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-    bool PackPass64Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-};
 
 struct Input {
     const std::uint8_t* data;
@@ -117,9 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static int loaderStand;
     CLoadData* loader = in.Small() & 1 ? reinterpret_cast<CLoadData*>(&loaderStand) : nullptr;
+    h.WhiteHalfEnhance = in.Small();
+    h.OilHeadIndexList = {in.Small()};
+    m.WhiteForwardFlag = in.Small() & 1;
+    FeatherSetting feather;
+    feather.FeatherMode = in.Small();
+    feather.FeatherLinesList = {in.Int(), in.Int(), in.Int(), in.Int()};
     PackerJob job;
     job.Param = &p;
-    FuzzPacker packer;
+    job.Feather = &feather;
+    job.FeatherlessLines = in.Int();
+    testsupport::StubPacker packer;
     packer.RowSetLimitBytes = 64 << 20;
     if (!packer.Init(job, &task, loader, in.Small(), 0, in.Small() / 4.0))
         return 0;
@@ -145,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packer.GetPassStartColumn();
     packer.GetPassTravelPulses();
     packer.GetPrintedTravelPulses();
+    packer.IsOilRow(in.Small());
     return 0;
 }

@@ -7,8 +7,15 @@
 #include "params/printparam.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
+
+// Band bounds are nozzle positions; sums past the int32 range (damaged line counts) are held at its ends.
+std::int32_t Sum(std::int64_t a, std::int64_t b, std::int64_t c = 0) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        a + b + c, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 const MaskRowTable* TableOrNull(const MaskRowTable* table) {
     return table && !table->empty() ? table : nullptr;
@@ -23,7 +30,7 @@ int CDataTransfer::SelectMasks(std::int32_t perChannel) {
     int pair = kFeatherK;
     if (perChannel != 0) {
         const auto& h = Param->MachineSettings.HeadArrangement;
-        if (Colour >= h.ColorNo - h.WhiteColorNo)
+        if (Colour >= std::int64_t{h.ColorNo} - h.WhiteColorNo)
             pair = kFeatherW;
         else if (Colour == 0)
             pair = kFeatherK;
@@ -51,7 +58,7 @@ int CDataTransfer::SelectMasks(std::int32_t perChannel) {
 
 int CDataTransfer::IsOilRow(std::int32_t channel) const {
     const auto& h = Param->MachineSettings.HeadArrangement;
-    const int whiteRow = channel - (h.ColorNo - h.WhiteColorNo);
+    const std::int64_t whiteRow = std::int64_t{channel} - (std::int64_t{h.ColorNo} - h.WhiteColorNo);
     return std::find(h.OilHeadIndexList.begin(), h.OilHeadIndexList.end(), whiteRow) !=
                    h.OilHeadIndexList.end()
                ? 1
@@ -60,16 +67,16 @@ int CDataTransfer::IsOilRow(std::int32_t channel) const {
 
 void CDataTransfer::AddFeatherBand(std::int32_t s, std::int32_t a) {
     BandAStart.push_back(s);
-    BandAEnd.push_back(s + a);
-    BandBStart.push_back(s + MaskShift);
-    BandBEnd.push_back(s + MaskShift + a);
+    BandAEnd.push_back(Sum(s, a));
+    BandBStart.push_back(Sum(s, MaskShift));
+    BandBEnd.push_back(Sum(s, MaskShift, a));
 }
 
 void CDataTransfer::AddHalfFeatherBand(std::int32_t half, std::int32_t a) {
     HalfBandAStart.push_back(half);
-    HalfBandAEnd.push_back(half + a / 2);
-    HalfBandBStart.push_back(half + MaskShift / 2);
-    HalfBandBEnd.push_back(half + MaskShift / 2 + a / 2);
+    HalfBandAEnd.push_back(Sum(half, a / 2));
+    HalfBandBStart.push_back(Sum(half, MaskShift / 2));
+    HalfBandBEnd.push_back(Sum(half, MaskShift / 2, a / 2));
 }
 
 void CDataTransfer::BuildFeatherBands(std::int32_t a) {
@@ -80,7 +87,7 @@ void CDataTransfer::BuildFeatherBands(std::int32_t a) {
     const std::int32_t half = n / 2;
     const std::int32_t r3 = n - Third3;
     const std::int32_t r5 = n - Fifth5;
-    const bool white = Colour >= h.ColorNo - h.WhiteColorNo;
+    const bool white = Colour >= std::int64_t{h.ColorNo} - h.WhiteColorNo;
     const bool enhance = h.WhiteHalfEnhance == 1;
     const bool reverse = ReverseImage(*Param) != 0;
     auto band = [&](std::int32_t s) { AddFeatherBand(s, a); };
@@ -99,8 +106,9 @@ void CDataTransfer::BuildFeatherBands(std::int32_t a) {
         if (h.PrintHeadRowCWCMode == 1) {
             // Colour-white-colour rows: mask B closes each colour region instead of following MaskShift.
             BandAStart.insert(BandAStart.end(), {0, Third2});
-            BandAEnd.insert(BandAEnd.end(), {a, Third2 + a});
-            BandBStart.insert(BandBStart.end(), {Third1 - a, Third3 - a});
+            BandAEnd.insert(BandAEnd.end(), {a, Sum(Third2, a)});
+            BandBStart.insert(BandBStart.end(),
+                              {Sum(Third1, -std::int64_t{a}), Sum(Third3, -std::int64_t{a})});
             BandBEnd.insert(BandBEnd.end(), {Third1, Third3});
         } else {
             band(0);

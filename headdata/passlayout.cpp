@@ -133,7 +133,7 @@ bool CDataTransfer::InitHeadLayout() {
     WhiteShiftRows = 0;
     if (h.WhiteColorNo > 0 && Loader) {
         const int v = h.WhiteHeadVerPos;
-        const bool white = Colour >= h.ColorNo - h.WhiteColorNo;
+        const bool white = Colour >= std::int64_t{h.ColorNo} - h.WhiteColorNo;
         bool shifted = false;
         if (h.IfPrintWhite == 1 && h.WhiteHeadPrintStyle == 0)
             shifted = v >= 0 ? white : !white;
@@ -183,7 +183,7 @@ bool CDataTransfer::InitHeadLayout() {
         const std::vector<std::uint8_t> zero(static_cast<std::size_t>(RowBufferBytes), 0);
         Rows.assign(static_cast<std::size_t>(BufferRowCount), zero);
         if (h.IfPrintWhite == 1) {
-            const bool white = Colour >= h.ColorNo - h.WhiteColorNo;
+            const bool white = Colour >= std::int64_t{h.ColorNo} - h.WhiteColorNo;
             const int style = h.WhiteHeadPrintStyle;
             if (((style == 4 || style == 7) && !white) || style == 5)
                 SecondRows.assign(static_cast<std::size_t>(BufferRowCount), zero);

@@ -7,28 +7,14 @@
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/programfolder_fixture.h"
+#include "tests/support/stub_packer.h"
 
 #include <memory>
 #include <string>
 
 namespace testsupport {
 
-class TestPacker : public CDataTransfer {
-public:
-    bool PackPass16(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass24(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass48(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass64(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-    bool PackPass64Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-};
+using TestPacker = StubPacker;
 
 class PackerTest : public ProgramFolderTest {
 protected:
