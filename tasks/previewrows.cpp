@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -157,8 +158,11 @@ std::filesystem::path MakeUniquePreviewPath(const std::filesystem::path& folder,
             r1 = draw(generator);
             r2 = draw(generator);
         }
-        std::string base = std::string(stem) + "_" + std::to_string(r1) + std::to_string(r2);
-        auto path = folder / (base + ".jpg");
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "_%d%d.%s", r1, r2, "jpg");
+        std::string name = std::string(stem) + numbers;
+        std::string base = name.substr(0, name.size() - 4);
+        auto path = folder / name;
         if (std::filesystem::exists(folder / (base + "_White.jpg")) ||
             std::filesystem::exists(folder / (base + "_Original.jpg")))
             continue;

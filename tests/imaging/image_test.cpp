@@ -178,4 +178,16 @@ TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
     EXPECT_FALSE(image.LoadFromMemory(text));
     Image empty;
     EXPECT_FALSE(empty.SaveJpeg(dir_ / "e.jpg"));
+
+    // A picture cut short is refused rather than shown with invented rows.
+    Image whole;
+    ASSERT_TRUE(whole.Create(64, 64));
+    whole.FillRect(0, 0, 32, 64, Rgb{255, 0, 0});
+    ASSERT_TRUE(whole.SaveJpeg(dir_ / "cut.jpg"));
+    ASSERT_TRUE(whole.SavePng(dir_ / "cut.png"));
+    for (const char* name : {"cut.jpg", "cut.png"}) {
+        std::filesystem::resize_file(dir_ / name, std::filesystem::file_size(dir_ / name) / 2);
+        EXPECT_FALSE(image.Load(dir_ / name)) << name;
+        EXPECT_FALSE(image.IsValid()) << name;
+    }
 }
