@@ -1,4 +1,5 @@
 #include "imaging/image.h"
+#include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,9 @@ using imaging::Rgb;
 
 namespace {
 
-class ImageFiles : public ::testing::Test {
+class ImageFiles : public testsupport::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("imaging_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    const std::filesystem::path& dir_ = folder.Path();
 };
 
 // 4 x 3: each pixel a distinct colour, so any swap of rows, columns or channels shows.

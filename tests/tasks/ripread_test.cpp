@@ -1,11 +1,11 @@
 #include "tasks/ripfilewriter.h"
 #include "tasks/ripread.h"
+#include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 using imaging::Image;
 using imaging::Rgb;
@@ -26,16 +26,8 @@ PreviewSampling OneByteSampling(int colours) {
     return s;
 }
 
-class PreviewFiles : public ::testing::Test {
+class PreviewFiles : public testsupport::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("ripread_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string Raster(const RipFileHeader& h, const RipPlaneFiller& fill, int64_t lengthAdjust = 0) {
         auto path = (dir_ / "job.prn").string();
         EXPECT_TRUE(WriteRipFile(path, h, fill, lengthAdjust));
@@ -60,7 +52,7 @@ protected:
     }
 
     static constexpr PreviewRect kRect{0, 0, 820, 620}; // a preview area of 780 x 600
-    std::filesystem::path dir_;
+    const std::filesystem::path& dir_ = folder.Path();
     OpenedFileInfo info;
     int previewWidth = 0, previewLines = 0, columnStep = 0, lineStep = 0, bitsPerPixel = 0;
 };
