@@ -275,3 +275,56 @@ TEST_F(PreviewFiles, UniquePreviewNamesNeverRepeatAndStayInTheirFolder) {
     EXPECT_TRUE(MakeUniquePreviewPath(dir_, "../job").empty());
     EXPECT_TRUE(MakeUniquePreviewPath(dir_ / "missing", "job").empty());
 }
+
+TEST_F(PreviewFiles, WaitWindowStepsOncePerBandAcrossItsWidth) {
+    struct Recorder : PreviewWaitWindow {
+        void CreateWait(int width, int height) override {
+            calls += "create " + std::to_string(width) + "x" + std::to_string(height) + ";";
+        }
+        void SetStep(double step) override {
+            calls += "step " + std::to_string(static_cast<int>(step)) + ";";
+        }
+        void Step() override { calls += "+"; }
+        void Destroy() override { calls += "destroy"; }
+        std::string calls;
+    };
+    // Ten preview lines make two bands of four and a tail of two; three lines make no band at all.
+    for (auto [lines, want] :
+         {std::pair{10, "create 400x20;step 190;++destroy"}, {3, "create 400x20;destroy"}}) {
+        RipFileHeader h = MakeRipHeader({.Colours = 4, .Width = 64, .Lines = lines});
+        std::string path = Raster(h, RipPatternFiller(RipPattern::Solid, h));
+        CRipRead reader(path, 0, kRect, 0, PreviewInkSettings{});
+        Recorder recorder;
+        reader.SetWaitWindow(&recorder);
+        ASSERT_EQ(reader.MakePreviews(Preview(), info, 0, 1 << 30), 0);
+        EXPECT_EQ(recorder.calls, want);
+    }
+}
+
+TEST_F(PreviewFiles, WhiteLayerFlagComesFromTheRowModeOrFromOffsetWhiteHeads) {
+    // Six planes with plane 4 inked: light cyan unless the machine prints a white layer, and white in the
+    // white picture when the colour count differs from the white count.
+    RipFileHeader h = MakeRipHeader({.Colours = 6, .Width = 64, .Lines = 16, .XResolution = 360});
+    std::string path = Raster(h, [](int32_t, int32_t plane, std::span<uint8_t> b) {
+        if (plane == 4)
+            std::fill(b.begin(), b.end(), 0xFF);
+    });
+    struct Case {
+        const char* name;
+        PreviewInkSettings settings;
+        Rgb colour;
+        uint8_t white;
+    };
+    const Case cases[] = {
+        {"no white layer", {.WhiteColorNo = 6, .ColorNo = 6}, {153, 255, 255}, 255},
+        {"row mode set", {.PrintHeadRowWCVMode = 1, .WhiteColorNo = 1, .ColorNo = 6}, {255, 255, 255}, 89},
+        {"offset white heads", {.WhiteColorNo = 1, .ColorNo = 6, .MaxVerOffset = 2}, {255, 255, 255}, 89},
+        {"white heads without offset", {.WhiteColorNo = 1, .ColorNo = 6}, {153, 255, 255}, 89},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Make(path, 0, 1 << 30, c.settings), 0) << c.name;
+        ExpectColour(Load("_Original.jpg"), 30, 8, c.colour);
+        Rgb white = Load("_White.jpg").Pixel(30, 8);
+        EXPECT_NEAR(white.g, c.white, 6) << c.name;
+    }
+}
