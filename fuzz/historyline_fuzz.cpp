@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,19 +11,22 @@
 
 namespace {
 
-// One program folder for the whole run, holding the input as the month file January 2024.
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("historyline-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path / "History");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
-        });
-        return path;
-    }();
-    return folder;
-}
+// A program folder for one input, holding it as the month file January 2024; removed after the input.
+class InputFolder {
+public:
+    InputFolder()
+        : path_(std::filesystem::temp_directory_path() / ("historyline-fuzz-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_ / "History");
+    }
+    ~InputFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 } // namespace
 
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)tasks::DateOfHistoryLine(line);
         (void)tasks::DateOfTotalRow(fields[0]);
     }
-    auto file = Folder() / "History" / "202401.dat";
+    InputFolder folder;
+    auto file = folder.Path() / "History" / "202401.dat";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)tasks::MonthlyTotals(files, filter);
             (void)tasks::YearlyTotals(files, filter);
         }
-    (void)tasks::LoadHistoryList(Folder(), 2024, 1, 0);
-    (void)tasks::LoadHistoryList(Folder(), 2024, 0, 0);
+    (void)tasks::LoadHistoryList(folder.Path(), 2024, 1, 0);
+    (void)tasks::LoadHistoryList(folder.Path(), 2024, 0, 0);
     return 0;
 }
