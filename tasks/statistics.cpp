@@ -1,5 +1,6 @@
 #include "tasks/statistics.h"
 
+#include "params/printparam.h"
 #include "params/textutil.h"
 #include "tasks/taskarchive.h"
 #include "tasks/tasktext.h"
@@ -69,6 +70,62 @@ void ForEachReadableFile(const std::vector<fs::path>& files, std::vector<fs::pat
 }
 
 } // namespace
+
+const StatisticsTexts& ChineseStatisticsTexts() {
+    static const StatisticsTexts texts{{"按日", "按月", "按年"},
+                                       "全部",
+                                       "序号",
+                                       "日期",
+                                       "产量",
+                                       "合计",
+                                       "文件名",
+                                       "平方米",
+                                       "%",
+                                       "Pass",
+                                       "方向",
+                                       "分辨率",
+                                       "起始时间",
+                                       "结束时间"};
+    return texts;
+}
+
+const StatisticsTexts& EnglishStatisticsTexts() {
+    static const StatisticsTexts texts{{"Day", "Month", "Year"},
+                                       "All",
+                                       "No.",
+                                       "Date",
+                                       "Output",
+                                       "Total",
+                                       "Name",
+                                       "sq.m.",
+                                       "%",
+                                       "Pass",
+                                       "Direction",
+                                       "Resolution",
+                                       "StartTime",
+                                       "EndTime"};
+    return texts;
+}
+
+const StatisticsTexts& StatisticsTextsFor(const PrintParam& settings) {
+    int chs = FindStringInList(settings.LanguageList, "CHS");
+    bool chinese = chs >= 0 && settings.SystemSettings.Language == chs;
+    return chinese ? ChineseStatisticsTexts() : EnglishStatisticsTexts();
+}
+
+std::vector<std::string> YearChoices(std::string_view all) {
+    std::vector<std::string> items{std::string(all)};
+    for (int year = 2001; year <= 2030; ++year)
+        items.push_back(FormatInt(year));
+    return items;
+}
+
+std::vector<std::string> MonthChoices(std::string_view all) {
+    std::vector<std::string> items{std::string(all)};
+    for (int month = 1; month <= 12; ++month)
+        items.push_back(FormatInt(month));
+    return items;
+}
 
 std::array<std::string, kHistoryFieldCount> SplitHistoryLine(std::string_view line) {
     std::array<std::string, kHistoryFieldCount> fields;

@@ -1,5 +1,6 @@
 // Production statistics from fixture history files: totals, filters, the threshold, the job list.
 
+#include "params/printparam.h"
 #include "tasks/statistics.h"
 #include "tests/support/programfolder_fixture.h"
 
@@ -127,4 +128,25 @@ TEST_F(StatisticsTest, OldGbkNamesAreReadAsText) {
     auto list = LoadHistoryList(folder.Path(), 2024, 5, 1);
     ASSERT_EQ(list.Rows.size(), 1u);
     EXPECT_EQ(list.Rows[0][2], "你好.prn");
+}
+
+TEST(StatisticsTexts, FollowTheLanguageAndTheChoicesCoverTheYears) {
+    PrintParam settings;
+    settings.LanguageList = {"ENG", "CHS"};
+    settings.SystemSettings.Language = 1;
+    EXPECT_EQ(StatisticsTextsFor(settings).TotalLabel, "合计");
+    settings.SystemSettings.Language = 0;
+    EXPECT_EQ(StatisticsTextsFor(settings).TotalLabel, "Total");
+    settings.LanguageList = {"ENG"}; // no Chinese entry: English
+    settings.SystemSettings.Language = -1;
+    EXPECT_EQ(StatisticsTextsFor(settings).DisplayModes[2], "Year");
+
+    auto years = YearChoices("All");
+    ASSERT_EQ(years.size(), 31u);
+    EXPECT_EQ(years[1], "2001");
+    EXPECT_EQ(years[30], "2030");
+    auto months = MonthChoices("全部");
+    ASSERT_EQ(months.size(), 13u);
+    EXPECT_EQ(months[0], "全部");
+    EXPECT_EQ(months[12], "12");
 }
