@@ -47,25 +47,29 @@ bool ArchiveReader::Take(std::size_t count, std::string_view& piece) {
     return true;
 }
 
-bool ArchiveReader::GetInt64(int64_t& value) {
+bool ArchiveReader::GetLittleEndian(std::size_t count, uint64_t& value) {
     std::string_view piece;
-    if (!Take(8, piece))
+    if (!Take(count, piece))
         return false;
+    value = 0;
+    for (std::size_t i = count; i-- > 0;)
+        value = (value << 8) | static_cast<uint8_t>(piece[i]);
+    return true;
+}
+
+bool ArchiveReader::GetInt64(int64_t& value) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(piece[i]);
+    if (!GetLittleEndian(8, v))
+        return false;
     value = static_cast<int64_t>(v);
     return true;
 }
 
 bool ArchiveReader::GetInt32(int32_t& value) {
-    std::string_view piece;
-    if (!Take(4, piece))
+    uint64_t v = 0;
+    if (!GetLittleEndian(4, v))
         return false;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(piece[i]);
-    value = static_cast<int32_t>(v);
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "tasks/history.h"
 #include "tasks/statistics.h"
+#include "tests/support/localmoment.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour = 12, int minute = 0,
-                                                  int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using testsupport::LocalMoment;
 
 HistoryJob Job() {
     HistoryJob job;

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "tasks/statistics.h"
+#include "tests/support/localmoment.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -105,16 +106,8 @@ TEST_F(StatisticsTest, JobListOfADayAMonthAndAYear) {
 }
 
 TEST_F(StatisticsTest, TodaysAreaAndTheDateOfATotalRow) {
-    std::tm t{};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 0;
-    t.tm_mday = 5;
-    t.tm_hour = 15;
-    t.tm_isdst = -1;
-    auto fifth = std::chrono::system_clock::from_time_t(std::mktime(&t));
-    EXPECT_DOUBLE_EQ(TodayArea(folder.Path(), fifth), 3.75);
-    t.tm_mon = 5;
-    EXPECT_DOUBLE_EQ(TodayArea(folder.Path(), std::chrono::system_clock::from_time_t(std::mktime(&t))), 0);
+    EXPECT_DOUBLE_EQ(TodayArea(folder.Path(), testsupport::LocalMoment(2024, 1, 5, 15)), 3.75);
+    EXPECT_DOUBLE_EQ(TodayArea(folder.Path(), testsupport::LocalMoment(2024, 6, 5, 15)), 0);
 
     auto d = DateOfTotalRow("2024 01 05");
     EXPECT_EQ((std::array{d.Year, d.Month, d.Day}), (std::array{2024, 1, 5}));
