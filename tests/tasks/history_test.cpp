@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 using namespace tasks;
 namespace fs = std::filesystem;
@@ -117,7 +118,21 @@ TEST_F(HistoryTest, JobsOfAMonthShareItsFileAndReadBackAsEightFields) {
     EXPECT_EQ(fields[7], "20240305080910\r");
 }
 
-TEST_F(HistoryTest, ALineThatCannotBeWrittenIsLoggedAndReported) {
+TEST_F(HistoryTest, ALineIsTriedAgainAndNeverLostSilently) {
+    // the folder comes back while the writer is still trying
+    folder.Write("History", "a file where the folder should be");
+    std::thread fixer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fs::remove(folder / "History");
+        fs::create_directory(folder / "History");
+    });
+    auto line = FormatHistoryLine(Job(), 2, 1, 1, HistoryTime{2024, 1, 2, 3, 4, 5});
+    EXPECT_TRUE(AppendHistoryLine(folder / "History/202401.dat", line));
+    fixer.join();
+    EXPECT_EQ(folder.Read("History/202401.dat"), line);
+
+    // it never comes back: the line goes into the command log and the writer hears of it
+    fs::remove_all(folder / "History");
     folder.Write("History", "a file where the folder should be");
     EXPECT_FALSE(WriteHistory(Job(), 2, 1, 1));
     bool logged = false;
