@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Quillon on the simulated machine.
+#
+# The program folder is QUILLON_HOME when set, else <build>/demo. On first use it is filled from the
+# template in scripts/demo-machine (system file, a printer file, simulator.ini); files already there are
+# kept, so settings changed in the program survive the next run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLON_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+home=${QUILLON_HOME:-$build/demo}
+mkdir -p "$home"
+cp -rn "$root/scripts/demo-machine/." "$home/"
+mkdir -p "$home/Works" "$home/History" "$home/test" "$home/GRF"
+
+# Sample raster files for the task list: written by the raster-file tool once the tree has one.
+write_sample_rasters() {
+  local tool="$build/bin/rasterfiletool"
+  if [ -x "$tool" ] && [ -z "$(ls -A "$home/Works"/*.prn 2>/dev/null)" ]; then
+    "$tool" --samples "$home/Works"
+  fi
+}
+write_sample_rasters
+
+export QUILLON_HOME="$home"
+echo "Quillon on the simulated machine; program folder: $home"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "no display: running under a virtual X server (xvfb-run)"
+  exec xvfb-run -a "$build/bin/Quillon" "$@"
+fi
+exec "$build/bin/Quillon" "$@"
