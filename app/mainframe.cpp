@@ -8,12 +8,15 @@
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"
+#include "machine/events.h"
+#include "machine/flags.h"
 #include "params/logwriter.h"
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "res/stringids.h"
 #include "res/strings.h"
 #include "ui/controls.h"
 #include "ui/text.h"
@@ -79,14 +82,33 @@ void PumpOnce() {
 
 } // namespace
 
-CMainFrame::CMainFrame() {
-    setAttribute(Qt::WA_DeleteOnClose, false);
+CMainFrame::CMainFrame()
+    : sink_(
+          this, [this](std::uint16_t, const QString& text) { ShowStateLine(text); },
+          [this](const QString& text) { ShowPromptLine(text); }) {
     setObjectName("MainFrame");
+    commandReplyEvent = &machine::CommandReplyEvent;
+    libraryFolders = LibraryFolders();
+    // How the frame stops the workers of the later subsystems: their stop flags and end events. Each
+    // subsystem adds how its worker starts.
+    threads_.hotFolder.requestStop = [] { machine::AutoDetectStopFlag = 1; };
+    threads_.hotFolder.waitEnded = [](int ms) { return machine::AutoDetectEndedEvent.Wait(ms); };
+    threads_.feedback.requestStop = [] { machine::FeedbackStopFlag = 1; };
+    threads_.feedback.waitEnded = [](int ms) { return machine::FeedbackEndedEvent.Wait(ms); };
+    threads_.loopPrint.requestStop = [] {
+        if (machine::LoopRunningFlag != 0) {
+            machine::LoopRunningFlag = 0;
+            machine::NextTaskEvent.Set();
+        }
+    };
+    stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
 }
 
 CMainFrame::~CMainFrame() {
-    threads_.StopAll(params_ ? *params_ : *GetPrintParam(), PumpOnce);
+    if (params_)
+        threads_.StopAll(*params_, PumpOnce);
     device_.reset();
+    stateTimer_.reset();
     // The record goes last, and with it the pointer GetPrintParam hands out.
     if (params_ && params_ == CurrentPrintParam())
         DestroyPrintParam(params_);
@@ -284,7 +306,7 @@ void CMainFrame::CreateDevices() {
         SetCheck(command, checked);
     if (loadTasks)
         loadTasks();
-    machineState_ = 0;
+    gate_.SetMachineState(machine::state::kDisconnected);
     const std::string& boardType = params_->MachineSettings.OutputInterface;
     device_ = device::CreateDevice(boardType);
     if (!device_) {
@@ -296,13 +318,24 @@ void CMainFrame::CreateDevices() {
                                          "Quillon cannot start.");
         return;
     }
+    const auto& m = params_->MachineSettings;
+    if (m.Intercommunication > 0) {
+        gate_.FillAllowedOperations(m.Intercommunication, params_->SystemSettings.OfflineDebugMode);
+        machine::FeedbackEndedEvent.Reset();
+    }
     threads_.StartDeviceThreads(*params_);
-    ShowStateText(192);
+    gate_.ShowStateText(res::kStateOffline);
 }
 
-void CMainFrame::ShowStateText(int textId) {
+void CMainFrame::ShowStateLine(const QString& text) {
     if (auto* label = statusBar()->findChild<QLabel*>("StatusText"))
-        label->setText(Text(textId));
+        label->setText(text);
+    if (auto* pane = qobject_cast<QLabel*>(splitter_ ? splitter_->GetPane(0, 0) : nullptr))
+        pane->setText(text);
+}
+
+void CMainFrame::ShowPromptLine(const QString& text) {
+    statusBar()->showMessage(text);
 }
 
 void CMainFrame::ApplyScraperInfo(std::uint8_t scraperByte) {
@@ -456,9 +489,9 @@ void CMainFrame::SetFrameTitle() {
 bool CMainFrame::ReloadAllowed() {
     // Print threads read the parameter lists without a lock: the settings are reloaded only while no job
     // runs.
-    if (CloseAllowed(machineState_))
+    if (CloseAllowed(gate_.MachineState()))
         return true;
-    platform::ShowMessageBox("", res::LoadString(200));
+    gate_.ShowPromptText(res::kPromptNotAllowed);
     return false;
 }
 
@@ -495,7 +528,7 @@ void CMainFrame::SwitchLanguage(int languageId) {
         return;
     if (plan.library) {
         // The new library is in place before the old one goes; a failed load changes nothing.
-        auto loaded = LanguageLibrary::Load(*plan.library, LibraryFolders());
+        auto loaded = LanguageLibrary::Load(*plan.library, libraryFolders);
         if (!loaded) {
             ShowMissingLibrary(*plan.library);
             return;
@@ -537,7 +570,7 @@ void CMainFrame::RaiseFromAnotherStart() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!CloseAllowed(machineState_)) {
+    if (!CloseAllowed(gate_.MachineState())) {
         platform::ShowMessageBox("", kCloseRefusedText);
         event->ignore();
         return;

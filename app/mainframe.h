@@ -4,16 +4,21 @@
 // object and the workers it starts and stops; the frame's own commands (options, carriage rise, language,
 // help, system login). Commands of later subsystems plug in by id.
 
+#include "app/framestatus.h"
 #include "app/framethreads.h"
+#include "machine/machinestate.h"
+#include "machine/statetimer.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -73,6 +78,8 @@ public:
     // Runs the SYSTEM sheet modally; false when it could not be shown.
     std::function<bool()> runSystemSheet;
     std::function<void()> loadTasks;
+    // Where a language switch looks for the language libraries.
+    std::vector<std::filesystem::path> libraryFolders;
     // Where the About box's version queries are answered: the reply event the feedback thread sets and
     // the version bytes the answer left.
     platform::AutoResetEvent* commandReplyEvent = nullptr;
@@ -81,8 +88,9 @@ public:
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
-    int MachineState() const { return machineState_.load(); }
-    void SetMachineState(int state) { machineState_.store(state); }
+    machine::MachineGate& Gate() { return gate_; }
+    int MachineState() const { return gate_.MachineState(); }
+    void SetMachineState(int state) { gate_.SetMachineState(static_cast<std::uint8_t>(state)); }
     int PreviewMode() const { return previewMode_; }
     int ScraperMode() const { return scraperMode_; }
     std::atomic<int> ScraperInfoReceived{0};
@@ -107,7 +115,8 @@ private:
     void SetCheck(int command, bool checked);
     void OnCheckBox(int command);
     void RelabelCheckBoxes();
-    void ShowStateText(int textId);
+    void ShowStateLine(const QString& text);
+    void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
     void ReloadParams();
     void UpdatePanels(int refresh);
@@ -116,7 +125,10 @@ private:
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;
     FrameThreads threads_;
-    std::atomic<int> machineState_{0};
+    GuiTimers timers_{this};
+    GuiStatusSink sink_;
+    machine::MachineGate gate_{&sink_, &timers_};
+    std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     int previewMode_ = 0;
     int scraperMode_ = 1;
     std::map<int, QAction*> actions_;

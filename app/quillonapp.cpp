@@ -31,6 +31,8 @@ CQuillonApp::CQuillonApp(Options options) : options_(std::move(options)), instan
         options_.systemLanguage = SystemLanguageId;
     auto folders = LibraryFolders();
     ProgramFolder = folders.front();
+    if (options_.libraryFolders.empty())
+        options_.libraryFolders = folders;
 }
 
 CQuillonApp::~CQuillonApp() {
@@ -63,6 +65,9 @@ bool CQuillonApp::InitInstance() {
     LoadStdProfileSettings(kRecentFiles);
 
     frame_ = std::make_unique<CMainFrame>();
+    frame_->libraryFolders = options_.libraryFolders;
+    if (options_.frameSetUp)
+        options_.frameSetUp(*frame_);
     if (frame_->OnCreate() != 0) {
         frame_.reset();
         exitCode_ = 1;
@@ -112,7 +117,7 @@ bool CQuillonApp::LoadLanguageResources() {
 }
 
 bool CQuillonApp::LoadResourceLibrary(const std::string& fileName) {
-    auto library = LanguageLibrary::Load(fileName, LibraryFolders());
+    auto library = LanguageLibrary::Load(fileName, options_.libraryFolders);
     if (!library) {
         ShowMissingLibrary(fileName);
         return false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -27,6 +28,11 @@ public:
         device::DriverRestartWaits driverWaits{};
         // The system's user-interface language as a language id (2052 Chinese, PRC).
         std::function<int()> systemLanguage;
+        // Where the language libraries are looked for; empty: beside the program (LibraryFolders).
+        std::vector<std::filesystem::path> libraryFolders;
+        // Runs on the new main frame before it is created: the later subsystems plug their commands,
+        // workers and panes in here.
+        std::function<void(CMainFrame&)> frameSetUp;
     };
 
     CQuillonApp();
