@@ -119,6 +119,11 @@ int CMainFrame::OnCreate() {
     params_ = GetPrintParam();
     if (!params_)
         return -1;
+    // The preview view's place until the view is built.
+    auto* view = new QLabel(this);
+    view->setObjectName("View");
+    view->setFrameShape(QFrame::StyledPanel);
+    setCentralWidget(view);
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();
@@ -173,6 +178,9 @@ void CMainFrame::CreateBars() {
     addDockWidget(Qt::RightDockWidgetArea, bars_[2]);
     for (int i : {1, 2, 4})
         bars_[i]->hide();
+    resizeDocks({bars_[3]}, {bars_[3]->Layout().horizontal.cy}, Qt::Vertical);
+    resizeDocks({bars_[0], bars_[4]}, {bars_[0]->Layout().vertical.cx, bars_[4]->Layout().vertical.cx},
+                Qt::Horizontal);
 }
 
 QAction* CMainFrame::MakeAction(int command) {
@@ -237,9 +245,7 @@ void CMainFrame::BuildToolBars() {
             if (command == 0) {
                 toolBar->addSeparator();
             } else if (!IsCheckBox(command) && command != kCarriageRiseEdit) {
-                QAction* action = MakeAction(command);
-                action->setIconText(ButtonText(command));
-                toolBar->addAction(action);
+                toolBar->addAction(MakeAction(command));
             } else {
                 // Placeholder the control replaces (CreateToolBarControls).
                 auto* placeholder = new QAction(toolBar);
@@ -251,7 +257,20 @@ void CMainFrame::BuildToolBars() {
         return toolBar;
     };
     mainToolBar_ = make(kMainToolBar, kMainToolBarButtons);
+    addToolBarBreak();
     machineToolBar_ = make(kMachineToolBar, kMachineToolBarButtons);
+    RelabelToolBarButtons();
+}
+
+void CMainFrame::RelabelToolBarButtons() {
+    for (QToolBar* toolBar : {mainToolBar_, machineToolBar_}) {
+        for (QAction* action : toolBar->actions()) {
+            bool ok = false;
+            const int command = action->objectName().toInt(&ok);
+            if (ok)
+                action->setIconText(ButtonText(command));
+        }
+    }
 }
 
 void CMainFrame::CreateToolBarControls() {
@@ -543,7 +562,9 @@ void CMainFrame::SwitchLanguage(int languageId) {
     SaveParam();
     LoadParam();
     BuildMainMenu();
+    RelabelToolBarButtons();
     RelabelCheckBoxes();
+    gate_.ShowStateText(gate_.GetShownStateText());
     UpdatePanels(0);
     UpdateCommands();
     emit LanguageChanged();

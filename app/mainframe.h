@@ -115,6 +115,7 @@ private:
     void SetCheck(int command, bool checked);
     void OnCheckBox(int command);
     void RelabelCheckBoxes();
+    void RelabelToolBarButtons();
     void ShowStateLine(const QString& text);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();

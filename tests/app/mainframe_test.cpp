@@ -278,6 +278,9 @@ TEST_F(FrameTest, LanguageSwitchRelabelsAndKeepsTheSettingOnFailure) {
     frame->RunCommand(32810);
     EXPECT_EQ(PopupTitle(frame, 0), "&File");
     EXPECT_EQ(frame->CheckBox(32851)->text(), "Color bar");
+    EXPECT_EQ(frame->Action(57601)->iconText(), "Open");
+    EXPECT_TRUE(ui::WaitPumpingUntil(
+        [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "Offline"; }, 2000));
     EXPECT_EQ(Load().SystemSettings.Language, 1);
 
     // Turkish cannot be found: English stays, and so does the setting.
@@ -296,6 +299,7 @@ TEST_F(FrameTest, LanguageSwitchRelabelsAndKeepsTheSettingOnFailure) {
     frame->RunCommand(32809);
     EXPECT_EQ(PopupTitle(frame, 0), "文件(&F)");
     EXPECT_EQ(frame->CheckBox(32851)->text(), "色条");
+    EXPECT_EQ(frame->Action(57601)->iconText(), "打开");
     EXPECT_EQ(Load().SystemSettings.Language, 0);
 }
 
