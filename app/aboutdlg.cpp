@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace app {
 
 namespace {
@@ -37,7 +39,9 @@ CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame), frame_(frame) {
 }
 
 void CAboutDlg::OnInitDialog() {
-    ui::FindControl<QLabel>(this, 1735)->setText(QString("%1 %2").arg(kProductName, " application"));
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s", kProductName, " application");
+    ui::FindControl<QLabel>(this, 1735)->setText(name);
     auto* version = ui::FindControl<QLabel>(this, 1207);
     version->setText(version->text() + "_x64");
     QString boards;

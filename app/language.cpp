@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <system_error>
 
 namespace app {
@@ -64,13 +65,15 @@ void LanguageLibrary::Install() const {
     res::SetLanguageTable(TableOf(handle_));
 }
 
-std::unique_ptr<LanguageLibrary>& CurrentResourceLibrary() {
+std::unique_ptr<LanguageLibrary>& ResourceLibrary() {
     static std::unique_ptr<LanguageLibrary> library;
     return library;
 }
 
 void ShowMissingLibrary(const std::string& fileName) {
-    platform::ShowMessageBox("", "The language resource file " + fileName + " missing!");
+    char text[512];
+    std::snprintf(text, sizeof text, "The language resource file %s missing!", fileName.c_str());
+    platform::ShowMessageBox("", text);
 }
 
 std::vector<std::filesystem::path> LibraryFolders() {

@@ -49,7 +49,7 @@ private:
 
 // The language library in use (none for Chinese): loaded at start-up, replaced by a language switch and
 // freed at exit. User-interface thread only.
-std::unique_ptr<LanguageLibrary>& CurrentResourceLibrary();
+std::unique_ptr<LanguageLibrary>& ResourceLibrary();
 
 // "The language resource file <name> missing!"
 void ShowMissingLibrary(const std::string& fileName);

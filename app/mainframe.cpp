@@ -162,11 +162,11 @@ void CMainFrame::CreateBars() {
     bars_[2] = makeBar("Task22", 36, "Task22b");
     bars_[2]->CreatePanelBar(20003);
     bars_[3] = makeBar("Task", 38, "Task");
-    splitter_ = new COutlookSplitterWnd(bars_[3]);
-    bars_[3]->CreateSplitterBar(splitter_);
+    TaskSplitter_ = new COutlookSplitterWnd(bars_[3]);
+    bars_[3]->CreateSplitterBar(TaskSplitter_);
     bars_[4] = makeBar("Shortcut", 36, "Shortcut");
-    shortcutBar_ = new QToolBox(bars_[4]);
-    bars_[4]->CreateOutlookBar(shortcutBar_, 37, folderCount, std::vector<std::vector<QString>>(folderCount));
+    ShortcutBar_ = new QToolBox(bars_[4]);
+    bars_[4]->CreateOutlookBar(ShortcutBar_, 37, folderCount, std::vector<std::vector<QString>>(folderCount));
 
     bars_[3]->setAllowedAreas(Qt::BottomDockWidgetArea);
     for (int i : {0, 1, 2, 4})
@@ -256,14 +256,14 @@ void CMainFrame::BuildToolBars() {
         }
         return toolBar;
     };
-    mainToolBar_ = make(kMainToolBar, kMainToolBarButtons);
+    MainToolBar = make(kMainToolBar, kMainToolBarButtons);
     addToolBarBreak();
-    machineToolBar_ = make(kMachineToolBar, kMachineToolBarButtons);
+    MachineToolBar = make(kMachineToolBar, kMachineToolBarButtons);
     RelabelToolBarButtons();
 }
 
 void CMainFrame::RelabelToolBarButtons() {
-    for (QToolBar* toolBar : {mainToolBar_, machineToolBar_}) {
+    for (QToolBar* toolBar : {MainToolBar, MachineToolBar}) {
         for (QAction* action : toolBar->actions()) {
             bool ok = false;
             const int command = action->objectName().toInt(&ok);
@@ -276,7 +276,7 @@ void CMainFrame::RelabelToolBarButtons() {
 void CMainFrame::CreateToolBarControls() {
     const auto states = InitialCheckStates(*params_);
     for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
-        QToolBar* toolBar = def.toolBar == kMainToolBar ? mainToolBar_ : machineToolBar_;
+        QToolBar* toolBar = def.toolBar == kMainToolBar ? MainToolBar : MachineToolBar;
         auto* box = new QCheckBox(Text(def.labelId), toolBar);
         ui::SetControlId(box, def.command);
         box->setEnabled(CheckBoxEnabled(def.command, *params_));
@@ -289,11 +289,11 @@ void CMainFrame::CreateToolBarControls() {
     for (const auto& [command, checked] : states)
         SetCheck(command, checked);
 
-    carriageEdit_ = new QLineEdit(ui::ToQString(FormatCarriageRise(params_->MachineSettings.CarriageUp2MM)),
-                                  mainToolBar_);
+    carriageEdit_ =
+        new QLineEdit(ui::ToQString(FormatCarriageRise(params_->MachineSettings.CarriageUp2MM)), MainToolBar);
     ui::SetControlId(carriageEdit_, kCarriageRiseEdit);
     carriageEdit_->setMinimumSize(38, 18);
-    mainToolBar_->insertWidget(placeholders_.at(kCarriageRiseEdit), carriageEdit_);
+    MainToolBar->insertWidget(placeholders_.at(kCarriageRiseEdit), carriageEdit_);
 }
 
 void CMainFrame::RelabelCheckBoxes() {
@@ -310,8 +310,8 @@ void CMainFrame::RelabelCheckBoxes() {
         box->setFixedSize(metrics.horizontalAdvance(box->text()) + def.margin + std::max(tick, 0),
                           def.height);
     }
-    mainToolBar_->update();
-    machineToolBar_->update();
+    MainToolBar->update();
+    MachineToolBar->update();
 }
 
 void CMainFrame::SetCheck(int command, bool checked) {
@@ -323,6 +323,8 @@ void CMainFrame::SetCheck(int command, bool checked) {
 void CMainFrame::CreateDevices() {
     for (const auto& [command, checked] : InitialCheckStates(*params_))
         SetCheck(command, checked);
+    StatusPanel = TaskSplitter_->GetPane(0, 0);
+    TaskView = TaskSplitter_->GetPane(0, 1);
     if (loadTasks)
         loadTasks();
     gate_.SetMachineState(machine::state::kDisconnected);
@@ -349,7 +351,7 @@ void CMainFrame::CreateDevices() {
 void CMainFrame::ShowStateLine(const QString& text) {
     if (auto* label = statusBar()->findChild<QLabel*>("StatusText"))
         label->setText(text);
-    if (auto* pane = qobject_cast<QLabel*>(splitter_ ? splitter_->GetPane(0, 0) : nullptr))
+    if (auto* pane = qobject_cast<QLabel*>(TaskSplitter_ ? TaskSplitter_->GetPane(0, 0) : nullptr))
         pane->setText(text);
 }
 
@@ -439,7 +441,7 @@ void CMainFrame::RunCommand(int command) {
         OnCarriageRise();
         break;
     case 59392:
-        mainToolBar_->setVisible(!mainToolBar_->isVisible());
+        MainToolBar->setVisible(!MainToolBar->isVisible());
         break;
     case 36:
     case 38: {
@@ -474,7 +476,7 @@ void CMainFrame::UpdateCommands() {
     actions_.at(32809)->setChecked(language == LanguageIndex(*params_, "CHS"));
     actions_.at(32810)->setChecked(language == LanguageIndex(*params_, "ENU"));
     actions_.at(32946)->setChecked(language == LanguageIndex(*params_, "TUR"));
-    actions_.at(59392)->setChecked(mainToolBar_->isVisible());
+    actions_.at(59392)->setChecked(MainToolBar->isVisible());
     actions_.at(36)->setChecked(bars_[4]->isVisible());
     actions_.at(38)->setChecked(bars_[3]->isVisible());
     for (auto& [command, update] : updaters_) {
@@ -540,7 +542,7 @@ void CMainFrame::OnSystemLogin() {
 }
 
 void CMainFrame::SwitchLanguage(int languageId) {
-    auto& library = CurrentResourceLibrary();
+    auto& library = ResourceLibrary();
     const LanguageSwitch plan =
         PlanLanguageSwitch(languageId, params_->SystemSettings.Language, library != nullptr);
     if (!plan.change || !ReloadAllowed())
@@ -590,16 +592,22 @@ void CMainFrame::RaiseFromAnotherStart() {
     activateWindow();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+bool CMainFrame::OnClose() {
     if (!CloseAllowed(gate_.MachineState())) {
         platform::ShowMessageBox("", kCloseRefusedText);
-        event->ignore();
-        return;
+        return false;
     }
     threads_.StopAll(*params_, PumpOnce);
     if (params_->MachineSettings.Intercommunication > 0)
         TeardownDevice(device_);
-    event->accept();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (OnClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace app

@@ -55,6 +55,9 @@ public:
     // The scraper byte of the boards' answer (0: no ink-scraping unit).
     void ApplyScraperInfo(std::uint8_t scraperByte);
 
+    // The window's close request: false (and the box) while the machine is busy; otherwise the workers
+    // are stopped and the device freed.
+    bool OnClose();
     void OnSystemLogin();
     void SwitchLanguage(int languageId);
     void OnHelpTopics();
@@ -94,13 +97,16 @@ public:
     int PreviewMode() const { return previewMode_; }
     int ScraperMode() const { return scraperMode_; }
     std::atomic<int> ScraperInfoReceived{0};
+    // The panes of the "Task" bar's splitter: the status panel and the task list.
+    QWidget* StatusPanel = nullptr;
+    QWidget* TaskView = nullptr;
     std::atomic<int> CarriageRiseRequest{0};
 
     QAction* Action(int command) const;
     QCheckBox* CheckBox(int command) const;
     CMyCoolBar* Bar(const QString& objectName) const;
-    COutlookSplitterWnd* TaskSplitter() const { return splitter_; }
-    QToolBox* ShortcutBar() const { return shortcutBar_; }
+    COutlookSplitterWnd* TaskSplitter() const { return TaskSplitter_; }
+    QToolBox* ShortcutBar() const { return ShortcutBar_; }
 
 signals:
     // After a language switch: panes built by later subsystems reload their texts.
@@ -138,10 +144,10 @@ private:
     std::map<int, std::function<void(QAction*)>> updaters_;
     std::map<int, QCheckBox*> checkBoxes_;
     QLineEdit* carriageEdit_ = nullptr;
-    QToolBar* mainToolBar_ = nullptr;
-    QToolBar* machineToolBar_ = nullptr;
-    QToolBox* shortcutBar_ = nullptr;
-    COutlookSplitterWnd* splitter_ = nullptr;
+    QToolBar* MainToolBar = nullptr;
+    QToolBar* MachineToolBar = nullptr;
+    QToolBox* ShortcutBar_ = nullptr;
+    COutlookSplitterWnd* TaskSplitter_ = nullptr;
     std::array<CMyCoolBar*, 5> bars_{};
 };
 

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 
+#include <cstdio>
 #include <map>
 
 namespace app {
@@ -28,7 +29,9 @@ int MainMenuTopLevelCount() {
 }
 
 std::string AboutMenuText() {
-    return std::string("About ") + " " + kProductName;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s", "About ", kProductName);
+    return text;
 }
 
 std::set<int> TrimMainMenu(const PrintParam& param) {

@@ -40,7 +40,7 @@ CQuillonApp::~CQuillonApp() {
 }
 
 bool CQuillonApp::InitInstance() {
-    if (instance_.AskRunningInstance()) {
+    if (instance_.FindRunningInstance()) {
         exitCode_ = 0;
         return false;
     }
@@ -92,7 +92,7 @@ void CQuillonApp::LoadStdProfileSettings(int maxRecentFiles) {
 int CQuillonApp::ExitInstance() {
     frame_.reset();
     res::SetLanguageTable({});
-    CurrentResourceLibrary().reset();
+    ResourceLibrary().reset();
     return exitCode_;
 }
 
@@ -102,11 +102,12 @@ bool CQuillonApp::LoadLanguageResources() {
     if (code == "CHS") {
         if (options_.systemLanguage() == kLangChinese)
             return true;
-        const auto answer = platform::ShowMessageBox(
-            "",
-            "Language setting in Quillon may not be compatible with system!\nForce to use this language?\n"
-            "yes = Force to use it,  no = Use English",
-            platform::MessageButtons::YesNo);
+        const auto answer =
+            platform::ShowMessageBox("",
+                                     // clang-format off
+            "Language setting in Quillon may not be compatible with system!\nForce to use this language?\nyes = Force to use it,  no = Use English",
+                                     // clang-format on
+                                     platform::MessageButtons::YesNo);
         if (answer == platform::MessageAnswer::Yes)
             return true;
         param.SystemSettings.Language = 1;
@@ -123,7 +124,7 @@ bool CQuillonApp::LoadResourceLibrary(const std::string& fileName) {
         return false;
     }
     library->Install();
-    CurrentResourceLibrary() = std::move(library);
+    ResourceLibrary() = std::move(library);
     return true;
 }
 

@@ -26,6 +26,16 @@ void CRunWaitWnd::Step() {
 
 void CRunWaitWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    OnPaint(painter);
+    for (const auto& block : blocks_)
+        DrawBlock(painter, block);
+}
+
+void CRunWaitWnd::DrawBlock(QPainter& painter, const RunWaitSteps::Block& block) {
+    painter.fillRect(block.x, barTop_, block.width, 10, QColor(0, 255, 0));
+}
+
+void CRunWaitWnd::OnPaint(QPainter& painter) {
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRect(0, 0, width_ - 1, height_ - 1), 5, 5);
@@ -40,8 +50,6 @@ void CRunWaitWnd::paintEvent(QPaintEvent*) {
         const int i = (y - top) * 63 / std::max(1, bottom - top);
         painter.fillRect(2, y, width_ - 4, 1, QColor(255 - i / 3, 255 - i / 3, 255 - i / 5));
     }
-    for (const auto& block : blocks_)
-        painter.fillRect(block.x, barTop_, block.width, 10, QColor(0, 255, 0));
 }
 
 } // namespace app

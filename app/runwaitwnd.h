@@ -6,6 +6,10 @@
 
 #include <QWidget>
 
+#include <vector>
+
+class QPainter;
+
 namespace app {
 
 class CRunWaitWnd : public QWidget {
@@ -23,6 +27,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The frame and its gradient, and one green block of the bar.
+    void OnPaint(QPainter& painter);
+    void DrawBlock(QPainter& painter, const RunWaitSteps::Block& block);
+
     int width_ = 0;
     int height_ = 0;
     int barTop_ = 0;

@@ -12,12 +12,12 @@ constexpr int kConnectMs = 1000;
 } // namespace
 
 QString DefaultInstanceName() {
-    return QString("QN Printer-%1").arg(getuid());
+    return QString("%1-%2").arg(RunningWindowProperty).arg(getuid());
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 
-bool SingleInstance::AskRunningInstance() {
+bool SingleInstance::FindRunningInstance() {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kConnectMs))

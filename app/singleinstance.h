@@ -11,7 +11,8 @@
 
 namespace app {
 
-// "QN Printer" and the user's id.
+// The sign of a running instance; the socket is named after it and the user's id.
+inline constexpr const char* RunningWindowProperty = "QN Printer";
 QString DefaultInstanceName();
 
 class SingleInstance : public QObject {
@@ -20,7 +21,7 @@ public:
     explicit SingleInstance(QString name = DefaultInstanceName(), QObject* parent = nullptr);
 
     // True when another instance answered and was asked to raise its window: this start must end.
-    bool AskRunningInstance();
+    bool FindRunningInstance();
     // Starts listening for later starts; `raise` runs (on this thread) for each. False when the name
     // cannot be taken.
     bool Listen(std::function<void()> raise);

@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        app::CQuillonApp quillon;
-        if (quillon.InitInstance())
+        app::CQuillonApp theApp;
+        if (theApp.InitInstance())
             application.exec();
-        result = quillon.ExitInstance();
+        result = theApp.ExitInstance();
     }
     platform::SetUsbTransport(nullptr);
     platform::SetCardDriver(nullptr);

@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "app/quillonapp.h"
+#include "app/runwaitwnd.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -221,6 +222,7 @@ TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
     WriteMachine();
     app::CMainFrame* first = Start();
     ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Connected(first));
     first->showNormal();
     ASSERT_TRUE(ui::WaitPumpingUntil([first] { return !first->isMaximized(); }, 2000));
     machine.Driver().ClearTrace();
@@ -361,6 +363,44 @@ TEST_F(FrameTest, CarriageRiseHoldsTheHeightAndSendsPulses) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data[0], 3);
     EXPECT_EQ(sent[0].data[2] | sent[0].data[3] << 8, 200);
+}
+
+TEST_F(FrameTest, SystemLoginSavesAndReloadsUnlessPrinting) {
+    WriteMachine({{"Strip", "0"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    int shown = 0;
+    // The sheet's pages change the record; its Cancel is no failure, so the change is saved.
+    frame->runSystemSheet = [&shown, frame] {
+        ++shown;
+        frame->Params()->MachineSettings.Strip = 1;
+        frame->Params()->MachineSettings.MultiOriginIndex = 1;
+        return true;
+    };
+    frame->SetMachineState(10);
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 0);
+    frame->SetMachineState(2);
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(GetPrintParam()->MachineSettings.Strip, 1);
+    EXPECT_TRUE(frame->CheckBox(32957)->isChecked());
+    EXPECT_FALSE(frame->CheckBox(32956)->isChecked());
+    EXPECT_EQ(frame->windowTitle(), " Quillon for Demo");
+}
+
+TEST(RunWaitWnd, GreenBlocksBetweenTheMargins) {
+    app::CRunWaitWnd wait;
+    wait.SetStep(10);
+    wait.CreateWait(400, 20);
+    for (int i = 0; i < 38; ++i)
+        wait.Step();
+    const QImage image = wait.grab().toImage();
+    const QColor green(0, 255, 0);
+    EXPECT_EQ(image.pixelColor(15, 10), green);
+    EXPECT_EQ(image.pixelColor(390, 10), green);
+    EXPECT_NE(image.pixelColor(5, 10), green);
+    EXPECT_NE(image.pixelColor(395, 10), green);
 }
 
 class UrlCatcher : public QObject {
