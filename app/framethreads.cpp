@@ -29,15 +29,19 @@ void FrameThreads::StartDeviceThreads(const PrintParam& param) {
         hotFolder.start();
 }
 
-void FrameThreads::InstallHooks(const PrintParam& param) {
+std::optional<LampIdleTimer> LampIdleTimerFor(const PrintParam& param) {
+    const auto& m = param.MachineSettings;
+    if (m.UVLampCtrl != 1 || m.UvLampType == 1)
+        return std::nullopt;
+    if (m.OutputInterface == device::kBoardTypeUsbV3 || m.OutputInterface == device::kBoardTypePcieV3)
+        return LampIdleTimer{1001, 10 * 1000};
+    return LampIdleTimer{1000, 1000};
+}
+
+void FrameThreads::InstallHooks() {
     if (keyboardFilter.install)
         keyboardFilter.install();
     hooksInstalled_ = true;
-    const auto& m = param.MachineSettings;
-    if (m.UVLampCtrl == 1 && m.UvLampType != 1 && lampTimers.install) {
-        lampTimers.install();
-        lampTimersInstalled_ = true;
-    }
 }
 
 void FrameThreads::StopAndWait(FrameWorker& worker, const std::function<void()>& pump) {
@@ -61,9 +65,6 @@ void FrameThreads::StopAll(const PrintParam& param, const std::function<void()>&
         StopAndWait(feedback, pump);
         feedbackStarted_ = false;
     }
-    if (lampTimersInstalled_ && lampTimers.remove)
-        lampTimers.remove();
-    lampTimersInstalled_ = false;
     if (hooksInstalled_ && keyboardFilter.remove)
         keyboardFilter.remove();
     hooksInstalled_ = false;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct PrintParam;
 
@@ -23,6 +24,13 @@ struct FrameWorker {
     std::function<bool(int timeoutMs)> waitEnded;
     explicit operator bool() const { return static_cast<bool>(start); }
 };
+
+// The frame's UV-lamp idle timer: its id and period, when the program switches the lamps itself.
+struct LampIdleTimer {
+    int id;
+    int periodMs;
+};
+std::optional<LampIdleTimer> LampIdleTimerFor(const PrintParam& param);
 
 // Something installed at creation and removed at close (keyboard filter, lamp timers).
 struct FrameHook {
@@ -44,13 +52,14 @@ public:
     FrameWorker hotFolder;
     FrameWorker loopPrint; // stopped at close when it runs; never started here
     FrameHook keyboardFilter;
-    FrameHook lampTimers;
+    // Runs on each tick of the lamp idle timer with the timer's id (the lamp subsystem's handler).
+    std::function<void(int timerId)> lampTimerTick;
 
     // Creation: the feedback thread when boards are talked to and the program is not in offline debug
     // mode, then always the hot-folder thread.
     void StartDeviceThreads(const PrintParam& param);
-    // The keyboard filter, and the lamp idle timers when the lamps are controlled by the program.
-    void InstallHooks(const PrintParam& param);
+    // The keyboard filter.
+    void InstallHooks();
 
     // Close: the hot-folder thread, a running loop print and the feedback thread, in this order, each
     // waited for in 1000 ms slices with `pump` run between slices (windows stay alive and a thread that
@@ -63,7 +72,6 @@ private:
     static void StopAndWait(FrameWorker& worker, const std::function<void()>& pump);
     bool feedbackStarted_ = false;
     bool hooksInstalled_ = false;
-    bool lampTimersInstalled_ = false;
 };
 
 // The device teardown at close: disconnect, release, free. Each step is guarded: an exception skips the

@@ -138,7 +138,16 @@ int CMainFrame::OnCreate() {
     CreateDevices();
     if (!device_)
         return -1;
-    threads_.InstallHooks(*params_);
+    threads_.InstallHooks();
+    if (auto lamp = LampIdleTimerFor(*params_)) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString("LampTimer%1").arg(lamp->id));
+        connect(timer, &QTimer::timeout, this, [this, id = lamp->id] {
+            if (threads_.lampTimerTick)
+                threads_.lampTimerTick(id);
+        });
+        timer->start(lamp->periodMs);
+    }
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);

@@ -30,6 +30,8 @@ QWidget* Placeholder(QWidget* parent) {
 COutlookSplitterWnd::COutlookSplitterWnd(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setObjectName("TaskSplitter");
     setChildrenCollapsible(false);
+    // Drawn flat in the button face colour.
+    setStyleSheet("QSplitter::handle { background: palette(button); border: 1px solid palette(mid); }");
     addWidget(Placeholder(this));
     addWidget(Placeholder(this));
     widget(0)->setMinimumWidth(10);
@@ -55,6 +57,7 @@ void COutlookSplitterWnd::SetPane(int column, QWidget* pane) {
 
 CMyCoolBar::CMyCoolBar(const QString& title, int windowId, QWidget* parent) : QDockWidget(title, parent) {
     ui::SetControlId(this, windowId);
+    setMinimumSize(layout_.minimum.cx, layout_.minimum.cy);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
 }

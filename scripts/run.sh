@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and starts Quillon on the simulated machine.
 #
 # The program folder is QUILLON_HOME when set, else <build>/demo. On first use it is filled from the
-# template in scripts/demo-machine (system file, a printer file, simulator.ini); files already there are
-# kept, so settings changed in the program survive the next run.
+# template in scripts/demo-machine (system file, a printer file, simulator.ini) and sample raster files;
+# files already there are kept, so settings changed in the program survive the next run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$root/build}
@@ -16,12 +16,17 @@ mkdir -p "$home"
 cp -rn "$root/scripts/demo-machine/." "$home/"
 mkdir -p "$home/Works" "$home/History" "$home/test" "$home/GRF"
 
-# Sample raster files for the task list: written by the raster-file tool once the tree has one.
+# Sample raster files for the task list, written by the raster-file tool when the tree has it; files
+# already there are kept.
 write_sample_rasters() {
-  local tool="$build/bin/rasterfiletool"
-  if [ -x "$tool" ] && [ -z "$(ls -A "$home/Works"/*.prn 2>/dev/null)" ]; then
-    "$tool" --samples "$home/Works"
-  fi
+  local tool="$build/bin/ripfilewriter"
+  [ -x "$tool" ] || return 0
+  local pattern
+  for pattern in bars checker solid; do
+    local file="$home/Works/sample-$pattern.prn"
+    [ -e "$file" ] || "$tool" "$file" --colours 4 --xres 720 --yres 600 --pattern "$pattern" ||
+      echo "sample raster file $file not written"
+  done
 }
 write_sample_rasters
 

@@ -342,6 +342,28 @@ TEST_F(Workers, OfflineDebugModeStartsNoFeedback) {
     EXPECT_FALSE(threads.FeedbackStarted());
 }
 
+TEST_F(Workers, LampIdleTimerByBoardType) {
+    struct Case {
+        ParamTest::Keys keys;
+        std::optional<int> id;
+        int periodMs;
+    };
+    const Case cases[] = {
+        {{{"UVLampCtrl", "1"}, {"UvLampType", "0"}}, 1001, 10000},
+        {{{"UVLampCtrl", "1"}, {"UvLampType", "0"}, {"OutputInterface", "UV_USB"}}, 1000, 1000},
+        {{{"UVLampCtrl", "1"}, {"UvLampType", "1"}}, std::nullopt, 0},
+        {{{"UVLampCtrl", "0"}}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const auto timer = app::LampIdleTimerFor(LoadWith(c.keys));
+        ASSERT_EQ(timer.has_value(), c.id.has_value());
+        if (timer) {
+            EXPECT_EQ(timer->id, *c.id);
+            EXPECT_EQ(timer->periodMs, c.periodMs);
+        }
+    }
+}
+
 TEST(Close, AllowedOnlyInIdleStates) {
     for (int state = 0; state < 40; ++state)
         EXPECT_EQ(app::CloseAllowed(state), state <= 2 || state == 29 || state == 30) << state;
