@@ -108,6 +108,8 @@ CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
     device_.reset();
+    for (auto& release : releaseSingletons)
+        release();
     stateTimer_.reset();
     // The record goes last, and with it the pointer GetPrintParam hands out.
     if (params_ && params_ == CurrentPrintParam())
@@ -548,6 +550,7 @@ void CMainFrame::OnSystemLogin() {
     SetCheck(32956, params_->MachineSettings.MultiOriginIndex == 0);
     SetCheck(32957, params_->MachineSettings.MultiOriginIndex != 0);
     UpdatePanels(1);
+    emit SettingsReloaded();
 }
 
 void CMainFrame::SwitchLanguage(int languageId) {

@@ -81,6 +81,9 @@ public:
     // Runs the SYSTEM sheet modally; false when it could not be shown.
     std::function<bool()> runSystemSheet;
     std::function<void()> loadTasks;
+    // The process-wide objects of the later subsystems (device message list, layered job, ink alarms,
+    // print schemes, mask list), freed in this order when the frame goes and before the settings record.
+    std::vector<std::function<void()>> releaseSingletons;
     // Where a language switch looks for the language libraries.
     std::vector<std::filesystem::path> libraryFolders;
     // Where the About box's version queries are answered: the reply event the feedback thread sets and
@@ -111,6 +114,9 @@ public:
 signals:
     // After a language switch: panes built by later subsystems reload their texts.
     void LanguageChanged();
+    // After the system login reloaded the settings: the task list's selection mode and the default mask
+    // are applied again.
+    void SettingsReloaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
