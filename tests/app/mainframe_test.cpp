@@ -218,6 +218,15 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
         [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "未联机"; }, 2000));
 }
 
+TEST_F(FrameTest, ProfileBesideTheProgramKeepsFourRecentFiles) {
+    WriteMachine();
+    folder.Write("Quillon - Zorvan.ini", "[Recent File List]\nFile1=/a.prn\nFile2=/b.prn\nFile3=/c.prn\n"
+                                         "File4=/d.prn\nFile5=/e.prn\n");
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(app_->Profile()->fileName().toStdString(), (folder.Path() / "Quillon - Zorvan.ini").string());
+    EXPECT_EQ(app_->RecentFiles(), (QStringList{"/a.prn", "/b.prn", "/c.prn", "/d.prn"}));
+}
+
 TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
     WriteMachine();
     app::CMainFrame* first = Start();
