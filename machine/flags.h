@@ -30,6 +30,10 @@ inline std::atomic<std::uint8_t> AllPassesSentFlag{0};     // the pass sender ha
 inline std::atomic<std::int32_t> LoopRunningFlag{0};       // a loop print runs
 inline std::atomic<std::int32_t> StartPositionSentFlag{0}; // the pass loop has sent the start position
 
+// Loop printing of a group: set while a group prints, and the index of the sub-task being printed.
+inline std::atomic<std::int32_t> GroupPrintReadyFlag{0};
+inline std::atomic<std::int32_t> GroupSubTaskIndex{0};
+
 // Board alarms as the feedback monitor leaves them.
 inline std::atomic<std::int32_t> MediaOutAlarmFlag{0};
 inline std::atomic<std::int32_t> WasteTankAlarmFlag{0};

@@ -153,10 +153,10 @@ bool MachineGate::Request(OperationType type, bool rememberFlashing) {
             previousState_ = current;
             if (type == op::kPurge || type == op::kPurgeInPrint) {
                 purgeSavedState_ = current;
-                purgeSavedText_ = shownStateText_.load();
+                purgeSavedText_ = ShownStateText.load();
             } else if (type == op::kMoisturise) {
                 moistureReturnState_ = current;
-                moistureReturnText_ = shownStateText_.load();
+                moistureReturnText_ = ShownStateText.load();
             }
             if (rememberFlashing && (current == state::kFlashing || current == state::kIdleFlashing))
                 flashDuringMove_ = true;
@@ -216,7 +216,7 @@ void MachineGate::ShowStateText(std::uint16_t id) {
     std::lock_guard lock(StateTextLock);
     if (sink_)
         sink_->ShowStateText(id, res::LoadString(id));
-    shownStateText_ = id;
+    ShownStateText = id;
 }
 
 void MachineGate::ShowPromptText(std::uint16_t id) {

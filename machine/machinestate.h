@@ -128,7 +128,7 @@ public:
     void SetFlashDuringMove(bool on);
 
     void ShowStateText(std::uint16_t id);
-    std::uint16_t GetShownStateText() const { return shownStateText_; }
+    std::uint16_t GetShownStateText() const { return ShownStateText; }
     // The prompt line for kPromptMs; a newer prompt restarts the time.
     void ShowPromptText(std::uint16_t id);
 
@@ -163,7 +163,7 @@ private:
     std::atomic<bool> flashDuringMove_{false};
 
     std::mutex StateTextLock;
-    std::atomic<std::uint16_t> shownStateText_{192};
+    std::atomic<std::uint16_t> ShownStateText{192};
     std::mutex PromptTextLock;
     TimerService::TimerId promptTimer_ = 0; // under PromptTextLock, as is the generation
     std::uint64_t promptGeneration_ = 0;

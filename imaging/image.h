@@ -1,0 +1,98 @@
+#pragma once
+
+// A 24-bit picture in memory, for previews and pass snapshots: pixels stored blue, green, red, rows top
+// first and packed (3 x width bytes a row). JPEG and PNG through libjpeg-turbo and libpng; BMP written
+// by hand for pictures wider than JPEG allows.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace imaging {
+
+enum class ImageFormat { Unknown, Bmp, Jpeg, Png };
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+class Image {
+public:
+    // The largest picture held: 2^30 bytes of pixels (exactly that many is allowed).
+    static constexpr int64_t kMaxBytes = int64_t{1} << 30;
+    static constexpr int kJpegQuality = 90;
+
+    // True when width x height pixels of 3 bytes are positive and within kMaxBytes, computed without
+    // overflow.
+    static bool SizeAllowed(int64_t width, int64_t height);
+
+    bool IsValid() const { return width_ > 0 && height_ > 0; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int64_t RowBytes() const { return int64_t{width_} * 3; }
+    std::span<uint8_t> Bytes() { return pixels_; }
+    std::span<const uint8_t> Bytes() const { return pixels_; }
+    uint8_t* Row(int y) { return pixels_.data() + y * RowBytes(); }
+    const uint8_t* Row(int y) const { return pixels_.data() + y * RowBytes(); }
+    // Text of the last failed step; empty after a success.
+    const std::string& LastError() const { return error_; }
+
+    // A picture of the given size with every byte 0 (black). False, and no picture, when the size is
+    // refused or memory cannot be had.
+    bool Create(int width, int height);
+    // A picture from rows of 3-byte pixels (blue, green, red) `rowBytes` apart; `bottomUp` takes the
+    // first row given as the bottom line.
+    bool CreateFromRows(const uint8_t* rows, int width, int height, int64_t rowBytes, bool bottomUp = false);
+    void Clear();
+
+    Rgb Pixel(int x, int y) const;
+    // Points outside the picture are ignored.
+    void SetPixel(int x, int y, Rgb colour);
+    void FillBytes(uint8_t value);
+    void Fill(Rgb colour);
+    // Paints the rectangle [x, x + w) x [y, y + h), clipped to the picture.
+    void FillRect(int x, int y, int w, int h, Rgb colour);
+
+    void FlipVertical();
+    void Rotate180();
+    // Keeps the rectangle given, clipped to the picture; false when nothing of it lies inside.
+    bool Crop(int x, int y, int w, int h);
+    // Grows the canvas by the given margins, painted in `colour`; the picture keeps its pixels.
+    bool Expand(int left, int top, int right, int bottom, Rgb colour);
+    // Nearest-pixel resampling to a new size.
+    bool Resample(int width, int height);
+    // Separable Gaussian blur; `radius` is the half width of the kernel in pixels.
+    void GaussianBlur(int radius);
+    // Copies `source` over this picture with its top-left corner at (x, y), clipped to this picture.
+    void Paste(const Image& source, int x, int y);
+
+    bool Save(const std::filesystem::path& path, ImageFormat format, int quality = kJpegQuality);
+    bool SaveJpeg(const std::filesystem::path& path, int quality = kJpegQuality);
+    bool SavePng(const std::filesystem::path& path);
+    bool SaveBmp(const std::filesystem::path& path);
+
+    // Loads a JPEG or PNG file; Unknown detects the format from the first bytes. Alpha is laid over white.
+    bool Load(const std::filesystem::path& path, ImageFormat format = ImageFormat::Unknown);
+    bool LoadFromMemory(std::span<const uint8_t> data, ImageFormat format = ImageFormat::Unknown);
+
+private:
+    bool Fail(std::string text);
+    bool Allocate(int width, int height);
+    bool DecodeJpeg(std::span<const uint8_t> data);
+    bool DecodePng(std::span<const uint8_t> data);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::string error_;
+};
+
+ImageFormat DetectFormat(std::span<const uint8_t> data);
+
+} // namespace imaging

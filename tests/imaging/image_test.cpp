@@ -1,0 +1,181 @@
+#include "imaging/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using imaging::Image;
+using imaging::ImageFormat;
+using imaging::Rgb;
+
+namespace {
+
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("imaging_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+// 4 x 3: each pixel a distinct colour, so any swap of rows, columns or channels shows.
+Image Sample() {
+    Image image;
+    EXPECT_TRUE(image.Create(4, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.SetPixel(x, y, Rgb{static_cast<uint8_t>(60 * x), static_cast<uint8_t>(100 * y), 17});
+    return image;
+}
+
+void ExpectSamePixels(const Image& a, const Image& b, int tolerance) {
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    for (size_t i = 0; i < a.Bytes().size(); ++i)
+        ASSERT_NEAR(a.Bytes()[i], b.Bytes()[i], tolerance) << "byte " << i;
+}
+
+} // namespace
+
+TEST(Image, RowsAreStoredBlueGreenRedTopFirstOrFlippedFromBottomUp) {
+    // Two rows of one pixel: blue 1 green 2 red 3, then blue 4 green 5 red 6, with padding after each.
+    const uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0};
+    Image top;
+    ASSERT_TRUE(top.CreateFromRows(rows, 1, 2, 4));
+    EXPECT_EQ(top.Pixel(0, 0), (Rgb{3, 2, 1}));
+    EXPECT_EQ(top.Pixel(0, 1), (Rgb{6, 5, 4}));
+    Image bottom;
+    ASSERT_TRUE(bottom.CreateFromRows(rows, 1, 2, 4, true));
+    EXPECT_EQ(bottom.Pixel(0, 0), (Rgb{6, 5, 4}));
+}
+
+TEST(Image, RefusesSizesBeyondTheLimitOrOverflowingWithoutAllocating) {
+    // 2^30 bytes exactly is allowed, one pixel row more is not; products that overflow 32 bits too.
+    EXPECT_TRUE(Image::SizeAllowed(16384, 21845));
+    EXPECT_FALSE(Image::SizeAllowed(16384, 21846));
+    EXPECT_FALSE(Image::SizeAllowed(65536, 65536));
+    EXPECT_FALSE(Image::SizeAllowed(INT32_MAX, INT32_MAX));
+    EXPECT_FALSE(Image::SizeAllowed(0, 10));
+    EXPECT_FALSE(Image::SizeAllowed(-1, 10));
+    Image image;
+    EXPECT_FALSE(image.Create(100000, 100000));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_FALSE(image.LastError().empty());
+}
+
+TEST(Image, Rotate180FlipCropAndResampleMovePixelsWhereExpected) {
+    Image image = Sample();
+    Image turned = image;
+    turned.Rotate180();
+    EXPECT_EQ(turned.Pixel(0, 0), image.Pixel(3, 2));
+    EXPECT_EQ(turned.Pixel(3, 2), image.Pixel(0, 0));
+    EXPECT_EQ(turned.Pixel(1, 1), image.Pixel(2, 1));
+
+    Image flipped = image;
+    flipped.FlipVertical();
+    EXPECT_EQ(flipped.Pixel(1, 0), image.Pixel(1, 2));
+
+    Image part = image;
+    ASSERT_TRUE(part.Crop(1, 1, 10, 10)); // clipped to 3 x 2
+    EXPECT_EQ(part.Width(), 3);
+    EXPECT_EQ(part.Height(), 2);
+    EXPECT_EQ(part.Pixel(0, 0), image.Pixel(1, 1));
+    EXPECT_FALSE(part.Crop(5, 5, 2, 2));
+
+    Image scaled = image;
+    ASSERT_TRUE(scaled.Resample(8, 3)); // each column twice
+    EXPECT_EQ(scaled.Pixel(2, 1), image.Pixel(1, 1));
+    EXPECT_EQ(scaled.Pixel(7, 2), image.Pixel(3, 2));
+    ASSERT_TRUE(scaled.Resample(2, 1)); // every other column of the first row
+    EXPECT_EQ(scaled.Pixel(1, 0), image.Pixel(2, 0));
+}
+
+TEST(Image, ExpandPasteAndBlurKeepThePictureAndPaintTheMargins) {
+    Image image = Sample();
+    Image canvas = image;
+    ASSERT_TRUE(canvas.Expand(2, 1, 3, 4, Rgb{250, 255, 245}));
+    EXPECT_EQ(canvas.Width(), 9);
+    EXPECT_EQ(canvas.Height(), 8);
+    EXPECT_EQ(canvas.Pixel(0, 0), (Rgb{250, 255, 245}));
+    EXPECT_EQ(canvas.Pixel(2, 1), image.Pixel(0, 0));
+    EXPECT_EQ(canvas.Pixel(8, 7), (Rgb{250, 255, 245}));
+
+    canvas.FillBytes(168);
+    canvas.GaussianBlur(6); // a flat picture stays flat
+    EXPECT_EQ(canvas.Pixel(4, 4), (Rgb{168, 168, 168}));
+    canvas.Paste(image, 7, -1); // clipped on two sides
+    EXPECT_EQ(canvas.Pixel(7, 0), image.Pixel(0, 1));
+    EXPECT_EQ(canvas.Pixel(8, 1), image.Pixel(1, 2));
+    EXPECT_EQ(canvas.Pixel(6, 0), (Rgb{168, 168, 168}));
+
+    Image edge;
+    ASSERT_TRUE(edge.Create(20, 1));
+    edge.FillRect(10, 0, 10, 1, Rgb{255, 255, 255});
+    edge.GaussianBlur(3);
+    EXPECT_EQ(edge.Pixel(0, 0).r, 0);
+    EXPECT_GT(edge.Pixel(9, 0).r, 0);
+    EXPECT_LT(edge.Pixel(10, 0).r, 255);
+    EXPECT_EQ(edge.Pixel(19, 0).r, 255);
+}
+
+TEST_F(ImageFiles, JpegAndPngRoundTripsKeepSizeAndPixels) {
+    Image image;
+    ASSERT_TRUE(image.Create(16, 16));
+    image.Fill(Rgb{200, 40, 90});
+    image.FillRect(8, 0, 8, 16, Rgb{10, 220, 30});
+
+    ASSERT_TRUE(image.SavePng(dir_ / "a.png")) << image.LastError();
+    Image png;
+    ASSERT_TRUE(png.Load(dir_ / "a.png")) << png.LastError();
+    ExpectSamePixels(png, image, 0);
+
+    ASSERT_TRUE(image.SaveJpeg(dir_ / "a.jpg", 95)) << image.LastError();
+    Image jpeg;
+    ASSERT_TRUE(jpeg.Load(dir_ / "a.jpg")) << jpeg.LastError();
+    ASSERT_EQ(jpeg.Width(), 16);
+    ASSERT_EQ(jpeg.Height(), 16);
+    // Lossy coding smears the edge between the halves; away from it the colours survive closely.
+    for (int y = 0; y < 16; ++y)
+        for (int x : {0, 3, 5, 11, 15}) {
+            Rgb got = jpeg.Pixel(x, y), want = image.Pixel(x, y);
+            EXPECT_NEAR(got.r, want.r, 8) << x << "," << y;
+            EXPECT_NEAR(got.g, want.g, 8) << x << "," << y;
+            EXPECT_NEAR(got.b, want.b, 8) << x << "," << y;
+        }
+}
+
+TEST_F(ImageFiles, BmpIsBottomUpWithPaddedRows) {
+    Image image;
+    ASSERT_TRUE(image.Create(1, 2));
+    image.SetPixel(0, 0, Rgb{1, 2, 3});
+    image.SetPixel(0, 1, Rgb{4, 5, 6});
+    ASSERT_TRUE(image.SaveBmp(dir_ / "a.bmp"));
+    std::ifstream in(dir_ / "a.bmp", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + 2 * 4);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[18], 1); // width
+    EXPECT_EQ(bytes[22], 2); // height, positive: bottom row first
+    EXPECT_EQ(bytes[28], 24);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 54, bytes.end())),
+              (std::vector<uint8_t>{6, 5, 4, 0, 3, 2, 1, 0}));
+}
+
+TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
+    Image image;
+    EXPECT_FALSE(image.Load(dir_ / "missing.jpg"));
+    EXPECT_FALSE(image.LastError().empty());
+    const uint8_t truncatedJpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
+    EXPECT_FALSE(image.LoadFromMemory(truncatedJpeg));
+    EXPECT_FALSE(image.IsValid());
+    const uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_FALSE(image.LoadFromMemory(text));
+    Image empty;
+    EXPECT_FALSE(empty.SaveJpeg(dir_ / "e.jpg"));
+}

@@ -1,0 +1,346 @@
+// The saved task list and the group files: what is saved, what a load accepts, and what is never lost.
+
+#include "params/printparam.h"
+#include "platform/profile.h"
+#include "tasks/taskarchive.h"
+#include "tasks/tasklist.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/programfolder_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+using namespace tasks;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The list window's rows, recorded.
+class RowRecorder : public TaskRowServices {
+public:
+    bool ReadRowIntoTask(int index) override {
+        reads.push_back(index);
+        return true;
+    }
+    void AddTaskRow(TaskRecord& task) override { added.push_back(task.FilePath); }
+    void RemoveTaskRows() override { ++removals; }
+    void NumberRows() override { ++numberings; }
+    void RefreshAllTasks() override { ++refreshes; }
+
+    std::vector<int> reads;
+    std::vector<std::string> added;
+    int removals = 0, numberings = 0, refreshes = 0;
+};
+
+class TaskListTest : public testsupport::ProgramFolderTest {
+protected:
+    TaskListTest() {
+        auto& lists = settings.PrintModeLists;
+        lists.SpeedDisplayList = {"Low", "High"};
+        lists.DirectionList = {"Bidi", "Uni"};
+        lists.ToTalPassList = {"4", "8"};
+    }
+
+    static std::unique_ptr<TaskRecord> Task(std::string file, bool saved = false) {
+        auto task = std::make_unique<TaskRecord>();
+        task->FilePath = std::move(file);
+        task->SavedInList = saved;
+        return task;
+    }
+
+    std::string TasksFile() const { return folder.Read("Works/Tasks.dat"); }
+    void WriteTasksFile(const std::vector<TaskRecord>& records) const {
+        std::vector<const TaskRecord*> pointers;
+        for (const auto& r : records)
+            pointers.push_back(&r);
+        folder.Write("Works/Tasks.dat", WriteTaskFile(pointers));
+    }
+    std::vector<TaskRecord> SavedTasks() const {
+        std::vector<TaskRecord> read;
+        EXPECT_TRUE(ReadTaskFile(TasksFile(), read));
+        return read;
+    }
+
+    PrintParam settings;
+    RowRecorder rows;
+    testsupport::MessageBoxRecorder boxes;
+};
+
+} // namespace
+
+TEST_F(TaskListTest, CreatesTheWorksAndGroupsFolders) {
+    TaskList list(settings, &rows);
+    EXPECT_TRUE(fs::is_directory(folder / "Works/Groups"));
+    EXPECT_EQ(list.TasksFile(), folder / "Works/Tasks.dat");
+}
+
+TEST_F(TaskListTest, SaveWritesTheSavedTasksAndTheSelectedOne) {
+    TaskList list(settings, &rows);
+    list.Tasks.push_back(Task("/j/1.prn"));
+    list.Tasks.push_back(Task("/j/2.prn", true));
+    list.Tasks.push_back(Task("/j/3.prn"));
+    list.SavedTaskCount = 1;
+
+    ASSERT_TRUE(list.SaveTasks());
+    EXPECT_EQ(TasksFile().size(), 4 + kTaskBlockSize);
+    EXPECT_EQ(SavedTasks()[0].FilePath, "/j/2.prn");
+    EXPECT_TRUE(rows.reads.empty());
+
+    list.SelectedRow = 1;
+    list.CurrentTask = list.Tasks[0].get();
+    ASSERT_TRUE(list.SaveTasks());
+    EXPECT_EQ(TasksFile().size(), 4 + 2 * kTaskBlockSize);
+    EXPECT_EQ(rows.reads, std::vector<int>{-1});
+    EXPECT_TRUE(list.Tasks[0]->SavedInList);
+    EXPECT_EQ(list.SavedTaskCount, 2);
+    auto saved = SavedTasks();
+    EXPECT_EQ(saved[0].FilePath, "/j/1.prn"); // list order
+    EXPECT_EQ(saved[1].FilePath, "/j/2.prn");
+
+    ASSERT_TRUE(list.SaveAllTasks());
+    EXPECT_EQ(SavedTasks().size(), 3u);
+    EXPECT_EQ(list.SavedTaskCount, 3);
+}
+
+TEST_F(TaskListTest, AFailedSaveKeepsTheOldList) {
+    TaskList list(settings, &rows);
+    list.Tasks.push_back(Task("/j/1.prn", true));
+    ASSERT_TRUE(list.SaveTasks());
+    auto before = TasksFile();
+
+    list.Tasks.push_back(Task("/j/2.prn", true));
+    list.PrintingTask = list.Tasks[0].get();
+    platform::profile::SetWriteFailureForTesting(true);
+    EXPECT_FALSE(list.SaveTasks());
+    EXPECT_FALSE(list.SaveAllTasks());
+    EXPECT_FALSE(list.SaveResumePoint(10, 2));
+    platform::profile::SetWriteFailureForTesting(false);
+    EXPECT_EQ(TasksFile(), before);
+    for (const auto& entry : fs::directory_iterator(folder / "Works")) // no temporary file left behind
+        EXPECT_TRUE(entry.path().filename() == "Groups" || entry.path().filename() == "Tasks.dat");
+}
+
+TEST_F(TaskListTest, ResumePointIsSavedFromTheMonitorThreadWithoutReadingRows) {
+    TaskList list(settings, &rows);
+    EXPECT_FALSE(list.SaveResumePoint(1, 1)); // nothing prints
+
+    list.Tasks.push_back(Task("/j/1.prn"));
+    list.Tasks.push_back(Task("/j/2.prn"));
+    list.PrintingTask = list.Tasks[1].get();
+    std::atomic<bool> ok = true;
+    std::thread monitor([&] {
+        for (int pass = 1; pass <= 50; ++pass)
+            ok = list.SaveResumePoint(pass * 100, pass) && ok;
+    });
+    // the window edits the other task meanwhile, under the lock
+    for (int i = 0; i < 50; ++i) {
+        auto lock = list.LockRecords();
+        list.Tasks[0]->VerticalCopies = i;
+    }
+    monitor.join();
+
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(rows.reads.empty());
+    auto saved = SavedTasks();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].ResumeStart, 5000);
+    EXPECT_EQ(saved[1].ResumePass, 50);
+    EXPECT_EQ(list.SavedTaskCount, 2);
+}
+
+TEST_F(TaskListTest, LoadTakesTasksAndGroups) {
+    TaskRecord plain, group;
+    plain.FilePath = "/j/1.prn";
+    plain.SpeedIndex = 1;
+    group.FilePath = "Group0012_4711.prtm";
+    TaskRecord older = group;
+    older.FilePath = "Group0003_11.prtm";
+    WriteTasksFile({plain, group, older});
+
+    TaskList list(settings, &rows);
+    ASSERT_TRUE(list.LoadTasks());
+    ASSERT_EQ(list.Tasks.size(), 3u);
+    EXPECT_EQ(list.SavedTaskCount, 3);
+    EXPECT_EQ(list.HighestGroupNumber, 12);
+    EXPECT_TRUE(list.Tasks[0]->SavedInList);
+    EXPECT_FALSE(list.Tasks[0]->IsGroup);
+    EXPECT_TRUE(list.Tasks[1]->IsGroup);
+    EXPECT_EQ(list.Tasks[1]->GroupFilePath, (folder / "Works/Groups/Group0012_4711.prtm").string());
+    EXPECT_EQ(rows.added, (std::vector<std::string>{"/j/1.prn", "Group0012_4711.prtm", "Group0003_11.prtm"}));
+    EXPECT_EQ(rows.numberings, 1);
+    EXPECT_EQ(rows.refreshes, 1);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TaskListTest, DamagedListsLoadNothingAndDeleteNothing) {
+    auto good = [] {
+        TaskRecord t;
+        t.FilePath = "/j/1.prn";
+        t.PreviewPath = "/w/1.jpg";
+        return t;
+    };
+    auto with = [&](auto change) {
+        auto t = good();
+        change(t);
+        return t;
+    };
+    std::vector<TaskRecord> damaged[] = {
+        {with([](TaskRecord& t) { t.FilePath = "../../Group0001_1.prtm"; })},
+        {with([](TaskRecord& t) { t.FilePath = "Group0001_1/../../x.prtm"; })},
+        {with([](TaskRecord& t) { t.FilePath = "Group01_1.prtm"; })},
+        {with([](TaskRecord& t) { t.SpeedIndex = 2; })},
+        {with([](TaskRecord& t) { t.DirectionIndex = -1; })},
+        {with([](TaskRecord& t) { t.TotalPassIndex = 2; })},
+        {good(), with([](TaskRecord& t) { t.MirrorIndex = 2; })},
+        {with([](TaskRecord& t) { t.InterpolationIndex = 5; })},
+    };
+    std::vector<std::string> files;
+    for (const auto& records : damaged) {
+        std::vector<const TaskRecord*> pointers;
+        for (const auto& r : records)
+            pointers.push_back(&r);
+        files.push_back(WriteTaskFile(pointers));
+    }
+    files.push_back(files[0].substr(0, 100));      // short
+    files.push_back(std::string("\x05\0\0\0", 4)); // a count with nothing behind it
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        folder.Write("Works/Tasks.dat", files[i]);
+        folder.Write("Works/old_1.jpg", "p");
+        folder.Write("Works/Groups/Group0002_5.prtm", "g");
+        boxes.shown.clear();
+        rows = RowRecorder();
+
+        TaskList list(settings, &rows);
+        list.SavedTaskCount = 4;
+        EXPECT_FALSE(list.LoadTasks());
+        EXPECT_TRUE(list.Tasks.empty());
+        EXPECT_EQ(list.SavedTaskCount, 0);
+        EXPECT_EQ(list.CurrentTask, nullptr);
+        EXPECT_EQ(rows.removals, 1);
+        EXPECT_TRUE(rows.added.empty());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "装载打印任务错误");
+        EXPECT_EQ(TasksFile(), files[i]);
+        EXPECT_TRUE(folder.Exists("Works/old_1.jpg"));
+        EXPECT_TRUE(folder.Exists("Works/Groups/Group0002_5.prtm"));
+    }
+}
+
+TEST_F(TaskListTest, AMissingOrEmptyListRemovesOnlyPreviews) {
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing);
+        fs::remove_all(folder / "Works");
+        if (!missing)
+            WriteTasksFile({});
+        folder.Write("Works/a_12.jpg", "p");
+        folder.Write("Works/a_12_White.JPG", "p");
+        folder.Write("Works/notes.txt", "n");
+        folder.Write("Works/Groups/Group0002_5.prtm", "g");
+        folder.Write("Works/Groups/g.jpg", "g");
+
+        TaskList list(settings, &rows);
+        ASSERT_TRUE(list.LoadTasks());
+        EXPECT_TRUE(list.Tasks.empty());
+        EXPECT_FALSE(folder.Exists("Works/a_12.jpg"));
+        EXPECT_FALSE(folder.Exists("Works/a_12_White.JPG"));
+        EXPECT_TRUE(folder.Exists("Works/notes.txt"));
+        EXPECT_TRUE(folder.Exists("Works/Groups/Group0002_5.prtm"));
+        EXPECT_TRUE(folder.Exists("Works/Groups/g.jpg"));
+        EXPECT_EQ(folder.Exists("Works/Tasks.dat"), !missing);
+    }
+}
+
+TEST_F(TaskListTest, UnnamedPreviewsAreTheOnesNoTaskNames) {
+    for (auto name : {"Works/a.jpg", "Works/a_White.jpg", "Works/a_Original.jpg", "Works/b.jpg"})
+        folder.Write(name, "p");
+    TaskRecord task;
+    task.PreviewPath = (folder / "Works/a.jpg").string();
+    DeleteUnnamedPreviews(folder / "Works", {&task});
+    EXPECT_TRUE(folder.Exists("Works/a.jpg"));
+    EXPECT_TRUE(folder.Exists("Works/a_White.jpg"));
+    EXPECT_TRUE(folder.Exists("Works/a_Original.jpg"));
+    EXPECT_FALSE(folder.Exists("Works/b.jpg"));
+}
+
+TEST_F(TaskListTest, GroupFilesRoundTripWithTheirMembers) {
+    TaskList list(settings, &rows);
+    list.Tasks.push_back(Task("Group0007_12.prtm", true));
+    auto& group = *list.Tasks[0];
+    group.IsGroup = true;
+    group.GroupFilePath = (list.GroupsFolder / "Group0007_12.prtm").string();
+    group.PrintXResolution = 720;
+    group.PrintYResolution = 600;
+    list.CurrentTask = &group;
+    list.GroupSubTasks.push_back(Task("/j/a.prn"));
+    list.GroupSubTasks.push_back(Task("/j/b.prn"));
+    list.GroupSubTasks[1]->GroupFilePath = "x";
+
+    ASSERT_TRUE(list.SaveGroupFile());
+    EXPECT_EQ(folder.Read("Works/Groups/Group0007_12.prtm").size(), 4 + 2 * kTaskBlockSize);
+    std::vector<std::unique_ptr<TaskRecord>> members;
+    ASSERT_TRUE(ReadGroupFile(group, members));
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[1]->FilePath, "/j/b.prn");
+    for (const auto& m : members) {
+        EXPECT_TRUE(m->IsGroup);
+        EXPECT_TRUE(m->SavedInList);
+        EXPECT_EQ(m->GroupFilePath, "");
+        EXPECT_EQ(m->PrintXResolution, 720);
+        EXPECT_EQ(m->PrintYResolution, 600);
+    }
+
+    // a failed write keeps the old file; names merging never makes are neither written nor read
+    platform::profile::SetWriteFailureForTesting(true);
+    EXPECT_FALSE(list.SaveGroupFile(&group));
+    platform::profile::SetWriteFailureForTesting(false);
+    EXPECT_EQ(folder.Read("Works/Groups/Group0007_12.prtm").size(), 4 + 2 * kTaskBlockSize);
+    group.GroupFilePath = (list.GroupsFolder / "evil.prtm").string();
+    EXPECT_FALSE(list.SaveGroupFile());
+    EXPECT_FALSE(ReadGroupFile(group, members));
+    EXPECT_TRUE(members.empty());
+    EXPECT_FALSE(list.SaveGroupFile(list.GroupSubTasks[0].get())); // not a group
+}
+
+TEST(GroupFileName, OnlyTheNamesMergingMakes) {
+    struct Case {
+        const char* name;
+        bool ok;
+        int number;
+    } cases[] = {
+        {"Group0012_4711.prtm", true, 12}, {"Group0000_00.prtm", true, 0},
+        {"Group9999_1.prtm", true, 9999},  {"Group12_4711.prtm", false, 0},
+        {"Group0012_.prtm", false, 12},    {"Group0012-47.prtm", false, 12},
+        {"Group0012_47.prtm/", false, 12}, {"Group0012_4/7.prtm", false, 12},
+        {"/Group0012_47.prtm", false, 0},  {"group0012_47.prtm", false, 12},
+        {"Group0012_47.prt", false, 12},   {"", false, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsGroupFileName(c.name), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(GroupNumberOf(c.name), c.number);
+        }
+    }
+}
+
+class FolderContents : public testsupport::ProgramFolderTest {};
+
+TEST_F(FolderContents, EmptiesTheFolderRecursivelyWithoutFollowingLinks) {
+    folder.Write("outside/keep.txt", "k");
+    folder.Write("Works/a.jpg", "a");
+    folder.Write("Works/Groups/deep/b.prtm", "b");
+    fs::permissions(folder / "Works/a.jpg", fs::perms::owner_read);
+    fs::permissions(folder / "Works/Groups/deep", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directory_symlink(folder / "outside", folder / "Works/link");
+
+    DeleteFolderContents(folder / "Works");
+    EXPECT_TRUE(fs::is_directory(folder / "Works"));
+    EXPECT_TRUE(fs::is_empty(folder / "Works"));
+    EXPECT_TRUE(folder.Exists("outside/keep.txt"));
+    DeleteFolderContents({});
+}
