@@ -8,6 +8,7 @@
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"
+#include "headdata/masklist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "params/logwriter.h"
@@ -101,6 +102,7 @@ CMainFrame::CMainFrame()
             machine::NextTaskEvent.Set();
         }
     };
+    GetMaskConfigList();
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
 }
 
@@ -110,6 +112,7 @@ CMainFrame::~CMainFrame() {
     device_.reset();
     for (auto& release : releaseSingletons)
         release();
+    DestroyMaskConfigList();
     stateTimer_.reset();
     // The record goes last, and with it the pointer GetPrintParam hands out.
     if (params_ && params_ == CurrentPrintParam())
@@ -551,6 +554,8 @@ void CMainFrame::OnSystemLogin() {
     SetCheck(32957, params_->MachineSettings.MultiOriginIndex != 0);
     UpdatePanels(1);
     emit SettingsReloaded();
+    CMaskConfigList* masks = GetMaskConfigList();
+    masks->ApplyMask(masks->GetDefaultMaskIndex());
 }
 
 void CMainFrame::SwitchLanguage(int languageId) {

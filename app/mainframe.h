@@ -82,7 +82,7 @@ public:
     std::function<bool()> runSystemSheet;
     std::function<void()> loadTasks;
     // The process-wide objects of the later subsystems (device message list, layered job, ink alarms,
-    // print schemes, mask list), freed in this order when the frame goes and before the settings record.
+    // print schemes), freed in this order when the frame goes, before the mask list and the settings record.
     std::vector<std::function<void()>> releaseSingletons;
     // Where a language switch looks for the language libraries.
     std::vector<std::filesystem::path> libraryFolders;
@@ -114,8 +114,7 @@ public:
 signals:
     // After a language switch: panes built by later subsystems reload their texts.
     void LanguageChanged();
-    // After the system login reloaded the settings: the task list's selection mode and the default mask
-    // are applied again.
+    // After the system login reloaded the settings: the task list's selection mode is applied again.
     void SettingsReloaded();
 
 protected:
