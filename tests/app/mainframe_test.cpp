@@ -263,6 +263,18 @@ TEST_F(FrameTest, CloseRefusedWhileBusyThenStopsTheWorkersAndFreesTheDevice) {
     EXPECT_EQ(frame->Device(), nullptr);
 }
 
+TEST_F(FrameTest, WithoutIntercommunicationTheCloseLeavesTheDeviceAndStartsNoFeedback) {
+    WriteMachine({{"Intercommunication", "0"}, {"OutputInterface", "UV_USB"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->Threads().FeedbackStarted());
+    EXPECT_NE(frame->Device(), nullptr);
+    frame->SetMachineState(2);
+    EXPECT_TRUE(frame->close());
+    EXPECT_NE(frame->Device(), nullptr); // freed with the frame
+    EXPECT_EQ(machine::FeedbackStopFlag, 0);
+}
+
 TEST_F(FrameTest, UnknownBoardTypeEndsTheStart) {
     WriteMachine({{"OutputInterface", "uv_pcie_v3"}});
     EXPECT_EQ(Start(), nullptr);
