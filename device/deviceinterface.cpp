@@ -6,12 +6,7 @@
 
 namespace device {
 
-CZorVanDeviceInterface::CZorVanDeviceInterface() {
-    // a record used before the engine has filled one still describes a pass the boards accept
-    passRecord_.PassBitsPerPixel = 1;
-    passRecord_.ZUp = 1;
-    passRecord_.ReverseFlag = 1;
-}
+CZorVanDeviceInterface::CZorVanDeviceInterface() = default;
 
 void CZorVanDeviceInterface::ClampTimeouts(const TimeoutLimits& limits) {
     auto& m = DeviceSettings().MachineSettings;

@@ -34,23 +34,32 @@ inline constexpr std::string_view kBoardTypePcieV3 = "UV_PCIE_V3"; // packets th
 inline constexpr std::string_view kBoardTypeUsbV3 = "UV_USB_V3";   // packets over USB
 inline constexpr std::string_view kBoardTypeUsb = "UV_USB";        // legacy opcode frames over USB
 
-// One pass as the board commands around it see it. Every field is filled by the print engine.
+// One pass as the board commands around it see it, filled by the print engine's pass loop; the pass
+// sender queues a copy for the pass monitor. Pulses are motor pulses of the named axis (feed Y, carriage
+// X, beam Z). A new record is zero except ForwardStroke, ZDirection and DotBits, which start at 1; it is
+// never reset between passes, so a field the running writer does not set keeps the last value.
 struct PassCommandRecord {
-    std::int32_t PixelCount = 0;          // width of the pass data
-    std::int32_t StartColumn = 0;         // start column of the pass
-    std::int32_t FeedStep = 0;            // feed of the pass, in feed pulses
-    std::int32_t FeedDistance = 0;        // feed move after the pass, in feed pulses
-    std::int32_t TravelPulses = 0;        // carriage travel of the pass, in X pulses
-    std::int32_t PrintedTravelPulses = 0; // carriage travel over the printed columns, in X pulses
-    std::int32_t PassNumber = 0;
-    std::int32_t ReverseFlag = 0; // non-zero for a pass printed against the forward direction
-    std::uint8_t ZUp = 0;         // the beam moves up
-    std::int32_t ZPulses = 0;     // beam move, in Z pulses
-    std::int32_t ZParameter = 0;  // value sent before the beam move
-    std::int32_t PassShift = 0;   // firing shift of the pass
-    std::int32_t StartOffsetBytes = 0;
-    std::int32_t ResolutionX = 0;      // dots per inch
-    std::int32_t PassBitsPerPixel = 0; // 1 or 2
+    std::int32_t PassWidth = 0;         // dot columns of the pass; halved by the line commands for 2-bit dots
+    std::int32_t StartColumn = 0;       // first dot column of the pass
+    std::int32_t FeedPulses = 0;        // media feed belonging to this pass, Y pulses
+    std::int32_t SkippedFeedPulses = 0; // summed feed of the blank passes skipped before this record
+    std::uint8_t HasSkippedFeed = 0;    // SkippedFeedPulses is to be fed with this record
+    std::uint8_t BlankRunStart = 0;     // first blank pass of a run of blank passes
+    std::int32_t LineFeedPulses = 0;    // feed the boards perform after the pass, Y pulses
+    std::int32_t TravelPulses = 0;      // carriage travel, X pulses; 0: the pass carries no head data
+    std::int32_t ReturnTravelPulses = 0; // carriage return travel of one-way printing, X pulses
+    std::int32_t PassIndex = 0;          // 0-based index of the pass in the job
+    std::int32_t LinesFed = 0;           // image lines fed so far, this pass's step included
+    std::uint8_t ForwardStroke = 1;      // 1 forward stroke, 0 return stroke
+    std::int32_t BackFeedPulses = 0;     // media moved back at the first pass of a follow-on copy
+    std::uint8_t ZDirection = 1;         // arc printing: the Z change is zero or positive
+    std::int32_t ZPulses = 0;            // arc printing: size of the Z change, Z pulses
+    std::int32_t ArcAnglePulses = 0;     // arc printing: angle pulses, sent before the Z move
+    std::int32_t FireShift = 0;          // firing shift: column interleave on odd passes
+    std::int32_t HeadLineBytes = 0;      // bytes of one head line less the blank margins
+    std::int32_t ResolutionX = 0;        // dots per inch
+    std::int32_t DotBits = 1;            // bits per dot, 1 or 2
+    std::int32_t StepLines = 0;          // image lines this pass advances; 0 for passes that do not
 };
 
 // The job's print settings, filled by the print engine before SendPrintParam.

@@ -115,51 +115,51 @@ JitterSource TimeSeededJitter() {
 void ApplyPassJitter(PassCommandRecord& record, const JobPrintSettings& job, const JitterSource& next) {
     if (job.JitterSuppressed != 0 || job.JitterEnabled == 0)
         return;
-    record.PassShift += next() % 255;
-    record.FeedDistance = std::max(0, record.FeedDistance + next() % 61 - 30);
+    record.FireShift += next() % 255;
+    record.LineFeedPulses = std::max(0, record.LineFeedPulses + next() % 61 - 30);
 }
 
 std::vector<RoutedPacket> PassLinePackets(const PrintParam& settings, const JobPrintSettings& job,
                                           PassCommandRecord& record) {
     const auto& m = settings.MachineSettings;
-    const bool twoBit = record.PassBitsPerPixel >= 2;
+    const bool twoBit = record.DotBits >= 2;
     // where the motion board's data of the pass starts, in dots: the offset, the blank spaces around
     // the picture and the lamp's run-out
-    std::int64_t base = std::int64_t{record.StartOffsetBytes} * 8;
+    std::int64_t base = std::int64_t{record.HeadLineBytes} * 8;
     if (twoBit)
         base /= 2;
     if (m.IfSpacePrint == 1)
         base = PlusMillimetres(base, m.SpaceBeforePic + m.SpaceAfterPic, record.ResolutionX);
     base = PlusMillimetres(base, m.UVLampExtendDis, record.ResolutionX);
     if (twoBit)
-        record.PixelCount /= 2;
+        record.PassWidth /= 2;
 
-    const std::uint8_t carriageDirection = job.Unidirectional == 0 && record.ReverseFlag == 0 ? 1 : 0;
+    const std::uint8_t carriageDirection = job.Unidirectional == 0 && record.ForwardStroke == 0 ? 1 : 0;
     const AxisDirection feed = FeedMove(settings);
     return {Packet32(MB_FIRE, 0x4340, record.StartColumn),
-            Packet32(MB_FIRE, 0x4341, record.PixelCount),
+            Packet32(MB_FIRE, 0x4341, record.PassWidth),
             Packet32(MCB, 0x4341, static_cast<std::int32_t>(base)),
-            Packet(MB_FIRE, 0x1343, {Byte(record.PassShift)}),
+            Packet(MB_FIRE, 0x1343, {Byte(record.FireShift)}),
             {MovePacket(kCarriageAxis, carriageDirection, record.TravelPulses), Card::Primary},
-            {MovePacket(feed.axis, feed.direction, record.FeedDistance), Card::Primary}};
+            {MovePacket(feed.axis, feed.direction, record.LineFeedPulses), Card::Primary}};
 }
 
 void LogPassLineStart(const PassCommandRecord& record) {
     LogPassLine("----------------------- %d Pass, Line command start .-----------------------",
-                record.PassNumber);
+                record.PassIndex);
 }
 
 void LogPassLineEnd(const PassCommandRecord& record) {
     LogPassLine("----------------------- %d Pass, Line command end !--------------Pixels %d",
-                record.PassNumber, record.PixelCount);
+                record.PassIndex, record.PassWidth);
 }
 
 void LogPassLineEndWithoutPixels(const PassCommandRecord& record) {
-    LogPassLine("----------------------- %d Pass, Line command end !-----------------------", record.PassNumber);
+    LogPassLine("----------------------- %d Pass, Line command end !-----------------------", record.PassIndex);
 }
 
 BoardPacket CarriageMovePacket(const PassCommandRecord& record) {
-    return MovePacket(kCarriageAxis, 1, record.PrintedTravelPulses);
+    return MovePacket(kCarriageAxis, 1, record.ReturnTravelPulses);
 }
 
 BoardPacket FeedStepPacket(const PrintParam& settings, std::int32_t distance, int reverse) {

@@ -44,7 +44,7 @@ JitterSource TimeSeededJitter();
 void ApplyPassJitter(PassCommandRecord& record, const JobPrintSettings& job, const JitterSource& next);
 
 // The line commands of one pass: start column, width, data start of the motion board, firing shift,
-// carriage move and feed move. Halves the record's PixelCount for two-bit data, so a record goes out once.
+// carriage move and feed move. Halves the record's PassWidth for two-bit data, so a record goes out once.
 std::vector<RoutedPacket> PassLinePackets(const PrintParam& settings, const JobPrintSettings& job,
                                           PassCommandRecord& record);
 // The debug lines around a pass's line commands (IsDebug only), unstamped as the pass log reads best.

@@ -177,17 +177,17 @@ std::optional<std::vector<LegacyFrame>> LegacyPrintParamFrames(const PrintParam&
 
 std::vector<LegacyFrame> LegacyPassFrames(const PrintParam& settings, const JobPrintSettings& job,
                                           const PassCommandRecord& record) {
-    const bool back = job.Unidirectional != 0 || record.ReverseFlag != 0;
+    const bool back = job.Unidirectional != 0 || record.ForwardStroke != 0;
     const LegacyFrame startColumn{0xB0, Byte(record.StartColumn), Byte(record.StartColumn >> 8)};
     return {startColumn,
-            ValueFrame(0x95, record.PixelCount),
+            ValueFrame(0x95, record.PassWidth),
             ValueFrame(OpcodeOf(back ? kCarriageBack : kCarriageForth, settings), record.TravelPulses),
-            {0xB5, Byte(record.PassShift)},
-            LegacyFeedFrame(settings, record.FeedDistance)};
+            {0xB5, Byte(record.FireShift)},
+            LegacyFeedFrame(settings, record.LineFeedPulses)};
 }
 
 LegacyFrame LegacyCarriageFrame(const PrintParam& settings, const PassCommandRecord& record) {
-    return ValueFrame(OpcodeOf(kCarriageForth, settings), record.PrintedTravelPulses);
+    return ValueFrame(OpcodeOf(kCarriageForth, settings), record.ReturnTravelPulses);
 }
 
 LegacyFrame LegacyFeedFrame(const PrintParam& settings, std::int32_t distance) {
@@ -218,11 +218,11 @@ std::optional<LegacyFrame> LegacyLiftFrame(DeviceCommandCode code, std::int32_t 
 }
 
 std::array<LegacyFrame, 2> BeamMoveFrames(const PassCommandRecord& record) {
-    return {ValueFrame(0x4F, record.ZParameter), ValueFrame(record.ZUp ? 0x35 : 0x34, record.ZPulses)};
+    return {ValueFrame(0x4F, record.ArcAnglePulses), ValueFrame(record.ZDirection ? 0x35 : 0x34, record.ZPulses)};
 }
 
 LegacyFrame FeedStepLegacyFrame(const PassCommandRecord& record) {
-    return ValueFrame(0x8C, record.FeedStep);
+    return ValueFrame(0x8C, record.FeedPulses);
 }
 
 int WriteLegacyData(DeviceCommandCode code, std::span<const std::uint8_t> data, const FrameWriter& write) {

@@ -106,7 +106,7 @@ int CVqUSB::SendFeedStep(int distance, int reverse) {
     if (PacketBoard())
         return SendFeedStepPacket(distance, reverse);
     if (distance == -1)
-        distance = passRecord_.FeedStep;
+        distance = passRecord_.FeedPulses;
     return WriteFrame(LegacyFeedFrame(DeviceSettings(), distance));
 }
 
@@ -195,7 +195,7 @@ int CVqUSB::SendCarriageMovePacket(PassCommandRecord* record) {
 
 int CVqUSB::SendFeedStepPacket(int distance, int /*reverse*/) {
     if (distance == -1)
-        distance = passRecord_.FeedStep;
+        distance = passRecord_.FeedPulses;
     return WritePacket(UsbFeedStepPacket(DeviceSettings(), distance));
 }
 

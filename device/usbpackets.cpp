@@ -134,14 +134,14 @@ std::optional<std::vector<RoutedPacket>> UsbPrintParamPackets(const PrintParam& 
 
 std::vector<RoutedPacket> UsbPassLinePackets(const PrintParam& settings, const JobPrintSettings& job,
                                              const PassCommandRecord& record) {
-    const std::uint8_t carriageDirection = job.Unidirectional == 0 && record.ReverseFlag == 0 ? 1 : 0;
+    const std::uint8_t carriageDirection = job.Unidirectional == 0 && record.ForwardStroke == 0 ? 1 : 0;
     const AxisDirection feed = UsbFeedMove(settings);
     return {Value32(MB_FIRE, 0x4340, record.StartColumn),
-            Value32(MB_FIRE, 0x4341, record.PixelCount),
-            Value32(MCB, 0x4341, std::int64_t{record.StartOffsetBytes} * 8),
+            Value32(MB_FIRE, 0x4341, record.PassWidth),
+            Value32(MCB, 0x4341, std::int64_t{record.HeadLineBytes} * 8),
             {MovePacket(kCarriageAxis, carriageDirection, record.TravelPulses), Card::Primary},
-            {WithData(MB_FIRE, 0x1343, {record.PassShift}), Card::Primary},
-            {MovePacket(feed.axis, feed.direction, record.FeedDistance), Card::Primary}};
+            {WithData(MB_FIRE, 0x1343, {record.FireShift}), Card::Primary},
+            {MovePacket(feed.axis, feed.direction, record.LineFeedPulses), Card::Primary}};
 }
 
 BoardPacket UsbFeedStepPacket(const PrintParam& settings, std::int32_t distance) {

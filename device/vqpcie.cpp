@@ -129,7 +129,7 @@ int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* record) {
 
 int CVqPCIE::SendFeedStepPacket(int distance, int reverse) {
     if (distance == -1)
-        distance = passRecord_.FeedStep;
+        distance = passRecord_.FeedPulses;
     const int written = OutCom(FeedStepPacket(DeviceSettings(), distance, reverse).Bytes());
     return written == static_cast<int>(BoardPacket::kSize) ? written : -1;
 }

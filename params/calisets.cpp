@@ -236,8 +236,11 @@ int LayerCount(const PrintParam& p) {
 
 int FindStepFeatherLinesIndex(int lines, int layered) {
     const PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return 0;
+    return p ? FindStepFeatherLinesIndex(*p, lines, layered) : 0;
+}
+
+int FindStepFeatherLinesIndex(const PrintParam& record, int lines, int layered) {
+    const PrintParam* p = &record;
     long long target = static_cast<long long>(lines) * (layered ? LayerCount(*p) : 1);
     return static_cast<int>(
         params::NearestFeatherRow(p->MachineSettings.Calibration.StepPass_FeatherLinesList, target));

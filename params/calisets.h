@@ -12,6 +12,8 @@
 
 #include <string_view>
 
+struct PrintParam;
+
 // The names of the current printer's sets into `names` (emptied first); true when there is one.
 bool ReadCaliList(StringList& names);
 // Replaces the record's medium-dependent calibration values by those of a listed set, completed to the
@@ -40,3 +42,4 @@ void LoadHoriErrSet(int bitsPerPixel);
 // The row of the step tables whose feather line count is nearest to `lines` (the earliest of equally
 // near rows). With `layered`, `lines` counts per layer of the white or varnish print style.
 int FindStepFeatherLinesIndex(int lines, int layered);
+int FindStepFeatherLinesIndex(const PrintParam& record, int lines, int layered);

@@ -24,7 +24,9 @@ bool TruncToInt(double value, int32_t& out) {
 }
 
 // Nozzle rows of all groups: HeadHoleNo x GroupNo (both may be up to 99999999).
-int32_t NozzleRows(const HeadArrangementRecord& h) { return SaturatingProduct(h.HeadHoleNo, h.GroupNo); }
+int32_t NozzleRows(const HeadArrangementRecord& h) {
+    return SaturatingProduct(h.HeadHoleNo, h.GroupNo);
+}
 
 // Effective nozzle rows of a layer and the factor by which the layers divide the heads.
 struct Layer {
@@ -175,6 +177,11 @@ int BuildFeatherSetting(FeatherSetting& out, int passCount, bool layered) {
         out = FeatherSetting{};
         return 0;
     }
+    return BuildFeatherSetting(*p, out, passCount, layered);
+}
+
+int BuildFeatherSetting(const PrintParam& settings, FeatherSetting& out, int passCount, bool layered) {
+    const PrintParam* p = &settings;
     const auto& m = p->MachineSettings;
     const auto& h = m.HeadArrangement;
     const auto& record = m.FeatherSetting;
@@ -322,10 +329,14 @@ bool FillArcPulses(const PrintParam& p, double theta, ArcPulseTable& pulses) {
 
 bool GetArcPassOffsets(ArcOffsetTable& yOffsets, ArcOffsetTable& zOffsets, ArcPulseTable& pulses,
                        int passCount, int& firstPass, double& excess) {
+    return GetArcPassOffsets(CurrentPrintParam(), yOffsets, zOffsets, pulses, passCount, firstPass, excess);
+}
+
+bool GetArcPassOffsets(const PrintParam* p, ArcOffsetTable& yOffsets, ArcOffsetTable& zOffsets,
+                       ArcPulseTable& pulses, int passCount, int& firstPass, double& excess) {
     yOffsets.fill(0);
     zOffsets.fill(0);
     pulses.fill(0);
-    const PrintParam* p = CurrentPrintParam();
     ArcGeometry arc;
     if (!p || !ArcGeometryOf(*p, passCount, arc))
         return false;

@@ -29,6 +29,8 @@ bool IsUvLampRangeCovered();
 // and varnish layer factors (print jobs and test prints; the settings pages pass false and a pass count
 // of 1). Returns the feather mode, 0 to 3.
 int BuildFeatherSetting(FeatherSetting& out, int passCount, bool layered);
+// The same from the settings `record` (the snapshot a worker holds).
+int BuildFeatherSetting(const PrintParam& record, FeatherSetting& out, int passCount, bool layered);
 
 // Arc printing: tables indexed by 100 + i for pass i + 1 on one side of the arc centre and 99 - i on
 // the other; entries 0 to 199 are written, the rest stay 0.
@@ -43,6 +45,9 @@ using ArcPulseTable = std::array<int32_t, kArcTableSize>;
 // feed per pass longer than the radius, ArcAnglePerPulse not above 0.
 bool GetArcPassOffsets(ArcOffsetTable& yOffsets, ArcOffsetTable& zOffsets, ArcPulseTable& pulses,
                        int passCount, int& firstPass, double& excess);
+// The same from the settings `record`; null gives no arc.
+bool GetArcPassOffsets(const PrintParam* record, ArcOffsetTable& yOffsets, ArcOffsetTable& zOffsets,
+                       ArcPulseTable& pulses, int passCount, int& firstPass, double& excess);
 
 // Exchanges step-table rows a and b (rows of ToTalPassList-count entries) in all sixteen step tables.
 // A table in which either row does not exist is left alone (and logged).

@@ -193,13 +193,20 @@ std::vector<std::string> IniDocument::Sections() const {
 
 std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     std::vector<std::string> out;
+    for (auto& [key, value] : Entries(section))
+        out.push_back(std::move(key));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
     auto span = FindSection(section);
     if (!span)
         return out;
     for (size_t i = span->header + 1; i < span->end; ++i) {
         std::string_view k, v;
         if (SplitKeyLine(lines_[i], k, v) && !k.empty())
-            out.emplace_back(k);
+            out.emplace_back(k, v);
     }
     return out;
 }

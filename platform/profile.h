@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::profile {
@@ -38,6 +39,9 @@ public:
 
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
+    // Every key line of the first matching section as (key, value), blanks at either end removed, in
+    // file order; for readers of many keys, which would otherwise search the section once per key.
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
     std::string Serialize() const;
     // Writes a temporary file in the same folder and renames it over `file`, so a failed write leaves

@@ -109,25 +109,25 @@ TEST_F(DeviceObject, ReservedAndReleaseDoNothing) {
     EXPECT_EQ(usb.OpenDevice(), 1);
 }
 
-TEST_F(DeviceObject, OwnPassRecordStartsWithOneBitBeamUpAndReverse) {
+TEST_F(DeviceObject, OwnPassRecordStartsWithOneBitDotsZUpAndForwardStroke) {
     auto& dev = MakeDevice();
     const auto& r = dev.PassRecord();
-    EXPECT_EQ(r.PassBitsPerPixel, 1);
-    EXPECT_EQ(r.ZUp, 1);
-    EXPECT_EQ(r.ReverseFlag, 1);
-    EXPECT_EQ(r.PixelCount, 0);
-    EXPECT_EQ(r.FeedStep, 0);
-    EXPECT_EQ(r.PassShift, 0);
+    EXPECT_EQ(r.DotBits, 1);
+    EXPECT_EQ(r.ZDirection, 1);
+    EXPECT_EQ(r.ForwardStroke, 1);
+    EXPECT_EQ(r.PassWidth, 0);
+    EXPECT_EQ(r.FeedPulses, 0);
+    EXPECT_EQ(r.FireShift, 0);
 }
 
 TEST_F(DeviceObject, BeamAndFeedLegacyFramesGoToEveryPcieMachine) {
     Machine().OutputInterface = "UV_USB"; // these frames do not look at the board type
     auto& dev = Connect();
     auto& r = dev.PassRecord();
-    r.ZParameter = 0x030201;
-    r.ZUp = 0;
+    r.ArcAnglePulses = 0x030201;
+    r.ZDirection = 0;
     r.ZPulses = 1000;
-    r.FeedStep = 0x0A0B0C;
+    r.FeedPulses = 0x0A0B0C;
     EXPECT_EQ(dev.SendPassZMove(nullptr), 1);
     EXPECT_EQ(dev.SendFeedStepLegacy(nullptr), 4);
     auto frames = Frames();
@@ -141,7 +141,7 @@ TEST_F(DeviceObject, BeamAndFeedLegacyFramesGoToEveryPcieMachine) {
     EXPECT_EQ(frames[2].data[15], 0) << "no check byte on a legacy frame";
 
     PassCommandRecord up;
-    up.ZUp = 1;
+    up.ZDirection = 1;
     EXPECT_EQ(dev.SendPassZMove(&up), 1);
     EXPECT_EQ(Frames().back().data[0], 0x35);
 

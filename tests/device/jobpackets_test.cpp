@@ -63,7 +63,7 @@ protected:
         job.FifthAxisSpeed = 6;
         job.PrintResolutionX = 720;
         record = {};
-        record.PassBitsPerPixel = 1;
+        record.DotBits = 1;
         record.ResolutionX = 720;
         change(Machine(), job, record);
         return dev;
@@ -142,14 +142,14 @@ TEST_F(JobPackets, PassLineCommands) {
              m.SpaceAfterPic = 6;    // 10 mm at 720 dpi: 283.46 dots
              m.UVLampExtendDis = 20; // 566.93 dots
              job.Unidirectional = 0;
-             r.PassBitsPerPixel = 2;
-             r.StartOffsetBytes = 100; // 800 dots, 400 for two-bit data
-             r.PixelCount = 5000;
+             r.DotBits = 2;
+             r.HeadLineBytes = 100; // 800 dots, 400 for two-bit data
+             r.PassWidth = 5000;
              r.StartColumn = 0x010203;
-             r.PassShift = 0x1FF;
-             r.ReverseFlag = 0;
+             r.FireShift = 0x1FF;
+             r.ForwardStroke = 0;
              r.TravelPulses = 20000;
-             r.FeedDistance = 3000;
+             r.LineFeedPulses = 3000;
          },
          {{0, MB_FIRE, 0x4340, With32({}, 0x010203)},
           {0, MB_FIRE, 0x4341, With32({}, 2500)},
@@ -163,11 +163,11 @@ TEST_F(JobPackets, PassLineCommands) {
              m.SpaceBeforePic = 4;
              m.YMotorAutoMoveDir = 2;
              job.Unidirectional = 0;
-             r.StartOffsetBytes = 100;
-             r.PixelCount = 5000;
-             r.ReverseFlag = 1;
+             r.HeadLineBytes = 100;
+             r.PassWidth = 5000;
+             r.ForwardStroke = 1;
              r.TravelPulses = 20000;
-             r.FeedDistance = 3000;
+             r.LineFeedPulses = 3000;
          },
          {{0, MB_FIRE, 0x4340, With32({}, 0)},
           {0, MB_FIRE, 0x4341, With32({}, 5000)},
@@ -180,9 +180,9 @@ TEST_F(JobPackets, PassLineCommands) {
          [](auto& m, auto&, auto& r) {
              RollToFlat(m);
              WhiteAhead(m);
-             r.PixelCount = 64;
+             r.PassWidth = 64;
              r.TravelPulses = 1000;
-             r.FeedDistance = 10;
+             r.LineFeedPulses = 10;
          },
          {{0, MB_FIRE, 0x4340, With32({}, 0)},
           {0, MB_FIRE, 0x4341, With32({}, 64)},
@@ -197,7 +197,7 @@ TEST_F(JobPackets, PassLineCommands) {
         auto& dev = Prepare(c.change);
         EXPECT_EQ(dev.SendPassLineCommands(&record), 1);
         devicetest::ExpectPackets(Frames(), c.packets);
-        EXPECT_EQ(record.PixelCount, c.pixelsLeft) << "the record keeps what was sent";
+        EXPECT_EQ(record.PassWidth, c.pixelsLeft) << "the record keeps what was sent";
     }
 }
 
@@ -218,8 +218,8 @@ TEST_F(JobPackets, JitterOnlyWhenTheJobAsksForIt) {
         job.JitterSuppressed = c.suppressed;
         job.JitterEnabled = c.enabled;
         PassCommandRecord r;
-        r.PassShift = 5;
-        r.FeedDistance = c.feed;
+        r.FireShift = 5;
+        r.LineFeedPulses = c.feed;
         auto draws = c.draws;
         ApplyPassJitter(r, job, [&draws] {
             EXPECT_FALSE(draws.empty()) << "drawn once too often";
@@ -228,28 +228,28 @@ TEST_F(JobPackets, JitterOnlyWhenTheJobAsksForIt) {
                 draws.pop_front();
             return v;
         });
-        EXPECT_EQ(r.PassShift, c.shiftAfter);
-        EXPECT_EQ(r.FeedDistance, c.feedAfter);
+        EXPECT_EQ(r.FireShift, c.shiftAfter);
+        EXPECT_EQ(r.LineFeedPulses, c.feedAfter);
         EXPECT_TRUE(draws.empty());
     }
 
     // through the device: random, but within its bounds, and what is sent is what the record keeps
     auto& dev = Prepare([](auto&, auto& job, auto& r) {
         job.JitterEnabled = 1;
-        r.PassShift = 1000;
-        r.FeedDistance = 500;
+        r.FireShift = 1000;
+        r.LineFeedPulses = 500;
     });
     dev.SendPassLineCommands(&record);
-    EXPECT_GE(record.PassShift, 1000);
-    EXPECT_LE(record.PassShift, 1254);
-    EXPECT_GE(record.FeedDistance, 470);
-    EXPECT_LE(record.FeedDistance, 530);
+    EXPECT_GE(record.FireShift, 1000);
+    EXPECT_LE(record.FireShift, 1254);
+    EXPECT_GE(record.LineFeedPulses, 470);
+    EXPECT_LE(record.LineFeedPulses, 530);
     auto frames = Frames();
     ASSERT_EQ(frames.size(), 6u);
-    EXPECT_EQ(frames[3].data[5], static_cast<std::uint8_t>(record.PassShift));
+    EXPECT_EQ(frames[3].data[5], static_cast<std::uint8_t>(record.FireShift));
     EXPECT_EQ(frames[5].data,
               devicetest::Expected(
-                  {0, MCB, 0x6313, With32({1, 1}, static_cast<std::uint32_t>(record.FeedDistance))}));
+                  {0, MCB, 0x6313, With32({1, 1}, static_cast<std::uint32_t>(record.LineFeedPulses))}));
 }
 
 TEST_F(JobPackets, CarriageFeedAndLiftMoves) {
@@ -263,14 +263,14 @@ TEST_F(JobPackets, CarriageFeedAndLiftMoves) {
         {"carriage over the printed columns of the device's own record",
          [](auto&, auto&, auto&) {},
          [](CVqPCIE& d) {
-             d.PassRecord().PrintedTravelPulses = 70000;
+             d.PassRecord().ReturnTravelPulses = 70000;
              return d.SendCarriageMove(nullptr);
          },
          {{0, MCB, 0x6313, With32({0, 1}, 70000)}}},
         {"feed by the record's step, turned round, feed motor turned round",
          [](auto& m, auto&, auto&) { m.YMotorAutoMoveDir = 2; },
          [](CVqPCIE& d) {
-             d.PassRecord().FeedStep = 1234;
+             d.PassRecord().FeedPulses = 1234;
              return d.SendFeedStep(-1, 1);
          },
          {{0, MCB, 0x6313, With32({1, 1}, 1234)}}},
@@ -350,9 +350,9 @@ TEST_F(JobPackets, WithoutACardTheSeriesSendNothing) {
 
 TEST_F(JobPackets, PassLinesAreLoggedOnlyInDebugWithACard) {
     auto pass = [](auto&, auto&, auto& r) {
-        r.PassNumber = 7;
-        r.PassBitsPerPixel = 2;
-        r.PixelCount = 5000;
+        r.PassIndex = 7;
+        r.DotBits = 2;
+        r.PassWidth = 5000;
     };
     Prepare(pass).SendPassLineCommands(&record);
     EXPECT_TRUE(CommandLog().empty()) << "IsDebug 0 logs nothing";

@@ -115,12 +115,12 @@ TEST_F(SimulatedJob, OnePassFromPowerOnToTheEndOfTheJob) {
     EXPECT_EQ(device->SendCommand(3013, -1, -1, -1, -1, 0), 16); // print start
 
     auto& pass = device->PassRecord();
-    pass.PassNumber = 1;
-    pass.PassBitsPerPixel = 2;
-    pass.PixelCount = 512; // 256 columns of two-bit data
+    pass.PassIndex = 1;
+    pass.DotBits = 2;
+    pass.PassWidth = 512; // 256 columns of two-bit data
     pass.ResolutionX = 720;
     pass.TravelPulses = 20000;
-    pass.FeedDistance = 3000;
+    pass.LineFeedPulses = 3000;
     EXPECT_EQ(device->SendPassLineCommands(nullptr), 1);
     const std::vector<std::uint8_t> data(256 * kBytesPerColumn, 0x5A);
     EXPECT_EQ(device->SendPassData(data, {}), static_cast<int>(data.size()));

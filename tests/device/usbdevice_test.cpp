@@ -200,20 +200,21 @@ TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
 
     SetDebugLog(true);
     PassCommandRecord r;
-    r.PassNumber = 3;
+    r.PassIndex = 3;
+    r.ForwardStroke = 0;
     r.StartColumn = 0x012345;
-    r.PixelCount = 0x0A0B0C;
-    r.PassBitsPerPixel = 2;
+    r.PassWidth = 0x0A0B0C;
+    r.DotBits = 2;
     r.TravelPulses = 1000;
-    r.PassShift = 0x1FF;
-    r.FeedDistance = 500;
+    r.FireShift = 0x1FF;
+    r.LineFeedPulses = 500;
     EXPECT_EQ(usb->SendPassLineCommands(&r), 1);
     EXPECT_EQ(Written(), (FrameList{{0xB0, 0x45, 0x23},
                                     {0x95, 0x0C, 0x0B, 0x0A},
                                     {0x8B, 0xE8, 0x03, 0x00},
                                     {0xB5, 0xFF},
                                     {0x8C, 0xF4, 0x01, 0x00}}));
-    EXPECT_EQ(r.PixelCount, 0x0A0B0C) << "legacy boards take the width as it is";
+    EXPECT_EQ(r.PassWidth, 0x0A0B0C) << "legacy boards take the width as it is";
     auto log = RawCommandLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2],
@@ -221,7 +222,7 @@ TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
     EXPECT_EQ(log.back(), "----------------------- 3 Pass, Line command end !-----------------------");
 
     // a pass against the forward direction, the alternative firmware, the white heads ahead
-    r.ReverseFlag = 1;
+    r.ForwardStroke = 1;
     Alternative(true);
     WhiteAhead(Machine());
     usb->SendPassLineCommands(&r);
@@ -232,10 +233,10 @@ TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
 
 TEST_F(UsbDevice, LegacyMovesAndLiftFrames) {
     auto& own = usb->PassRecord();
-    own.PrintedTravelPulses = 0x020100;
-    own.FeedStep = 0x0A0B0C;
-    own.ZParameter = 0x030201;
-    own.ZUp = 0;
+    own.ReturnTravelPulses = 0x020100;
+    own.FeedPulses = 0x0A0B0C;
+    own.ArcAnglePulses = 0x030201;
+    own.ZDirection = 0;
     own.ZPulses = 1000;
     EXPECT_EQ(usb->SendCarriageMove(nullptr), 4);
     EXPECT_EQ(usb->SendFeedStep(-1, 1), 4);
@@ -469,14 +470,15 @@ TEST_F(UsbPackets, PassLinesKeepTheRecordAndFeedByTheHeadLayout) {
     job = {};
     job.JitterEnabled = 1; // USB boards get no jitter
     PassCommandRecord r;
-    r.PassNumber = 2;
-    r.PassBitsPerPixel = 2;
-    r.StartOffsetBytes = 100;
-    r.PixelCount = 5000;
+    r.PassIndex = 2;
+    r.ForwardStroke = 0;
+    r.DotBits = 2;
+    r.HeadLineBytes = 100;
+    r.PassWidth = 5000;
     r.StartColumn = 12;
     r.TravelPulses = 9000;
-    r.PassShift = 3;
-    r.FeedDistance = 400;
+    r.FireShift = 3;
+    r.LineFeedPulses = 400;
     r.ResolutionX = 720;
     EXPECT_EQ(usb->SendPassLineCommands(&r), 1);
     EXPECT_EQ(Written(), PacketFrames({{0, MB_FIRE, 0x4340, With32({}, 12)},
@@ -485,9 +487,9 @@ TEST_F(UsbPackets, PassLinesKeepTheRecordAndFeedByTheHeadLayout) {
                                        ToMcb(0x6313, With32({0, 1}, 9000)),
                                        {0, MB_FIRE, 0x1343, {3}},
                                        ToMcb(0x6313, With32({1, 1}, 400))}));
-    EXPECT_EQ(r.PixelCount, 5000);
-    EXPECT_EQ(r.PassShift, 3);
-    EXPECT_EQ(r.FeedDistance, 400);
+    EXPECT_EQ(r.PassWidth, 5000);
+    EXPECT_EQ(r.FireShift, 3);
+    EXPECT_EQ(r.LineFeedPulses, 400);
     EXPECT_EQ(RawCommandLog().back(),
               "----------------------- 2 Pass, Line command end !-----------------------");
 
@@ -511,8 +513,8 @@ TEST_F(UsbPackets, PassLinesKeepTheRecordAndFeedByTheHeadLayout) {
 
 TEST_F(UsbPackets, MovesLiftsAndVoltageTables) {
     auto& own = usb->PassRecord();
-    own.PrintedTravelPulses = 1234;
-    own.FeedStep = 55;
+    own.ReturnTravelPulses = 1234;
+    own.FeedPulses = 55;
     EXPECT_EQ(usb->SendCarriageMove(nullptr), 16);
     EXPECT_EQ(usb->SendFeedStep(-1, 0), 16);
     EXPECT_EQ(usb->SendLiftCommand(3243, 300, 0), 16);

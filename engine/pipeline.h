@@ -1,0 +1,40 @@
+#pragma once
+
+// The pass pipeline of a job: the pass loop fills an output buffer, the pass sender writes it to the
+// card and queues the pass's record, the pass monitor runs the boards' per-pass handshake from the
+// queue. The events and the queue outlive jobs; every job starts them afresh.
+
+#include "device/deviceinterface.h"
+#include "platform/events.h"
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace engine {
+
+inline platform::AutoResetEvent PassBufferFreeEvent;    // the pass loop may fill the next buffer
+inline platform::AutoResetEvent PassDataReadyEvent;     // a buffer holds a pass for the sender
+inline platform::AutoResetEvent PassMonitorDoneEvent;   // the pass monitor has ended
+inline platform::AutoResetEvent PassSenderDoneEvent;    // the pass sender has ended
+inline platform::AutoResetEvent BoardReadyForPassEvent; // the boards may take the next rear-side pass
+
+// Copies of the pass records, in pass order: the sender appends, the monitor reads by position. Every
+// operation takes the queue's lock.
+class PassRecordQueueType {
+public:
+    void Append(const device::PassCommandRecord& record);
+    std::size_t Size();
+    // A copy of record `k`, or nothing when the queue holds no such record.
+    std::optional<device::PassCommandRecord> At(std::size_t k);
+    void Clear();
+
+private:
+    std::mutex mutex_;
+    std::deque<device::PassCommandRecord> records_;
+};
+
+inline PassRecordQueueType PassRecordQueue;
+
+} // namespace engine

@@ -1,0 +1,424 @@
+#include "engine/print.h"
+
+#include "device/deviceinterface.h"
+#include "engine/jobgeometry.h"
+#include "engine/pipeline.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/services.h"
+#include "params/calisets.h"
+#include "params/logwriter.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "res/stringids.h"
+#include "tasks/taskrecord.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <new>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+constexpr int kJobEndCommand = 3018;
+constexpr int kSenderSliceMs = 500;
+constexpr int kDataReceivedSliceMs = 200;
+
+// Products of task and settings values, kept inside 32 bits.
+std::int32_t Clamped32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::vector<std::vector<std::uint8_t>> MakePlanes(int count) {
+    return std::vector<std::vector<std::uint8_t>>(static_cast<std::size_t>(count),
+                                                  std::vector<std::uint8_t>(CPrint::kMaskPlaneSize));
+}
+
+} // namespace
+
+CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView, TaskRecord* task,
+               std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
+               const PrintParam& param, EngineParts parts)
+    : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
+    // Step 2: the side of a double-sided job.
+    if (task)
+        m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
+
+    // Step 3: a group loop print runs the view's sub-task of the loop's current index.
+    m_pTask = task;
+    if (task && task->IsGroup && machine::GroupPrintReadyFlag != 0 && taskView) {
+        if (TaskRecord* sub = taskView->GroupSubTask(machine::GroupSubTaskIndex))
+            m_pTask = sub;
+    }
+
+    // Step 4.
+    m_pFrame = frame;
+    m_pTaskView = taskView;
+    m_bMultiCopy = multiCopy;
+    m_nStartOffset = std::max(startOffset, 0);
+    m_bPatternJob = patternJob;
+    m_pParam = &param;
+    const auto& m = param.MachineSettings;
+    const auto& h = m.HeadArrangement;
+    // InterpolationIndex is the task's ColumnInterleave flag.
+    const bool interleave = m_pTask && m_pTask->InterpolationIndex != 0;
+    if (m_pTask) {
+        m_nBitsPerPixel = std::max(1, m_pTask->GreyBits);
+        if (m.PrinterResolution > 0)
+            m_nYMultiple = Clamped32(static_cast<std::int64_t>(
+                std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)));
+        m_nPasses = Clamped32(std::int64_t{m_pTask->PassCount} * (interleave ? 2 : 1));
+    }
+    m_nGroups = h.GroupNo;
+    m_strHeadType = m.CurrentPrinter.HeadManufacturer;
+
+    // Steps 5 and 6.
+    const PassRows rows = ComputePassRows(param);
+    m_nVarnishRowsOff = rows.varnishRowsOff;
+    m_bRandomMasks = m_nPasses > 1 && m_pTask && m_pTask->FeatherFlag == 1 ? 1 : 0;
+
+    // Step 7.
+    const int featherPasses = Clamped32(std::int64_t{m_nYMultiple} * m_nPasses * (interleave ? 2 : 1));
+    const int mode = BuildFeatherSetting(param, m_feather, featherPasses, true);
+    const std::int32_t featherLines =
+        mode >= 0 && static_cast<std::size_t>(mode) < m_feather.FeatherLinesList.size()
+            ? m_feather.FeatherLinesList[mode]
+            : 0;
+    const FeatherRows feathered = ApplyFeatherLines(param, rows.lines, featherLines);
+    m_nLinesPerPass = feathered.linesPerPass;
+    m_nFeatherlessLines = feathered.featherlessLines;
+
+    // Step 8: the job keeps its step-feather row itself.
+    if (!m_bPatternJob)
+        m_nStepFeatherIndex = FindStepFeatherLinesIndex(param, featherLines, 1);
+
+    // Step 9.
+    m_nOfflineDebugMode = param.SystemSettings.OfflineDebugMode;
+    m_nImageLinesPerPass = Clamped32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
+    try {
+        const int planes = std::max(m_nPasses, 1);
+        m_pMaskPlanesA = MakePlanes(planes);
+        m_pMaskPlanesB = MakePlanes(planes);
+    } catch (const std::exception&) { // no memory for a pass count the task gives
+        m_pMaskPlanesA.clear();
+        m_pMaskPlanesB.clear();
+        m_bMaskPlanesMissing = true;
+    }
+}
+
+CPrint::~CPrint() {
+    if (m_pTransfers)
+        m_pTransfers->ReleasePackers();
+    if (m_pRipView)
+        munmap(m_pRipView, m_nRipViewSize);
+    if (m_hRipMapping >= 0)
+        close(m_hRipMapping);
+    m_pRipStream = nullptr;
+    m_featherMasks.Free();
+    ReleaseFeatherSetting(m_feather);
+}
+
+bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
+    // Step 1.
+    if (m_pFrame && m_pFrame->IsRipStreamActive())
+        ReadStreamHeader();
+    PlanPasses();
+    // Step 2.
+    machine::PrintAbortFlags[machine::kAbortJob] = 0;
+    machine::PrintAbortFlags[machine::kPassLoopFinished] = 0;
+    // Step 3.
+    FreeOutputBuffers();
+
+    const auto& m = m_pParam->MachineSettings;
+    // Step 4: arc tables.
+    double arcDistance = 0.0;
+    if (m.ArcIfInArcPrintMode == 1) {
+        m_pArcYOffsets = std::make_unique<ArcOffsetTable>();
+        m_pArcBeamOffsets = std::make_unique<ArcOffsetTable>();
+        m_pArcAnglePulses = std::make_unique<ArcPulseTable>();
+        int steps = 0;
+        GetArcPassOffsets(m_pParam, *m_pArcYOffsets, *m_pArcBeamOffsets, *m_pArcAnglePulses,
+                          Clamped32(std::int64_t{m_nYMultiple} * m_nPasses), steps, arcDistance);
+        m_nArcStartIndex = 100 - steps;
+    }
+
+    if (m_bMaskPlanesMissing || !m_parts.passSender) {
+        params::WriteLog(params::kCommandLog, m_bMaskPlanesMissing ? "Print: no memory for the pass masks"
+                                                                   : "Print: no pass sender");
+        return false;
+    }
+
+    // Step 5: random pass masks, timed.
+    if (m_bRandomMasks && m_parts.buildRandomPassMasks) {
+        const auto start = std::chrono::steady_clock::now();
+        m_parts.buildRandomPassMasks(*this, m_nBitsPerPixel == 2 ? 2 : 1);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        char line[64];
+        std::snprintf(line, sizeof line, "Mask build time: %.3f sec", ms / 1000.0);
+        params::WriteLog(params::kPassTimeLog, line, false);
+    }
+
+    // Step 6: one packer per colour.
+    if (m_pTransfers) {
+        const auto& h = m.HeadArrangement;
+        const bool konica = m.PrintVer >= 3;
+        const int count = konica || h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
+        if (!m_pTransfers->CreatePackers(*this, konica ? PackerKind::Konica : PackerKind::Lumenta, count,
+                                         arcDistance))
+            return false;
+    }
+
+    // Step 7: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
+    if (!AllocateOutputBuffers())
+        return false;
+
+    // Step 8.
+    PrepareLeadIn();
+
+    // Step 9: the sender, then the first buffer may be filled.
+    machine::PrintGoFlag = machine::kPrintGoOn;
+    PassSenderDoneEvent.Reset();
+    std::thread sender([this] { m_parts.passSender(*this); });
+    PassBufferFreeEvent.Set();
+
+    // Step 10.
+    EmptyDebugFolder();
+
+    // Steps 11 and 12.
+    const bool loopResult = RunPassLoop(resultA, resultB);
+    const bool result = EndJob(loopResult);
+    sender.join();
+    return result;
+}
+
+bool CPrint::RunPassLoop(std::int32_t& resultA, std::int32_t& resultB) {
+    if (!m_bTestPrint && m_pParam->MachineSettings.PassCoverNum > 1)
+        return RunCoverPasses(resultA, resultB);
+    return RunPasses(resultA, resultB);
+}
+
+bool CPrint::EndJob(bool loopResult) {
+    machine::PrintAbortFlags[machine::kPassLoopFinished] = 1;
+    if (!loopResult || m_nOfflineDebugMode != 0) {
+        // The sender ends once it sees the pass loop finished; its own waits are sliced.
+        while (!PassSenderDoneEvent.Wait(kSenderSliceMs)) {
+        }
+        SendJobEnd();
+        return loopResult;
+    }
+    WaitWatchingResume(PassSenderDoneEvent, kSenderSliceMs, false);
+    if (machine::PrintAbortFlags[machine::kAbortJob] == 0 && machine::PrintGoFlag != machine::kPrintGoStop)
+        WaitWatchingResume(machine::DataReceivedEvent, kDataReceivedSliceMs, true);
+    SendJobEnd();
+    return true;
+}
+
+void CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal) {
+    bool asking = true;
+    while (!event.Wait(sliceMs)) {
+        if (!asking) {
+            // No more questions, but a lost machine still ends the wait for the boards.
+            if (stopOnRefusal && m_pFrame && m_pFrame->Gate().MachineState() <= machine::state::kConnecting) {
+                machine::PrintAbortFlags[machine::kAbortJob] = 1;
+                return;
+            }
+            continue;
+        }
+        std::uint8_t abortReason = 0;
+        const std::uint8_t state = m_pFrame ? m_pFrame->Gate().MachineState() : 0;
+        if (WaitForPrintResume(state, abortReason))
+            continue;
+        asking = false;
+        if (abortReason != 0) {
+            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+            if (stopOnRefusal)
+                return;
+        }
+    }
+}
+
+void CPrint::SendJobEnd() {
+    if (m_pFrame && m_pFrame->Device())
+        m_pFrame->Device()->SendCommand(kJobEndCommand, -1, -1, -1, -1, -1);
+    PassBufferFreeEvent.Reset();
+    PassDataReadyEvent.Reset();
+}
+
+void CPrint::AdvanceMaskRow(int rows) {
+    m_nMaskRowOffset =
+        static_cast<std::int32_t>((static_cast<std::int64_t>(m_nMaskRowOffset) + rows) % kMaskPlaneRows);
+}
+
+double CPrint::GetArcYOffset(int i) const {
+    return m_pArcYOffsets && i >= 0 && i < kArcEntries ? (*m_pArcYOffsets)[i] : 0.0;
+}
+
+double CPrint::GetArcBeamOffset(int i) const {
+    return m_pArcBeamOffsets && i >= 0 && i < kArcEntries ? (*m_pArcBeamOffsets)[i] : 0.0;
+}
+
+std::int32_t CPrint::GetArcAnglePulses(int i) const {
+    return m_pArcAnglePulses && i >= 0 && i < kArcEntries ? (*m_pArcAnglePulses)[i] : 0;
+}
+
+std::uint8_t* CPrint::GetCard2Buffer32(int i) {
+    return m_pOut32Card2View[i == 0 ? 0 : 1];
+}
+
+std::uint8_t* CPrint::GetCard2Buffer64(int i) {
+    return m_pOut64Card2View[i == 0 ? 0 : 1];
+}
+
+std::uint8_t* CPrint::OutputBuffer(int i) {
+    const int index = i == 0 ? 0 : 1;
+    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    case 16:
+        return m_pOut16[index].empty() ? nullptr : m_pOut16[index].data();
+    case 24:
+        return m_pOut24[index].empty() ? nullptr : m_pOut24[index].data();
+    case 32:
+        return m_pOut32[index].empty() ? nullptr : m_pOut32[index].data();
+    case 48:
+        return m_pOut48[index].empty() ? nullptr : m_pOut48[index].data();
+    case 64:
+        return m_pOut64[index].empty() ? nullptr : m_pOut64[index].data();
+    default:
+        return nullptr;
+    }
+}
+
+std::uint8_t* CPrint::MaskPlaneA(int i) {
+    return i >= 0 && i < MaskPlaneCount() ? m_pMaskPlanesA[i].data() : nullptr;
+}
+
+std::uint8_t* CPrint::MaskPlaneB(int i) {
+    return i >= 0 && i < static_cast<int>(m_pMaskPlanesB.size()) ? m_pMaskPlanesB[i].data() : nullptr;
+}
+
+void CPrint::ClearPassBuffers() {
+    const auto& m = m_pParam->MachineSettings;
+    const int index = m_nFillIndex == 0 ? 0 : 1;
+    auto zero = [](std::vector<std::uint8_t>& buffer) { std::fill(buffer.begin(), buffer.end(), 0); };
+    switch (m.OutputBitWidth) {
+    case 16:
+        zero(m_pOut16[index]);
+        break;
+    case 24:
+        zero(m_pOut24[index]);
+        break;
+    case 48:
+        zero(m_pOut48[index]);
+        break;
+    case 32:
+        zero(m_pOut32[index]);
+        if (m.OutputCardNum == 2)
+            zero(m_pOut32Card2[index]);
+        break;
+    case 64:
+        zero(m_pOut64[index]);
+        if (m.OutputCardNum == 2)
+            zero(m_pOut64Card2[index]);
+        break;
+    default:
+        break;
+    }
+    zero(m_pRowBuffer);
+    if (m.OutputCardNum == 2)
+        zero(m_pRowBufferCard2);
+}
+
+void CPrint::FreeOutputBuffers() {
+    for (auto* pair : {&m_pOut16, &m_pOut32, &m_pOut24, &m_pOut48, &m_pOut64, &m_pOut32Card2, &m_pOut64Card2})
+        for (auto& buffer : *pair)
+            std::vector<std::uint8_t>().swap(buffer);
+    m_pOut32Card2View = {};
+    m_pOut64Card2View = {};
+    std::vector<std::uint8_t>().swap(m_pRowBuffer);
+    std::vector<std::uint8_t>().swap(m_pRowBufferCard2);
+    m_nOutputWords = 0;
+    m_nOutputBytes = 0;
+    m_nRowBufferSize = 0;
+}
+
+bool CPrint::AllocateOutputBuffers() {
+    const auto& m = m_pParam->MachineSettings;
+    const std::int64_t rowWidth = m_pTransfers ? m_pTransfers->GetRowWidthBits() : 0;
+    const int xres = m_pTask ? m_pTask->PrintXResolution : 0;
+    const auto sizing = SizeOutputBuffers(*m_pParam, rowWidth, xres, m_nBitsPerPixel);
+    if (!sizing) {
+        params::WriteLog(params::kCommandLog,
+                         "Print: output bit width " + std::to_string(m.OutputBitWidth) + " not supported");
+        return false;
+    }
+    const bool twoCards = m.OutputCardNum == 2;
+    const auto bytes = static_cast<std::size_t>(sizing->outputBytes);
+    try {
+        auto allocate = [&](std::array<std::vector<std::uint8_t>, 2>& pair) {
+            for (auto& buffer : pair)
+                buffer.assign(bytes, 0);
+        };
+        switch (m.OutputBitWidth) {
+        case 16:
+            allocate(m_pOut16);
+            break;
+        case 24:
+            allocate(m_pOut24);
+            break;
+        case 48:
+            allocate(m_pOut48);
+            break;
+        case 32:
+            allocate(m_pOut32);
+            if (twoCards) {
+                allocate(m_pOut32Card2);
+                m_pOut32Card2View = {m_pOut32Card2[0].data(), m_pOut32Card2[1].data()};
+            }
+            break;
+        case 64:
+            allocate(m_pOut64);
+            if (twoCards) {
+                allocate(m_pOut64Card2);
+                m_pOut64Card2View = {m_pOut64Card2[0].data(), m_pOut64Card2[1].data()};
+            }
+            break;
+        }
+        m_pRowBuffer.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
+        if (twoCards)
+            m_pRowBufferCard2.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
+    } catch (const std::bad_alloc&) {
+        FreeOutputBuffers();
+        params::WriteLog(params::kCommandLog, "Print: no memory for the pass buffers");
+        return false;
+    }
+    m_nOutputWords = sizing->outputWords;
+    m_nOutputBytes = sizing->outputBytes;
+    m_nRowBufferSize = sizing->rowBufferBytes;
+    return true;
+}
+
+void CPrint::EmptyDebugFolder() {
+    namespace fs = std::filesystem;
+    const fs::path folder = platform::ProgramFolder() / "GRF";
+    std::error_code ec;
+    // A link in place of the folder is not followed, nor is a link inside it.
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code entryEc;
+        if (fs::is_regular_file(it->symlink_status(entryEc)))
+            fs::remove(it->path(), entryEc);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,204 @@
+#pragma once
+
+// The base of every print job. One engine object runs exactly one job: a print thread or a test-print
+// factory creates it, sets its test-print flag, calls Print once and deletes it. The base sizes the
+// buffers, starts the pass sender and runs the end of the job; the derived engine plans the passes and
+// fills each pass through its slots.
+//
+// The engine runs on any thread. It reads the settings it was handed (never the process-wide record)
+// and reaches the main window and the task list only through the frame and task-view services.
+
+#include "engine/featherset.h"
+#include "params/jobvalues.h"
+#include "params/printparam.h"
+#include "platform/events.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TaskRecord;
+class CLoadData;
+
+namespace machine {
+class FrameServices;
+class TaskViewServices;
+} // namespace machine
+
+namespace engine {
+
+class CPrint;
+class CRipStreamBuffer;
+
+// The packers of a job, one per colour, as the head data layer provides them.
+enum class PackerKind {
+    Konica, // the current board generation
+    Lumenta,
+};
+
+class PackerProvider {
+public:
+    virtual ~PackerProvider() = default;
+    // Creates `count` packers of `kind` and initialises packer i (its Init) for colour i with the engine,
+    // its task, its loader, the pattern-job flag and the arc distance. False when they cannot be made.
+    virtual bool CreatePackers(CPrint& engine, PackerKind kind, int count, double arcDistance) = 0;
+    // Row width in bit columns of the first packer.
+    virtual std::int64_t GetRowWidthBits() = 0;
+    // Destroys the packers (the engine's deletion).
+    virtual void ReleasePackers() = 0;
+};
+
+// The pieces of a job that are built on the engine: its packers, the random pass-mask builders, the
+// pass sender thread.
+struct EngineParts {
+    PackerProvider* packers = nullptr;
+    // Builds the random pass masks for `bitsPerPixel` (1 or 2) into the engine's mask planes.
+    std::function<void(CPrint& engine, int bitsPerPixel)> buildRandomPassMasks;
+    // The pass sender's thread procedure: 0 when it ran to its end, 1 when it left on an abort. It
+    // sets PassSenderDoneEvent when it ends.
+    std::function<int(CPrint& engine)> passSender;
+};
+
+class CPrint {
+public:
+    static constexpr int kMaskPlaneRows = 3200;
+    static constexpr int kMaskPlaneRowBytes = 240;
+    static constexpr int kMaskPlaneSize = kMaskPlaneRows * kMaskPlaneRowBytes; // 768,000
+    static constexpr int kArcEntries = static_cast<int>(::kArcTableSize);      // 305
+    static constexpr int kDefaultStepFeatherIndex = 0;
+
+    // `param` is the settings the job runs with; it outlives the engine. `taskView` is null for test
+    // prints.
+    CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView, TaskRecord* task,
+           std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob, const PrintParam& param,
+           EngineParts parts = {});
+    virtual ~CPrint();
+    CPrint(const CPrint&) = delete;
+    CPrint& operator=(const CPrint&) = delete;
+
+    // Slots 1 to 4 share one empty body here.
+    virtual void ReadStreamHeader() {}
+    virtual void PlanPasses() {}
+    virtual void PlanPassesTwoFiles() {}
+    virtual void PrepareLeadIn() {}
+    // Slots 5 to 8 take the two result cells of Print; true when the job ran to its end.
+    virtual bool RunPasses(std::int32_t& resultA, std::int32_t& resultB) = 0;
+    virtual bool RunPassesAlt(std::int32_t& resultA, std::int32_t& resultB) = 0;
+    virtual bool RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) = 0;
+    virtual bool RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resultB) = 0;
+    virtual int GetPassCount() = 0;
+
+    // Runs the job. False when the output width is not supported (nothing started) or the pass loop
+    // returned false; true otherwise.
+    bool Print(std::int32_t& resultA, std::int32_t& resultB);
+    bool RunPassLoop(std::int32_t& resultA, std::int32_t& resultB);
+    void AdvanceMaskRow(int rows);
+    double GetArcYOffset(int i) const;
+    double GetArcBeamOffset(int i) const;
+    std::int32_t GetArcAnglePulses(int i) const;
+    std::uint8_t* GetCard2Buffer32(int i);
+    std::uint8_t* GetCard2Buffer64(int i);
+    void ClearPassBuffers();
+
+    // Decides at a pass boundary or a slice of the end wait whether the job goes on, by the machine
+    // state handed in. True to go on (PrintGoFlag 2), false to stop (PrintGoFlag 1); `abortReason` is set
+    // to 1 only when the machine went away or a purge failed.
+    bool WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortReason);
+
+    // The first card's output buffer of index i of the current width (nullptr when there is none).
+    std::uint8_t* OutputBuffer(int i);
+    // Random pass-mask plane `i` of set A or B; nullptr past the planes.
+    std::uint8_t* MaskPlaneA(int i);
+    std::uint8_t* MaskPlaneB(int i);
+    int MaskPlaneCount() const { return static_cast<int>(m_pMaskPlanesA.size()); }
+    const PrintParam& Param() const { return *m_pParam; }
+    // The step-feather row the job's packers use (the settings record is not written by a job).
+    int StepFeatherIndex() const { return m_nStepFeatherIndex; }
+
+    // Members, in the order of the job record. Sizes are 64-bit where a wide pass exceeds 2^31 bytes.
+    TaskRecord* m_pTask = nullptr;
+    std::int32_t m_nPasses = 0;
+    PackerProvider* m_pTransfers = nullptr; // one packer per colour, made by Print
+    std::int32_t m_nVarnishRowsOff = 0;
+    const PrintParam* m_pParam = nullptr;
+    std::uint8_t m_bPatternJob = 0;
+    std::uint8_t m_bMultiCopy = 0;
+    std::int32_t m_nStartOffset = 0;
+    CLoadData* m_pLoader = nullptr;
+    std::int32_t m_nYMultiple = 0;
+    std::int32_t m_nLinesPerPass = 0;
+    std::int32_t m_nGroups = 0;
+    std::int32_t m_nMaskPlaneSize = 0;
+    std::int32_t m_nMaskPlaneIndex = 0;
+    std::int32_t m_nMaskRowOffset = 0;
+    std::int32_t m_nMaskPasses = 0;
+    std::int32_t m_nMask2Thickness = 100;
+    std::int32_t m_nMask4Thickness = 100;
+    std::int32_t m_nMask2WThickness = 0;
+    std::int32_t m_nMask4WThickness = 0;
+    // One plane per pass of the job in each set.
+    std::vector<std::vector<std::uint8_t>> m_pMaskPlanesA;
+    std::vector<std::vector<std::uint8_t>> m_pMaskPlanesB;
+    std::int32_t m_nImageLinesPerPass = 0;
+    std::int32_t m_nMaskRowBytes = kMaskPlaneRowBytes;
+    machine::FrameServices* m_pFrame = nullptr;
+    machine::TaskViewServices* m_pTaskView = nullptr;
+    std::int32_t m_bRearSide = 0;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut16;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut32;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut24;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut48;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut64;
+    std::array<std::uint8_t*, 2> m_pOut32Card2View{};
+    std::vector<std::uint8_t> m_pRowBuffer;
+    std::int64_t m_nRowBufferSize = 0;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut32Card2;
+    std::vector<std::uint8_t> m_pRowBufferCard2;
+    std::array<std::vector<std::uint8_t>, 2> m_pOut64Card2;
+    std::array<std::uint8_t*, 2> m_pOut64Card2View{};
+    std::int64_t m_nOutputWords = 0;
+    std::int64_t m_nSendWords = 0;
+    std::int32_t m_nFillIndex = 0;
+    std::int32_t m_nSendIndex = 0;
+    std::uint8_t m_bRandomMasks = 0;
+    std::int32_t m_nOfflineDebugMode = 0;
+    std::int32_t m_nLastReadLines = 0;
+    std::int64_t m_nOutputBytes = 0;
+    std::string m_strHeadType;
+    std::int32_t m_nBitsPerPixel = 1;
+    // The raster-stream link: shared-memory handle and mapped view, the loader's ring (not owned) and
+    // the chunk buffer.
+    int m_hRipMapping = -1;
+    void* m_pRipView = nullptr;
+    std::size_t m_nRipViewSize = 0;
+    CRipStreamBuffer* m_pRipStream = nullptr;
+    std::vector<std::uint8_t> m_pRipChunk;
+    std::int32_t m_nRipChunkSize = 0;
+    FeatherSetting m_feather;
+    FeatherMaskSet m_featherMasks;
+    std::int32_t m_nFeatherlessLines = 0;
+    std::uint8_t m_bTestPrint = 0;
+    std::unique_ptr<ArcOffsetTable> m_pArcYOffsets;
+    std::unique_ptr<ArcOffsetTable> m_pArcBeamOffsets;
+    std::unique_ptr<ArcPulseTable> m_pArcAnglePulses;
+    std::int32_t m_nArcStartIndex = 0;
+
+private:
+    void FreeOutputBuffers();
+    bool AllocateOutputBuffers();
+    void EmptyDebugFolder();
+    bool EndJob(bool loopResult);
+    // Waits for `event` in slices; after each timed-out slice asks WaitForPrintResume until it first
+    // answers false (an abort reason then sets the abort flag). `stopOnRefusal` ends the wait there.
+    void WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal);
+    void SendJobEnd();
+
+    EngineParts m_parts;
+    int m_nStepFeatherIndex = kDefaultStepFeatherIndex;
+    bool m_bMaskPlanesMissing = false;
+};
+
+} // namespace engine

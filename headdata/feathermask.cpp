@@ -1,0 +1,442 @@
+#include "headdata/feathermask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <span>
+
+using headdata::MaskRandom;
+
+namespace {
+
+constexpr int W = FeatherTileWidth;
+constexpr float kStartCap = 0.995f;
+// The masks of a zone are a few hundred megabytes on the widest machines; a zone asking for more comes
+// from settings gone wrong and is refused like a failed allocation.
+constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
+
+// The decision planes: one byte a dot over the tile, 1 for the first mask of the pair and 0 for the
+// second. Held column by column, since most kinds decide a column at a time.
+class DecisionPlanes {
+public:
+    explicit DecisionPlanes(int rows) : rows_(rows) {
+        for (auto& p : cells_)
+            p.assign(static_cast<size_t>(rows) * W, 0);
+    }
+    int Rows() const { return rows_; }
+    uint8_t* Column(int plane, int i) { return cells_[plane].data() + static_cast<size_t>(i) * rows_; }
+    uint8_t& At(int plane, int i, int j) { return Column(plane, i)[j]; }
+    std::vector<uint8_t>& Plane(int plane) { return cells_[plane]; }
+
+private:
+    int rows_;
+    std::array<std::vector<uint8_t>, kFeatherChannels> cells_;
+};
+
+// What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
+struct PlaneSet {
+    std::vector<int> planes;
+    std::array<int, kFeatherChannels> proportion{};
+};
+
+// The ramps divide by the rows (or block rows) of the zone less one; a zone of one row has only its
+// row 0 and takes the density of row 0.
+int RampDivisor(int rows) {
+    return std::max(rows - 1, 1);
+}
+
+// `v` truncated toward zero and held to lo .. hi (lo for NaN): ratios come from the operator's masks
+// unchecked, and only their effect within the ramp matters.
+int TruncatedIn(double v, int lo, int hi) {
+    if (!(v >= lo))
+        return lo;
+    if (v > hi)
+        return hi;
+    return static_cast<int>(v);
+}
+
+// Thins (p < 50) the rows near row 0 or fills (p > 50) the rows near the last row.
+inline void AdjustDot(uint8_t& cell, int j, int rows, int p, MaskRandom& rng) {
+    if (p < 50) {
+        if (cell) {
+            rng.Next();
+            int c = rng.Next();
+            if (c % 50 < 50 - p && c % rows > j)
+                cell = 0;
+        }
+    } else if (p > 50 && !cell) {
+        int c = rng.Next();
+        if (c % 50 < p - 50 && c % rows < j)
+            cell = 1;
+    }
+}
+
+void AdjustPlanes(DecisionPlanes& d, const PlaneSet& set, MaskRandom& rng) {
+    int rows = d.Rows();
+    for (int i = 0; i < W; ++i)
+        for (int j = 0; j < rows; ++j)
+            for (int plane : set.planes)
+                if (set.proportion[plane] != 50)
+                    AdjustDot(d.At(plane, i, j), j, rows, set.proportion[plane], rng);
+}
+
+// Decides every cell by `rule` (columns outer, rows inner), adjusting each cell right after.
+template <typename Rule>
+void DecideCells(DecisionPlanes& d, const PlaneSet& set, MaskRandom& rng, Rule rule) {
+    int rows = d.Rows();
+    for (int i = 0; i < W; ++i)
+        for (int j = 0; j < rows; ++j)
+            for (int plane : set.planes) {
+                uint8_t& cell = d.At(plane, i, j);
+                cell = rule(j, rng) ? 1 : 0;
+                if (set.proportion[plane] != 50)
+                    AdjustDot(cell, j, rows, set.proportion[plane], rng);
+            }
+}
+
+void BuildRandom(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+    int rows = d.Rows();
+    std::vector<int> threshold(rows);
+    for (int j = 0; j < rows; ++j)
+        threshold[j] = TruncatedIn(e * 10000.0f +
+                                       static_cast<float>(j) * (s * 10000.0f - e * 10000.0f) /
+                                           static_cast<float>(RampDivisor(rows)) +
+                                       0.5,
+                                   -1, 10001);
+    DecideCells(d, set, rng, [&](int j, MaskRandom& r) { return r.Scaled(10000) < threshold[j]; });
+}
+
+// Cosine and cubic: a row density r(j); a cell is set when a draw scaled to R is at most R x r(j).
+template <typename Curve>
+void BuildCurveRamp(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng, Curve curve) {
+    int rows = d.Rows();
+    std::vector<double> limit(rows);
+    for (int j = 0; j < rows; ++j)
+        limit[j] = rows * (e + (s - e) * curve(static_cast<double>(j) / RampDivisor(rows)));
+    DecideCells(d, set, rng, [&](int j, MaskRandom& r) { return r.Scaled(rows) <= limit[j]; });
+}
+
+void BuildCosine(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+    BuildCurveRamp(d, set, s, e, rng,
+                   [](double t) { return 1.0 - (std::cos(t * std::numbers::pi) + 1.0) / 2.0; });
+}
+
+void BuildCubic(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+    BuildCurveRamp(d, set, s, e, rng, [](double t) {
+        double u = 2.0 * t - 1.0;
+        return (u * u * u + 1.0) / 2.0;
+    });
+}
+
+// Places `count` marks evenly over the tile with a random offset inside each longer interval: one
+// position draw per plane there, the short intervals shared. `mark(plane, position)` sets the mark.
+template <typename Mark> void PlaceEvenly(int count, size_t planes, MaskRandom& rng, Mark mark) {
+    double step = static_cast<double>(W) / count;
+    int q = 0;
+    for (int k = 1; k <= count; ++k) {
+        int b = static_cast<int>(k * step);
+        if (b - q < 2) {
+            for (size_t p = 0; p < planes; ++p)
+                mark(p, q);
+            ++q;
+        } else {
+            for (size_t p = 0; p < planes; ++p)
+                mark(p, q + rng.Next() % (b - q));
+            q = b;
+        }
+    }
+}
+
+// Average: an exact count of dots per row, evenly spaced, the row then rotated by a random offset.
+void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+    int rows = d.Rows();
+    size_t planes = set.planes.size();
+    std::vector<std::array<uint8_t, W>> row(planes);
+    for (int j = 0; j < rows; ++j) {
+        double x = (e + (s - e) * static_cast<double>(j) / RampDivisor(rows)) * W;
+        x = std::isnan(x) ? 0 : std::clamp(x, -1.0, W + 1.0);
+        int n = static_cast<int>(x);
+        if (x - n > 0.5)
+            ++n;
+        n = std::min(n, W);
+        if (n <= 0)
+            continue;
+        bool dots = x / W <= 0.5;
+        int marks = dots ? n : W - n;
+        for (auto& r : row)
+            r.fill(dots ? 0 : 1);
+        if (marks > 0)
+            PlaceEvenly(marks, planes, rng, [&](size_t p, int at) {
+                if (at >= 0 && at < W)
+                    row[p][at] = dots ? 1 : 0;
+            });
+        int offset = rng.Next() % W;
+        for (size_t p = 0; p < planes; ++p)
+            for (int i = 0; i < W; ++i)
+                d.At(set.planes[p], i, j) = row[p][(offset + i) % W];
+    }
+    AdjustPlanes(d, set, rng);
+}
+
+// Wave: 5 % density on one side of a sine boundary, 95 % on the other, a random band between them.
+// Built into the set's first plane and copied into the others before the adjustment.
+void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRandom& rng) {
+    int rows = d.Rows();
+    int period = bitsPerDot == 2 ? 1024 : 512;
+    int b = (rows + 1) / 8;
+    int w = rows - 2 * b;
+    int first = set.planes.front();
+    for (int i = 0; i < W; ++i) {
+        double y = std::sin(2.0 * std::numbers::pi * i / period);
+        int o = b + static_cast<int>(y * b);
+        uint8_t* column = d.Column(first, i);
+        for (int j = 0; j < rows; ++j) {
+            int k = j - o;
+            int u = static_cast<int>(rng.Scaled(10000));
+            bool sparse = k < 0 || (k <= w + 1 && k < rng.Next() % (w + 2));
+            column[j] = u < (sparse ? 500 : 9500) ? 1 : 0;
+        }
+    }
+    for (int plane : set.planes)
+        if (plane != first)
+            d.Plane(plane) = d.Plane(first);
+    AdjustPlanes(d, set, rng);
+}
+
+// Big point: blocks of x dots by y rows, set by block row with a ramped density. Returns the width
+// used: the largest divisor of the tile width not above x.
+int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int x, int y, MaskRandom& rng) {
+    int rows = d.Rows();
+    x = std::clamp(x, 1, W);
+    y = std::max(y, 1);
+    while (W % x != 0)
+        --x;
+    int blockRows = rows / y + (rows % y != 0 ? 1 : 0);
+    int blockColumns = W / x;
+    for (int bc = 0; bc < blockColumns; ++bc)
+        for (int m = 0; m < blockRows; ++m) {
+            double limit = blockRows * (e + (s - e) * static_cast<double>(m) / RampDivisor(blockRows));
+            for (int plane : set.planes) {
+                if (rng.Scaled(blockRows) > limit)
+                    continue;
+                int rowEnd = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(m) * y + y, rows));
+                for (int i = bc * x; i < bc * x + x; ++i)
+                    for (int j = m * y; j < rowEnd; ++j)
+                        d.At(plane, i, j) = 1;
+            }
+        }
+    AdjustPlanes(d, set, rng);
+    return x;
+}
+
+// Moves each set dot, with a chance of noise in 200, into a neighbouring cell: the first one inside
+// the plane going clockwise from a random start direction.
+void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& rng) {
+    if (noise == 0)
+        return;
+    if (noise > 0 && noise < 8)
+        noise = 8;
+    static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    int rows = d.Rows();
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < W; ++i) {
+            uint8_t& cell = d.At(plane, i, j);
+            if (!cell || rng.Scaled(200) >= noise)
+                continue;
+            int start = rng.Next() % 8;
+            for (int t = 0; t < 8; ++t) {
+                int dir = (start + t) % 8;
+                int nj = j + kDj[dir];
+                int ni = i + kDi[dir];
+                if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
+                    std::swap(cell, d.At(plane, ni, nj));
+                    break;
+                }
+            }
+        }
+}
+
+// The values one build of a plane set uses.
+struct KindValues {
+    int kind;
+    float s;
+    float e;
+    int bigX;
+    int bigY;
+    int noise;
+};
+
+// Builds `set` by its kind; returns the big-point width used (or the given one for other kinds).
+int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int bitsPerDot,
+                MaskRandom& rng) {
+    switch (v.kind) {
+    case 1:
+        BuildAverage(d, set, v.s, v.e, rng);
+        break;
+    case 2:
+        BuildCosine(d, set, v.s, v.e, rng);
+        break;
+    case 3:
+        BuildCubic(d, set, v.s, v.e, rng);
+        break;
+    case 4:
+        BuildWave(d, set, bitsPerDot, rng);
+        break;
+    case 5: {
+        int x = BuildBigPoint(d, set, v.s, v.e, v.bigX, v.bigY, rng);
+        for (int plane : set.planes)
+            SpreadPlaneDots(d, plane, v.noise, rng);
+        return x;
+    }
+    default:
+        BuildRandom(d, set, v.s, v.e, rng);
+        break;
+    }
+    return v.bigX;
+}
+
+// Packs `dots` decision cells of a row, 8 / a dots a byte, into the two masks.
+void PackRow(DecisionPlanes& d, int plane, int j, int dots, int bitsPerDot, uint8_t* first, uint8_t* second) {
+    int perByte = 8 / bitsPerDot;
+    uint8_t value = bitsPerDot == 1 ? 0x01 : bitsPerDot == 2 ? 0x03 : 0xFF;
+    int bytes = dots / perByte;
+    for (int k = 0; k < bytes; ++k) {
+        uint8_t a = 0;
+        for (int t = 0; t < perByte; ++t) {
+            a = static_cast<uint8_t>(a << bitsPerDot);
+            if (d.At(plane, k * perByte + t, j))
+                a |= value;
+        }
+        first[k] = a;
+        second[k] = static_cast<uint8_t>(~a);
+    }
+}
+
+// Renders a decision plane into its pair: the tile packed at the row start and copied across the row.
+void RenderDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, FeatherMaskPlane& first,
+                         FeatherMaskPlane& second) {
+    int rowBytes = first.RowBytes();
+    bool packable = bitsPerDot == 1 || bitsPerDot == 2 || bitsPerDot == 8;
+    int64_t rowDots = packable ? static_cast<int64_t>(rowBytes) * 8 / bitsPerDot : 0;
+    for (int j = 0; j < d.Rows(); ++j) {
+        uint8_t* a = first.Row(j);
+        uint8_t* b = second.Row(j);
+        std::memset(a, 0, rowBytes);
+        std::memset(b, 0, rowBytes);
+        if (!packable)
+            continue;
+        if (rowDots < W) {
+            PackRow(d, plane, j, static_cast<int>(rowDots), bitsPerDot, a, b);
+            continue;
+        }
+        int tile = W * bitsPerDot / 8;
+        PackRow(d, plane, j, W, bitsPerDot, a, b);
+        for (int at = tile; at < rowBytes; at += tile) {
+            int n = std::min(tile, rowBytes - at);
+            std::memcpy(a + at, a, n);
+            std::memcpy(b + at, b, n);
+        }
+    }
+}
+
+std::unique_ptr<CFeatherMaskBuilder> g_builder;
+
+} // namespace
+
+FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
+    : bytes_(static_cast<size_t>(std::max(rows, 0)) * std::max(rowBytes, 0), 0), rows_(std::max(rows, 0)),
+      rowBytes_(std::max(rowBytes, 0)) {}
+
+CFeatherMaskBuilder::CFeatherMaskBuilder(int rows, int rowWidthBytes, MaskRandom& random)
+    : random_(random), rows_(std::max(rows, 0)),
+      rowBytes_(static_cast<int32_t>(
+          std::min<int64_t>(std::max(rowWidthBytes, 0) + int64_t{kFeatherRowSlack}, INT32_MAX))) {
+    if (static_cast<uint64_t>(rows_) * static_cast<uint64_t>(rowBytes_) * 2 * kFeatherChannels >
+        kMaxMaskBytes)
+        throw std::bad_alloc();
+    for (int c = 0; c < kFeatherChannels; ++c) {
+        first_[c] = FeatherMaskPlane(rows_, rowBytes_);
+        second_[c] = FeatherMaskPlane(rows_, rowBytes_);
+    }
+}
+
+bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float startRatio, float endRatio,
+                                           int dotProportion, int noise, int bigX, int bigY, int perChannel,
+                                           const MaskChannelTables& channels) {
+    startRatio_ = startRatio;
+    endRatio_ = endRatio;
+    dotProportion_ = dotProportion;
+    bigX_ = bigX;
+    bigY_ = bigY;
+    if (startRatio_ > kStartCap) {
+        startRatio_ = kStartCap;
+        endRatio_ = 1.0f - kStartCap;
+    }
+    perChannel_ = perChannel;
+    for (int c = 0; c < kFeatherChannels; ++c) {
+        FeatherChannelValues& v = channels_[c];
+        v.kind = channels.spcMaskKind[c];
+        v.noise = channels.spcNiose[c];
+        v.startRatio = std::min(static_cast<float>(channels.spcStartPercent[c]) / 100.0f, kStartCap);
+        v.endRatio = 1.0f - v.startRatio;
+        v.dotProportion = channels.spcAddScale[c];
+        v.bigX = channels.spcBigX[c];
+        v.bigY = channels.spcBigY[c];
+    }
+
+    std::unique_ptr<DecisionPlanes> planes;
+    try {
+        planes = std::make_unique<DecisionPlanes>(rows_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DecisionPlanes& d = *planes;
+    MaskRandom rng = random_;
+    if (perChannel_ != 0) {
+        for (int c = 0; c < kFeatherChannels; ++c) {
+            FeatherChannelValues& v = channels_[c];
+            if (v.kind < 0 || v.kind > 5)
+                continue;
+            PlaneSet set{{c}, {}};
+            set.proportion[c] = v.dotProportion;
+            v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise},
+                                 bitsPerDot, rng);
+        }
+    } else {
+        bool allFive = kind < 2 || kind > 4; // cosine, cubic and wave leave W empty
+        PlaneSet set{allFive ? std::vector<int>{0, 1, 2, 3, 4} : std::vector<int>{0, 1, 2, 3}, {}};
+        set.proportion.fill(dotProportion_);
+        if (kind < 1 || kind > 5)
+            set.proportion[kFeatherM] = 100 - dotProportion_;
+        bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
+    }
+    for (int c = 0; c < kFeatherChannels; ++c)
+        RenderDecisionPlane(d, c, bitsPerDot, first_[c], second_[c]);
+    random_ = rng;
+    return true;
+}
+
+bool CreateFeatherMaskBuilder(int rows, int rowWidthBytes) {
+    g_builder.reset();
+    headdata::SeedMaskRandomWithTime();
+    try {
+        g_builder = std::make_unique<CFeatherMaskBuilder>(rows, rowWidthBytes, headdata::ProcessMaskRandom());
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+void DestroyFeatherMaskBuilder() {
+    g_builder.reset();
+}
+
+CFeatherMaskBuilder* GetFeatherMaskBuilder() {
+    return g_builder.get();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The random source of the masks: one generator of values 0 to 32767 for the random pass masks, the
+// feather masks and the white density patterns. It is seeded with the time when a job builds its masks;
+// tests seed it with a fixed value so that every mask is reproducible.
+
+#include <cstdint>
+
+namespace headdata {
+
+class MaskRandom {
+public:
+    static constexpr int kMax = 32767;
+
+    explicit MaskRandom(uint32_t seed = 1) : state_(seed) {}
+
+    void Seed(uint32_t seed) { state_ = seed; }
+    uint32_t State() const { return state_; }
+
+    // 0 .. 32767
+    int Next() {
+        state_ = state_ * 214013u + 2531011u;
+        return static_cast<int>((state_ >> 16) & 0x7FFF);
+    }
+
+    // floor(draw / 32768 x n): 0 .. n - 1 for a positive n, 0 for n <= 0 and for n of 1.
+    int64_t Scaled(int64_t n) {
+        int64_t v = Next();
+        return n > 0 ? (v * n) >> 15 : 0;
+    }
+
+private:
+    uint32_t state_;
+};
+
+// The process-wide generator. Masks are built on the print thread only, one job at a time. A builder
+// draws from a copy and stores the state back when it is done, so its hot loops keep the state in a
+// register while the sequence still runs on from one build to the next.
+MaskRandom& ProcessMaskRandom();
+
+// Seeds the process-wide generator with the current time in seconds.
+void SeedMaskRandomWithTime();
+
+} // namespace headdata

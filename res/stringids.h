@@ -1,0 +1,30 @@
+#pragma once
+
+// Ids of the string-table texts that code below the windows names.
+
+namespace res {
+
+// Task states written into the task list's state column.
+inline constexpr int kTaskReady = 187;    // "就绪"
+inline constexpr int kTaskPrinting = 188; // "打印"
+inline constexpr int kTaskHeld = 189;     // "挂起"
+
+// Machine state texts of the status panel.
+inline constexpr int kStateOffline = 192;        // "未联机"
+inline constexpr int kStateReady = 193;          // "就绪"
+inline constexpr int kStateMoving = 194;         // "移动"
+inline constexpr int kStateMeasuring = 195;      // "测料"
+inline constexpr int kStateCleaning = 196;       // "冲洗"
+inline constexpr int kStateFlashing = 197;       // "闪喷"
+inline constexpr int kStatePrinting = 198;       // "打印"
+inline constexpr int kStatePaused = 199;         // "暂停"
+inline constexpr int kStateMaintenance = 4166;   // "维护"
+inline constexpr int kStateMediaPosition = 4167; // "介质定位"
+inline constexpr int kStateMoisturising = 4171;  // "保湿"
+inline constexpr int kStateBlankSkip = 4201;     // "跳白计算中"
+inline constexpr int kStateScraping = 32918;     // "刮墨"
+
+// Prompt line: an operation the machine state does not allow.
+inline constexpr int kPromptNotAllowed = 200; // "功能无效!"
+
+} // namespace res

@@ -1,0 +1,154 @@
+#include "res/strings.h"
+
+#include "res/stringids.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+namespace res {
+
+namespace {
+
+// Menu and tool-bar texts sit above the 16-bit ids: the item of a command at kMenuTexts + its command
+// id, the popups of the main menu at kPopupTexts + their number.
+constexpr int kMenuTexts = 0x10000;
+constexpr int kPopupTexts = 0x20000;
+
+// Sorted by id.
+constexpr StringEntry kChinese[] = {
+    {45, "原点打印"},
+    {46, "色条"},
+    {47, "跳白"},
+    {48, "自动闪喷"},
+    {kTaskReady, "就绪"},
+    {kTaskPrinting, "打印"},
+    {kTaskHeld, "挂起"},
+    {kStateOffline, "未联机"},
+    {kStateReady, "就绪"},
+    {kStateMoving, "移动"},
+    {kStateMeasuring, "测料"},
+    {kStateCleaning, "冲洗"},
+    {kStateFlashing, "闪喷"},
+    {kStatePrinting, "打印"},
+    {kStatePaused, "暂停"},
+    {kPromptNotAllowed, "功能无效!"},
+    {4163, "平板"},
+    {4164, "卷材"},
+    {kStateMaintenance, "维护"},
+    {kStateMediaPosition, "介质定位"},
+    {4169, "PVC"},
+    {4170, "Vinyl"},
+    {kStateMoisturising, "保湿"},
+    {4172, "自动保湿"},
+    {4174, "工位1"},
+    {4175, "工位2"},
+    {kStateBlankSkip, "跳白计算中"},
+    {kStateScraping, "刮墨"},
+    {kMenuTexts + 36, "左工具条(&L)"},
+    {kMenuTexts + 38, "状态栏(&S)"},
+    {kMenuTexts + 32778, "打印(&P)...\tCtrl+P"},
+    {kMenuTexts + 32779, "取消(&C)...\tCtrl+C"},
+    {kMenuTexts + 32780, "上"},
+    {kMenuTexts + 32781, "下"},
+    {kMenuTexts + 32782, "左"},
+    {kMenuTexts + 32783, "右"},
+    {kMenuTexts + 32784, "复位(&R)...\tCtrl+R"},
+    {kMenuTexts + 32789, "校准"},
+    {kMenuTexts + 32791, "喷嘴检查"},
+    {kMenuTexts + 32792, "闪喷(&L)...\tCtrl+L"},
+    {kMenuTexts + 32809, "汉语 Chinese(&C)"},
+    {kMenuTexts + 32810, "英语 English(&E)"},
+    {kMenuTexts + 32812, "简图预览(&B)"},
+    {kMenuTexts + 32813, "粗略预览(&R)"},
+    {kMenuTexts + 32814, "精细浏览(&O)"},
+    {kMenuTexts + 32828, "自动设置(&A)"},
+    {kMenuTexts + 32829, "暂停(&H)...\tCtrl+H"},
+    {kMenuTexts + 32830, "继续(&K)...\tCtrl+K"},
+    {kMenuTexts + 32863, "单色清洗(&D)"},
+    {kMenuTexts + 32865, "保存参数至打印机"},
+    {kMenuTexts + 32866, "从打印机恢复参数"},
+    {kMenuTexts + 32868, "系统登陆"},
+    {kMenuTexts + 32870, "返回(&B)...\tCtrl+B"},
+    {kMenuTexts + 32873, "保存(&S)...\tCtrl+S"},
+    {kMenuTexts + 32875, "平台检查"},
+    {kMenuTexts + 32876, "角度校准"},
+    {kMenuTexts + 32885, "导出校准参数到文件"},
+    {kMenuTexts + 32886, "从文件导入校准参数"},
+    {kMenuTexts + 32892, "UV灯设置(&U)"},
+    {kMenuTexts + 32894, "喷头倾斜检查2"},
+    {kMenuTexts + 32896, "前压梁控制(&B)"},
+    {kMenuTexts + 32898, "白色喷头设置(&W)"},
+    {kMenuTexts + 32900, "电压设置(&V)"},
+    {kMenuTexts + 32905, "横梁控制(&Z)"},
+    {kMenuTexts + 32917, "自动清洗(&P)"},
+    {kMenuTexts + 32920, "刮墨控制(&S)"},
+    {kMenuTexts + 32922, "弧弯玻璃设置(&A)"},
+    {kMenuTexts + 32924, "Xaar382喷头控制(&X)"},
+    {kMenuTexts + 32926, "X-Y向电机校准"},
+    {kMenuTexts + 32928, "小车升降控制(&C)"},
+    {kMenuTexts + 32937, "打印中小车自动上升"},
+    {kMenuTexts + 32943, "PCIE Debug"},
+    {kMenuTexts + 32946, "土耳其语 Turkish(&T)"},
+    {kMenuTexts + 32948, "结束清洗"},
+    {kMenuTexts + 32955, "理光喷头波形设置(&W)"},
+    {kMenuTexts + 32964, "RV设置"},
+    {kMenuTexts + 32979, "自动上下料控制"},
+    {kMenuTexts + 57601, "打开(&O)...\tCtrl+O"},
+    {kMenuTexts + 57606, "系统设置(&R)"},
+    {kMenuTexts + 57664, "关于 Quillon(&A)..."},
+    {kMenuTexts + 57665, "退出(&X)"},
+    {kMenuTexts + 57667, "帮助主题(&H)"},
+    {kMenuTexts + 59392, "工具栏(&T)"},
+    {kPopupTexts + 0, "文件(&F)"},
+    {kPopupTexts + 1, "查看(&V)"},
+    {kPopupTexts + 2, "设置(&O)"},
+    {kPopupTexts + 3, "打印(&P)"},
+    {kPopupTexts + 4, "检查(&T)"},
+    {kPopupTexts + 5, "清洗(&W)"},
+    {kPopupTexts + 6, "系统(&S)"},
+    {kPopupTexts + 7, "语言 Language"},
+};
+
+static_assert(std::is_sorted(std::begin(kChinese), std::end(kChinese),
+                             [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; }));
+
+std::shared_mutex languageLock;
+std::map<int, std::string> languageTable;
+
+} // namespace
+
+std::string LoadBaseString(int id) {
+    auto it = std::lower_bound(std::begin(kChinese), std::end(kChinese), id,
+                               [](const StringEntry& e, int key) { return e.id < key; });
+    if (it == std::end(kChinese) || it->id != id)
+        return {};
+    return it->text;
+}
+
+std::string LoadString(int id) {
+    {
+        std::shared_lock lock(languageLock);
+        auto it = languageTable.find(id);
+        if (it != languageTable.end())
+            return it->second;
+    }
+    return LoadBaseString(id);
+}
+
+void SetLanguageTable(std::span<const StringEntry> table) {
+    std::map<int, std::string> copy;
+    for (const StringEntry& e : table) {
+        if (e.text != nullptr)
+            copy[e.id] = e.text;
+    }
+    std::unique_lock lock(languageLock);
+    languageTable = std::move(copy);
+}
+
+std::span<const StringEntry> BaseTable() {
+    return kChinese;
+}
+
+} // namespace res

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's string table: texts looked up by their numeric id. The Chinese texts are built in; a
+// language library (English, Turkish) installs its own table over them at start-up.
+
+#include <span>
+#include <string>
+
+namespace res {
+
+struct StringEntry {
+    int id;
+    const char* text; // UTF-8
+};
+
+// The text of an id in the installed language; ids the language table lacks fall back to the
+// built-in text, and an id known to neither gives an empty string. Safe from any thread.
+std::string LoadString(int id);
+
+// The built-in Chinese text of an id, empty when unknown.
+std::string LoadBaseString(int id);
+
+// Installs a language table (copied, so the caller's storage may go away); an empty table returns
+// to the built-in texts. Entries with a null text are skipped; a later entry for an id replaces an
+// earlier one.
+void SetLanguageTable(std::span<const StringEntry> table);
+
+// The built-in table, for language libraries and tests that walk every id.
+std::span<const StringEntry> BaseTable();
+
+} // namespace res

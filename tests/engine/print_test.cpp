@@ -1,0 +1,377 @@
+#include "engine/pipeline.h"
+#include "engine/print.h"
+#include "headdata/feathermask.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "tasks/taskrecord.h"
+#include "tests/support/machine_recorders.h"
+#include "tests/support/programfolder_fixture.h"
+#include "tests/support/recording_device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::CPrint;
+
+// A packer set that only reports its row width.
+class FakePackers : public engine::PackerProvider {
+public:
+    std::int64_t rowWidth = 1000;
+    int created = 0;
+    engine::PackerKind kind{};
+    bool CreatePackers(CPrint&, engine::PackerKind k, int count, double) override {
+        kind = k;
+        created = count;
+        return true;
+    }
+    std::int64_t GetRowWidthBits() override { return rowWidth; }
+    void ReleasePackers() override {}
+};
+
+class ScriptedEngine : public CPrint {
+public:
+    using CPrint::CPrint;
+    bool loopResult = true;
+    std::string slotRun;
+    bool RunPasses(std::int32_t& a, std::int32_t&) override {
+        slotRun = "RunPasses";
+        a = 7;
+        return loopResult;
+    }
+    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return false; }
+    bool RunCoverPasses(std::int32_t&, std::int32_t&) override {
+        slotRun = "RunCoverPasses";
+        return loopResult;
+    }
+    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return false; }
+    int GetPassCount() override { return m_nPasses; }
+};
+
+struct EngineFixture : testsupport::ProgramFolderTest {
+    PrintParam param;
+    TaskRecord task;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::TaskViewRecorder view;
+    testsupport::RecordingDevice device;
+    FakePackers packers;
+    std::atomic<int> sendersStarted{0};
+    int senderDelayMs = 0;
+
+    EngineFixture() {
+        auto& m = param.MachineSettings;
+        m.OutputBitWidth = 16;
+        m.PrinterResolution = 360;
+        m.HeadArrangement.HeadHoleNo = 512;
+        m.HeadArrangement.GroupNo = 2;
+        m.HeadArrangement.ColorNo = 4;
+        m.HeadArrangement.MergeBit = {-1, -1};
+        m.FeatherSetting.FeatherLinesList = {0, 32, 64, 96};
+        m.FeatherSetting.FeatherMode = 0;
+        m.PrintVer = 3;
+        task.FilePath = R"(C:\jobs\poster.prn)";
+        task.PassCount = 4;
+        task.PrintXResolution = 720;
+        task.PrintYResolution = 720;
+        task.GreyBits = 1;
+        task.ColorCount = 4;
+        frame.device = &device;
+        frame.gate.FillAllowedOperations(1, 0);
+        frame.gate.SetMachineState(10, 198);
+        machine::PrintAbortFlags[0] = 0;
+        machine::PrintAbortFlags[1] = 0;
+        machine::DataReceivedEvent.Reset();
+    }
+
+    // A pass sender as the job sees one: announces itself, waits for the pass loop to finish, ends.
+    engine::EngineParts Parts() {
+        engine::EngineParts parts;
+        parts.packers = &packers;
+        parts.passSender = [this](CPrint&) {
+            ++sendersStarted;
+            machine::DataReceivedEvent.Set();
+            while (machine::PrintAbortFlags[machine::kPassLoopFinished] == 0)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(senderDelayMs));
+            engine::PassSenderDoneEvent.Set();
+            return 0;
+        };
+        return parts;
+    }
+
+    std::unique_ptr<ScriptedEngine> Make(std::uint8_t patternJob = 0, std::int32_t startOffset = 0) {
+        return std::make_unique<ScriptedEngine>(&frame, &view, &task, 0, startOffset, patternJob, param,
+                                                Parts());
+    }
+};
+
+TEST_F(EngineFixture, ConstructionTakesTheJobFromTaskAndSettings) {
+    task.InterpolationIndex = 1;
+    task.FeatherFlag = 1;
+    task.GreyBits = 0;
+    task.FilePath = R"(C:\jobs\poster_rear.prn)";
+    param.MachineSettings.FeatherSetting.FeatherMode = 1;
+    auto e = Make(0, -50);
+    EXPECT_EQ(e->m_nPasses, 8);
+    EXPECT_EQ(e->m_nYMultiple, 2);
+    EXPECT_EQ(e->m_nBitsPerPixel, 1);
+    EXPECT_EQ(e->m_nStartOffset, 0);
+    EXPECT_EQ(e->m_bRearSide, 1);
+    EXPECT_EQ(e->m_bRandomMasks, 1);
+    EXPECT_EQ(e->m_nLinesPerPass, 1024);
+    EXPECT_EQ(e->m_nFeatherlessLines, 1024 - e->m_feather.FeatherLinesList[1]);
+    EXPECT_EQ(e->m_nImageLinesPerPass, 2 * e->m_nFeatherlessLines);
+    EXPECT_EQ(e->m_nMask2Thickness, 100);
+    EXPECT_EQ(e->m_nMaskRowBytes, 240);
+    EXPECT_EQ(e->m_nGroups, 2);
+    // One mask plane per pass in each set.
+    EXPECT_EQ(e->MaskPlaneCount(), 8);
+    EXPECT_NE(e->MaskPlaneB(7), nullptr);
+    EXPECT_EQ(e->MaskPlaneA(8), nullptr);
+}
+
+TEST_F(EngineFixture, JobsOfManyPassesGetAMaskPlaneForEveryPass) {
+    task.PassCount = 12;
+    auto e = Make();
+    EXPECT_EQ(e->MaskPlaneCount(), 12);
+    EXPECT_EQ(e->MaskPlaneA(11)[CPrint::kMaskPlaneSize - 1], 0);
+}
+
+TEST_F(EngineFixture, GroupLoopPrintsTheSubTaskOfTheLoopIndex) {
+    TaskRecord first, second;
+    view.subTasks = {&first, &second};
+    task.IsGroup = true;
+    machine::GroupSubTaskIndex = 1;
+    machine::GroupPrintReadyFlag = 0;
+    EXPECT_EQ(Make()->m_pTask, &task);
+    machine::GroupPrintReadyFlag = 1;
+    EXPECT_EQ(Make()->m_pTask, &second);
+    machine::GroupPrintReadyFlag = 0;
+}
+
+TEST_F(EngineFixture, MaskRowWrapsInSignedArithmeticAndArcGettersWithoutTables) {
+    auto e = Make();
+    e->AdvanceMaskRow(3199);
+    e->AdvanceMaskRow(1);
+    EXPECT_EQ(e->m_nMaskRowOffset, 0);
+    e->AdvanceMaskRow(-1);
+    EXPECT_EQ(e->m_nMaskRowOffset, -1);
+    EXPECT_EQ(e->GetArcYOffset(5), 0.0);
+    EXPECT_EQ(e->GetArcBeamOffset(304), 0.0);
+    EXPECT_EQ(e->GetArcAnglePulses(0), 0);
+}
+
+TEST_F(EngineFixture, UnsupportedOutputWidthIsRefusedBeforeAnyThreadStarts) {
+    param.MachineSettings.OutputBitWidth = 40;
+    auto e = Make();
+    std::int32_t a = 0, b = 0;
+    EXPECT_FALSE(e->Print(a, b));
+    EXPECT_EQ(sendersStarted, 0);
+    EXPECT_TRUE(device.Codes().empty());
+    EXPECT_EQ(e->slotRun, "");
+}
+
+TEST_F(EngineFixture, EndOfJobSendsTheJobEndOnBothPaths) {
+    folder.Write("GRF/old.bmp", "x");
+    std::filesystem::create_directories(folder / "GRF/keep");
+    folder.Write("outside.txt", "keep");
+    std::filesystem::create_symlink(folder / "outside.txt", folder / "GRF/link");
+
+    for (bool loopResult : {true, false}) {
+        SCOPED_TRACE(loopResult);
+        auto e = Make();
+        e->loopResult = loopResult;
+        std::int32_t a = 0, b = 0;
+        EXPECT_EQ(e->Print(a, b), loopResult);
+        EXPECT_EQ(a, 7);
+        EXPECT_EQ(e->slotRun, "RunPasses");
+        EXPECT_EQ(device.Codes().back(), 3018);
+        EXPECT_EQ(machine::PrintAbortFlags[machine::kPassLoopFinished], 1);
+        EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 0);
+        EXPECT_EQ(packers.created, 4);
+        EXPECT_EQ(packers.kind, engine::PackerKind::Konica);
+        EXPECT_EQ(e->m_nOutputWords, 1000 * 512);
+    }
+    EXPECT_EQ(device.Codes(), (std::vector<int>{3018, 3018}));
+    EXPECT_EQ(sendersStarted, 2);
+    // The debug folder lost its plain files only; the link and what it points at stay.
+    EXPECT_FALSE(folder.Exists("GRF/old.bmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "GRF/keep"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "GRF/link"));
+    EXPECT_EQ(folder.Read("outside.txt"), "keep");
+}
+
+TEST_F(EngineFixture, CoverPassesUnlessATestPrint) {
+    param.MachineSettings.PassCoverNum = 2;
+    auto e = Make();
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(e->Print(a, b));
+    EXPECT_EQ(e->slotRun, "RunCoverPasses");
+    e = Make();
+    e->m_bTestPrint = 1;
+    EXPECT_TRUE(e->Print(a, b));
+    EXPECT_EQ(e->slotRun, "RunPasses");
+}
+
+TEST_F(EngineFixture, ALostMachineDuringTheFinalWaitAbortsButStillEndsTheJob) {
+    senderDelayMs = 700; // the end wait times out at least once
+    auto e = Make();
+    std::thread lose([&] {
+        std::this_thread::sleep_for(100ms);
+        frame.gate.SetMachineState(0, 192);
+    });
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(e->Print(a, b));
+    lose.join();
+    EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 1);
+    EXPECT_EQ(machine::PrintGoFlag, machine::kPrintGoStop);
+    EXPECT_EQ(device.Codes(), (std::vector<int>{3018}));
+}
+
+TEST_F(EngineFixture, OfflineDebugEndsWithoutWaitingForTheBoards) {
+    param.SystemSettings.OfflineDebugMode = 1;
+    auto e = Make();
+    machine::DataReceivedEvent.Reset();
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(e->Print(a, b));
+    EXPECT_EQ(device.Codes(), (std::vector<int>{3018}));
+}
+
+TEST_F(EngineFixture, ClearPassBuffersZeroesTheFillIndexOfBothCards) {
+    param.MachineSettings.OutputBitWidth = 32;
+    param.MachineSettings.OutputCardNum = 2;
+    auto e = Make();
+    std::int32_t a = 0, b = 0;
+    ASSERT_TRUE(e->Print(a, b));
+    for (int i : {0, 1}) {
+        std::fill(e->m_pOut32[i].begin(), e->m_pOut32[i].end(), 0xFF);
+        std::fill(e->m_pOut32Card2[i].begin(), e->m_pOut32Card2[i].end(), 0xFF);
+    }
+    std::fill(e->m_pRowBuffer.begin(), e->m_pRowBuffer.end(), 0xFF);
+    std::fill(e->m_pRowBufferCard2.begin(), e->m_pRowBufferCard2.end(), 0xFF);
+    e->m_nFillIndex = 1;
+    e->ClearPassBuffers();
+    auto allZero = [](const std::vector<std::uint8_t>& v) {
+        return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == 0; });
+    };
+    EXPECT_TRUE(allZero(e->m_pOut32[1]));
+    EXPECT_TRUE(allZero(e->m_pOut32Card2[1]));
+    EXPECT_FALSE(allZero(e->m_pOut32[0]));
+    EXPECT_FALSE(allZero(e->m_pOut32Card2[0]));
+    EXPECT_TRUE(allZero(e->m_pRowBuffer));
+    EXPECT_TRUE(allZero(e->m_pRowBufferCard2));
+    EXPECT_EQ(e->GetCard2Buffer32(0), e->m_pOut32Card2[0].data());
+    EXPECT_EQ(e->GetCard2Buffer32(5), e->m_pOut32Card2[1].data());
+    EXPECT_EQ(e->GetCard2Buffer64(0), nullptr);
+    EXPECT_EQ(e->m_nOutputBytes, e->m_nOutputWords * 4);
+}
+
+// The machine states a paused job may see while it waits to print again.
+TEST_F(EngineFixture, APausedJobEndsWhenTheMachineIsLostOrTheJobStopped) {
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        bool goOn;
+        std::uint8_t abortReason;
+    };
+    const Case cases[] = {
+        {"resumed", [&] { frame.gate.SetMachineState(10); }, true, 0},
+        {"machine lost", [&] { frame.gate.SetMachineState(0); }, false, 1},
+        {"cancelled", [&] { frame.gate.SetMachineState(13); }, false, 0},
+        {"job given up", [&] { machine::PrintAbortFlags[0] = 1; }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine::PrintAbortFlags[0] = 0;
+        auto e = Make();
+        frame.gate.SetMachineState(11);
+        std::thread operatorSide([&] {
+            std::this_thread::sleep_for(50ms);
+            frame.gate.SetMachineState(12); // continue requested: paused until printing again
+            std::this_thread::sleep_for(150ms);
+            c.after();
+        });
+        std::uint8_t abortReason = 0;
+        EXPECT_EQ(e->WaitForPrintResume(11, abortReason), c.goOn);
+        operatorSide.join();
+        EXPECT_EQ(abortReason, c.abortReason);
+        EXPECT_EQ(machine::PrintGoFlag, c.goOn ? machine::kPrintGoOn : machine::kPrintGoStop);
+    }
+    machine::PrintAbortFlags[0] = 0;
+    auto codes = device.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 3001), 4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 3002), 1);
+}
+
+TEST_F(EngineFixture, ResumeDecisionsThatNeedNoWait) {
+    auto e = Make();
+    struct Case {
+        std::uint8_t state;
+        bool goOn;
+        std::uint8_t abortReason;
+        std::vector<int> sent;
+    };
+    const Case cases[] = {
+        {0, false, 1, {}}, {1, false, 1, {}}, {13, false, 0, {3002}}, {10, true, 0, {}}, {2, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto before = device.Codes().size();
+        std::uint8_t abortReason = 0;
+        EXPECT_EQ(e->WaitForPrintResume(c.state, abortReason), c.goOn) << int(c.state);
+        EXPECT_EQ(abortReason, c.abortReason) << int(c.state);
+        auto codes = device.Codes();
+        EXPECT_EQ(std::vector<int>(codes.begin() + before, codes.end()), c.sent) << int(c.state);
+    }
+    // A purge that fails on a stage shows its message and gives the job up.
+    frame.purgeResult = 0;
+    frame.purgeCode = machine::kPurgeStageFailed;
+    std::uint8_t abortReason = 0;
+    EXPECT_FALSE(e->WaitForPrintResume(25, abortReason));
+    EXPECT_EQ(abortReason, 1);
+    EXPECT_EQ(frame.Calls().back(), "PurgeHeads 20 0");
+}
+
+TEST(FeatherMasks, FreeDestroysTheGeneratorAndEmptiesTheSet) {
+    ASSERT_TRUE(CreateFeatherMaskBuilder(8, 16));
+    engine::FeatherMaskSet set;
+    set.ZoneRows = 8;
+    set.BuiltKind = 1;
+    set.MaskA = &GetFeatherMaskBuilder()->FirstMask(kFeatherK);
+    set.HalfMaskA.assign(4, std::vector<std::uint8_t>(16));
+    set.Free();
+    EXPECT_EQ(GetFeatherMaskBuilder(), nullptr);
+    EXPECT_EQ(set.MaskA, nullptr);
+    EXPECT_TRUE(set.HalfMaskA.empty());
+    EXPECT_EQ(set.ZoneRows, 0);
+    EXPECT_EQ(set.BuiltKind, 0);
+}
+
+TEST(PassRecords, QueueKeepsCopiesInOrder) {
+    engine::PassRecordQueue.Clear();
+    device::PassCommandRecord r;
+    for (int i = 0; i < 3; ++i) {
+        r.PassIndex = i;
+        engine::PassRecordQueue.Append(r);
+    }
+    r.PassIndex = 99;
+    EXPECT_EQ(engine::PassRecordQueue.Size(), 3u);
+    EXPECT_EQ(engine::PassRecordQueue.At(2)->PassIndex, 2);
+    EXPECT_FALSE(engine::PassRecordQueue.At(3));
+    engine::PassRecordQueue.Clear();
+    EXPECT_EQ(engine::PassRecordQueue.Size(), 0u);
+
+    device::PassCommandRecord fresh;
+    EXPECT_EQ(fresh.ForwardStroke, 1);
+    EXPECT_EQ(fresh.ZDirection, 1);
+    EXPECT_EQ(fresh.DotBits, 1);
+    EXPECT_EQ(fresh.TravelPulses, 0);
+}
+
+} // namespace

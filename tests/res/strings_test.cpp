@@ -1,0 +1,37 @@
+#include "res/strings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LanguageReset {
+    ~LanguageReset() { res::SetLanguageTable({}); }
+};
+
+TEST(Strings, BuiltInTextsByIdAndUnknownIdsEmpty) {
+    EXPECT_EQ(res::LoadString(192), "未联机");
+    EXPECT_EQ(res::LoadString(200), "功能无效!");
+    EXPECT_EQ(res::LoadString(32918), "刮墨");
+    EXPECT_EQ(res::LoadString(188), "打印");
+    EXPECT_EQ(res::LoadString(0), "");
+    EXPECT_EQ(res::LoadString(-1), "");
+    EXPECT_EQ(res::LoadString(201), "");
+}
+
+TEST(Strings, LanguageTableOverridesAndFallsBack) {
+    LanguageReset reset;
+    {
+        // The table is copied: its storage may go away after installation.
+        std::string ready = "Ready";
+        const res::StringEntry table[] = {{193, ready.c_str()}, {194, nullptr}, {193, "Ready!"}};
+        res::SetLanguageTable(table);
+    }
+    EXPECT_EQ(res::LoadString(193), "Ready!");
+    EXPECT_EQ(res::LoadString(194), "移动"); // skipped entry falls back
+    EXPECT_EQ(res::LoadString(4171), "保湿");
+    EXPECT_EQ(res::LoadBaseString(193), "就绪");
+    res::SetLanguageTable({});
+    EXPECT_EQ(res::LoadString(193), "就绪");
+}
+
+} // namespace
