@@ -88,4 +88,30 @@ BarRecord BarRecord::Decode(std::span<const std::uint8_t, kSize> bytes) {
     return record;
 }
 
+std::array<std::uint8_t, PioRequest::kSize> PioRequest::Encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    PutLe32(out, 0, widthCode);
+    PutLe32(out, 4, bar);
+    PutLe32(out, 8, offset);
+    PutLe32(out, 12, count);
+    return out;
+}
+
+PioRequest PioRequest::Decode(std::span<const std::uint8_t, kSize> bytes) {
+    return {GetLe32(bytes, 0), GetLe32(bytes, 4), GetLe32(bytes, 8), GetLe32(bytes, 12)};
+}
+
+std::array<std::uint8_t, NotifyAnswer::kSize> NotifyAnswer::Encode() const {
+    std::array<std::uint8_t, kSize> out{};
+    PutLe32(out, 0, command);
+    PutLe32(out, 4, enable);
+    PutLe32(out, 8, pending);
+    PutLe32(out, 12, depth);
+    return out;
+}
+
+NotifyAnswer NotifyAnswer::Decode(std::span<const std::uint8_t, kSize> bytes) {
+    return {GetLe32(bytes, 0), GetLe32(bytes, 4), GetLe32(bytes, 8), GetLe32(bytes, 12)};
+}
+
 } // namespace platform
