@@ -2,6 +2,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace device {
@@ -11,7 +12,7 @@ namespace {
 using platform::NotifyAnswer;
 
 // The requests of one thread. A request's own thread stands for the overlapped request: it blocks in the
-// driver until the request completes, then marks it; a request that fails never marks.
+// driver until the request completes, then queues its index; a request that fails never does.
 class PendingRequests {
 public:
     explicit PendingRequests(CPcieCard& card) : card_(card) {}
@@ -25,29 +26,45 @@ public:
         auto& r = requests_[i];
         if (r.thread.joinable())
             r.thread.join();
+        {
+            std::lock_guard lock(mutex_);
+            ++pending_;
+        }
         r.thread = std::thread([this, i] {
             std::uint32_t returned = 0;
-            if (!card_.IoControl(platform::kIoctlNotify, {}, requests_[i].slot, returned, true))
-                return;
+            bool answered = card_.IoControl(platform::kIoctlNotify, {}, requests_[i].slot, returned, true);
             std::lock_guard lock(mutex_);
-            completed_ |= 1u << i;
+            --pending_;
+            if (answered)
+                completed_.push_back(i);
             cv_.notify_all();
         });
     }
 
-    // The index of a completed request within `timeout`, or -1; the wait ends early when `stop` is set.
+    // The index of the request that completed first within `timeout`, or -1; the wait ends early when
+    // `stop` is set.
     int WaitAny(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) {
-        constexpr auto kSlice = std::chrono::milliseconds(50);
-        auto end = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(mutex_);
-        while (completed_ == 0 && !stop && std::chrono::steady_clock::now() < end)
-            cv_.wait_for(lock, kSlice);
-        for (std::size_t i = 0; i < requests_.size(); ++i)
-            if (completed_ & 1u << i) {
-                completed_ &= ~(1u << i);
-                return static_cast<int>(i);
-            }
-        return -1;
+        WaitSliced(lock, timeout, [&] { return !completed_.empty() || stop; });
+        if (completed_.empty())
+            return -1;
+        auto i = completed_.front();
+        completed_.pop_front();
+        return static_cast<int>(i);
+    }
+
+    // Cancels until no request is left in the driver. A request whose thread had not reached the driver
+    // when a cancel went out is caught by the next one.
+    void CancelAll() {
+        auto cancel = NotifyAnswer{NotifyAnswer::kCancel}.Encode();
+        std::unique_lock lock(mutex_);
+        while (pending_ > 0) {
+            lock.unlock();
+            std::uint32_t returned = 0;
+            card_.IoControl(platform::kIoctlNotify, {}, cancel, returned);
+            lock.lock();
+            WaitSliced(lock, std::chrono::milliseconds(100), [&] { return pending_ == 0; });
+        }
     }
 
     NotifyAnswer Answer(std::size_t i) const {
@@ -59,11 +76,21 @@ private:
         std::array<std::uint8_t, NotifyAnswer::kSize> slot{};
         std::thread thread;
     };
+
+    template <typename Done>
+    void WaitSliced(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout, Done done) {
+        constexpr auto kSlice = std::chrono::milliseconds(50);
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            cv_.wait_for(lock, kSlice);
+    }
+
     CPcieCard& card_;
     std::array<Request, kPendingRequests> requests_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    unsigned completed_ = 0;
+    std::deque<std::size_t> completed_;
+    int pending_ = 0;
 };
 
 bool SleepUnlessStopped(std::chrono::milliseconds pause, const std::atomic<bool>& stop) {
@@ -90,10 +117,8 @@ int NotifyThreadProc(CPcieCard& card, NotifyTiming timing) {
             if (!n.stop)
                 requests.Issue(static_cast<std::size_t>(i));
         }
-        auto cancel = NotifyAnswer{NotifyAnswer::kCancel}.Encode();
-        std::uint32_t returned = 0;
-        card.IoControl(platform::kIoctlNotify, {}, cancel, returned);
-        // leaving the scope waits for every request to complete, so no slot goes before its request
+        // no slot goes before its request has completed
+        requests.CancelAll();
     }
     n.ended.Set();
     return 1;
