@@ -119,10 +119,10 @@ public:
         receive_.resize(kTransferBuffer);
         Log("Begin DDR loop");
         Send();
-        std::string result = ResultLine("DMA to device", Seconds(writeTime_), length_);
+        std::string result = ResultLine("DMA to device: (%.8fs  %.4fM/s)\r\n", Seconds(writeTime_), length_);
         if (!r_.state->DmaWriteOnly && !Stopped()) {
             ReadBack();
-            result += ResultLine("DMA from device", Seconds(readTime_), length_);
+            result += ResultLine("DMA from device: (%.8fs  %.4fM/s)\r\n", Seconds(readTime_), length_);
         }
         Finish(std::move(result));
     }
@@ -246,9 +246,9 @@ public:
         ReadBack();
         if (r_.stop && r_.stop->load())
             return;
-        Log(ResultLine("PIO to device", Seconds(writeTime_), length_));
+        Log(ResultLine("PIO to device: (%.8fs  %.4fM/s)\r\n", Seconds(writeTime_), length_));
         Progress("100%");
-        Finish(ResultLine("PIO from device", Seconds(readTime_), length_));
+        Finish(ResultLine("PIO from device: (%.8fs  %.4fM/s)\r\n", Seconds(readTime_), length_));
     }
 
 private:
@@ -334,9 +334,9 @@ std::filesystem::path PioFileTestOutput(const std::filesystem::path& input) {
     return output;
 }
 
-std::string ResultLine(const char* what, double seconds, std::uint64_t length) {
+std::string ResultLine(const char* format, double seconds, std::uint64_t length) {
     double rate = length == 0 || seconds <= 0 ? 0 : static_cast<double>(length) / seconds / kMegabyte;
-    return Format("%s: (%.8fs  %.4fM/s)\r\n", what, seconds, rate);
+    return Format(format, seconds, rate);
 }
 
 } // namespace cardtool

@@ -47,7 +47,8 @@ std::filesystem::path DmaFileTestOutput(const std::filesystem::path& input);
 // data.bin gives data.bin_piotest.
 std::filesystem::path PioFileTestOutput(const std::filesystem::path& input);
 
-// "<what>: (%.8fs  %.4fM/s)\r\n"; the rate of nothing, or of no time, is 0.
-std::string ResultLine(const char* what, double seconds, std::uint64_t length);
+// A result line: `format` takes the seconds and the rate in MB/s; the rate of nothing, or of no time, is 0.
+std::string ResultLine(const char* format, double seconds, std::uint64_t length)
+    __attribute__((format(printf, 1, 0)));
 
 } // namespace cardtool
