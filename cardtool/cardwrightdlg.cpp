@@ -334,15 +334,17 @@ int CCardwrightDlg::FormatIndex() const {
     return std::max(ui::FindControl<QComboBox>(this, IDC_FORMAT)->currentIndex(), 0);
 }
 
+platform::PioRequest CCardwrightDlg::ButtonRequest() const {
+    return ButtonPioRequest(FormatIndex(), ui::FindControl<QComboBox>(this, IDC_BARS)->currentIndex());
+}
+
 void CCardwrightDlg::OnPioRead() {
     auto* card = CurrentCard();
     if (!card)
         return;
-    auto request =
-        ButtonPioRequest(FormatIndex(), ui::FindControl<QComboBox>(this, IDC_BARS)->currentIndex());
     std::array<std::uint8_t, kPioBlock> answer{};
     std::uint32_t count = 0;
-    if (card->PioRead(request, answer, count)) {
+    if (card->PioRead(ButtonRequest(), answer, count)) {
         AppendLog("\r\n Read content:\r\n");
         DumpHex(answer);
     } else {
@@ -358,9 +360,7 @@ void CCardwrightDlg::OnPioWrite() {
     bool pattern = ui::FindControl<QCheckBox>(this, IDC_AUTO_123)->isChecked();
     auto text = ui::FindControl<QLineEdit>(this, IDC_TEXT)->text().toStdU16String();
     auto block = PioWriteBlock(pattern, text, state_.PioPatternCounter);
-    auto request =
-        ButtonPioRequest(FormatIndex(), ui::FindControl<QComboBox>(this, IDC_BARS)->currentIndex());
-    if (card->PioWrite(request, block)) {
+    if (card->PioWrite(ButtonRequest(), block)) {
         AppendLog("\r\n Write Success!\r\n");
         DumpHex(block);
     } else {

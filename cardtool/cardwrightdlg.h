@@ -118,6 +118,7 @@ private:
     // Posts a log entry from any thread.
     void PostLog(std::string text);
     int FormatIndex() const;
+    platform::PioRequest ButtonRequest() const;
 
     device::CPcieDeviceList& cards_;
     FileTestLimits limits_;

@@ -145,14 +145,19 @@ void SimCard::SetTlpMaxima(std::uint16_t maxWrite, std::uint16_t maxRead) {
     tlp_.readSize = std::min(tlp_.readSize, maxRead);
 }
 
+// A request the card takes: a BAR it has, a count within the block and the buffer, and whole registers
+// in the register window.
+bool SimCard::PioRequestFits(const platform::PioRequest& request, std::size_t bufferSize) {
+    return request.bar <= 2 && request.count <= platform::PioRequest::kMaxCount &&
+           request.count <= bufferSize && (!IsRegisterBar(request.bar) || request.count % 4 == 0);
+}
+
 bool SimCard::PioRead(const platform::PioRequest& request, std::span<std::uint8_t> out,
                       std::uint32_t& returned) {
     returned = 0;
-    if (request.bar > 2 || request.count > platform::PioRequest::kMaxCount || request.count > out.size())
+    if (!PioRequestFits(request, out.size()))
         return false;
     if (IsRegisterBar(request.bar)) {
-        if (request.count % 4 != 0)
-            return false;
         for (std::uint32_t at = 0; at < request.count; at += 4) {
             std::uint32_t value = 0;
             if (!ReadRegister(request.offset + at, value))
@@ -173,11 +178,9 @@ bool SimCard::PioRead(const platform::PioRequest& request, std::span<std::uint8_
 
 bool SimCard::PioWrite(const platform::PioRequest& request, std::span<const std::uint8_t> data,
                        std::vector<Frame>& frames) {
-    if (request.bar > 2 || request.count > platform::PioRequest::kMaxCount || request.count > data.size())
+    if (!PioRequestFits(request, data.size()))
         return false;
     if (IsRegisterBar(request.bar)) {
-        if (request.count % 4 != 0)
-            return false;
         for (std::uint32_t at = 0; at < request.count; at += 4) {
             std::optional<Frame> frame;
             if (!WriteRegister(request.offset + at, platform::GetLe32(data, at), frame))

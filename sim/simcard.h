@@ -87,6 +87,7 @@ private:
     void NoteWaterLevel();
     void RaiseFromState();
     static bool IsRegisterBar(std::uint32_t bar) { return bar == 2; }
+    static bool PioRequestFits(const platform::PioRequest& request, std::size_t bufferSize);
 
     std::array<std::uint32_t, kRegisterWindow / 4> regs_{};
     std::uint32_t cardIndex_;
