@@ -162,6 +162,37 @@ TEST(CloseAllDevices, StopsSilentNotificationThreadsPromptlyAndFreesEveryCard) {
     EXPECT_EQ(received.Count(), 0u);
 }
 
+// A driver that takes the cancel request but completes nothing: only closing the handles ends the waits.
+class DeafToCancel : public sim::SimPcieDriver {
+public:
+    bool IoControl(platform::CardHandle handle, std::uint32_t code, std::span<const std::uint8_t> in,
+                   std::span<std::uint8_t> out, std::uint32_t& returned) override {
+        if (code == platform::kIoctlNotify && out.size() >= 4 &&
+            platform::GetLe32(out, 0) == NotifyAnswer::kCancel)
+            return true;
+        return SimPcieDriver::IoControl(handle, code, in, out, returned);
+    }
+};
+
+TEST(StopNotifyThread, ClosesTheCardWhenItsDriverDoesNotCompleteTheRequestsInTime) {
+    platform::SetCardDriver(std::make_shared<DeafToCancel>());
+    {
+        CPcieDeviceList list;
+        Received received;
+        auto* card = list.GetDevice(0);
+        ASSERT_TRUE(device::StartNotifyThread(card, &Received::Callback, &received));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto start = std::chrono::steady_clock::now();
+        device::StopNotifyThread(*card, std::chrono::milliseconds(300));
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(300));
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(card->IsOpened());
+        EXPECT_FALSE(card->Notification().thread.joinable());
+    }
+    platform::SetCardDriver(nullptr);
+}
+
 TEST(CloseAllDevices, AnEmptyListClosesNothing) {
     testsupport::SimulatedCards sim(testsupport::CardsAt({}));
     CPcieDeviceList list;
