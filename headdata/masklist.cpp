@@ -87,6 +87,9 @@ public:
     std::string Text(std::string_view key, std::string_view absent) const {
         auto it = values_.find(LowerName(key));
         std::string text = it == values_.end() ? std::string(absent) : it->second;
+        // a lone carriage return ends the line for the profile functions; a name must never carry one
+        // back into the file
+        text = text.substr(0, text.find('\r'));
         if (text.size() >= kValueBufferSize)
             text.resize(kValueBufferSize - 1);
         return text;
