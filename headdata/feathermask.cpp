@@ -282,33 +282,38 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
     return x;
 }
 
-// Moves each set dot, with a chance of noise in 200, into a neighbouring cell: the first one inside
-// the plane going clockwise from a random start direction.
+// Moves the dot at (i, j), with a chance of noise in 200, into a neighbouring cell: the first one
+// inside the plane going clockwise from a random start direction (upper-left, up, upper-right, right,
+// lower-right, down, lower-left, left).
+inline void SpreadDot(DecisionPlanes& d, int plane, int i, int j, int noise, MaskRandom& rng) {
+    static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    if (rng.Scaled(200) >= noise)
+        return;
+    int start = rng.Next() % 8;
+    for (int t = 0; t < 8; ++t) {
+        int dir = (start + t) % 8;
+        int nj = j + kDj[dir];
+        int ni = i + kDi[dir];
+        if (nj >= 0 && nj < d.Rows() && ni >= 0 && ni < W) {
+            std::swap(d.At(plane, i, j), d.At(plane, ni, nj));
+            return;
+        }
+    }
+}
+
+// Spreads every set dot of the plane, rows outer and columns inner; a dot moved right or down may be
+// visited and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
 void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& shared) {
     if (noise == 0)
         return;
-    MaskRandom rng = shared;
     if (noise > 0 && noise < 8)
         noise = 8;
-    static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-    static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    int rows = d.Rows();
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < W; ++i) {
-            uint8_t& cell = d.At(plane, i, j);
-            if (!cell || rng.Scaled(200) >= noise)
-                continue;
-            int start = rng.Next() % 8;
-            for (int t = 0; t < 8; ++t) {
-                int dir = (start + t) % 8;
-                int nj = j + kDj[dir];
-                int ni = i + kDi[dir];
-                if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
-                    std::swap(cell, d.At(plane, ni, nj));
-                    break;
-                }
-            }
-        }
+    MaskRandom rng = shared;
+    for (int j = 0; j < d.Rows(); ++j)
+        for (int i = 0; i < W; ++i)
+            if (d.At(plane, i, j))
+                SpreadDot(d, plane, i, j, noise, rng);
     shared = rng;
 }
 
