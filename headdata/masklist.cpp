@@ -338,7 +338,11 @@ void CMaskConfigList::Load() {
 
 bool CMaskConfigList::Save() {
     platform::profile::IniDocument doc;
-    doc.Load(file_);
+    std::error_code ec;
+    if (!doc.Load(file_) && std::filesystem::exists(file_, ec)) {
+        params::WriteLog(params::kCommandLog, "MaskDatas.ini: the file could not be read before saving");
+        return false; // rewriting it would lose what the file holds beyond the masks
+    }
     bool chinese = IsLanguageChs(*GetPrintParam());
     bool ok = doc.Set(kSection, "TotalMaskNum", std::to_string(GetCount()));
     for (int i = 0; i < GetCount(); ++i)
