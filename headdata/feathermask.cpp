@@ -363,6 +363,8 @@ void RenderDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, std::vect
                          FeatherMaskPlane& first, FeatherMaskPlane& second) {
     const int rows = d.Rows();
     const int rowBytes = first.RowBytes();
+    if (rows == 0)
+        return;
     if (bitsPerDot != 1 && bitsPerDot != 2 && bitsPerDot != 8) {
         for (int j = 0; j < rows; ++j) {
             std::memset(first.Row(j), 0, rowBytes);
