@@ -1,30 +1,23 @@
 #!/usr/bin/env bash
-# Builds the tree in release mode into its own folder and runs the benchmark programs, then prints the
-# summary lines ("name: value ...") that each program ends with.
-# Extra arguments go to every program (for example --benchmark_filter=...).
+# Builds in release mode into ./build-release and runs every benchmark program; each prints its own
+# summary lines (such as "preview-seconds-2gb: <s>" or "feather-mask-cpu-ms-512-rows: <ms> ...") after
+# its table, and they are repeated together at the end. Extra arguments go to every program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QUILLON_BENCH_BUILD_DIR:-$root/build-bench}
-jobs=${QUILLON_JOBS:-$(nproc)}
-
-# The benchmark programs, in the order they run.
-programs=(
-  feathermask_bench
-)
-
+build=${QUILLON_BENCH_DIR:-$root/build-release}
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs" --target "${programs[@]}"
-
+QUILLON_BUILD_DIR="$build" QUILLON_BUILD_TYPE=Release "$root/scripts/build.sh"
 summary=()
-for program in "${programs[@]}"; do
-  echo "== $program"
-  output=$("$build/bin/$program" --benchmark_color=false "$@")
+for program in "$build"/bin/*_bench; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  output=$("$program" "$@")
   echo "$output"
   while IFS= read -r line; do
     summary+=("$line")
   done < <(grep -E '^[a-z0-9-]+: ' <<<"$output" || true)
 done
-
 echo "== summary"
-printf '%s\n' "${summary[@]}"
+if [ ${#summary[@]} -gt 0 ]; then
+  printf '%s\n' "${summary[@]}"
+fi
