@@ -1,5 +1,9 @@
 #include "device/pciecard.h"
 
+#include "device/pcienotify.h"
+#include "platform/cardregisters.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace device {
@@ -23,6 +27,7 @@ CPcieCard::CPcieCard(std::string deviceName)
 }
 
 CPcieCard::~CPcieCard() {
+    StopNotifyThread(*this);
     CloseCard();
 }
 
@@ -169,6 +174,11 @@ CPcieCard* CPcieDeviceList::GetDevice(std::uint16_t index) {
     return cards_[index].get();
 }
 
+void CPcieDeviceList::CloseAllDevices() {
+    std::lock_guard lock(mutex_);
+    Clear();
+}
+
 int CPcieDeviceList::GetDeviceCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(names_.size());
@@ -177,6 +187,47 @@ int CPcieDeviceList::GetDeviceCount() const {
 std::string CPcieDeviceList::GetDeviceName(std::uint16_t index) const {
     std::lock_guard lock(mutex_);
     return index < names_.size() ? names_[index] : std::string();
+}
+
+std::optional<std::uint32_t> AdjustedDbgCtl(std::uint32_t value) {
+    constexpr std::uint32_t kPioSelect = 0x40000000;
+    if ((value & 0xC0) != 0)
+        return (value & 0xFFFFFF) | kPioSelect;
+    if (value == platform::cardreg::kFiberLoopDbgCtl)
+        return kPioSelect | platform::cardreg::kFiberLoopDbgCtl;
+    return std::nullopt;
+}
+
+bool CPcieCard::IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                          std::uint32_t& returned, bool overlapped) {
+    returned = 0;
+    CardHandle h = overlapped ? overlappedHandle_.load() : handle_.load();
+    return h != kInvalidCardHandle && driver_->IoControl(h, code, in, out, returned);
+}
+
+bool CPcieCard::IsOpened() const {
+    return handle_ != kInvalidCardHandle && overlappedHandle_ != kInvalidCardHandle;
+}
+
+bool CPcieCard::PioRead(const platform::PioRequest& request, std::span<std::uint8_t> answer,
+                        std::uint32_t& count) {
+    count = 0;
+    std::uint32_t control = 0;
+    if (ReadRegister(platform::cardreg::DBG_CTL, control))
+        if (auto adjusted = AdjustedDbgCtl(control))
+            WriteRegister(platform::cardreg::DBG_CTL, *adjusted);
+    auto block = request.Encode();
+    auto offered = answer.first(std::min<std::size_t>(answer.size(), platform::PioRequest::kMaxCount));
+    return IoControl(platform::kIoctlPioRead, block, offered, count);
+}
+
+bool CPcieCard::PioWrite(const platform::PioRequest& request, std::span<const std::uint8_t> data) {
+    std::array<std::uint8_t, platform::PioRequest::kMaxCount> out{};
+    auto n = std::min(data.size(), out.size());
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+    auto block = request.Encode();
+    std::uint32_t returned = 0;
+    return IoControl(platform::kIoctlPioWrite, block, out, returned);
 }
 
 CPcieDeviceList& PcieDeviceList() {

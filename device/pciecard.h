@@ -4,18 +4,40 @@
 // and one opened card with its register, base-address and DMA calls.
 
 #include "platform/carddriver.h"
+#include "platform/events.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace device {
+
+// Called on a card's notification thread with the context it was started with and the enable, pending
+// and depth words of one notification.
+using NotifyCallback = void (*)(void* context, std::uint32_t enable, std::uint32_t pending,
+                                std::uint32_t depth);
+
+// A card's interrupt-notification thread, as the register tool runs it (device/pcienotify.h).
+struct CardNotifyThread {
+    std::mutex mutex; // starting and stopping
+    NotifyCallback callback = nullptr;
+    void* context = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    platform::ManualResetEvent ended;
+};
+
+// What a programmed-I/O read first does to DBG_CTL: the value to write, or none to leave it. A value with
+// bit 6 or 7 set keeps its low 24 bits and gains bit 30; the fibre loop setting 0x11E gains bit 30.
+std::optional<std::uint32_t> AdjustedDbgCtl(std::uint32_t value);
 
 class CPcieCard {
 public:
@@ -48,6 +70,20 @@ public:
     // Closes both handles; later calls fail.
     void CloseCard();
 
+    // Programmed I/O on the synchronous handle. A read first adjusts DBG_CTL (AdjustedDbgCtl; whatever
+    // those register accesses give, the read goes on), then offers the whole answer buffer (at most 2048
+    // bytes) and reports the bytes read in `count`. A write hands the driver the data block, at most 2048
+    // bytes, as the control's output buffer.
+    bool PioRead(const platform::PioRequest& request, std::span<std::uint8_t> answer, std::uint32_t& count);
+    bool PioWrite(const platform::PioRequest& request, std::span<const std::uint8_t> data);
+
+    // Any I/O control, on the synchronous handle or the overlapped one; false when that handle is closed.
+    bool IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                   std::uint32_t& returned, bool overlapped = false);
+    // True while both handles are open.
+    bool IsOpened() const;
+    CardNotifyThread& Notification() { return notify_; }
+
     const std::string& DeviceName() const { return name_; }
     // The card's copy of the driver's transfer-size word.
     platform::TlpSizeWord TlpSizes() const;
@@ -64,6 +100,7 @@ private:
     std::atomic<platform::CardHandle> overlappedHandle_{platform::kInvalidCardHandle};
     mutable std::mutex tlpMutex_;
     platform::TlpSizeWord tlp_{};
+    CardNotifyThread notify_;
 };
 
 // The cards answering to the device names "<prefix>00" to "<prefix>99", in the order of their numbers.
@@ -88,6 +125,10 @@ public:
     // CreateDeviceList for a reconnection: every card object handed out before is gone afterwards, so
     // no other thread may be inside a call on one, and holders take their card again from GetDevice.
     int RebuildDeviceList();
+
+    // Stops each card's notification thread, closes and frees every card and forgets every name; the
+    // process does this once at its end.
+    void CloseAllDevices();
 
     int GetDeviceCount() const;
     std::string GetDeviceName(std::uint16_t index) const;

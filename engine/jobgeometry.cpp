@@ -11,7 +11,8 @@ namespace engine {
 
 bool IsRearSideFile(std::string_view path) {
     constexpr std::string_view kRear = "_rear";
-    const auto slash = path.rfind('\\');
+    // The platform's own separator stands where the backslash stood.
+    const auto slash = path.find_last_of("\\/");
     if (slash == std::string_view::npos)
         return false;
     std::string_view stem = path.substr(slash + 1);

@@ -11,8 +11,9 @@ struct PrintParam;
 
 namespace engine {
 
-// True when the file is the rear side of a double-sided job: the name after the last backslash, without
-// its extension, ends in "_rear" (compared exactly). A path without a backslash is never a rear side.
+// True when the file is the rear side of a double-sided job: the name after the last backslash (or
+// slash), without its extension, ends in "_rear" (compared exactly). A bare file name without any
+// separator is never a rear side.
 bool IsRearSideFile(std::string_view path);
 
 // Usable nozzle rows of a pass before feathering, and the rows taken out for varnish heads without a

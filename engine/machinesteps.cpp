@@ -77,33 +77,29 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
     case st::kPauseRequested: {
         send(3048, m.FlashFrequency, (10 - m.FlashIntensity) * 10);
         send(3001);
-        const std::uint8_t s =
-            waitFor({st::kCancelRequested, st::kContinueRequested, st::kConnecting, st::kDisconnected});
-        if (s == st::kCancelRequested) {
-            send(3002);
-            if (current() <= st::kConnecting)
-                abortReason = 1;
-            return stop();
-        }
-        if (s != st::kContinueRequested) {
-            abortReason = 1;
-            return stop();
-        }
-        if (m_nOfflineDebugMode == 1 && gate)
-            gate->SetMachineState(st::kPrinting, res::kStatePrinting);
-        // Paused: printing resumes it, and a lost machine, a cancel or a given-up job end it.
+        // Paused until the operator continues and the boards print again. A lost machine, a cancel or
+        // a given-up job end the wait, and a continue seen only once printing has resumed still counts.
+        bool continued = false;
         for (;;) {
             const std::uint8_t now = current();
-            if (now == st::kPrinting)
-                return goOn();
             if (now <= st::kConnecting) {
                 abortReason = 1;
                 return stop();
             }
             if (now == st::kCancelRequested) {
                 send(3002);
+                if (current() <= st::kConnecting)
+                    abortReason = 1;
                 return stop();
             }
+            if (!continued && (now == st::kContinueRequested || now == st::kPrinting)) {
+                continued = true;
+                if (m_nOfflineDebugMode == 1 && gate)
+                    gate->SetMachineState(st::kPrinting, res::kStatePrinting);
+                continue;
+            }
+            if (continued && now == st::kPrinting)
+                return goOn();
             if (machine::PrintAbortFlags[machine::kAbortJob] != 0)
                 return stop();
             if (m_pFrame)

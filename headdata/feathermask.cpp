@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
 #include <span>
+#include <vector>
 
 using headdata::MaskRandom;
 
@@ -22,18 +24,24 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 // second. Held column by column, since most kinds decide a column at a time.
 class DecisionPlanes {
 public:
-    explicit DecisionPlanes(int rows) : rows_(rows) {
+    explicit DecisionPlanes(int rows) : rows_(rows), size_(static_cast<size_t>(rows) * W) {
         for (auto& p : cells_)
-            p.assign(static_cast<size_t>(rows) * W, 0);
+            p = platform::LargeBuffer(size_);
+        // the dot adjustment takes draws modulo the rows for every cell; a draw is below 32768
+        for (int c = 0; rows > 0 && c <= MaskRandom::kMax; ++c)
+            modRows_[c] = static_cast<uint16_t>(c % rows);
     }
     int Rows() const { return rows_; }
     uint8_t* Column(int plane, int i) { return cells_[plane].data() + static_cast<size_t>(i) * rows_; }
     uint8_t& At(int plane, int i, int j) { return Column(plane, i)[j]; }
-    std::vector<uint8_t>& Plane(int plane) { return cells_[plane]; }
+    void CopyPlane(int to, int from) { std::memcpy(cells_[to].data(), cells_[from].data(), size_); }
+    int ModRows(int draw) const { return modRows_[draw]; }
 
 private:
     int rows_;
-    std::array<std::vector<uint8_t>, kFeatherChannels> cells_;
+    size_t size_;
+    std::array<platform::LargeBuffer, kFeatherChannels> cells_;
+    std::array<uint16_t, MaskRandom::kMax + 1> modRows_{};
 };
 
 // What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
@@ -59,42 +67,58 @@ int TruncatedIn(double v, int lo, int hi) {
 }
 
 // Thins (p < 50) the rows near row 0 or fills (p > 50) the rows near the last row.
-inline void AdjustDot(uint8_t& cell, int j, int rows, int p, MaskRandom& rng) {
+inline void AdjustDot(uint8_t& cell, int j, const DecisionPlanes& d, int p, MaskRandom& rng) {
     if (p < 50) {
         if (cell) {
             rng.Next();
             int c = rng.Next();
-            if (c % 50 < 50 - p && c % rows > j)
+            if (c % 50 < 50 - p && d.ModRows(c) > j)
                 cell = 0;
         }
     } else if (p > 50 && !cell) {
         int c = rng.Next();
-        if (c % 50 < p - 50 && c % rows < j)
+        if (c % 50 < p - 50 && d.ModRows(c) < j)
             cell = 1;
     }
 }
 
-void AdjustPlanes(DecisionPlanes& d, const PlaneSet& set, MaskRandom& rng) {
+// The hot loops draw from a local copy of the generator and hand its state back when they end: the
+// byte writes into the planes may alias anything, so a generator reached through a reference would be
+// stored and reloaded at every draw.
+
+void AdjustPlanes(DecisionPlanes& d, const PlaneSet& set, MaskRandom& shared) {
+    MaskRandom rng = shared;
     int rows = d.Rows();
-    for (int i = 0; i < W; ++i)
-        for (int j = 0; j < rows; ++j)
-            for (int plane : set.planes)
-                if (set.proportion[plane] != 50)
-                    AdjustDot(d.At(plane, i, j), j, rows, set.proportion[plane], rng);
+    for (int plane : set.planes) {
+        int p = set.proportion[plane];
+        if (p == 50)
+            continue;
+        for (int i = 0; i < W; ++i) {
+            uint8_t* column = d.Column(plane, i);
+            for (int j = 0; j < rows; ++j)
+                AdjustDot(column[j], j, d, p, rng);
+        }
+    }
+    shared = rng;
 }
 
-// Decides every cell by `rule` (columns outer, rows inner), adjusting each cell right after.
+// Decides every cell of each plane by `rule` (columns outer, rows inner), adjusting it right after.
 template <typename Rule>
-void DecideCells(DecisionPlanes& d, const PlaneSet& set, MaskRandom& rng, Rule rule) {
+void DecideCells(DecisionPlanes& d, const PlaneSet& set, MaskRandom& shared, Rule rule) {
+    MaskRandom rng = shared;
     int rows = d.Rows();
-    for (int i = 0; i < W; ++i)
-        for (int j = 0; j < rows; ++j)
-            for (int plane : set.planes) {
-                uint8_t& cell = d.At(plane, i, j);
-                cell = rule(j, rng) ? 1 : 0;
-                if (set.proportion[plane] != 50)
-                    AdjustDot(cell, j, rows, set.proportion[plane], rng);
+    for (int plane : set.planes) {
+        int p = set.proportion[plane];
+        for (int i = 0; i < W; ++i) {
+            uint8_t* column = d.Column(plane, i);
+            for (int j = 0; j < rows; ++j) {
+                column[j] = rule(j, rng) ? 1 : 0;
+                if (p != 50)
+                    AdjustDot(column[j], j, d, p, rng);
             }
+        }
+    }
+    shared = rng;
 }
 
 void BuildRandom(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
@@ -151,11 +175,28 @@ template <typename Mark> void PlaceEvenly(int count, size_t planes, MaskRandom& 
 }
 
 // Average: an exact count of dots per row, evenly spaced, the row then rotated by a random offset.
+// Rows are built into a band of kBand rows and then written into the columns, a cache line at a time.
 void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+    constexpr int kBand = 64;
     int rows = d.Rows();
     size_t planes = set.planes.size();
     std::vector<std::array<uint8_t, W>> row(planes);
+    std::vector<uint8_t> band(planes * kBand * W);
+    auto flush = [&](int firstRow, int count) {
+        for (size_t p = 0; p < planes; ++p)
+            for (int i = 0; i < W; ++i) {
+                uint8_t* column = d.Column(set.planes[p], i) + firstRow;
+                const uint8_t* from = band.data() + p * kBand * W + i;
+                for (int r = 0; r < count; ++r)
+                    column[r] = from[static_cast<size_t>(r) * W];
+            }
+    };
     for (int j = 0; j < rows; ++j) {
+        if (j % kBand == 0 && j > 0)
+            flush(j - kBand, kBand);
+        uint8_t* bandRow = band.data() + static_cast<size_t>(j % kBand) * W;
+        for (size_t p = 0; p < planes; ++p)
+            std::memset(bandRow + p * kBand * W, 0, W);
         double x = (e + (s - e) * static_cast<double>(j) / RampDivisor(rows)) * W;
         x = std::isnan(x) ? 0 : std::clamp(x, -1.0, W + 1.0);
         int n = static_cast<int>(x);
@@ -174,16 +215,21 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
                     row[p][at] = dots ? 1 : 0;
             });
         int offset = rng.Next() % W;
-        for (size_t p = 0; p < planes; ++p)
-            for (int i = 0; i < W; ++i)
-                d.At(set.planes[p], i, j) = row[p][(offset + i) % W];
+        for (size_t p = 0; p < planes; ++p) {
+            uint8_t* to = bandRow + p * kBand * W;
+            std::memcpy(to, row[p].data() + offset, W - offset);
+            std::memcpy(to + W - offset, row[p].data(), offset);
+        }
     }
+    if (rows > 0)
+        flush((rows - 1) / kBand * kBand, (rows - 1) % kBand + 1);
     AdjustPlanes(d, set, rng);
 }
 
 // Wave: 5 % density on one side of a sine boundary, 95 % on the other, a random band between them.
 // Built into the set's first plane and copied into the others before the adjustment.
-void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRandom& rng) {
+void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRandom& shared) {
+    MaskRandom rng = shared;
     int rows = d.Rows();
     int period = bitsPerDot == 2 ? 1024 : 512;
     int b = (rows + 1) / 8;
@@ -202,13 +248,16 @@ void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRando
     }
     for (int plane : set.planes)
         if (plane != first)
-            d.Plane(plane) = d.Plane(first);
-    AdjustPlanes(d, set, rng);
+            d.CopyPlane(plane, first);
+    shared = rng;
+    AdjustPlanes(d, set, shared);
 }
 
 // Big point: blocks of x dots by y rows, set by block row with a ramped density. Returns the width
 // used: the largest divisor of the tile width not above x.
-int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int x, int y, MaskRandom& rng) {
+int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int x, int y,
+                  MaskRandom& shared) {
+    MaskRandom rng = shared;
     int rows = d.Rows();
     x = std::clamp(x, 1, W);
     y = std::max(y, 1);
@@ -228,36 +277,44 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
                         d.At(plane, i, j) = 1;
             }
         }
-    AdjustPlanes(d, set, rng);
+    shared = rng;
+    AdjustPlanes(d, set, shared);
     return x;
 }
 
-// Moves each set dot, with a chance of noise in 200, into a neighbouring cell: the first one inside
-// the plane going clockwise from a random start direction.
-void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& rng) {
+// Moves the dot at (i, j), with a chance of noise in 200, into a neighbouring cell: the first one
+// inside the plane going clockwise from a random start direction (upper-left, up, upper-right, right,
+// lower-right, down, lower-left, left).
+inline void SpreadDot(DecisionPlanes& d, int plane, int i, int j, int noise, MaskRandom& rng) {
+    static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    if (rng.Scaled(200) >= noise)
+        return;
+    int start = rng.Next() % 8;
+    for (int t = 0; t < 8; ++t) {
+        int dir = (start + t) % 8;
+        int nj = j + kDj[dir];
+        int ni = i + kDi[dir];
+        if (nj >= 0 && nj < d.Rows() && ni >= 0 && ni < W) {
+            std::swap(d.At(plane, i, j), d.At(plane, ni, nj));
+            return;
+        }
+    }
+}
+
+// Spreads every set dot of the plane, rows outer and columns inner; a dot moved right or down may be
+// visited and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
+void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& shared) {
     if (noise == 0)
         return;
     if (noise > 0 && noise < 8)
         noise = 8;
-    static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-    static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    int rows = d.Rows();
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < W; ++i) {
-            uint8_t& cell = d.At(plane, i, j);
-            if (!cell || rng.Scaled(200) >= noise)
-                continue;
-            int start = rng.Next() % 8;
-            for (int t = 0; t < 8; ++t) {
-                int dir = (start + t) % 8;
-                int nj = j + kDj[dir];
-                int ni = i + kDi[dir];
-                if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
-                    std::swap(cell, d.At(plane, ni, nj));
-                    break;
-                }
-            }
-        }
+    MaskRandom rng = shared;
+    for (int j = 0; j < d.Rows(); ++j)
+        for (int i = 0; i < W; ++i)
+            if (d.At(plane, i, j))
+                SpreadDot(d, plane, i, j, noise, rng);
+    shared = rng;
 }
 
 // The values one build of a plane set uses.
@@ -299,44 +356,44 @@ int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int
     return v.bigX;
 }
 
-// Packs `dots` decision cells of a row, 8 / a dots a byte, into the two masks.
-void PackRow(DecisionPlanes& d, int plane, int j, int dots, int bitsPerDot, uint8_t* first, uint8_t* second) {
-    int perByte = 8 / bitsPerDot;
-    uint8_t value = bitsPerDot == 1 ? 0x01 : bitsPerDot == 2 ? 0x03 : 0xFF;
-    int bytes = dots / perByte;
-    for (int k = 0; k < bytes; ++k) {
-        uint8_t a = 0;
-        for (int t = 0; t < perByte; ++t) {
-            a = static_cast<uint8_t>(a << bitsPerDot);
-            if (d.At(plane, k * perByte + t, j))
-                a |= value;
+// Renders a decision plane into its pair: the 2048-dot tile (or as many dots as a row holds) packed
+// 8 / a dots a byte, most significant first, at the row start and copied across the row. The tile is
+// packed column by column into `tile`, which stays in the cache, and then laid into the rows.
+void RenderDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, std::vector<uint8_t>& tile,
+                         FeatherMaskPlane& first, FeatherMaskPlane& second) {
+    const int rows = d.Rows();
+    const int rowBytes = first.RowBytes();
+    if (rows == 0)
+        return;
+    if (bitsPerDot != 1 && bitsPerDot != 2 && bitsPerDot != 8) {
+        for (int j = 0; j < rows; ++j) {
+            std::memset(first.Row(j), 0, rowBytes);
+            std::memset(second.Row(j), 0, rowBytes);
         }
-        first[k] = a;
-        second[k] = static_cast<uint8_t>(~a);
+        return;
     }
-}
-
-// Renders a decision plane into its pair: the tile packed at the row start and copied across the row.
-void RenderDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, FeatherMaskPlane& first,
-                         FeatherMaskPlane& second) {
-    int rowBytes = first.RowBytes();
-    bool packable = bitsPerDot == 1 || bitsPerDot == 2 || bitsPerDot == 8;
-    int64_t rowDots = packable ? static_cast<int64_t>(rowBytes) * 8 / bitsPerDot : 0;
-    for (int j = 0; j < d.Rows(); ++j) {
+    const int perByte = 8 / bitsPerDot;
+    const int value = bitsPerDot == 1 ? 0x01 : bitsPerDot == 2 ? 0x03 : 0xFF;
+    const int dots = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rowBytes) * perByte, W));
+    const int tileBytes = dots / perByte;
+    tile.assign(static_cast<size_t>(rows) * tileBytes, 0);
+    for (int i = 0; i < dots; ++i) {
+        const uint8_t* column = d.Column(plane, i);
+        const auto bit = static_cast<uint8_t>(value << ((perByte - 1 - i % perByte) * bitsPerDot));
+        uint8_t* out = tile.data() + i / perByte;
+        for (int j = 0; j < rows; ++j)
+            out[static_cast<size_t>(j) * tileBytes] |= bit & static_cast<uint8_t>(-column[j]);
+    }
+    for (int j = 0; j < rows; ++j) {
+        const uint8_t* packed = tile.data() + static_cast<size_t>(j) * tileBytes;
         uint8_t* a = first.Row(j);
         uint8_t* b = second.Row(j);
-        std::memset(a, 0, rowBytes);
-        std::memset(b, 0, rowBytes);
-        if (!packable)
-            continue;
-        if (rowDots < W) {
-            PackRow(d, plane, j, static_cast<int>(rowDots), bitsPerDot, a, b);
-            continue;
+        for (int k = 0; k < tileBytes; ++k) {
+            a[k] = packed[k];
+            b[k] = static_cast<uint8_t>(~packed[k]);
         }
-        int tile = W * bitsPerDot / 8;
-        PackRow(d, plane, j, W, bitsPerDot, a, b);
-        for (int at = tile; at < rowBytes; at += tile) {
-            int n = std::min(tile, rowBytes - at);
+        for (int at = tileBytes; at < rowBytes; at += tileBytes) {
+            int n = std::min(tileBytes, rowBytes - at);
             std::memcpy(a + at, a, n);
             std::memcpy(b + at, b, n);
         }
@@ -348,7 +405,7 @@ std::unique_ptr<CFeatherMaskBuilder> g_builder;
 } // namespace
 
 FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
-    : bytes_(static_cast<size_t>(std::max(rows, 0)) * std::max(rowBytes, 0), 0), rows_(std::max(rows, 0)),
+    : bytes_(static_cast<size_t>(std::max(rows, 0)) * std::max(rowBytes, 0)), rows_(std::max(rows, 0)),
       rowBytes_(std::max(rowBytes, 0)) {}
 
 CFeatherMaskBuilder::CFeatherMaskBuilder(int rows, int rowWidthBytes, MaskRandom& random)
@@ -389,8 +446,10 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     }
 
     std::unique_ptr<DecisionPlanes> planes;
+    std::vector<uint8_t> tile; // the packed tile of one plane, sized for the widest case here
     try {
         planes = std::make_unique<DecisionPlanes>(rows_);
+        tile.reserve(static_cast<size_t>(rows_) * W);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -415,7 +474,7 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
         bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
     }
     for (int c = 0; c < kFeatherChannels; ++c)
-        RenderDecisionPlane(d, c, bitsPerDot, first_[c], second_[c]);
+        RenderDecisionPlane(d, c, bitsPerDot, tile, first_[c], second_[c]);
     random_ = rng;
     return true;
 }

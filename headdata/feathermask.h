@@ -13,10 +13,10 @@
 
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
+#include "platform/largebuffer.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 constexpr int FeatherTileWidth = 2048;
 // Bytes every feather mask row holds past the job's row width: the feather AND of the packers reads
@@ -40,7 +40,7 @@ public:
     const uint8_t* Row(int j) const { return bytes_.data() + static_cast<size_t>(j) * rowBytes_; }
 
 private:
-    std::vector<uint8_t> bytes_;
+    platform::LargeBuffer bytes_;
     int rows_ = 0;
     int rowBytes_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -24,7 +25,7 @@ constexpr size_t kValueBufferSize = 260;
 // A count beyond this is not a list an operator keeps; it would only size memory and time.
 constexpr int kMaxMaskCount = 1000;
 
-// The whole-mask keys, in the order the file has them: "<name><index>".
+// The whole-mask keys, in the order the file has them.
 struct WholeMaskKey {
     const char* name;
     int32_t OneMaskConfig::*field;
@@ -32,41 +33,46 @@ struct WholeMaskKey {
     bool decimal; // read as a decimal number and truncated toward zero
 };
 constexpr WholeMaskKey kWholeMaskKeys[] = {
-    {"nMaskKind", &OneMaskConfig::nMaskKind, "0", false},
-    {"nStartPercent", &OneMaskConfig::nStartPercent, "100", false},
-    {"nAddScale", &OneMaskConfig::nAddScale, "50", true},
-    {"nBigX", &OneMaskConfig::nBigX, "4", false},
-    {"nBigY", &OneMaskConfig::nBigY, "4", false},
-    {"nNiose", &OneMaskConfig::nNiose, "8", false},
-    {"nFeatherMode", &OneMaskConfig::nFeatherMode, "0", false},
-    {"nFeatherBoost", &OneMaskConfig::nFeatherBoost, "0", false},
-    {"nFeatherLine", &OneMaskConfig::nFeatherLine, "0", false},
-    {"nSCMode", &OneMaskConfig::nSCMode, "0", false},
-    {"nSpColorMode", &OneMaskConfig::nSpColorMode, "0", false},
+    {"nMaskKind%d", &OneMaskConfig::nMaskKind, "0", false},
+    {"nStartPercent%d", &OneMaskConfig::nStartPercent, "100", false},
+    {"nAddScale%d", &OneMaskConfig::nAddScale, "50", true},
+    {"nBigX%d", &OneMaskConfig::nBigX, "4", false},
+    {"nBigY%d", &OneMaskConfig::nBigY, "4", false},
+    {"nNiose%d", &OneMaskConfig::nNiose, "8", false},
+    {"nFeatherMode%d", &OneMaskConfig::nFeatherMode, "0", false},
+    {"nFeatherBoost%d", &OneMaskConfig::nFeatherBoost, "0", false},
+    {"nFeatherLine%d", &OneMaskConfig::nFeatherLine, "0", false},
+    {"nSCMode%d", &OneMaskConfig::nSCMode, "0", false},
+    {"nSpColorMode%d", &OneMaskConfig::nSpColorMode, "0", false},
 };
 
-// The per-channel keys: "<name><channel, two digits><index>", each defaulting to the mask's own value.
+// The per-channel keys (channel in two digits, then the index), each defaulting to the mask's own value.
 struct ChannelKey {
     const char* name;
     MaskChannelTable MaskChannelTables::*table;
     int32_t OneMaskConfig::*wholeMask;
 };
 constexpr ChannelKey kChannelKeys[] = {
-    {"spcMaskKind_", &MaskChannelTables::spcMaskKind, &OneMaskConfig::nMaskKind},
-    {"spcStartPercent_", &MaskChannelTables::spcStartPercent, &OneMaskConfig::nStartPercent},
-    {"spcAddScale_", &MaskChannelTables::spcAddScale, &OneMaskConfig::nAddScale},
-    {"spcBigX_", &MaskChannelTables::spcBigX, &OneMaskConfig::nBigX},
-    {"spcBigY_", &MaskChannelTables::spcBigY, &OneMaskConfig::nBigY},
-    {"spcNiose_", &MaskChannelTables::spcNiose, &OneMaskConfig::nNiose},
+    {"spcMaskKind_%02d%d", &MaskChannelTables::spcMaskKind, &OneMaskConfig::nMaskKind},
+    {"spcStartPercent_%02d%d", &MaskChannelTables::spcStartPercent, &OneMaskConfig::nStartPercent},
+    {"spcAddScale_%02d%d", &MaskChannelTables::spcAddScale, &OneMaskConfig::nAddScale},
+    {"spcBigX_%02d%d", &MaskChannelTables::spcBigX, &OneMaskConfig::nBigX},
+    {"spcBigY_%02d%d", &MaskChannelTables::spcBigY, &OneMaskConfig::nBigY},
+    {"spcNiose_%02d%d", &MaskChannelTables::spcNiose, &OneMaskConfig::nNiose},
 };
 
-std::string IndexedKey(std::string_view name, int index) {
-    return std::string(name) + std::to_string(index);
+// The key of a mask from its format: "%d" takes the mask index; the channel keys' "%02d%d" take the
+// channel and the index. The formats are the table's own, never text from outside.
+std::string IndexedKey(const char* format, int index) {
+    char key[64];
+    std::snprintf(key, sizeof key, format, index);
+    return key;
 }
 
-std::string ChannelKeyName(std::string_view name, int channel, int index) {
-    char digits[3] = {static_cast<char>('0' + channel / 10 % 10), static_cast<char>('0' + channel % 10), 0};
-    return std::string(name) + digits + std::to_string(index);
+std::string ChannelKeyName(const char* format, int channel, int index) {
+    char key[64];
+    std::snprintf(key, sizeof key, format, channel, index);
+    return key;
 }
 
 std::string LowerName(std::string_view name) {
@@ -87,6 +93,9 @@ public:
     std::string Text(std::string_view key, std::string_view absent) const {
         auto it = values_.find(LowerName(key));
         std::string text = it == values_.end() ? std::string(absent) : it->second;
+        // a lone carriage return ends the line for the profile functions; a name must never carry one
+        // back into the file
+        text = text.substr(0, text.find('\r'));
         if (text.size() >= kValueBufferSize)
             text.resize(kValueBufferSize - 1);
         return text;
@@ -148,8 +157,8 @@ std::vector<OneMaskConfig> BuiltInMasks(const PrintParam& record) {
 
 OneMaskConfig ReadMask(const MaskSection& section, int index, bool chinese) {
     OneMaskConfig m;
-    m.Name =
-        TranslateBuiltInMaskName(section.Text(IndexedKey("Name", index), ""), MaskNameUse::Display, chinese);
+    m.Name = TranslateBuiltInMaskName(section.Text(IndexedKey("Name%d", index), ""), MaskNameUse::Display,
+                                      chinese);
     for (const auto& key : kWholeMaskKeys) {
         auto name = IndexedKey(key.name, index);
         m.*key.field =
@@ -163,7 +172,7 @@ OneMaskConfig ReadMask(const MaskSection& section, int index, bool chinese) {
 }
 
 bool WriteMask(platform::profile::IniDocument& doc, const OneMaskConfig& m, int index, bool chinese) {
-    bool ok = doc.Set(kSection, IndexedKey("Name", index),
+    bool ok = doc.Set(kSection, IndexedKey("Name%d", index),
                       TranslateBuiltInMaskName(m.Name, MaskNameUse::File, chinese));
     for (const auto& key : kWholeMaskKeys)
         ok = doc.Set(kSection, IndexedKey(key.name, index), std::to_string(m.*key.field)) && ok;
@@ -329,7 +338,11 @@ void CMaskConfigList::Load() {
 
 bool CMaskConfigList::Save() {
     platform::profile::IniDocument doc;
-    doc.Load(file_);
+    std::error_code ec;
+    if (!doc.Load(file_) && std::filesystem::exists(file_, ec)) {
+        params::WriteLog(params::kCommandLog, "MaskDatas.ini: the file could not be read before saving");
+        return false; // rewriting it would lose what the file holds beyond the masks
+    }
     bool chinese = IsLanguageChs(*GetPrintParam());
     bool ok = doc.Set(kSection, "TotalMaskNum", std::to_string(GetCount()));
     for (int i = 0; i < GetCount(); ++i)

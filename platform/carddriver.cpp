@@ -88,4 +88,38 @@ BarRecord BarRecord::Decode(std::span<const std::uint8_t, kSize> bytes) {
     return record;
 }
 
+namespace {
+
+// The programmed-I/O request and the notification answer: four 32-bit words each.
+std::array<std::uint8_t, 16> FourWords(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    std::array<std::uint8_t, 16> out{};
+    PutLe32(out, 0, a);
+    PutLe32(out, 4, b);
+    PutLe32(out, 8, c);
+    PutLe32(out, 12, d);
+    return out;
+}
+
+template <typename Record> Record FromFourWords(std::span<const std::uint8_t, 16> bytes) {
+    return {GetLe32(bytes, 0), GetLe32(bytes, 4), GetLe32(bytes, 8), GetLe32(bytes, 12)};
+}
+
+} // namespace
+
+std::array<std::uint8_t, PioRequest::kSize> PioRequest::Encode() const {
+    return FourWords(widthCode, bar, offset, count);
+}
+
+PioRequest PioRequest::Decode(std::span<const std::uint8_t, kSize> bytes) {
+    return FromFourWords<PioRequest>(bytes);
+}
+
+std::array<std::uint8_t, NotifyAnswer::kSize> NotifyAnswer::Encode() const {
+    return FourWords(command, enable, pending, depth);
+}
+
+NotifyAnswer NotifyAnswer::Decode(std::span<const std::uint8_t, kSize> bytes) {
+    return FromFourWords<NotifyAnswer>(bytes);
+}
+
 } // namespace platform

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t kIoctlReadRegister = 0x222051;
 inline constexpr std::uint32_t kIoctlWriteRegister = 0x222054;
 inline constexpr std::uint32_t kIoctlReadTlpSizes = 0x222068;
 inline constexpr std::uint32_t kIoctlSetTlpSizes = 0x22206C;
+// Programmed I/O and interrupt notifications, used by the register tool only.
+inline constexpr std::uint32_t kIoctlPioRead = 0x222048;
+inline constexpr std::uint32_t kIoctlPioWrite = 0x22204E;
+inline constexpr std::uint32_t kIoctlNotify = 0x222059;
 
 // The address space of the FPGA registers; the only one the programs use.
 inline constexpr std::uint32_t kFpgaRegisterSpace = 3;
@@ -112,6 +116,42 @@ struct BarRecord {
     std::array<std::uint8_t, kSize> Encode() const;
     static BarRecord Decode(std::span<const std::uint8_t, kSize> bytes);
     bool operator==(const BarRecord&) const = default;
+};
+
+// The 16-byte request of the programmed-I/O controls. The width code follows the register tool's format
+// list (0 = 8 bits, 1 = 16, 2 = 32, 3 = 64); the data block of either control is 2048 bytes.
+struct PioRequest {
+    std::uint32_t widthCode = 0;
+    std::uint32_t bar = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+
+    static constexpr std::size_t kSize = 16;
+    static constexpr std::uint32_t kMaxCount = 2048;
+    std::array<std::uint8_t, kSize> Encode() const;
+    static PioRequest Decode(std::span<const std::uint8_t, kSize> bytes);
+    bool operator==(const PioRequest&) const = default;
+};
+
+// The 16-byte answer slot of the notification control. Its first word carries the command to the driver:
+// wait for the next notification, or complete every waiting request of the card.
+struct NotifyAnswer {
+    static constexpr std::uint32_t kWait = 0;
+    static constexpr std::uint32_t kCancel = 5;
+    // Bits of the pending word.
+    static constexpr std::uint32_t kMessages = 1u << 0;
+    static constexpr std::uint32_t kLowWater = 1u << 1;
+    static constexpr std::uint32_t kHighWater = 1u << 2;
+
+    std::uint32_t command = kWait;
+    std::uint32_t enable = 0;
+    std::uint32_t pending = 0;
+    std::uint32_t depth = 0;
+
+    static constexpr std::size_t kSize = 16;
+    std::array<std::uint8_t, kSize> Encode() const;
+    static NotifyAnswer Decode(std::span<const std::uint8_t, kSize> bytes);
+    bool operator==(const NotifyAnswer&) const = default;
 };
 
 // Little-endian field access for the driver's buffers.

@@ -21,6 +21,7 @@ SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond)
     tlp_.readSize = std::min(tlp_.readSize, tlp_.maxReadSize);
     Reg(HW_MARK) = config.highWaterMark;
     Reg(LW_MARK) = config.lowWaterMark;
+    waterBits_ = IntStatus();
 }
 
 bool SimCard::ReadRegister(std::uint32_t offset, std::uint32_t& value) {
@@ -100,6 +101,8 @@ bool SimCard::WriteRegister(std::uint32_t offset, std::uint32_t value, std::opti
         break;
     }
     Reg(offset) = value;
+    if (offset == HW_MARK || offset == LW_MARK)
+        NoteWaterLevel();
     return true;
 }
 
@@ -109,8 +112,7 @@ bool SimCard::WriteData(std::span<const std::uint8_t> data, std::uint32_t limit,
         return false;
     DrainByHeads();
     auto n = std::min<std::size_t>(data.size(), limit);
-    data_.insert(data_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
-    totalWritten_ += n;
+    PushData(data.first(n));
     transferred = static_cast<std::uint32_t>(n);
     return true;
 }
@@ -143,8 +145,94 @@ void SimCard::SetTlpMaxima(std::uint16_t maxWrite, std::uint16_t maxRead) {
     tlp_.readSize = std::min(tlp_.readSize, maxRead);
 }
 
+// A request the card takes: a BAR it has, a count within the block and the buffer, and whole registers
+// in the register window.
+bool SimCard::PioRequestFits(const platform::PioRequest& request, std::size_t bufferSize) {
+    return request.bar <= 2 && request.count <= platform::PioRequest::kMaxCount &&
+           request.count <= bufferSize && (!IsRegisterBar(request.bar) || request.count % 4 == 0);
+}
+
+bool SimCard::PioRead(const platform::PioRequest& request, std::span<std::uint8_t> out,
+                      std::uint32_t& returned) {
+    returned = 0;
+    if (!PioRequestFits(request, out.size()))
+        return false;
+    if (IsRegisterBar(request.bar)) {
+        for (std::uint32_t at = 0; at < request.count; at += 4) {
+            std::uint32_t value = 0;
+            if (!ReadRegister(request.offset + at, value))
+                return false;
+            platform::PutLe32(out, at, value);
+        }
+        returned = request.count;
+        return true;
+    }
+    DrainByHeads();
+    if (!InLoopBack())
+        return true;
+    auto bytes = PopData(request.count);
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    returned = static_cast<std::uint32_t>(bytes.size());
+    return true;
+}
+
+bool SimCard::PioWrite(const platform::PioRequest& request, std::span<const std::uint8_t> data,
+                       std::vector<Frame>& frames) {
+    if (!PioRequestFits(request, data.size()))
+        return false;
+    if (IsRegisterBar(request.bar)) {
+        for (std::uint32_t at = 0; at < request.count; at += 4) {
+            std::optional<Frame> frame;
+            if (!WriteRegister(request.offset + at, platform::GetLe32(data, at), frame))
+                return false;
+            if (frame)
+                frames.push_back(*frame);
+        }
+        return true;
+    }
+    DrainByHeads();
+    PushData(data.first(request.count));
+    return true;
+}
+
+void SimCard::RaiseNotification(const platform::NotifyAnswer& answer) {
+    notifications_.push_back(answer);
+    while (notifications_.size() > kMaxNotifications)
+        notifications_.pop_front();
+}
+
+std::optional<platform::NotifyAnswer> SimCard::TakeNotification() {
+    DrainByHeads();
+    if (notifications_.empty())
+        return std::nullopt;
+    auto answer = notifications_.front();
+    notifications_.pop_front();
+    return answer;
+}
+
+void SimCard::RaiseFromState() {
+    std::uint32_t enable = Reg(INT_ENABLE);
+    if ((enable & 1) == 0)
+        return;
+    platform::NotifyAnswer answer;
+    answer.enable = enable;
+    answer.pending = (messages_.empty() ? 0 : platform::NotifyAnswer::kMessages) | IntStatus();
+    answer.depth = static_cast<std::uint32_t>(messages_.size());
+    RaiseNotification(answer);
+}
+
+void SimCard::NoteWaterLevel() {
+    std::uint32_t bits = IntStatus();
+    if (bits == waterBits_)
+        return;
+    waterBits_ = bits;
+    RaiseFromState();
+}
+
 void SimCard::PushMessageWords(std::span<const std::uint32_t> words) {
     messages_.insert(messages_.end(), words.begin(), words.end());
+    if (!words.empty())
+        RaiseFromState();
 }
 
 std::vector<std::uint8_t> SimCard::TakeData(std::size_t maxBytes) {
@@ -158,11 +246,13 @@ void SimCard::SetDrainRate(std::uint64_t bytesPerSecond) {
     drainCredit_ = 0;
 }
 
+// The loop code sits in DBG_CTL's low 24 bits (the register tool sets bit 30 around its reads) and
+// needs the data interrupts of INT_ENABLE.
 bool SimCard::InLoopBack() const {
     std::uint32_t enable = regs_[INT_ENABLE / 4];
-    std::uint32_t control = regs_[DBG_CTL / 4];
-    return (enable == kDdrLoopIntEnable && control == kDdrLoopDbgCtl) ||
-           (enable == kFiberLoopIntEnable && control == kFiberLoopDbgCtl);
+    std::uint32_t control = regs_[DBG_CTL / 4] & 0xFFFFFF;
+    return (enable & kDdrLoopIntEnable) == kDdrLoopIntEnable &&
+           (control == kDdrLoopDbgCtl || control == kFiberLoopDbgCtl);
 }
 
 std::uint32_t SimCard::IntStatus() const {
@@ -212,6 +302,7 @@ void SimCard::ResetDataPath() {
     totalWritten_ = 0;
     totalRead_ = 0;
     drainCredit_ = 0;
+    NoteWaterLevel();
 }
 
 // The heads take data at the drain rate since the last look; they never run ahead of the data, so time
@@ -233,7 +324,15 @@ std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
     std::vector<std::uint8_t> out(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
     totalRead_ += n;
+    if (n > 0)
+        NoteWaterLevel();
     return out;
+}
+
+void SimCard::PushData(std::span<const std::uint8_t> bytes) {
+    data_.insert(data_.end(), bytes.begin(), bytes.end());
+    totalWritten_ += bytes.size();
+    NoteWaterLevel();
 }
 
 } // namespace sim

@@ -32,6 +32,23 @@ public:
     // DMA out of the card: in a loop-back mode the bytes written before, in order; otherwise nothing.
     bool ReadData(std::span<std::uint8_t> out, std::uint32_t limit, std::uint32_t& transferred);
 
+    // Programmed I/O. BAR 2 is the register window, whole words at word offsets; BARs 0 and 1 are the
+    // data path, which takes what is written as a DMA write does and gives it back in a loop-back mode
+    // (nothing otherwise). `returned` receives the bytes read; register writes that complete a command
+    // packet add it to `frames`.
+    bool PioRead(const platform::PioRequest& request, std::span<std::uint8_t> out, std::uint32_t& returned);
+    bool PioWrite(const platform::PioRequest& request, std::span<const std::uint8_t> data,
+                  std::vector<Frame>& frames);
+
+    // Interrupt notifications: raised while INT_ENABLE bit 0 is set whenever messages arrive or the fill
+    // level crosses a water mark, and kept until a waiting request takes them (the oldest go beyond
+    // kMaxNotifications). A test may raise any answer by hand.
+    static constexpr std::size_t kMaxNotifications = 64;
+    void RaiseNotification(const platform::NotifyAnswer& answer);
+    std::optional<platform::NotifyAnswer> TakeNotification();
+    // Counts the cancel requests; a waiting request ends when it changes.
+    std::uint64_t notifyCancels = 0;
+
     platform::TlpSizeWord TlpSizes() const { return tlp_; }
     // Takes the transfer sizes of `word`; refuses a size of 0 or above the card's largest.
     bool SetTlpSizes(const platform::TlpSizeWord& word);
@@ -65,6 +82,12 @@ private:
     void ResetDataPath();
     void DrainByHeads();
     std::vector<std::uint8_t> PopData(std::size_t n);
+    void PushData(std::span<const std::uint8_t> bytes);
+    // Raises a notification when the water-mark bits of INT_STATUS changed since the last look.
+    void NoteWaterLevel();
+    void RaiseFromState();
+    static bool IsRegisterBar(std::uint32_t bar) { return bar == 2; }
+    static bool PioRequestFits(const platform::PioRequest& request, std::size_t bufferSize);
 
     std::array<std::uint32_t, kRegisterWindow / 4> regs_{};
     std::uint32_t cardIndex_;
@@ -85,6 +108,9 @@ private:
     std::deque<std::uint8_t> data_;
     std::uint64_t totalWritten_ = 0;
     std::uint64_t totalRead_ = 0;
+
+    std::uint32_t waterBits_ = 0;
+    std::deque<platform::NotifyAnswer> notifications_;
 
     std::uint64_t drainRate_;
     double drainCredit_ = 0;

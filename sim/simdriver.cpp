@@ -64,6 +64,7 @@ void SimPcieDriver::Close(CardHandle handle) {
         return;
     Record({it->second.deviceNumber, TraceKind::Close});
     handles_.erase(it);
+    notifyCv_.notify_all();
 }
 
 std::shared_ptr<SimCard> SimPcieDriver::LiveCard(CardHandle handle, int& deviceNumber) const {
@@ -81,20 +82,89 @@ std::shared_ptr<SimCard> SimPcieDriver::LiveCard(CardHandle handle, int& deviceN
 bool SimPcieDriver::IoControl(CardHandle handle, std::uint32_t code, std::span<const std::uint8_t> in,
                               std::span<std::uint8_t> out, std::uint32_t& returned) {
     returned = 0;
-    std::optional<Frame> frame;
+    if (code == platform::kIoctlNotify)
+        return NotifyIoctl(handle, out, returned);
+    std::vector<Frame> frames;
     int number = -1;
     std::shared_ptr<BoardBus> bus;
     {
         std::lock_guard lock(mutex_);
         auto card = LiveCard(handle, number);
-        if (!card || !RegisterIoctl(number, *card, code, in, out, returned, frame))
+        if (!card)
+            return false;
+        bool done = false;
+        if (code == platform::kIoctlPioRead || code == platform::kIoctlPioWrite) {
+            done = PioIoctl(number, *card, code, in, out, returned, frames);
+        } else {
+            std::optional<Frame> frame;
+            done = RegisterIoctl(number, *card, code, in, out, returned, frame);
+            if (frame)
+                frames.push_back(*frame);
+        }
+        notifyCv_.notify_all();
+        if (!done)
             return false;
         bus = bus_;
     }
     // the boards see the packet after the card has let go, so they may answer from any thread
-    if (frame && bus)
-        bus->OnCommandFrame(number, *frame);
+    if (bus)
+        for (const auto& frame : frames)
+            bus->OnCommandFrame(number, frame);
     return true;
+}
+
+bool SimPcieDriver::PioIoctl(int number, SimCard& card, std::uint32_t code, std::span<const std::uint8_t> in,
+                             std::span<std::uint8_t> out, std::uint32_t& returned,
+                             std::vector<Frame>& frames) {
+    if (in.size() < platform::PioRequest::kSize)
+        return false;
+    auto request = platform::PioRequest::Decode(in.first<platform::PioRequest::kSize>());
+    if (code == platform::kIoctlPioRead) {
+        if (TakeFault(number, FaultKind::PioRead) || !card.PioRead(request, out, returned))
+            return false;
+        Record({number, TraceKind::PioRead, request.bar, 0, returned});
+        return true;
+    }
+    // the data block travels in the output buffer, which the driver reads
+    if (TakeFault(number, FaultKind::PioWrite) || !card.PioWrite(request, out, frames))
+        return false;
+    Record({number, TraceKind::PioWrite, request.bar, 0, request.count, Copy(out.first(request.count))});
+    for (const auto& frame : frames)
+        Record({number, TraceKind::CommandFrame, 0, 0, 16, Copy(frame), DecodeFrame(frame)});
+    return true;
+}
+
+bool SimPcieDriver::NotifyIoctl(CardHandle handle, std::span<std::uint8_t> out, std::uint32_t& returned) {
+    using platform::NotifyAnswer;
+    if (out.size() < NotifyAnswer::kSize)
+        return false;
+    auto request = NotifyAnswer::Decode(out.first<NotifyAnswer::kSize>());
+    std::unique_lock lock(mutex_);
+    int number = -1;
+    auto card = LiveCard(handle, number);
+    if (!card)
+        return false;
+    if (request.command == NotifyAnswer::kCancel) {
+        ++card->notifyCancels;
+        notifyCv_.notify_all();
+        return true;
+    }
+    if (request.command != NotifyAnswer::kWait)
+        return false;
+    const auto cancels = card->notifyCancels;
+    for (;;) {
+        if (LiveCard(handle, number) != card || card->notifyCancels != cancels)
+            return false; // the request completes as cancelled
+        if (auto answer = card->TakeNotification()) {
+            answer->command = request.command;
+            auto bytes = answer->Encode();
+            std::copy(bytes.begin(), bytes.end(), out.begin());
+            returned = NotifyAnswer::kSize;
+            return true;
+        }
+        // the slice lets the heads' drain, which runs on no thread of its own, raise its water marks
+        notifyCv_.wait_for(lock, std::chrono::milliseconds(50));
+    }
 }
 
 bool SimPcieDriver::RegisterIoctl(int number, SimCard& card, std::uint32_t code,
@@ -176,7 +246,9 @@ bool SimPcieDriver::Transfer(CardHandle handle, FaultKind faultKind, TraceKind t
     auto fault = TakeFault(number, faultKind);
     if (fault && !fault->shortLength)
         return false;
-    if (!move(*card, fault ? *fault->shortLength : UINT32_MAX))
+    bool moved = move(*card, fault ? *fault->shortLength : UINT32_MAX);
+    notifyCv_.notify_all();
+    if (!moved)
         return false;
     Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(transferred))});
     return true;
@@ -231,6 +303,7 @@ bool SimPcieDriver::AddCard(const SimCardConfig& config) {
 
 bool SimPcieDriver::RemoveCard(int deviceNumber) {
     std::lock_guard lock(mutex_);
+    notifyCv_.notify_all();
     return cards_.erase(deviceNumber) > 0;
 }
 
@@ -279,6 +352,7 @@ bool SimPcieDriver::PushReply(int deviceNumber, const Frame& reply) {
         return false;
     card->PushMessageWords(words);
     Record({deviceNumber, TraceKind::Message, 0, 0, 16, Copy(reply)});
+    notifyCv_.notify_all();
     return true;
 }
 
@@ -287,6 +361,16 @@ bool SimPcieDriver::PushMessageWords(int deviceNumber, std::span<const std::uint
     auto card = FindCard(deviceNumber);
     if (card)
         card->PushMessageWords(words);
+    notifyCv_.notify_all();
+    return card != nullptr;
+}
+
+bool SimPcieDriver::RaiseNotification(int deviceNumber, const platform::NotifyAnswer& answer) {
+    std::lock_guard lock(mutex_);
+    auto card = FindCard(deviceNumber);
+    if (card)
+        card->RaiseNotification(answer);
+    notifyCv_.notify_all();
     return card != nullptr;
 }
 

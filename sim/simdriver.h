@@ -11,6 +11,7 @@
 #include "sim/simcard.h"
 #include "sim/simconfig.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,7 +23,18 @@
 
 namespace sim {
 
-enum class TraceKind { Open, Close, RegisterWrite, CommandFrame, Message, DmaWrite, DmaRead, StateChange };
+enum class TraceKind {
+    Open,
+    Close,
+    RegisterWrite,
+    CommandFrame,
+    Message,
+    DmaWrite,
+    DmaRead,
+    StateChange,
+    PioWrite, // offset: the BAR; data: the bytes written
+    PioRead,  // offset: the BAR; length: the bytes read
+};
 
 struct TraceEntry {
     int deviceNumber; // -1 for an installed device without a card
@@ -34,7 +46,7 @@ struct TraceEntry {
     std::optional<DecodedFrame> frame{}; // CommandFrame: the packet as the boards read it
 };
 
-enum class FaultKind { RegisterRead, RegisterWrite, DmaWrite, DmaRead, Open, StateChange };
+enum class FaultKind { RegisterRead, RegisterWrite, DmaWrite, DmaRead, Open, StateChange, PioRead, PioWrite };
 
 // A fault on one card: after `skip` matching operations have succeeded, the next `count` fail
 // (kForever: every later one).
@@ -79,6 +91,8 @@ public:
     // leave half a message.
     bool PushReply(int deviceNumber, const Frame& reply);
     bool PushMessageWords(int deviceNumber, std::span<const std::uint32_t> words);
+    // An interrupt notification as the card would raise it; the next waiting request receives it.
+    bool RaiseNotification(int deviceNumber, const platform::NotifyAnswer& answer);
     void SetBoardBus(std::shared_ptr<BoardBus> bus);
     std::shared_ptr<BoardBus> Bus() const;
 
@@ -114,8 +128,15 @@ private:
     bool RegisterIoctl(int deviceNumber, SimCard& card, std::uint32_t code, std::span<const std::uint8_t> in,
                        std::span<std::uint8_t> out, std::uint32_t& returned, std::optional<Frame>& frame);
     static std::optional<int> DeviceNumberOf(std::string_view deviceName);
+    bool PioIoctl(int deviceNumber, SimCard& card, std::uint32_t code, std::span<const std::uint8_t> in,
+                  std::span<std::uint8_t> out, std::uint32_t& returned, std::vector<Frame>& frames);
+    // The notification control: a wait blocks until the card raises a notification, a cancel request
+    // arrives on any of the card's handles, or the handle dies; a cancel completes every waiting request.
+    bool NotifyIoctl(platform::CardHandle handle, std::span<std::uint8_t> out, std::uint32_t& returned);
 
     mutable std::mutex mutex_;
+    // Wakes waiting notification requests; notified after every change that may raise one.
+    std::condition_variable notifyCv_;
     SimConfig config_;
     std::map<int, std::shared_ptr<SimCard>> cards_;
     std::map<platform::CardHandle, HandleInfo> handles_;

@@ -7,6 +7,7 @@
 #include "sim/simdriver.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
+#include "tests/support/patternfile.h"
 #include "tests/support/simcards_fixture.h"
 #include "ui/controls.h"
 #include "ui/wait.h"
@@ -51,8 +52,7 @@ protected:
     std::unique_ptr<device::CPcieDeviceList> list;
 };
 
-// Writes a file of `size` bytes whose byte i is (i * 7 + 3) & 0xFF, and returns its path.
-std::string WritePatternFile(const std::filesystem::path& file, std::size_t size);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+using testsupport::ReadBytes;
+using testsupport::WritePatternFile;
 
 } // namespace devicewintest

@@ -14,10 +14,11 @@ TEST(RearSide, StemEndingInRearAfterTheLastBackslash) {
         bool rear;
     };
     const Case cases[] = {
-        {R"(D:\jobs\card_rear.prn)", true},   {R"(D:\jobs\card_rear)", true},
-        {R"(D:\a_rear\card.prn)", false},     {R"(D:\jobs\card_REAR.prn)", false},
-        {R"(D:\jobs\card_rear2.prn)", false}, {"card_rear.prn", false},
-        {R"(D:\jobs\x.y_rear.prt)", true},    {R"(D:\jobs\_rea.prn)", false},
+        {R"(D:\jobs\card_rear.prn)", true},    {R"(D:\jobs\card_rear)", true},
+        {R"(D:\a_rear\card.prn)", false},      {R"(D:\jobs\card_REAR.prn)", false},
+        {R"(D:\jobs\card_rear2.prn)", false},  {"card_rear.prn", false},
+        {R"(D:\jobs\x.y_rear.prt)", true},     {R"(D:\jobs\_rea.prn)", false},
+        {"/home/op/jobs/card_rear.prn", true}, {"/home/op/a_rear/card.prn", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::IsRearSideFile(c.path), c.rear) << c.path;

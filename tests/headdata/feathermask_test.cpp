@@ -342,4 +342,37 @@ TEST(FeatherCurve, WaveLengthsAreAtLeastOneDot) {
     }
 }
 
+// Masks of fixed seeds, as checksums: the generator's draw order and rendering stay bit-identical
+// through any rework of its loops (a deliberate change of the order updates these values).
+TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
+    struct Case {
+        int bits;
+        int kind; // 6: every channel its own kind
+        uint64_t checksum;
+    };
+    const Case cases[] = {
+        {1, 0, 11861514622969022119ull}, {1, 1, 12115543158777787487ull}, {1, 2, 14060554883258046679ull},
+        {1, 3, 2797472690521737531ull},  {1, 4, 8727924361259276059ull},  {1, 5, 4985424950851380991ull},
+        {1, 6, 879082063699656387ull},   {2, 0, 4227287027645960703ull},  {2, 5, 461008557118522207ull},
+    };
+    for (const auto& c : cases) {
+        random.Seed(kSeed);
+        Build b{.bits = c.bits, .kind = c.kind, .proportion = 40, .noise = 40};
+        if (c.kind == 6) {
+            b.perChannel = 1;
+            b.channels = Channels(0, 80, 60, 3, 5, 50);
+            for (int ch = 0; ch < 5; ++ch)
+                b.channels.spcMaskKind[ch] = 5 - ch;
+        }
+        auto m = Built(37, 300, b);
+        uint64_t hash = 1469598103934665603ull;
+        for (int ch = 0; ch < kFeatherChannels; ++ch)
+            for (const FeatherMaskPlane* plane : {&m->FirstMask(ch), &m->SecondMask(ch)})
+                for (int j = 0; j < plane->Rows(); ++j)
+                    for (int k = 0; k < plane->RowBytes(); ++k)
+                        hash = (hash ^ plane->Row(j)[k]) * 1099511628211ull;
+        EXPECT_EQ(hash, c.checksum) << "bits " << c.bits << " kind " << c.kind;
+    }
+}
+
 } // namespace

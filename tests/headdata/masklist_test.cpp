@@ -142,7 +142,7 @@ TEST_F(MaskListTest, KeysAreReadWithTheirDefaultsAndNumberRules) {
                                   "nAddScale0=62.9\n"
                                   "nBigX0=7\n"
                                   "spcBigX_030=9\n"
-                                  "Name1=Words\n"
+                                  "Name1=Words\rhidden\n"
                                   "nMaskKind1=cosine\n"
                                   "nAddScale1=-3.7\n"
                                   "nStartPercent1=\n"
@@ -159,6 +159,7 @@ TEST_F(MaskListTest, KeysAreReadWithTheirDefaultsAndNumberRules) {
         EXPECT_EQ(plain.spcBigX[c], c == 3 ? 9 : 7);
     }
     OneMaskConfig words = list.GetMask(1);
+    EXPECT_EQ(words.Name, "Words") << "a lone carriage return ends the value";
     EXPECT_EQ(std::tie(words.nMaskKind, words.nAddScale, words.nStartPercent, words.nNiose),
               std::make_tuple(0, -3, 0, 12));
 }

@@ -71,6 +71,29 @@ public:
         return data;
     }
 
+    // Programmed I/O; the bytes read, or nothing when the control failed.
+    std::optional<std::vector<std::uint8_t>> PioRead(const platform::PioRequest& request) {
+        std::vector<std::uint8_t> answer(platform::PioRequest::kMaxCount);
+        std::uint32_t n = 0;
+        if (!driver_->IoControl(handle_, platform::kIoctlPioRead, request.Encode(), answer, n))
+            return std::nullopt;
+        answer.resize(n);
+        return answer;
+    }
+    bool PioWrite(const platform::PioRequest& request, std::vector<std::uint8_t> data) {
+        data.resize(platform::PioRequest::kMaxCount);
+        std::uint32_t n = 0;
+        return driver_->IoControl(handle_, platform::kIoctlPioWrite, request.Encode(), data, n);
+    }
+    // The notification control with `command`; the answer, or nothing when it completed as failed.
+    std::optional<platform::NotifyAnswer> Notify(std::uint32_t command = platform::NotifyAnswer::kWait) {
+        auto slot = platform::NotifyAnswer{command}.Encode();
+        std::uint32_t n = 0;
+        if (!driver_->IoControl(handle_, platform::kIoctlNotify, {}, slot, n))
+            return std::nullopt;
+        return platform::NotifyAnswer::Decode(slot);
+    }
+
 private:
     std::shared_ptr<platform::CardDriver> driver_;
     platform::CardHandle handle_;

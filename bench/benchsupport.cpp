@@ -1,0 +1,53 @@
+#include "bench/benchsupport.h"
+
+#include <vector>
+
+namespace benchsupport {
+
+namespace {
+
+// The console output as usual, with each run's time noted on the side.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    // plain columns: the output is read by scripts as often as by people
+    explicit RecordingReporter(RunTimes& times) : ConsoleReporter(OO_Tabular), times_(times) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times_[run.benchmark_name()] = run.GetAdjustedCPUTime() * ToMilliseconds(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    static double ToMilliseconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1;
+        default:
+            return 1e3;
+        }
+    }
+
+    RunTimes& times_;
+};
+
+} // namespace
+
+int Main(int argc, char** argv, const std::function<void(const RunTimes&)>& summarise) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RunTimes times;
+    RecordingReporter reporter(times);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    summarise(times);
+    return 0;
+}
+
+} // namespace benchsupport

@@ -1,0 +1,70 @@
+// Feather masks of one job on the reference machine: 32 heads of 512 nozzles (8 colours in 4 groups,
+// so the feather zone is at most 1024 rows and the built-in mask takes 512), rows of 45,000 columns.
+// A job makes the generator and builds every pair once, before its first pass; a tenth of a carriage
+// pass, 200 ms on one core, is what it may take.
+
+#include "bench/benchsupport.h"
+#include "headdata/feathermask.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kColumns = 45000;
+constexpr int kPerChannelKind = 6; // a benchmark argument only: every channel its own kind
+
+MaskChannelTables MixedChannels() {
+    MaskChannelTables t;
+    for (int c = 0; c < kFeatherChannels; ++c) {
+        t.spcMaskKind[c] = c == 4 ? 5 : c; // random, average, cosine, cubic, big point
+        t.spcStartPercent[c] = 95;
+        t.spcAddScale[c] = 40;
+        t.spcBigX[c] = 4;
+        t.spcBigY[c] = 4;
+        t.spcNiose[c] = 8;
+    }
+    return t;
+}
+
+void FeatherMask(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const int bits = static_cast<int>(state.range(2));
+    const int rowBytes = kColumns * bits / 8;
+    const bool perChannel = kind == kPerChannelKind;
+    const MaskChannelTables channels = MixedChannels();
+    headdata::MaskRandom random(2024);
+    for (auto _ : state) {
+        CFeatherMaskBuilder builder(rows, rowBytes, random);
+        builder.BuildFeatherMask(bits, perChannel ? 0 : kind, 0.95f, 0.05f, 40, 8, 4, 4, perChannel ? 1 : 0,
+                                 channels);
+        benchmark::DoNotOptimize(builder.FirstMask(kFeatherK).Row(rows - 1)[0]);
+    }
+    state.counters["rows"] = rows;
+    state.counters["bits"] = bits;
+}
+
+BENCHMARK(FeatherMask)
+    ->ArgNames({"kind", "rows", "bits"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, kPerChannelKind}, {512, 1024}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return benchsupport::Main(argc, argv, [](const benchsupport::RunTimes& times) {
+        // the slowest kind and width for the zone of the built-in mask and for the largest zone
+        for (int rows : {512, 1024}) {
+            std::string zone = "/rows:" + std::to_string(rows) + "/";
+            const std::pair<const std::string, double>* worst = nullptr;
+            for (const auto& run : times)
+                if (run.first.find(zone) != std::string::npos && (!worst || run.second > worst->second))
+                    worst = &run;
+            if (worst)
+                std::printf("feather-mask-cpu-ms-%d-rows: %.1f (slowest: %s; target under 200)\n", rows,
+                            worst->second, worst->first.c_str());
+        }
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The driver installer's command line: a first argument beginning with "0" removes the card's driver,
+// any other first argument with a second one installs the package that the second names; the exit code
+// reports the result.
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driversetup {
+
+// The driver-setup library's calls, so that tests can stand in for it.
+struct DriverSetupCalls {
+    std::function<bool(const char* path, const char* hardwareId)> install;
+    std::function<bool(const char* hardwareId, std::uint8_t* result)> uninstall;
+};
+
+// The library itself.
+DriverSetupCalls HalvoraCalls();
+
+inline constexpr std::string_view kRemovalWarning = "Not all devices un-installed";
+
+// Runs the command line (without the program's name) and returns the exit code: 0 without an action; for
+// a removal the library's result byte; for an installation 1 when it succeeded, else 0. Warnings and
+// refusals go to `err`.
+int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err);
+
+// The package an installation may hand on: an existing regular file whose name does not begin with "-",
+// as an absolute path; empty (with the reason in `why`) otherwise.
+std::string InstallPackagePath(std::string_view argument, std::string& why);
+
+} // namespace driversetup

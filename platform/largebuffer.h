@@ -1,0 +1,34 @@
+#pragma once
+
+// A zeroed block of memory for the large working tables of a job (feather masks and their planes),
+// taken straight from the system and, where the system offers it, backed by huge pages: the tables are
+// written once right after they are made, and one fault per 2 MB costs far less than one per 4 KB.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    // Zeroed; throws std::bad_alloc when the system refuses the block.
+    explicit LargeBuffer(std::size_t bytes);
+    ~LargeBuffer();
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void Release();
+
+    uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+} // namespace platform
