@@ -48,6 +48,7 @@ public:
     std::optional<platform::NotifyAnswer> TakeNotification();
     // Counts the cancel requests; a waiting request ends when it changes.
     std::uint64_t notifyCancels = 0;
+    int notifyWaiting = 0; // wait requests blocked in the driver right now
 
     platform::TlpSizeWord TlpSizes() const { return tlp_; }
     // Takes the transfer sizes of `word`; refuses a size of 0 or above the card's largest.

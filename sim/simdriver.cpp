@@ -152,6 +152,11 @@ bool SimPcieDriver::NotifyIoctl(CardHandle handle, std::span<std::uint8_t> out, 
     if (request.command != NotifyAnswer::kWait)
         return false;
     const auto cancels = card->notifyCancels;
+    ++card->notifyWaiting;
+    struct Leave {
+        SimCard* card;
+        ~Leave() { --card->notifyWaiting; }
+    } leave{card.get()};
     for (;;) {
         if (LiveCard(handle, number) != card || card->notifyCancels != cancels)
             return false; // the request completes as cancelled
@@ -372,6 +377,12 @@ bool SimPcieDriver::RaiseNotification(int deviceNumber, const platform::NotifyAn
         card->RaiseNotification(answer);
     notifyCv_.notify_all();
     return card != nullptr;
+}
+
+int SimPcieDriver::WaitingNotifications(int deviceNumber) const {
+    std::lock_guard lock(mutex_);
+    auto card = FindCard(deviceNumber);
+    return card ? card->notifyWaiting : 0;
 }
 
 void SimPcieDriver::SetBoardBus(std::shared_ptr<BoardBus> bus) {

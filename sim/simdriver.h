@@ -93,6 +93,8 @@ public:
     bool PushMessageWords(int deviceNumber, std::span<const std::uint32_t> words);
     // An interrupt notification as the card would raise it; the next waiting request receives it.
     bool RaiseNotification(int deviceNumber, const platform::NotifyAnswer& answer);
+    // Wait requests of the card that are blocked in the driver now (tests wait for them before a cancel).
+    int WaitingNotifications(int deviceNumber) const;
     void SetBoardBus(std::shared_ptr<BoardBus> bus);
     std::shared_ptr<BoardBus> Bus() const;
 

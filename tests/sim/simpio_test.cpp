@@ -90,7 +90,10 @@ TEST_F(SimPioTest, AWaitingRequestGetsTheNextNotificationAndACancelEndsTheOthers
     std::vector<std::future<std::optional<NotifyAnswer>>> pending;
     for (int i = 0; i < 4; ++i)
         pending.push_back(std::async(std::launch::async, [&] { return overlapped.Notify(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // a cancel completes the requests waiting at that moment, so all four must be waiting first
+    for (int i = 0; i < 400 && sim->WaitingNotifications(0) < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sim->WaitingNotifications(0), 4);
     EXPECT_TRUE(card.Notify(NotifyAnswer::kCancel)) << "the cancel goes through the other handle";
     for (auto& p : pending) {
         ASSERT_EQ(p.wait_for(std::chrono::seconds(2)), std::future_status::ready);
