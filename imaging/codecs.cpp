@@ -27,6 +27,13 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegSilent(j_common_ptr, int) {}
 
+// Corrupt or truncated data is only a warning to libjpeg, which then invents the missing rows: a
+// damaged picture is refused here instead of shown half grey.
+void JpegStrict(j_common_ptr info, int level) {
+    if (level < 0)
+        JpegErrorExit(info);
+}
+
 // Memory the decoder may use besides the picture itself; bounds what a hostile file can ask for.
 constexpr long kJpegWorkMemory = 256L << 20;
 
@@ -44,7 +51,7 @@ bool Image::DecodeJpeg(std::span<const uint8_t> data) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
-    error.manager.emit_message = JpegSilent;
+    error.manager.emit_message = JpegStrict;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         Clear();

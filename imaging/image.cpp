@@ -24,12 +24,8 @@ bool Image::Fail(std::string text) {
 bool Image::Allocate(int width, int height) {
     if (!SizeAllowed(width, height))
         return Fail("image size refused: " + std::to_string(width) + " x " + std::to_string(height));
-    try {
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-        pixels_.swap(pixels);
-    } catch (const std::bad_alloc&) {
+    if (!pixels_.Allocate(static_cast<size_t>(width) * static_cast<size_t>(height) * 3))
         return Fail("out of memory for the image");
-    }
     width_ = width;
     height_ = height;
     error_.clear();
@@ -38,7 +34,39 @@ bool Image::Allocate(int width, int height) {
 
 bool Image::Create(int width, int height) {
     Clear();
-    return Allocate(width, height);
+    if (!Allocate(width, height))
+        return false;
+    FillBytes(0);
+    return true;
+}
+
+Image& Image::operator=(const Image& other) {
+    if (this == &other)
+        return *this;
+    pixels_ = other.pixels_;
+    width_ = other.width_;
+    height_ = other.height_;
+    error_ = other.error_;
+    if (pixels_.size() != other.pixels_.size()) {
+        Clear();
+        error_ = "out of memory for the image";
+    }
+    return *this;
+}
+
+Image::PixelBuffer& Image::PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this != &other) {
+        Allocate(other.size_);
+        if (size_ == other.size_ && size_ > 0)
+            std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+    }
+    return *this;
+}
+
+bool Image::PixelBuffer::Allocate(size_t bytes) {
+    bytes_.reset(bytes > 0 ? new (std::nothrow) uint8_t[bytes] : nullptr);
+    size_ = bytes_ ? bytes : 0;
+    return bytes == 0 || bytes_ != nullptr;
 }
 
 bool Image::CreateFromRows(const uint8_t* rows, int width, int height, int64_t rowBytes, bool bottomUp) {
@@ -55,7 +83,7 @@ bool Image::CreateFromRows(const uint8_t* rows, int width, int height, int64_t r
 }
 
 void Image::Clear() {
-    pixels_ = {};
+    pixels_ = PixelBuffer();
     width_ = 0;
     height_ = 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,12 +33,19 @@ public:
     // overflow.
     static bool SizeAllowed(int64_t width, int64_t height);
 
+    Image() = default;
+    // A copy that cannot get its memory is an empty image with the error set.
+    Image(const Image& other) { *this = other; }
+    Image& operator=(const Image& other);
+    Image(Image&&) noexcept = default;
+    Image& operator=(Image&&) noexcept = default;
+
     bool IsValid() const { return width_ > 0 && height_ > 0; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     int64_t RowBytes() const { return int64_t{width_} * 3; }
-    std::span<uint8_t> Bytes() { return pixels_; }
-    std::span<const uint8_t> Bytes() const { return pixels_; }
+    std::span<uint8_t> Bytes() { return {pixels_.data(), pixels_.size()}; }
+    std::span<const uint8_t> Bytes() const { return {pixels_.data(), pixels_.size()}; }
     uint8_t* Row(int y) { return pixels_.data() + y * RowBytes(); }
     const uint8_t* Row(int y) const { return pixels_.data() + y * RowBytes(); }
     // Text of the last failed step; empty after a success.
@@ -82,6 +90,27 @@ public:
     bool LoadFromMemory(std::span<const uint8_t> data, ImageFormat format = ImageFormat::Unknown);
 
 private:
+    // Pixel storage that is not cleared when allocated: every user writes all of it, and a decoder
+    // refusing a damaged file early then costs nothing for the size the file claimed.
+    class PixelBuffer {
+    public:
+        PixelBuffer() = default;
+        PixelBuffer(const PixelBuffer& other) { *this = other; }
+        PixelBuffer(PixelBuffer&&) noexcept = default;
+        PixelBuffer& operator=(const PixelBuffer& other);
+        PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+        bool Allocate(size_t bytes);
+        uint8_t* data() { return bytes_.get(); }
+        const uint8_t* data() const { return bytes_.get(); }
+        size_t size() const { return size_; }
+        uint8_t* begin() { return data(); }
+        uint8_t* end() { return data() + size_; }
+
+    private:
+        std::unique_ptr<uint8_t[]> bytes_;
+        size_t size_ = 0;
+    };
+
     bool Fail(std::string text);
     bool Allocate(int width, int height);
     bool DecodeJpeg(std::span<const uint8_t> data);
@@ -89,7 +118,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    PixelBuffer pixels_;
     std::string error_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace tasks {
 
@@ -46,25 +47,29 @@ bool ArchiveReader::Take(std::size_t count, std::string_view& piece) {
     return true;
 }
 
-bool ArchiveReader::GetInt64(int64_t& value) {
+bool ArchiveReader::GetLittleEndian(std::size_t count, uint64_t& value) {
     std::string_view piece;
-    if (!Take(8, piece))
+    if (!Take(count, piece))
         return false;
+    value = 0;
+    for (std::size_t i = count; i-- > 0;)
+        value = (value << 8) | static_cast<uint8_t>(piece[i]);
+    return true;
+}
+
+bool ArchiveReader::GetInt64(int64_t& value) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(piece[i]);
+    if (!GetLittleEndian(8, v))
+        return false;
     value = static_cast<int64_t>(v);
     return true;
 }
 
 bool ArchiveReader::GetInt32(int32_t& value) {
-    std::string_view piece;
-    if (!Take(4, piece))
+    uint64_t v = 0;
+    if (!GetLittleEndian(4, v))
         return false;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(piece[i]);
-    value = static_cast<int32_t>(v);
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
 }
 
@@ -95,45 +100,53 @@ bool ArchiveReader::GetText(std::string& text, std::size_t fieldSize) {
     return true;
 }
 
+namespace {
+
+// The numbers of the block in block order: those before the cut flag, then those after it.
+constexpr int32_t TaskRecord::*kNumbersBeforeCut[] = {
+    &TaskRecord::StateTextId,     &TaskRecord::ColorCount,       &TaskRecord::LineCount,
+    &TaskRecord::PixelWidth,      &TaskRecord::BytesPerLine,     &TaskRecord::ResolutionIndex,
+    &TaskRecord::SpeedIndex,      &TaskRecord::PassCount,        &TaskRecord::DirectionIndex,
+    &TaskRecord::VerticalCopies,  &TaskRecord::HorizontalCopies, &TaskRecord::Reserved1,
+    &TaskRecord::ResumeStart,     &TaskRecord::ResumePass,       &TaskRecord::FileXResolution,
+    &TaskRecord::FileYResolution, &TaskRecord::FeatherFlag,      &TaskRecord::TotalPassIndex,
+    &TaskRecord::PrintTypeIndex,  &TaskRecord::MirrorIndex,      &TaskRecord::InterpolationIndex,
+    &TaskRecord::CutFirstLine,    &TaskRecord::CutLastLine};
+constexpr int32_t TaskRecord::*kNumbersAfterCut[] = {
+    &TaskRecord::Reserved2,    &TaskRecord::Reserved3,   &TaskRecord::GreyBits,    &TaskRecord::GroupCopies,
+    &TaskRecord::CutFirstByte, &TaskRecord::CutLastByte, &TaskRecord::PrintedCount};
+// The texts with their field sizes.
+constexpr std::pair<std::string TaskRecord::*, std::size_t> kTexts[] = {
+    {&TaskRecord::RemainingTimeText, kTimeTextField},
+    {&TaskRecord::PreviewPath, kPathField},
+    {&TaskRecord::FilePath, kPathField},
+    {&TaskRecord::SecondFilePath, kPathField}};
+
+} // namespace
+
 void WriteTaskRecord(ArchiveWriter& a, const TaskRecord& t) {
-    for (int32_t v :
-         {t.StateTextId,        t.ColorCount,   t.LineCount,      t.PixelWidth,     t.BytesPerLine,
-          t.ResolutionIndex,    t.SpeedIndex,   t.PassCount,      t.DirectionIndex, t.VerticalCopies,
-          t.HorizontalCopies,   t.Reserved1,    t.ResumeStart,    t.ResumePass,     t.FileXResolution,
-          t.FileYResolution,    t.FeatherFlag,  t.TotalPassIndex, t.PrintTypeIndex, t.MirrorIndex,
-          t.InterpolationIndex, t.CutFirstLine, t.CutLastLine})
-        a.PutInt32(v);
+    for (auto field : kNumbersBeforeCut)
+        a.PutInt32(t.*field);
     a.PutByte(t.CutEnabled ? 1 : 0);
-    for (int32_t v :
-         {t.Reserved2, t.Reserved3, t.GreyBits, t.GroupCopies, t.CutFirstByte, t.CutLastByte, t.PrintedCount})
-        a.PutInt32(v);
-    a.PutText(t.RemainingTimeText, kTimeTextField);
-    a.PutText(t.PreviewPath, kPathField);
-    a.PutText(t.FilePath, kPathField);
-    a.PutText(t.SecondFilePath, kPathField);
+    for (auto field : kNumbersAfterCut)
+        a.PutInt32(t.*field);
+    for (auto [field, size] : kTexts)
+        a.PutText(t.*field, size);
     a.PutTime(t.FileStatus.CreationTime);
     a.PutTime(t.FileStatus.LastWriteTime);
     a.PutInt64(static_cast<int64_t>(t.FileStatus.Size));
 }
 
 bool ReadTaskRecord(ArchiveReader& a, TaskRecord& t) {
-    for (int32_t* v :
-         {&t.StateTextId,        &t.ColorCount,   &t.LineCount,      &t.PixelWidth,     &t.BytesPerLine,
-          &t.ResolutionIndex,    &t.SpeedIndex,   &t.PassCount,      &t.DirectionIndex, &t.VerticalCopies,
-          &t.HorizontalCopies,   &t.Reserved1,    &t.ResumeStart,    &t.ResumePass,     &t.FileXResolution,
-          &t.FileYResolution,    &t.FeatherFlag,  &t.TotalPassIndex, &t.PrintTypeIndex, &t.MirrorIndex,
-          &t.InterpolationIndex, &t.CutFirstLine, &t.CutLastLine})
-        a.GetInt32(*v);
+    for (auto field : kNumbersBeforeCut)
+        a.GetInt32(t.*field);
     uint8_t cut = 0;
     a.GetByte(cut);
     t.CutEnabled = cut != 0;
-    for (int32_t* v : {&t.Reserved2, &t.Reserved3, &t.GreyBits, &t.GroupCopies, &t.CutFirstByte,
-                       &t.CutLastByte, &t.PrintedCount})
-        a.GetInt32(*v);
-    a.GetText(t.RemainingTimeText, kTimeTextField);
-    a.GetText(t.PreviewPath, kPathField);
-    a.GetText(t.FilePath, kPathField);
-    a.GetText(t.SecondFilePath, kPathField);
+    for (auto field : kNumbersAfterCut)
+        a.GetInt32(t.*field);
+    for (auto [field, size] : kTexts)
+        a.GetText(t.*field, size);
     a.GetTime(t.FileStatus.CreationTime);
     a.GetTime(t.FileStatus.LastWriteTime);
     int64_t size = 0;

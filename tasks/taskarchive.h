@@ -59,6 +59,7 @@ public:
 
 private:
     bool Take(std::size_t count, std::string_view& piece);
+    bool GetLittleEndian(std::size_t count, uint64_t& value);
 
     std::string_view bytes_;
     std::size_t position_ = 0;

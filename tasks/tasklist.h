@@ -25,6 +25,10 @@ namespace tasks {
 inline constexpr int kLoadTasksErrorTextId = 164;
 inline constexpr std::string_view kLoadTasksErrorText = "装载打印任务错误";
 
+// Shown by the save command when the list cannot be written.
+inline constexpr int kSaveTasksErrorTextId = 10;
+inline constexpr std::string_view kSaveTasksErrorText = "任务保存出错！";
+
 inline constexpr std::string_view kTasksFileName = "Tasks.dat";
 
 // What the list window does with the rows of the list. Its calls come from the list's operations with

@@ -18,6 +18,7 @@ struct FileStatusRecord {
 
 // State text of a task that is ready to print.
 inline constexpr int32_t kTaskReadyTextId = 187;
+inline constexpr const char* kTaskReadyText = "就绪";
 
 // The print engine knows some fields under its own names: its column-interleave flag is
 // `InterpolationIndex`, its mirror flag `MirrorIndex`, its cut flag `CutEnabled`, its pass-mask mode the

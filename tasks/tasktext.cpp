@@ -86,9 +86,10 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
 }
 
 std::string GbkToUtf8(std::string_view text) {
-    IconvHandle converter;
+    thread_local IconvHandle converter; // opening a converter costs more than converting one field
     if (!converter.Ok())
         return std::string(text);
+    iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     std::vector<char> buffer(text.size() * 3 + 8);
     std::size_t i = 0;

@@ -1,4 +1,5 @@
 #include "imaging/image.h"
+#include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,9 @@ using imaging::Rgb;
 
 namespace {
 
-class ImageFiles : public ::testing::Test {
+class ImageFiles : public testsupport::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("imaging_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    const std::filesystem::path& dir_ = folder.Path();
 };
 
 // 4 x 3: each pixel a distinct colour, so any swap of rows, columns or channels shows.
@@ -178,4 +172,16 @@ TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
     EXPECT_FALSE(image.LoadFromMemory(text));
     Image empty;
     EXPECT_FALSE(empty.SaveJpeg(dir_ / "e.jpg"));
+
+    // A picture cut short is refused rather than shown with invented rows.
+    Image whole;
+    ASSERT_TRUE(whole.Create(64, 64));
+    whole.FillRect(0, 0, 32, 64, Rgb{255, 0, 0});
+    ASSERT_TRUE(whole.SaveJpeg(dir_ / "cut.jpg"));
+    ASSERT_TRUE(whole.SavePng(dir_ / "cut.png"));
+    for (const char* name : {"cut.jpg", "cut.png"}) {
+        std::filesystem::resize_file(dir_ / name, std::filesystem::file_size(dir_ / name) / 2);
+        EXPECT_FALSE(image.Load(dir_ / name)) << name;
+        EXPECT_FALSE(image.IsValid()) << name;
+    }
 }

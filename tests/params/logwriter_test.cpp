@@ -1,4 +1,5 @@
 #include "params/logwriter.h"
+#include "tests/support/localmoment.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,7 @@
 
 namespace {
 
-std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
-                                                  int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using testsupport::LocalMoment;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,11 +1,11 @@
 #include "tasks/ripfileheader.h"
 #include "tasks/ripfilewriter.h"
+#include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -121,7 +121,8 @@ TEST(RipFileHeader, PlaneOrderTablesAndUnknownModeLeavesTheTable) {
 }
 
 TEST(RipFileWriter, WritesHeaderThenEveryLinesPlanesWithPatternAndPaddingBitsClear) {
-    auto path = std::filesystem::temp_directory_path() / ("ripwriter_" + std::to_string(::getpid()) + ".prn");
+    testsupport::ProgramFolder folder;
+    auto path = folder / "job.prn";
     // Three planes of 10 pixels at two bits: 3 bytes a plane, the last four bits padding.
     RipFileHeader h = MakeRipHeader({.Colours = 3, .Width = 10, .Lines = 2, .BitsPerPixel = 2});
     ASSERT_EQ(h.BytesPerLine, 3);
@@ -152,5 +153,4 @@ TEST(RipFileWriter, WritesHeaderThenEveryLinesPlanesWithPatternAndPaddingBitsCle
     ASSERT_EQ(bytes.size(), 48u + 4 + 5);
     EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 48, bytes.begin() + 52)),
               (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
-    std::filesystem::remove(path);
 }

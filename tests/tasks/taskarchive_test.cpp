@@ -46,17 +46,22 @@ private:
     std::string bytes_;
 };
 
-// Every archived field with a value of its own; the fields the block does not hold are set too.
+// The archived numbers in block order (the test's own list, from the documented offsets).
+std::vector<int32_t*> NumbersInBlockOrder(TaskRecord& t) {
+    return {&t.StateTextId,        &t.ColorCount,   &t.LineCount,      &t.PixelWidth,     &t.BytesPerLine,
+            &t.ResolutionIndex,    &t.SpeedIndex,   &t.PassCount,      &t.DirectionIndex, &t.VerticalCopies,
+            &t.HorizontalCopies,   &t.Reserved1,    &t.ResumeStart,    &t.ResumePass,     &t.FileXResolution,
+            &t.FileYResolution,    &t.FeatherFlag,  &t.TotalPassIndex, &t.PrintTypeIndex, &t.MirrorIndex,
+            &t.InterpolationIndex, &t.CutFirstLine, &t.CutLastLine,    &t.Reserved2,      &t.Reserved3,
+            &t.GreyBits,           &t.GroupCopies,  &t.CutFirstByte,   &t.CutLastByte,    &t.PrintedCount};
+}
+
+// Every archived field with a value of its own (the numbers 1, 2, ... in block order); the fields the
+// block does not hold are set too.
 TaskRecord SampleTask() {
     TaskRecord t;
     int32_t v = 1;
-    for (int32_t* f :
-         {&t.StateTextId,        &t.ColorCount,   &t.LineCount,      &t.PixelWidth,     &t.BytesPerLine,
-          &t.ResolutionIndex,    &t.SpeedIndex,   &t.PassCount,      &t.DirectionIndex, &t.VerticalCopies,
-          &t.HorizontalCopies,   &t.Reserved1,    &t.ResumeStart,    &t.ResumePass,     &t.FileXResolution,
-          &t.FileYResolution,    &t.FeatherFlag,  &t.TotalPassIndex, &t.PrintTypeIndex, &t.MirrorIndex,
-          &t.InterpolationIndex, &t.CutFirstLine, &t.CutLastLine,    &t.Reserved2,      &t.Reserved3,
-          &t.GreyBits,           &t.GroupCopies,  &t.CutFirstByte,   &t.CutLastByte,    &t.PrintedCount})
+    for (int32_t* f : NumbersInBlockOrder(t))
         *f = v++;
     t.ResumeStart = -7; // signed
     t.CutEnabled = true;
@@ -90,22 +95,6 @@ Block SampleBlock() {
     return b;
 }
 
-// SampleTask numbers its fields in declaration order; the block orders them differently.
-TaskRecord SampleTaskInBlockOrder() {
-    TaskRecord t = SampleTask();
-    int32_t v = 1;
-    for (int32_t* f :
-         {&t.StateTextId,        &t.ColorCount,   &t.LineCount,      &t.PixelWidth,     &t.BytesPerLine,
-          &t.ResolutionIndex,    &t.SpeedIndex,   &t.PassCount,      &t.DirectionIndex, &t.VerticalCopies,
-          &t.HorizontalCopies,   &t.Reserved1,    &t.ResumeStart,    &t.ResumePass,     &t.FileXResolution,
-          &t.FileYResolution,    &t.FeatherFlag,  &t.TotalPassIndex, &t.PrintTypeIndex, &t.MirrorIndex,
-          &t.InterpolationIndex, &t.CutFirstLine, &t.CutLastLine,    &t.Reserved2,      &t.Reserved3,
-          &t.GreyBits,           &t.GroupCopies,  &t.CutFirstByte,   &t.CutLastByte,    &t.PrintedCount})
-        *f = v++;
-    t.ResumeStart = -7;
-    return t;
-}
-
 std::string BlockOf(const TaskRecord& task) {
     ArchiveWriter w;
     WriteTaskRecord(w, task);
@@ -124,7 +113,7 @@ void ExpectArchivedFieldsEqual(const TaskRecord& a, const TaskRecord& b) {
 } // namespace
 
 TEST(TaskBlock, WritesTheDocumentedLayoutAndReadsItBack) {
-    auto task = SampleTaskInBlockOrder();
+    auto task = SampleTask();
     auto expected = SampleBlock().Bytes();
     ASSERT_EQ(expected.size(), kTaskBlockSize);
     EXPECT_EQ(BlockOf(task), expected);

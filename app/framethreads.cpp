@@ -1,0 +1,85 @@
+#include "app/framethreads.h"
+
+#include "device/deviceinterface.h"
+#include "params/logwriter.h"
+#include "params/printparam.h"
+
+namespace app {
+
+bool CloseAllowed(int machineState) {
+    switch (machineState) {
+    case 0:
+    case 1:
+    case 2:
+    case 29:
+    case 30:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FrameThreads::StartDeviceThreads(const PrintParam& param) {
+    const auto& m = param.MachineSettings;
+    if (m.Intercommunication > 0 && param.SystemSettings.OfflineDebugMode == 0 && feedback) {
+        feedback.start();
+        feedbackStarted_ = true;
+    }
+    if (hotFolder)
+        hotFolder.start();
+}
+
+std::optional<LampIdleTimer> LampIdleTimerFor(const PrintParam& param) {
+    const auto& m = param.MachineSettings;
+    if (m.UVLampCtrl != 1 || m.UvLampType == 1)
+        return std::nullopt;
+    if (m.OutputInterface == device::kBoardTypeUsbV3 || m.OutputInterface == device::kBoardTypePcieV3)
+        return LampIdleTimer{1001, 10 * 1000};
+    return LampIdleTimer{1000, 1000};
+}
+
+void FrameThreads::InstallHooks() {
+    if (keyboardFilter.install)
+        keyboardFilter.install();
+    hooksInstalled_ = true;
+}
+
+void FrameThreads::StopAndWait(FrameWorker& worker, const std::function<void()>& pump) {
+    if (!worker.requestStop)
+        return;
+    worker.requestStop();
+    if (!worker.waitEnded)
+        return;
+    while (!worker.waitEnded(1000)) {
+        if (pump)
+            pump();
+    }
+}
+
+void FrameThreads::StopAll(const PrintParam& param, const std::function<void()>& pump) {
+    if (hotFolder)
+        StopAndWait(hotFolder, pump);
+    StopAndWait(loopPrint, pump);
+    if (param.MachineSettings.Intercommunication > 0 && param.SystemSettings.OfflineDebugMode == 0 &&
+        feedbackStarted_) {
+        StopAndWait(feedback, pump);
+        feedbackStarted_ = false;
+    }
+    if (hooksInstalled_ && keyboardFilter.remove)
+        keyboardFilter.remove();
+    hooksInstalled_ = false;
+}
+
+void TeardownDevice(std::unique_ptr<device::CZorVanDeviceInterface>& device) {
+    if (!device)
+        return;
+    try {
+        device->DisconnectDevice();
+        device->ReleaseDevice();
+    } catch (...) {
+        params::WriteLog("command.log", "device teardown failed at close");
+    }
+    device.reset();
+}
+
+} // namespace app

@@ -1,0 +1,630 @@
+#include "app/mainframe.h"
+
+#include "app/aboutdlg.h"
+#include "app/language.h"
+#include "app/menumodel.h"
+#include "app/mycoolbar.h"
+#include "app/toolbaroptions.h"
+#include "device/devicefactory.h"
+#include "device/pciedevice.h"
+#include "devicewin/pcieykdebugdlg.h"
+#include "headdata/masklist.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "params/logwriter.h"
+#include "params/paramload.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "res/stringids.h"
+#include "res/strings.h"
+#include "ui/controls.h"
+#include "ui/text.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+// Tool-bar resources: button commands in order, 0 a separator.
+constexpr int kMainToolBarButtons[] = {
+    57601, 32873, 57606, 32892, 32792, 32870, 32917, 32948, 32920, 32922, 32964, 0, 32937, 32936, 0,    32780,
+    32781, 32782, 32783, 0,     32854, 32851, 32869, 32852, 0,     32931, 32930, 0, 57667, 0,     32874};
+constexpr int kMachineToolBarButtons[] = {32791, 32789, 0,     32778, 32829, 32830, 32779, 32784,
+                                          0,     32944, 32945, 0,     32956, 32957, 0,     32947};
+
+constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {32814, 8}};
+
+QString Text(int id) {
+    return ui::ToQString(res::LoadString(id));
+}
+
+// A button's label: its menu text without the shortcut, the mnemonic and the dots.
+QString ButtonText(int command) {
+    QString text = Text(kMenuTextBase + command);
+    if (text.isEmpty())
+        return QString::number(command);
+    text = text.section('\t', 0, 0);
+    text.remove(QRegularExpression("\\(&.\\)|\\.\\.\\.$"));
+    return text.remove('&');
+}
+
+bool IsCheckBox(int command) {
+    for (const auto& box : ToolBarCheckBoxes()) {
+        if (box.command == command)
+            return true;
+    }
+    return false;
+}
+
+void PumpOnce() {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame()
+    : sink_(
+          this, [this](std::uint16_t, const QString& text) { ShowStateLine(text); },
+          [this](const QString& text) { ShowPromptLine(text); }) {
+    setObjectName("MainFrame");
+    commandReplyEvent = &machine::CommandReplyEvent;
+    libraryFolders = LibraryFolders();
+    // How the frame stops the workers of the later subsystems: their stop flags and end events. Each
+    // subsystem adds how its worker starts.
+    threads_.hotFolder.requestStop = [] { machine::AutoDetectStopFlag = 1; };
+    threads_.hotFolder.waitEnded = [](int ms) { return machine::AutoDetectEndedEvent.Wait(ms); };
+    threads_.feedback.requestStop = [] { machine::FeedbackStopFlag = 1; };
+    threads_.feedback.waitEnded = [](int ms) { return machine::FeedbackEndedEvent.Wait(ms); };
+    threads_.loopPrint.requestStop = [] {
+        if (machine::LoopRunningFlag != 0) {
+            machine::LoopRunningFlag = 0;
+            machine::NextTaskEvent.Set();
+        }
+    };
+    GetMaskConfigList();
+    stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
+}
+
+CMainFrame::~CMainFrame() {
+    if (params_)
+        threads_.StopAll(*params_, PumpOnce);
+    device_.reset();
+    for (auto& release : releaseSingletons)
+        release();
+    DestroyMaskConfigList();
+    stateTimer_.reset();
+    // The record goes last, and with it the pointer GetPrintParam hands out.
+    if (params_ && params_ == CurrentPrintParam())
+        DestroyPrintParam(params_);
+    params_ = nullptr;
+}
+
+int CMainFrame::OnCreate() {
+    params_ = GetPrintParam();
+    if (!params_)
+        return -1;
+    // The preview view's place until the view is built.
+    auto* view = new QLabel(this);
+    view->setObjectName("View");
+    view->setFrameShape(QFrame::StyledPanel);
+    setCentralWidget(view);
+    BuildMainMenu();
+    BuildToolBars();
+    CreateToolBarControls();
+    auto* bar = statusBar();
+    bar->setObjectName("59393");
+    auto* text = new QLabel(bar);
+    text->setObjectName("StatusText");
+    bar->addWidget(text, 1);
+    for (const char* pane : {"CAP", "NUM", "SCRL"})
+        bar->addPermanentWidget(new QLabel(pane, bar));
+    CreateBars();
+    CreateDevices();
+    if (!device_)
+        return -1;
+    threads_.InstallHooks();
+    if (auto lamp = LampIdleTimerFor(*params_)) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString("LampTimer%1").arg(lamp->id));
+        connect(timer, &QTimer::timeout, this, [this, id = lamp->id] {
+            if (threads_.lampTimerTick)
+                threads_.lampTimerTick(id);
+        });
+        timer->start(lamp->periodMs);
+    }
+
+    auto* updates = new QTimer(this);
+    connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
+    updates->start(500);
+    UpdateCommands();
+    return 0;
+}
+
+void CMainFrame::CreateBars() {
+    const int printVer = params_->MachineSettings.PrintVer;
+    const int folderCount = (printVer % 2 == 1 && printVer != 5) ? 3 : 2;
+    auto makeBar = [this](const QString& title, int id, const QString& name) {
+        auto* bar = new CMyCoolBar(title, id, this);
+        bar->setObjectName(name);
+        return bar;
+    };
+    bars_[0] = makeBar("Task11", 36, "Task11");
+    bars_[0]->CreatePanelBar(20001);
+    bars_[1] = makeBar("Task22", 36, "Task22a");
+    bars_[1]->CreatePanelBar(20002);
+    bars_[2] = makeBar("Task22", 36, "Task22b");
+    bars_[2]->CreatePanelBar(20003);
+    bars_[3] = makeBar("Task", 38, "Task");
+    TaskSplitter_ = new COutlookSplitterWnd(bars_[3]);
+    bars_[3]->CreateSplitterBar(TaskSplitter_);
+    bars_[4] = makeBar("Shortcut", 36, "Shortcut");
+    ShortcutBar_ = new QToolBox(bars_[4]);
+    bars_[4]->CreateOutlookBar(ShortcutBar_, 37, folderCount, std::vector<std::vector<QString>>(folderCount));
+
+    bars_[3]->setAllowedAreas(Qt::BottomDockWidgetArea);
+    for (int i : {0, 1, 2, 4})
+        bars_[i]->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    addDockWidget(Qt::LeftDockWidgetArea, bars_[4]);
+    addDockWidget(Qt::BottomDockWidgetArea, bars_[3]);
+    addDockWidget(Qt::LeftDockWidgetArea, bars_[0]);
+    addDockWidget(Qt::RightDockWidgetArea, bars_[1]);
+    addDockWidget(Qt::RightDockWidgetArea, bars_[2]);
+    for (int i : {1, 2, 4})
+        bars_[i]->hide();
+    resizeDocks({bars_[3]}, {bars_[3]->Layout().horizontal.cy}, Qt::Vertical);
+    resizeDocks({bars_[0], bars_[4]}, {bars_[0]->Layout().vertical.cx, bars_[4]->Layout().vertical.cx},
+                Qt::Horizontal);
+}
+
+QAction* CMainFrame::MakeAction(int command) {
+    auto it = actions_.find(command);
+    if (it != actions_.end())
+        return it->second;
+    auto* action = new QAction(this);
+    action->setObjectName(ui::ControlName(command));
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    actions_[command] = action;
+    return action;
+}
+
+void CMainFrame::BuildMainMenu() {
+    const std::set<int> removed = TrimMainMenu(*params_);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("128");
+    const auto& popups = MainMenuPopups();
+    std::function<void(QMenu*, const MenuPopupDef&)> fill = [&](QMenu* menu, const MenuPopupDef& popup) {
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+        for (int item : popup.items) {
+            if (item == kMenuSeparator) {
+                menu->addSeparator();
+            } else if (item < 0) {
+                const auto& sub = popups[static_cast<std::size_t>(-item)];
+                QMenu* child = menu->addMenu(Text(sub.textId));
+                child->setObjectName(QString("popup%1").arg(-item));
+                fill(child, sub);
+            } else if (!removed.count(item)) {
+                QAction* action = MakeAction(item);
+                action->setText(item == 57664 ? ui::ToQString(AboutMenuText()) : Text(kMenuTextBase + item));
+                menu->addAction(action);
+            }
+        }
+    };
+    for (int i = 0; i < MainMenuTopLevelCount(); ++i) {
+        QMenu* menu = bar->addMenu(Text(popups[static_cast<std::size_t>(i)].textId));
+        menu->setObjectName(QString("popup%1").arg(i));
+        fill(menu, popups[static_cast<std::size_t>(i)]);
+    }
+    for (const auto& [command, mode] : kPreviewCommands)
+        MakeAction(command)->setCheckable(true);
+    for (int command : {32809, 32810, 32946, 59392, 36, 38})
+        MakeAction(command)->setCheckable(true);
+    for (const Accelerator& accelerator : FrameAccelerators()) {
+        auto it = actions_.find(accelerator.command);
+        if (it != actions_.end())
+            it->second->setShortcut(QKeySequence(accelerator.keys));
+    }
+    QMenuBar* old = menuBar();
+    setMenuBar(bar);
+    if (old && old != bar)
+        old->deleteLater();
+}
+
+void CMainFrame::BuildToolBars() {
+    auto make = [this](int id, std::span<const int> buttons) {
+        auto* toolBar = addToolBar(QString::number(id));
+        toolBar->setObjectName(QString::number(id));
+        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (int command : buttons) {
+            if (command == 0) {
+                toolBar->addSeparator();
+            } else if (!IsCheckBox(command) && command != kCarriageRiseEdit) {
+                toolBar->addAction(MakeAction(command));
+            } else {
+                // Placeholder the control replaces (CreateToolBarControls).
+                auto* placeholder = new QAction(toolBar);
+                placeholder->setVisible(false);
+                toolBar->addAction(placeholder);
+                placeholders_[command] = placeholder;
+            }
+        }
+        return toolBar;
+    };
+    MainToolBar = make(kMainToolBar, kMainToolBarButtons);
+    addToolBarBreak();
+    MachineToolBar = make(kMachineToolBar, kMachineToolBarButtons);
+    RelabelToolBarButtons();
+}
+
+void CMainFrame::RelabelToolBarButtons() {
+    for (QToolBar* toolBar : {MainToolBar, MachineToolBar}) {
+        for (QAction* action : toolBar->actions()) {
+            bool ok = false;
+            const int command = action->objectName().toInt(&ok);
+            if (ok)
+                action->setIconText(ButtonText(command));
+        }
+    }
+}
+
+void CMainFrame::CreateToolBarControls() {
+    const auto states = InitialCheckStates(*params_);
+    for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
+        QToolBar* toolBar = def.toolBar == kMainToolBar ? MainToolBar : MachineToolBar;
+        auto* box = new QCheckBox(Text(def.labelId), toolBar);
+        ui::SetControlId(box, def.command);
+        box->setEnabled(CheckBoxEnabled(def.command, *params_));
+        connect(box, &QCheckBox::clicked, this, [this, command = def.command] { RunCommand(command); });
+        QAction* placed = toolBar->insertWidget(placeholders_.at(def.command), box);
+        placed->setVisible(!def.hidden);
+        checkBoxes_[def.command] = box;
+    }
+    RelabelCheckBoxes();
+    for (const auto& [command, checked] : states)
+        SetCheck(command, checked);
+
+    carriageEdit_ =
+        new QLineEdit(ui::ToQString(FormatCarriageRise(params_->MachineSettings.CarriageUp2MM)), MainToolBar);
+    ui::SetControlId(carriageEdit_, kCarriageRiseEdit);
+    carriageEdit_->setMinimumSize(38, 18);
+    MainToolBar->insertWidget(placeholders_.at(kCarriageRiseEdit), carriageEdit_);
+}
+
+void CMainFrame::RelabelCheckBoxes() {
+    const QFontMetrics metrics(font());
+    for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
+        QCheckBox* box = checkBoxes_.at(def.command);
+        box->setText(Text(def.labelId));
+        if (def.hidden) {
+            box->setFixedWidth(0);
+            continue;
+        }
+        // Room for the tick mark besides the label's own width and the margin.
+        const int tick = box->sizeHint().width() - metrics.horizontalAdvance(box->text());
+        box->setFixedSize(metrics.horizontalAdvance(box->text()) + def.margin + std::max(tick, 0),
+                          def.height);
+    }
+    MainToolBar->update();
+    MachineToolBar->update();
+}
+
+void CMainFrame::SetCheck(int command, bool checked) {
+    auto it = checkBoxes_.find(command);
+    if (it != checkBoxes_.end())
+        it->second->setChecked(checked);
+}
+
+void CMainFrame::CreateDevices() {
+    for (const auto& [command, checked] : InitialCheckStates(*params_))
+        SetCheck(command, checked);
+    StatusPanel = TaskSplitter_->GetPane(0, 0);
+    TaskView = TaskSplitter_->GetPane(0, 1);
+    if (loadTasks)
+        loadTasks();
+    gate_.SetMachineState(machine::state::kDisconnected);
+    const std::string& boardType = params_->MachineSettings.OutputInterface;
+    device_ = device::CreateDevice(boardType);
+    if (!device_) {
+        // Every part of the program reaches the boards through the device object: without one there is
+        // nothing it could drive.
+        params::WriteLog("command.log", "no device object for OutputInterface \"" + boardType + "\"");
+        platform::ShowMessageBox("", "OutputInterface \"" + boardType +
+                                         "\" is not a known board type (UV_PCIE_V3, UV_USB_V3, UV_USB).\n"
+                                         "Quillon cannot start.");
+        return;
+    }
+    const auto& m = params_->MachineSettings;
+    if (m.Intercommunication > 0) {
+        gate_.FillAllowedOperations(m.Intercommunication, params_->SystemSettings.OfflineDebugMode);
+        machine::FeedbackEndedEvent.Reset();
+    }
+    threads_.StartDeviceThreads(*params_);
+    gate_.ShowStateText(res::kStateOffline);
+}
+
+void CMainFrame::ShowStateLine(const QString& text) {
+    if (auto* label = statusBar()->findChild<QLabel*>("StatusText"))
+        label->setText(text);
+    if (auto* pane = qobject_cast<QLabel*>(TaskSplitter_ ? TaskSplitter_->GetPane(0, 0) : nullptr))
+        pane->setText(text);
+}
+
+void CMainFrame::ShowPromptLine(const QString& text) {
+    statusBar()->showMessage(text);
+}
+
+void CMainFrame::ApplyScraperInfo(std::uint8_t scraperByte) {
+    if (scraperByte == 0) {
+        scraperMode_ = 1;
+        return;
+    }
+    scraperMode_ = 2;
+    const auto& m = params_->MachineSettings;
+    if (!device_)
+        return;
+    device_->SendCommand(3104, m.ScrapeInt, -1, -1, -1, 0);
+    device_->SendCommand(3106, m.ScrapeInkPressSec, -1, -1, -1, 0);
+    device_->SendCommand(3102, 2, -1, -1, -1, 0);
+    device_->SendCommand(3103, 2, -1, -1, -1, 0);
+}
+
+QAction* CMainFrame::Action(int command) const {
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QCheckBox* CMainFrame::CheckBox(int command) const {
+    auto it = checkBoxes_.find(command);
+    return it == checkBoxes_.end() ? nullptr : it->second;
+}
+
+CMyCoolBar* CMainFrame::Bar(const QString& objectName) const {
+    for (CMyCoolBar* bar : bars_) {
+        if (bar && bar->objectName() == objectName)
+            return bar;
+    }
+    return nullptr;
+}
+
+void CMainFrame::SetCommandHandler(int command, std::function<void()> handler) {
+    handlers_[command] = std::move(handler);
+}
+
+void CMainFrame::SetUpdateHandler(int command, std::function<void(QAction*)> handler) {
+    updaters_[command] = std::move(handler);
+}
+
+void CMainFrame::RunCommand(int command) {
+    if (IsCheckBox(command)) {
+        OnCheckBox(command);
+        return;
+    }
+    auto custom = handlers_.find(command);
+    if (custom != handlers_.end()) {
+        custom->second();
+        return;
+    }
+    for (const auto& [previewCommand, mode] : kPreviewCommands) {
+        if (command == previewCommand) {
+            previewMode_ = mode;
+            UpdateCommands();
+            return;
+        }
+    }
+    switch (command) {
+    case 57664:
+        OnAbout();
+        break;
+    case 57665:
+        close();
+        break;
+    case 32868:
+        OnSystemLogin();
+        break;
+    case 32809:
+    case 32810:
+    case 32946:
+        SwitchLanguage(command == 32809 ? kLangChinese : command == 32810 ? kLangEnglish : kLangTurkish);
+        if (showCalibrationDialog)
+            showCalibrationDialog();
+        break;
+    case 57667:
+        OnHelpTopics();
+        break;
+    case kCarriageRiseCommand:
+        OnCarriageRise();
+        break;
+    case 59392:
+        MainToolBar->setVisible(!MainToolBar->isVisible());
+        break;
+    case 36:
+    case 38: {
+        CMyCoolBar* bar = command == 38 ? bars_[3] : bars_[4];
+        bar->setVisible(!bar->isVisible());
+        break;
+    }
+    case 32943: {
+        devicewin::CPcieYkDebugDlg dialog(nullptr, dynamic_cast<device::CDevicePCIE*>(device_.get()));
+        dialog.exec();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMainFrame::UpdateCommands() {
+    if (!params_)
+        return;
+    for (auto& [command, action] : actions_) {
+        if (auto enabled = CommandEnabled(command, *params_))
+            action->setEnabled(*enabled);
+    }
+    for (int command : {32956, 32957}) {
+        if (auto enabled = CommandEnabled(command, *params_))
+            checkBoxes_.at(command)->setEnabled(*enabled);
+    }
+    for (const auto& [command, mode] : kPreviewCommands)
+        actions_.at(command)->setChecked(previewMode_ == mode);
+    const int language = params_->SystemSettings.Language;
+    actions_.at(32809)->setChecked(language == LanguageIndex(*params_, "CHS"));
+    actions_.at(32810)->setChecked(language == LanguageIndex(*params_, "ENU"));
+    actions_.at(32946)->setChecked(language == LanguageIndex(*params_, "TUR"));
+    actions_.at(59392)->setChecked(MainToolBar->isVisible());
+    actions_.at(36)->setChecked(bars_[4]->isVisible());
+    actions_.at(38)->setChecked(bars_[3]->isVisible());
+    for (auto& [command, update] : updaters_) {
+        if (QAction* action = Action(command))
+            update(action);
+    }
+}
+
+void CMainFrame::OnCheckBox(int command) {
+    QCheckBox* box = checkBoxes_.at(command);
+    const CheckBoxOutcome outcome = ApplyCheckBox(command, box->isChecked(), *params_, device_.get(),
+                                                  [](int ms) { QThread::msleep(static_cast<unsigned>(ms)); });
+    for (const auto& [other, checked] : outcome.boxes)
+        SetCheck(other, checked);
+}
+
+void CMainFrame::OnCarriageRise() {
+    const CarriageRiseValue value = ParseCarriageRise(carriageEdit_->text().toStdString());
+    if (value.rewritten)
+        carriageEdit_->setText(ui::ToQString(*value.rewritten));
+    CarriageRise(value.mm, *params_, device_.get());
+    CarriageRiseRequest = 0;
+}
+
+void CMainFrame::SetFrameTitle() {
+    char title[512];
+    std::snprintf(title, sizeof title, " %s for %s", kProductName, CurrentPrinterName(*params_).c_str());
+    setWindowTitle(ui::ToQString(title));
+}
+
+bool CMainFrame::ReloadAllowed() {
+    // Print threads read the parameter lists without a lock: the settings are reloaded only while no job
+    // runs.
+    if (CloseAllowed(gate_.MachineState()))
+        return true;
+    gate_.ShowPromptText(res::kPromptNotAllowed);
+    return false;
+}
+
+void CMainFrame::ReloadParams() {
+    ClearParamLists();
+    LoadParam();
+}
+
+void CMainFrame::UpdatePanels(int refresh) {
+    for (int i : {0, 1, 2})
+        bars_[i]->UpdatePanels(refresh);
+}
+
+void CMainFrame::OnSystemLogin() {
+    if (!ReloadAllowed())
+        return;
+    const bool shown = runSystemSheet && runSystemSheet();
+    if (shown) {
+        SaveMachineParam();
+        SaveParam();
+    }
+    SetFrameTitle();
+    ReloadParams();
+    SetCheck(32956, params_->MachineSettings.MultiOriginIndex == 0);
+    SetCheck(32957, params_->MachineSettings.MultiOriginIndex != 0);
+    UpdatePanels(1);
+    emit SettingsReloaded();
+    CMaskConfigList* masks = GetMaskConfigList();
+    masks->ApplyMask(masks->GetDefaultMaskIndex());
+}
+
+void CMainFrame::SwitchLanguage(int languageId) {
+    auto& library = ResourceLibrary();
+    const LanguageSwitch plan =
+        PlanLanguageSwitch(languageId, params_->SystemSettings.Language, library != nullptr);
+    if (!plan.change || !ReloadAllowed())
+        return;
+    if (plan.library) {
+        // The new library is in place before the old one goes; a failed load changes nothing.
+        auto loaded = LanguageLibrary::Load(*plan.library, libraryFolders);
+        if (!loaded) {
+            ShowMissingLibrary(*plan.library);
+            return;
+        }
+        loaded->Install();
+        library = std::move(loaded);
+    } else {
+        res::SetLanguageTable({});
+        library.reset();
+    }
+    params_->SystemSettings.Language = plan.languageValue;
+    SaveParam();
+    LoadParam();
+    BuildMainMenu();
+    RelabelToolBarButtons();
+    RelabelCheckBoxes();
+    gate_.ShowStateText(gate_.GetShownStateText());
+    UpdatePanels(0);
+    UpdateCommands();
+    emit LanguageChanged();
+}
+
+void CMainFrame::OnHelpTopics() {
+    auto path = HelpFilePath(*params_, platform::ProgramFolder());
+    if (!path) {
+        params::WriteLog("command.log", "help file: the language code is not a plain name");
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path->string())));
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::RaiseFromAnotherStart() {
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+bool CMainFrame::OnClose() {
+    if (!CloseAllowed(gate_.MachineState())) {
+        platform::ShowMessageBox("", kCloseRefusedText);
+        return false;
+    }
+    threads_.StopAll(*params_, PumpOnce);
+    if (params_->MachineSettings.Intercommunication > 0)
+        TeardownDevice(device_);
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (OnClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace app

@@ -1,0 +1,32 @@
+// Quillon: the operator's program, on the simulated machine that stands where the card's driver would be
+// ("simulator.ini" in the program folder describes it).
+
+#include "app/quillonapp.h"
+#include "platform/carddriver.h"
+#include "platform/usbtransport.h"
+#include "sim/simmachine.h"
+#include "ui/messagebox.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName("Quillon");
+    ui::InstallMessageBoxes(nullptr);
+
+    sim::SimMachine machine(sim::LoadSimulatorConfig());
+    platform::SetCardDriver(machine.Driver());
+    if (machine.UsbLink())
+        platform::SetUsbTransport(machine.UsbLink());
+
+    int result = 0;
+    {
+        app::CQuillonApp theApp;
+        if (theApp.InitInstance())
+            application.exec();
+        result = theApp.ExitInstance();
+    }
+    platform::SetUsbTransport(nullptr);
+    platform::SetCardDriver(nullptr);
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// One running program per user drives the machine: the first start listens on a local socket named
+// after the user; a later start finds it, asks it to raise its window and ends.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace app {
+
+// The sign of a running instance; the socket is named after it and the user's id.
+inline constexpr const char* RunningWindowProperty = "QN Printer";
+QString DefaultInstanceName();
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString name = DefaultInstanceName(), QObject* parent = nullptr);
+
+    // True when another instance answered and was asked to raise its window: this start must end.
+    bool FindRunningInstance();
+    // Starts listening for later starts; `raise` runs (on this thread) for each. False when the name
+    // cannot be taken.
+    bool Listen(std::function<void()> raise);
+
+private:
+    QString name_;
+    QLocalServer server_;
+    std::function<void()> raise_;
+};
+
+} // namespace app

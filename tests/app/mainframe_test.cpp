@@ -1,0 +1,451 @@
+// The program on a simulated machine, in offscreen windows: start-up, the frame's menus, bars and
+// docks, the single instance, the close, the About box, the language switch and the option boxes.
+
+#include "app/aboutdlg.h"
+#include "app/framethreads.h"
+#include "app/language.h"
+#include "app/mainframe.h"
+#include "app/mycoolbar.h"
+#include "app/quillonapp.h"
+#include "app/runwaitwnd.h"
+#include "device/deviceinterface.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "params/paramload.h"
+#include "params/printparam.h"
+#include "sim/boards.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/simmachine_fixture.h"
+#include "ui/controls.h"
+#include "ui/wait.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolBox>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+using testsupport::ParamTest;
+
+// Stands in for the feedback monitor: connects the device, decodes the boards' messages and sets their
+// reply events until the frame stops it.
+class ReplyPump {
+public:
+    void Start(device::CZorVanDeviceInterface* device) {
+        thread_ = std::thread([this, device] {
+            device->ReconnectDevice();
+            while (machine::FeedbackStopFlag == 0) {
+                int length = 0;
+                const int code = device->DecodeBoardMessage(state_, nullptr, length);
+                if (code == 2901) {
+                    std::lock_guard lock(mutex_);
+                    version_ = state_.BoardVersion;
+                }
+                if (code > 0)
+                    machine::SetReplyEvents(code);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            machine::FeedbackEndedEvent.Set();
+        });
+    }
+    ~ReplyPump() {
+        machine::FeedbackStopFlag = 1;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::array<std::uint8_t, 3> Version() {
+        std::lock_guard lock(mutex_);
+        return version_;
+    }
+
+private:
+    std::thread thread_;
+    device::BoardReplyState state_{};
+    std::mutex mutex_;
+    std::array<std::uint8_t, 3> version_{};
+};
+
+// MCB at version 2.5.1, no EPC.
+sim::SimMachineConfig MachineWithMcbVersion() {
+    auto config = testsupport::FastMachine();
+    config.defaultBoards = false;
+    config.boards.boards = sim::DefaultBoards(config.cards);
+    for (auto& board : config.boards.boards) {
+        if (board.address == 0x20)
+            board.version = {2, 5, 1};
+    }
+    // No EPC board: the About box says so.
+    std::erase_if(config.boards.boards, [](const sim::BoardConfig& board) { return board.address == 34; });
+    return config;
+}
+
+class FrameTest : public ParamTest {
+protected:
+    void SetUp() override {
+        machine::FeedbackStopFlag = 0;
+        machine::FeedbackEndedEvent.Reset();
+    }
+    void TearDown() override {
+        if (app_)
+            app_->ExitInstance();
+        app_.reset();
+        pump_.reset();
+        ParamTest::TearDown();
+    }
+
+    static QString InstanceName() {
+        static int counter = 0;
+        return QString("quillon-test-%1-%2").arg(getpid()).arg(++counter);
+    }
+
+    void WriteMachine(const Keys& keys = {}, const Keys& system = {}) {
+        Printer p = BasicPrinter("Demo");
+        p.keys["Intercommunication"] = "1";
+        for (const auto& [k, v] : keys)
+            p.keys[k] = v;
+        WriteSystemFile({p}, system);
+    }
+
+    app::CQuillonApp::Options Options() {
+        app::CQuillonApp::Options options;
+        options.instanceName = instance_;
+        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.systemLanguage = [] { return app::kLangChinese; };
+        options.frameSetUp = [this](app::CMainFrame& frame) {
+            pump_ = std::make_unique<ReplyPump>();
+            frame.Threads().feedback.start = [this, &frame] { pump_->Start(frame.Device()); };
+            frame.boardVersion = [this] { return pump_->Version(); };
+        };
+        return options;
+    }
+
+    app::CMainFrame* Start(app::CQuillonApp::Options options) {
+        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
+        if (!app_->InitInstance())
+            return nullptr;
+        return app_->MainFrame();
+    }
+    app::CMainFrame* Start() { return Start(Options()); }
+
+    bool Connected(app::CMainFrame* frame) {
+        return ui::WaitPumpingUntil(
+            [frame] { return frame->Device()->GetDeviceStatus() == device::kDeviceBound; }, 5000);
+    }
+
+    // The packets of a message id that went to the boards.
+    std::vector<sim::DecodedFrame> Sent(std::uint16_t identifier) {
+        std::vector<sim::DecodedFrame> frames;
+        for (const auto& entry : machine.Driver().Trace()) {
+            if (entry.kind == sim::TraceKind::CommandFrame && entry.frame &&
+                entry.frame->identifier == identifier)
+                frames.push_back(*entry.frame);
+        }
+        return frames;
+    }
+
+    static std::set<int> MenuCommands(app::CMainFrame* frame) {
+        std::set<int> commands;
+        for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                bool ok = false;
+                const int id = action->objectName().toInt(&ok);
+                if (ok)
+                    commands.insert(id);
+            }
+        }
+        return commands;
+    }
+    static QString PopupTitle(app::CMainFrame* frame, int popup) {
+        return frame->menuBar()->findChild<QMenu*>(QString("popup%1").arg(popup))->title();
+    }
+
+    testsupport::MessageBoxRecorder boxes{platform::MessageAnswer::No};
+    testsupport::SimulatedMachine machine{MachineWithMcbVersion()};
+    QString instance_ = InstanceName();
+    std::unique_ptr<ReplyPump> pump_;
+    std::unique_ptr<app::CQuillonApp> app_;
+};
+
+TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
+    WriteMachine({{"PrintVer", "4"}, {"HeadHoleNo", "382"}, {"UVLampCtrl", "0"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), " Quillon for Demo");
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(Connected(frame));
+
+    EXPECT_EQ(frame->menuBar()->actions().size(), 7);
+    EXPECT_EQ(PopupTitle(frame, 0), "文件(&F)");
+    const auto commands = MenuCommands(frame);
+    for (int removed : {32896, 32905, 32892, 32900, 32898, 32955})
+        EXPECT_FALSE(commands.count(removed)) << removed;
+    for (int kept : {32924, 32778, 32809, 57664})
+        EXPECT_TRUE(commands.count(kept)) << kept;
+    EXPECT_EQ(frame->Action(57664)->text(), "About  Quillon");
+    EXPECT_EQ(frame->Action(32778)->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(frame->Action(32779)->shortcut(), QKeySequence("Ctrl+C"));
+
+    for (const char* bar : {"128", "941"})
+        EXPECT_NE(frame->findChild<QToolBar*>(bar), nullptr) << bar;
+    EXPECT_EQ(frame->CheckBox(32851)->text(), "色条");
+    EXPECT_FALSE(frame->CheckBox(32931)->isEnabled()); // no roller unit
+    EXPECT_EQ(ui::FindControl<QLineEdit>(frame, 32936)->text(), "0.0mm");
+
+    EXPECT_TRUE(frame->Bar("Task")->isVisible());
+    EXPECT_TRUE(frame->Bar("Task11")->isVisible());
+    EXPECT_FALSE(frame->Bar("Shortcut")->isVisible());
+    EXPECT_FALSE(frame->Bar("Task22a")->isVisible());
+    EXPECT_EQ(frame->TaskSplitter()->count(), 2);
+    EXPECT_EQ(frame->ShortcutBar()->count(), 2); // PrintVer 4: no front-beam folder
+    EXPECT_TRUE(ui::WaitPumpingUntil(
+        [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "未联机"; }, 2000));
+}
+
+TEST_F(FrameTest, ProfileBesideTheProgramKeepsFourRecentFiles) {
+    WriteMachine();
+    folder.Write("Quillon - Zorvan.ini", "[Recent File List]\nFile1=/a.prn\nFile2=/b.prn\nFile3=/c.prn\n"
+                                         "File4=/d.prn\nFile5=/e.prn\n");
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(app_->Profile()->fileName().toStdString(), (folder.Path() / "Quillon - Zorvan.ini").string());
+    EXPECT_EQ(app_->RecentFiles(), (QStringList{"/a.prn", "/b.prn", "/c.prn", "/d.prn"}));
+}
+
+TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
+    WriteMachine();
+    app::CMainFrame* first = Start();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Connected(first));
+    first->showNormal();
+    ASSERT_TRUE(ui::WaitPumpingUntil([first] { return !first->isMaximized(); }, 2000));
+    machine.Driver().ClearTrace();
+
+    app::CQuillonApp second(Options());
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(second.MainFrame(), nullptr);
+    for (const auto& entry : machine.Driver().Trace()) {
+        EXPECT_NE(entry.kind, sim::TraceKind::Open);
+        EXPECT_NE(entry.kind, sim::TraceKind::StateChange);
+    }
+    EXPECT_TRUE(ui::WaitPumpingUntil([first] { return first->isMaximized(); }, 3000));
+}
+
+TEST_F(FrameTest, CloseRefusedWhileBusyThenStopsTheWorkersAndFreesTheDevice) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    frame->SetMachineState(10);
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, app::kCloseRefusedText);
+    EXPECT_NE(frame->Device(), nullptr);
+
+    frame->SetMachineState(2);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(machine::FeedbackStopFlag, 1);
+    EXPECT_EQ(frame->Device(), nullptr);
+}
+
+TEST_F(FrameTest, WithoutIntercommunicationTheCloseLeavesTheDeviceAndStartsNoFeedback) {
+    WriteMachine({{"Intercommunication", "0"}, {"OutputInterface", "UV_USB"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->Threads().FeedbackStarted());
+    EXPECT_NE(frame->Device(), nullptr);
+    frame->SetMachineState(2);
+    EXPECT_TRUE(frame->close());
+    EXPECT_NE(frame->Device(), nullptr); // freed with the frame
+    EXPECT_EQ(machine::FeedbackStopFlag, 0);
+}
+
+TEST_F(FrameTest, UnknownBoardTypeEndsTheStart) {
+    WriteMachine({{"OutputInterface", "uv_pcie_v3"}});
+    EXPECT_EQ(Start(), nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("uv_pcie_v3"), std::string::npos);
+}
+
+TEST_F(FrameTest, AboutBoxAsksEveryBoardForItsVersion) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    app::CAboutDlg about(frame);
+    EXPECT_EQ(ui::FindControl<QLabel>(&about, 1207)->text(), "Version 1.0_x64");
+    EXPECT_EQ(ui::FindControl<QLabel>(&about, 1735)->text(), "Quillon  application");
+    EXPECT_EQ(ui::FindControl<QLabel>(&about, 1664)->text().toStdString(),
+              "MB_ROUTER:V1.00a\nMB_FIRE:V1.00a\nCB:V1.00a\nMCB:V2.05b\nISB:V1.00a\nKB:V1.00a\nEPC:N/A");
+}
+
+TEST_F(FrameTest, LanguageSwitchRelabelsAndKeepsTheSettingOnFailure) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->RunCommand(32810);
+    EXPECT_EQ(PopupTitle(frame, 0), "&File");
+    EXPECT_EQ(frame->CheckBox(32851)->text(), "Color bar");
+    EXPECT_EQ(frame->Action(57601)->iconText(), "Open");
+    EXPECT_TRUE(ui::WaitPumpingUntil(
+        [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "Offline"; }, 2000));
+    EXPECT_EQ(Load().SystemSettings.Language, 1);
+
+    // Turkish cannot be found: English stays, and so does the setting.
+    const auto folders = frame->libraryFolders;
+    frame->libraryFolders = {folder.Path()};
+    frame->RunCommand(32946);
+    EXPECT_EQ(PopupTitle(frame, 0), "&File");
+    EXPECT_EQ(Load().SystemSettings.Language, 1);
+    frame->libraryFolders = folders;
+
+    // No reload while printing.
+    frame->SetMachineState(10);
+    frame->RunCommand(32809);
+    EXPECT_EQ(PopupTitle(frame, 0), "&File");
+    frame->SetMachineState(2);
+    frame->RunCommand(32809);
+    EXPECT_EQ(PopupTitle(frame, 0), "文件(&F)");
+    EXPECT_EQ(frame->CheckBox(32851)->text(), "色条");
+    EXPECT_EQ(frame->Action(57601)->iconText(), "打开");
+    EXPECT_EQ(Load().SystemSettings.Language, 0);
+}
+
+TEST_F(FrameTest, MissingLanguageLibraryEndsTheStart) {
+    WriteMachine({}, {{"Language", "2"}});
+    auto options = Options();
+    options.libraryFolders = {folder.Path()};
+    EXPECT_EQ(Start(options), nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The language resource file QnResTur_x64.so missing!");
+}
+
+TEST_F(FrameTest, ChineseOnAnotherSystemCanFallBackToEnglish) {
+    WriteMachine();
+    auto options = Options();
+    options.systemLanguage = [] { return app::kLangEnglish; };
+    app::CMainFrame* frame = Start(options);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(PopupTitle(frame, 0), "&File");
+    EXPECT_EQ(Load().SystemSettings.Language, 1);
+}
+
+TEST_F(FrameTest, OptionBoxSavesItsSettingAndSendsItsCommand) {
+    WriteMachine(
+        {{"RollerFlatIfInstall", "1"}, {"RollerFlatMode", "1"}, {"RollerFlat_FlatOriginPosX", "12.5"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    EXPECT_TRUE(frame->CheckBox(32930)->isChecked());
+    frame->CheckBox(32931)->click();
+    EXPECT_TRUE(frame->CheckBox(32931)->isChecked());
+    EXPECT_FALSE(frame->CheckBox(32930)->isChecked());
+    const auto sent = Sent(0x382);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].data[0], 0);
+    const PrintParam& saved = Load();
+    EXPECT_EQ(saved.MachineSettings.RollerFlatMode, 0);
+    EXPECT_EQ(saved.MachineSettings.PrintVer, 5);
+
+    frame->CheckBox(32851)->click();
+    EXPECT_EQ(Load().MachineSettings.Strip, 1);
+}
+
+TEST_F(FrameTest, CarriageRiseHoldsTheHeightAndSendsPulses) {
+    WriteMachine({{"CarriageMmPerPulse", "0.01"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    frame->CarriageRiseRequest = 1;
+    auto* edit = ui::FindControl<QLineEdit>(frame, 32936);
+    edit->setText("3");
+    frame->RunCommand(32937);
+    EXPECT_EQ(edit->text(), "2.0mm");
+    EXPECT_EQ(frame->CarriageRiseRequest, 0);
+    EXPECT_DOUBLE_EQ(Load().MachineSettings.CarriageUp2MM, 2.0);
+    const auto sent = Sent(0x313);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].data[0], 3);
+    EXPECT_EQ(sent[0].data[2] | sent[0].data[3] << 8, 200);
+}
+
+TEST_F(FrameTest, SystemLoginSavesAndReloadsUnlessPrinting) {
+    WriteMachine({{"Strip", "0"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    int shown = 0;
+    // The sheet's pages change the record; its Cancel is no failure, so the change is saved.
+    frame->runSystemSheet = [&shown, frame] {
+        ++shown;
+        frame->Params()->MachineSettings.Strip = 1;
+        frame->Params()->MachineSettings.MultiOriginIndex = 1;
+        return true;
+    };
+    frame->SetMachineState(10);
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 0);
+    frame->SetMachineState(2);
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(GetPrintParam()->MachineSettings.Strip, 1);
+    EXPECT_TRUE(frame->CheckBox(32957)->isChecked());
+    EXPECT_FALSE(frame->CheckBox(32956)->isChecked());
+    EXPECT_EQ(frame->windowTitle(), " Quillon for Demo");
+}
+
+TEST(RunWaitWnd, GreenBlocksBetweenTheMargins) {
+    app::CRunWaitWnd wait;
+    wait.SetStep(10);
+    wait.CreateWait(400, 20);
+    for (int i = 0; i < 38; ++i)
+        wait.Step();
+    const QImage image = wait.grab().toImage();
+    const QColor green(0, 255, 0);
+    EXPECT_EQ(image.pixelColor(15, 10), green);
+    EXPECT_EQ(image.pixelColor(390, 10), green);
+    EXPECT_NE(image.pixelColor(5, 10), green);
+    EXPECT_NE(image.pixelColor(395, 10), green);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(FrameTest, HelpOpensTheFileOfTheLanguage) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    frame->RunCommand(57667);
+    GetPrintParam()->LanguageList[0] = "../x";
+    frame->RunCommand(57667);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), (folder.Path() / "CHSHelpFile.mht").string());
+}
+
+} // namespace
+
+#include "mainframe_test.moc"
