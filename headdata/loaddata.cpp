@@ -53,13 +53,15 @@ int LoadFaultTextId(LoadFault fault) {
 }
 
 CLoadData::CLoadData(const PrintParam& settings)
-    : Strip(settings.MachineSettings.Strip), StripPos(settings.MachineSettings.StripPos), settings_(settings) {}
+    : Strip(settings.MachineSettings.Strip), StripPos(settings.MachineSettings.StripPos),
+      settings_(settings) {}
 
 CLoadData::~CLoadData() = default;
 
 bool CLoadData::PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int sources) {
     SkipWhite = static_cast<uint32_t>(ignoreBlank);
-    InitColorPlaneOrder(planeTable_, settings_.MachineSettings.SpecialEightColor == 1 && Colours == 8 ? 1 : 0);
+    InitColorPlaneOrder(planeTable_,
+                        settings_.MachineSettings.SpecialEightColor == 1 && Colours == 8 ? 1 : 0);
     if (linesPerPass < 0 || linesPerPass > std::numeric_limits<int32_t>::max() - 25)
         return false;
     BufferLines = linesPerPass + 25;
@@ -84,6 +86,13 @@ const uint8_t* CLoadData::BufferLine(int32_t line, int32_t file) const {
     if (source >= buffers_.size() || line < 0 || line >= BufferLines)
         return nullptr;
     return buffers_[source][static_cast<size_t>(currentBuffer_)].data() + line * LineSize();
+}
+
+const uint8_t* CLoadData::LastReadLine(int32_t line, int32_t file) const {
+    size_t source = file < 0 ? 0 : static_cast<size_t>(file);
+    if (source >= buffers_.size() || line < 0 || line >= BufferLines)
+        return nullptr;
+    return buffers_[source][static_cast<size_t>(currentBuffer_ ^ 1)].data() + line * LineSize();
 }
 
 void CLoadData::QueueBlankLines(int32_t windowReads, int32_t extraReads) {
@@ -175,6 +184,9 @@ void CLoadData::MeasureBlankMargins(const uint8_t* lines, int64_t byteCount, boo
 }
 
 int32_t ReverseImageOf(const PrintParam& settings) {
-    return settings.MachineSettings.HeadArrangement.PrintHeadRowWCVMode == 1 && settings.MachineSettings.HeadArrangement.IfPrintWhite == 1 && settings.MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 1 ? 1
-                                                                                                               : 0;
+    return settings.MachineSettings.HeadArrangement.PrintHeadRowWCVMode == 1 &&
+                   settings.MachineSettings.HeadArrangement.IfPrintWhite == 1 &&
+                   settings.MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 1
+               ? 1
+               : 0;
 }

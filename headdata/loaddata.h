@@ -87,13 +87,15 @@ public:
     virtual int32_t FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
                                         int64_t byteColumn, int32_t channel, int32_t copies,
                                         std::span<const int32_t> gaps, std::span<const int32_t> enabled,
-                                        int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag) = 0;
-    virtual int32_t FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
-                                    int32_t channel, int32_t copies, int32_t gap, int32_t whiteLines, int32_t side,
-                                    int32_t sourceFile, int32_t whiteFlag) = 0;
-    virtual int32_t FillPassRows(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
-                                 int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
-                                 int32_t whiteFlag) = 0;
+                                        int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                        int32_t whiteFlag) = 0;
+    virtual int32_t FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+                                    int64_t byteColumn, int32_t channel, int32_t copies, int32_t gap,
+                                    int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                    int32_t whiteFlag) = 0;
+    virtual int32_t FillPassRows(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+                                 int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
+                                 int32_t sourceFile, int32_t whiteFlag) = 0;
 
     virtual void Close() = 0;
     // The stream loader's ring; a file loader has none.
@@ -116,6 +118,8 @@ public:
     // The buffer that the next read fills; placement takes its lines from it.
     int32_t CurrentBuffer() const { return currentBuffer_; }
     const uint8_t* BufferLine(int32_t line, int32_t file = -1) const;
+    // A line of the buffer that the last read filled (the other one); null outside the buffers.
+    const uint8_t* LastReadLine(int32_t line, int32_t file = -1) const;
     LoadFault LastFault() const { return fault_; }
 
     // Geometry and position, read by the engine. Only AppliedRowBytes is written by it (layered jobs).
@@ -141,7 +145,9 @@ protected:
     int64_t LineSize() const { return int64_t{Colours} * LineBytes; }
     // Allocates the two buffers of every source (`sources` of them) and fills the plane table.
     bool PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int sources);
-    uint8_t* Buffer(int source) { return buffers_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)].data(); }
+    uint8_t* Buffer(int source) {
+        return buffers_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)].data();
+    }
     int64_t BufferBytes() const { return int64_t{BufferLines} * LineSize(); }
     void SwitchBuffer() { currentBuffer_ ^= 1; }
     void SetFault(LoadFault fault) { fault_ = fault; }
@@ -171,8 +177,8 @@ class CLoadFromDefault : public CLoadData {
 public:
     // One task file, opened for this loader alone. `startLine` is the first line of the job's stream to
     // deliver; `task` gives the copies along the media, the cut and the resolution of the gap.
-    CLoadFromDefault(const std::string& fileName, int32_t linesPerPass, int32_t ignoreBlank, int32_t startLine,
-                     const TaskRecord& task, const PrintParam& settings);
+    CLoadFromDefault(const std::string& fileName, int32_t linesPerPass, int32_t ignoreBlank,
+                     int32_t startLine, const TaskRecord& task, const PrintParam& settings);
     ~CLoadFromDefault() override;
 
     // 1 to 8 files of the same geometry read together line by line.
@@ -182,18 +188,20 @@ public:
                                                               const PrintParam& settings);
     // The layers of a layered job, each printed as often as its vertical copies say, with the task's gap
     // between them. The geometry is the task's.
-    static std::unique_ptr<CLoadFromDefault> CreateForLayers(std::vector<TaskRecord> layers, int32_t linesPerPass,
-                                                             int32_t ignoreBlank, int32_t startLine,
-                                                             const TaskRecord& task, const PrintParam& settings);
+    static std::unique_ptr<CLoadFromDefault> CreateForLayers(std::vector<TaskRecord> layers,
+                                                             int32_t linesPerPass, int32_t ignoreBlank,
+                                                             int32_t startLine, const TaskRecord& task,
+                                                             const PrintParam& settings);
 
     int32_t ReadLines(int32_t n) override;
     int32_t ReadStreamLines(int32_t) override { return 0; }
     int32_t ReadPassLines(int32_t n, int32_t rearSide) override;
     int32_t SkipPassLines(int32_t n, int32_t rearSide) override;
-    int32_t FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
-                                int32_t channel, int32_t copies, std::span<const int32_t> gaps,
-                                std::span<const int32_t> enabled, int32_t whiteLines, int32_t side,
-                                int32_t sourceFile, int32_t whiteFlag) override;
+    int32_t FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+                                int64_t byteColumn, int32_t channel, int32_t copies,
+                                std::span<const int32_t> gaps, std::span<const int32_t> enabled,
+                                int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                int32_t whiteFlag) override;
     int32_t FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
                             int32_t channel, int32_t copies, int32_t gap, int32_t whiteLines, int32_t side,
                             int32_t sourceFile, int32_t whiteFlag) override;
@@ -206,7 +214,8 @@ public:
 
     // Placement helpers.
     bool IsRowMirrored(int32_t side) const;
-    void CopyLineMaybeMirrored(const uint8_t* source, uint8_t* destination, int64_t byteCount, int32_t side) const;
+    void CopyLineMaybeMirrored(const uint8_t* source, uint8_t* destination, int64_t byteCount,
+                               int32_t side) const;
     static void OrLineInto(uint8_t* destination, const uint8_t* source, int64_t byteCount);
     int32_t WhitePlaneForChannel(int32_t channel) const;
     void FillWhitePattern(uint8_t* row, int32_t channel, int64_t start, int64_t count) const;
@@ -236,7 +245,9 @@ private:
     bool SetUpJob(int32_t startLine, const TaskRecord& task);
     void RefuseJob(LoadFault fault, const std::string& fileName);
     bool ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& header, const std::string& fileName);
-    headdata::RasterFile& SourceFile(int i) { return i == 0 && FileCount == 0 ? file_ : setFiles_[static_cast<size_t>(i)]; }
+    headdata::RasterFile& SourceFile(int i) {
+        return i == 0 && FileCount == 0 ? file_ : setFiles_[static_cast<size_t>(i)];
+    }
     int SourceCount() const { return FileCount == 0 ? 1 : FileCount; }
     bool SourcesOpen() const { return FileCount == 0 ? fileOpen_ : setOpen_; }
     // Reads `count` lines from line `first` of source `source` into `out`; bytes read, -1 on a fault
@@ -250,8 +261,9 @@ private:
     int32_t ReadReversed(int32_t n);
     int32_t ReadSheared(int32_t n);
     int32_t ReadLayered(int32_t n);
-    int32_t Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn, int32_t channel,
-                  int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag, const Placement& layout);
+    int32_t Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                  int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag,
+                  const Placement& layout);
     int32_t WhiteDensityLevel(int32_t channel) const;
 
     headdata::RasterFile file_;

@@ -27,9 +27,15 @@ int32_t ClampToInt32(double v) {
 CLoadFromDefault::CLoadFromDefault(const PrintParam& settings) : CLoadData(settings) {
     reverseImage_ = ReverseImageOf(settings) == 1;
     // The union of colour planes is decided for this job: without light inks there is nothing to add.
-    const bool lightInks = settings.MachineSettings.HeadArrangement.ColorNo - settings.MachineSettings.HeadArrangement.WhiteColorNo > 4;
-    whiteUnion_ = {settings.MachineSettings.bCheckALL != 0, settings.MachineSettings.bCheckK != 0, settings.MachineSettings.bCheckC != 0,
-                   settings.MachineSettings.bCheckM != 0,   settings.MachineSettings.bCheckY != 0, lightInks && settings.MachineSettings.bCheckLC != 0,
+    const bool lightInks = settings.MachineSettings.HeadArrangement.ColorNo -
+                               settings.MachineSettings.HeadArrangement.WhiteColorNo >
+                           4;
+    whiteUnion_ = {settings.MachineSettings.bCheckALL != 0,
+                   settings.MachineSettings.bCheckK != 0,
+                   settings.MachineSettings.bCheckC != 0,
+                   settings.MachineSettings.bCheckM != 0,
+                   settings.MachineSettings.bCheckY != 0,
+                   lightInks && settings.MachineSettings.bCheckLC != 0,
                    lightInks && settings.MachineSettings.bCheckLM != 0};
 }
 
@@ -62,7 +68,8 @@ CLoadFromDefault::CLoadFromDefault(const std::string& fileName, int32_t linesPer
 
 CLoadFromDefault::~CLoadFromDefault() = default;
 
-bool CLoadFromDefault::ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& header, const std::string& fileName) {
+bool CLoadFromDefault::ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& header,
+                                    const std::string& fileName) {
     std::array<uint8_t, kRipHeaderBytes> bytes{};
     int64_t got = file.ReadAt(0, bytes.data(), kRipHeaderBytes);
     if (got != kRipHeaderBytes) {
@@ -124,10 +131,10 @@ bool CLoadFromDefault::SetUpJob(int32_t startLine, const TaskRecord& task) {
     return true;
 }
 
-std::unique_ptr<CLoadFromDefault> CLoadFromDefault::CreateForFileSet(const std::vector<std::string>& fileNames,
-                                                                     int32_t linesPerPass, int32_t ignoreBlank,
-                                                                     int32_t startLine, const TaskRecord& task,
-                                                                     const PrintParam& settings) {
+std::unique_ptr<CLoadFromDefault>
+CLoadFromDefault::CreateForFileSet(const std::vector<std::string>& fileNames, int32_t linesPerPass,
+                                   int32_t ignoreBlank, int32_t startLine, const TaskRecord& task,
+                                   const PrintParam& settings) {
     std::unique_ptr<CLoadFromDefault> loader(new CLoadFromDefault(settings));
     CLoadFromDefault& l = *loader;
     l.FileCount = static_cast<int32_t>(fileNames.size());
@@ -220,7 +227,8 @@ std::unique_ptr<CLoadFromDefault> CLoadFromDefault::CreateForLayers(std::vector<
             l.YResolution = header.YResolution;
         }
         for (int32_t c = 0; c < layer.VerticalCopies; ++c)
-            l.entries_.push_back({layer.FilePath, layer.BytesPerLine, layer.LineCount, static_cast<int32_t>(i)});
+            l.entries_.push_back(
+                {layer.FilePath, layer.BytesPerLine, layer.LineCount, static_cast<int32_t>(i)});
     }
     l.WantedRowBytes = narrowest;
     if (l.entries_.empty() || !l.PrepareBuffers(linesPerPass, ignoreBlank, 1)) {

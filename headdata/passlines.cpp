@@ -53,7 +53,8 @@ int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded) 
 int32_t CLoadFromDefault::ReadPassLines(int32_t n, int32_t rearSide) {
     if (n < 0 || n > BufferLines)
         return 0;
-    const bool dualOrigin = settings_.MachineSettings.MultiOriginIfSupport == 1 && settings_.MachineSettings.MultioriginIfInUse == 1;
+    const bool dualOrigin = settings_.MachineSettings.MultiOriginIfSupport == 1 &&
+                            settings_.MachineSettings.MultioriginIfInUse == 1;
     if (reverseImage_ && !dualOrigin)
         return SourcesOpen() ? ReadReversed(n) : 0;
     if (!entries_.empty())
@@ -182,7 +183,8 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
                     counted += got;
                 uint8_t* out = Buffer(s) + int64_t{i} * lb;
                 for (int32_t j = 0; j < k; ++j)
-                    std::memcpy(out + j * lb, scratch_.data() + int64_t{k - 1 - j} * lb, static_cast<size_t>(lb));
+                    std::memcpy(out + j * lb, scratch_.data() + int64_t{k - 1 - j} * lb,
+                                static_cast<size_t>(lb));
             }
             LinePosition += k;
             i += k;
@@ -304,8 +306,8 @@ int32_t CLoadFromDefault::ReadLayered(int32_t n) {
         if (got == size) {
             const int64_t copy = std::min<int64_t>(entry->BytesPerLine, LineBytes);
             for (int32_t j = 0; j < Colours; ++j)
-                std::memcpy(out + t * lb + int64_t{j} * LineBytes, scratch_.data() + int64_t{j} * entry->BytesPerLine,
-                            static_cast<size_t>(copy));
+                std::memcpy(out + t * lb + int64_t{j} * LineBytes,
+                            scratch_.data() + int64_t{j} * entry->BytesPerLine, static_cast<size_t>(copy));
             ++LinePosition;
             --entry->Lines;
             ++linesRead;

@@ -53,7 +53,8 @@ int64_t RasterFile::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
         return -1;
     int64_t done = 0;
     while (done < count) {
-        ssize_t got = ::pread(fd_, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        ssize_t got =
+            ::pread(fd_, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

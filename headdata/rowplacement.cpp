@@ -8,8 +8,8 @@
 #include "params/printparam.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <utility>
 
@@ -35,7 +35,8 @@ struct ReverseTables {
                 if (v & (1 << i))
                     b |= 0x80 >> i;
             bits[v] = static_cast<uint8_t>(b);
-            pairs[v] = static_cast<uint8_t>(((v & 0x03) << 6) | ((v & 0x0c) << 2) | ((v & 0x30) >> 2) | ((v & 0xc0) >> 6));
+            pairs[v] = static_cast<uint8_t>(((v & 0x03) << 6) | ((v & 0x0c) << 2) | ((v & 0x30) >> 2) |
+                                            ((v & 0xc0) >> 6));
         }
     }
 };
@@ -57,7 +58,8 @@ struct Span {
     int64_t begin = 0, end = 0;
 };
 Span Clip(int64_t at, int64_t count, int64_t rowBytes) {
-    return {std::clamp<int64_t>(at, 0, rowBytes), std::clamp<int64_t>(at + std::max<int64_t>(count, 0), 0, rowBytes)};
+    return {std::clamp<int64_t>(at, 0, rowBytes),
+            std::clamp<int64_t>(at + std::max<int64_t>(count, 0), 0, rowBytes)};
 }
 
 } // namespace
@@ -73,7 +75,8 @@ struct CLoadFromDefault::Placement {
 };
 
 bool CLoadFromDefault::IsRowMirrored(int32_t side) const {
-    const bool m = reverseImage_ && settings_.MachineSettings.MultiOriginIfSupport == 1 && settings_.MachineSettings.MultioriginIfInUse == 1;
+    const bool m = reverseImage_ && settings_.MachineSettings.MultiOriginIfSupport == 1 &&
+                   settings_.MachineSettings.MultioriginIfInUse == 1;
     return side == 1 ? !m : m;
 }
 
@@ -95,7 +98,8 @@ void CLoadFromDefault::OrLineInto(uint8_t* destination, const uint8_t* source, i
 
 int32_t CLoadFromDefault::WhitePlaneForChannel(int32_t a) const {
     const PrintParam& p = settings_;
-    const int32_t w = p.MachineSettings.HeadArrangement.WhiteColorNo, c = p.MachineSettings.HeadArrangement.ColorNo, planes = Colours;
+    const int32_t w = p.MachineSettings.HeadArrangement.WhiteColorNo,
+                  c = p.MachineSettings.HeadArrangement.ColorNo, planes = Colours;
     if (p.MachineSettings.HeadArrangement.PrintHeadRowWCVMode == 1) {
         if (w == 2 && c == 6)
             return Pick(a, {{4, 4}, {5, 5}});
@@ -147,7 +151,8 @@ int32_t CLoadFromDefault::WhitePlaneForChannel(int32_t a) const {
 }
 
 int32_t CLoadFromDefault::WhiteDensityLevel(int32_t channel) const {
-    const int32_t k = channel - (settings_.MachineSettings.HeadArrangement.ColorNo - settings_.MachineSettings.HeadArrangement.WhiteColorNo);
+    const int32_t k = channel - (settings_.MachineSettings.HeadArrangement.ColorNo -
+                                 settings_.MachineSettings.HeadArrangement.WhiteColorNo);
     const IntList& varnish = settings_.MachineSettings.HeadArrangement.OilHeadIndexList;
     if (!varnish.empty() && std::find(varnish.begin(), varnish.end(), k) != varnish.end())
         return settings_.MachineSettings.HeadArrangement.OilInkThickness;
@@ -181,7 +186,8 @@ int32_t CLoadFromDefault::FillPassRows(const PassRowSet& rows, int32_t firstRow,
     layout.width = Cut ? int64_t{CutRight} - CutLeft + 1 : LineBytes;
     layout.starts = {0};
     layout.clearSpan = layout.width;
-    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag, layout);
+    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag,
+                 layout);
 }
 
 int32_t CLoadFromDefault::FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
@@ -193,7 +199,8 @@ int32_t CLoadFromDefault::FillPassRowsTypeset(const PassRowSet& rows, int32_t fi
     layout.width = Cut ? int64_t{CutRight} - CutLeft + 1 : LineBytes;
     layout.clearPadding = !Cut;
     // Copies beyond the gap table or the enabled flags have no place: they are left out.
-    const int64_t count = std::clamp<int64_t>(copies, 0, static_cast<int64_t>(std::min(gaps.size(), enabled.size())));
+    const int64_t count =
+        std::clamp<int64_t>(copies, 0, static_cast<int64_t>(std::min(gaps.size(), enabled.size())));
     int64_t gapSum = 0;
     for (int64_t j = 0; j < count; ++j) {
         gapSum += gaps[static_cast<size_t>(j)];
@@ -201,12 +208,14 @@ int32_t CLoadFromDefault::FillPassRowsTypeset(const PassRowSet& rows, int32_t fi
             layout.starts.push_back(gapSum + j * layout.width);
     }
     layout.clearSpan = gapSum + count * layout.width;
-    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag, layout);
+    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag,
+                 layout);
 }
 
 int32_t CLoadFromDefault::FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
                                           int64_t byteColumn, int32_t channel, int32_t copies, int32_t gap,
-                                          int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag) {
+                                          int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                          int32_t whiteFlag) {
     Placement layout;
     layout.wholeLine = true;
     layout.width = LineBytes;
@@ -215,17 +224,19 @@ int32_t CLoadFromDefault::FillPassRowsAlt(const PassRowSet& rows, int32_t firstR
     for (int64_t j = 0; j < copies && (pitch > 0 || j == 0) && j * pitch < rows.rowBytes; ++j)
         layout.starts.push_back(j * pitch);
     layout.clearSpan = int64_t{gap} * (std::max(copies, 1) - 1) + int64_t{std::max(copies, 0)} * LineBytes;
-    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag, layout);
+    return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag,
+                 layout);
 }
 
-int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
-                                int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
-                                int32_t whiteFlag, const Placement& layout) {
+int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+                                int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
+                                int32_t sourceFile, int32_t whiteFlag, const Placement& layout) {
     const int source = FileCount != 0 ? sourceFile : 0;
     if (channel < 0 || channel > Colours + 8 || lineCount < 0 || lineCount > BufferLines || source < 0 ||
         source >= SourceCount() || BufferLine(0, source) == nullptr)
         return 0;
-    headdata::ProcessMaskRandom().Seed(static_cast<uint32_t>(std::time(nullptr)) + static_cast<uint32_t>(channel));
+    headdata::ProcessMaskRandom().Seed(static_cast<uint32_t>(std::time(nullptr)) +
+                                       static_cast<uint32_t>(channel));
 
     const PrintParam& p = settings_;
     const bool mirrored = IsRowMirrored(side);
@@ -233,7 +244,8 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
     const int64_t windowStart = layout.wholeLine || !Cut ? 0 : mirrored ? b - CutRight - 1 : CutLeft;
     const int64_t w = layout.width;
 
-    bool white = channel >= p.MachineSettings.HeadArrangement.ColorNo - p.MachineSettings.HeadArrangement.WhiteColorNo;
+    bool white =
+        channel >= p.MachineSettings.HeadArrangement.ColorNo - p.MachineSettings.HeadArrangement.WhiteColorNo;
     if (FileCount != 0 && p.MachineSettings.HeadArrangement.IfPrintWhite == 1 && whiteFlag != 0)
         white = true;
     if (white && p.MachineSettings.HeadArrangement.IfPrintWhite != 1)
@@ -244,7 +256,8 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
     uint8_t* unionLine = work.data() + b;
     auto rowAt = [&](int32_t t) -> uint8_t* {
         int64_t r = int64_t{firstRow} + t;
-        return r >= 0 && r < static_cast<int64_t>(rows.rows.size()) ? rows.rows[static_cast<size_t>(r)] : nullptr;
+        return r >= 0 && r < static_cast<int64_t>(rows.rows.size()) ? rows.rows[static_cast<size_t>(r)]
+                                                                    : nullptr;
     };
     auto planeLine = [&](int32_t t, int32_t plane) -> const uint8_t* {
         // A plane the file lacks is blank.
@@ -300,12 +313,14 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
     }
 
     if (whiteUnion_.Any()) {
-        const bool lightInks = p.MachineSettings.HeadArrangement.ColorNo - p.MachineSettings.HeadArrangement.WhiteColorNo > 4;
+        const bool lightInks =
+            p.MachineSettings.HeadArrangement.ColorNo - p.MachineSettings.HeadArrangement.WhiteColorNo > 4;
         const WhiteUnionFlags& f = whiteUnion_;
         std::vector<int32_t> planes;
-        for (auto [on, plane] : {std::pair{f.all || f.k, 3}, std::pair{f.all || f.c, 2}, std::pair{f.all || f.m, 1},
-                                 std::pair{f.all || f.y, 0}, std::pair{(f.all && lightInks) || f.lc, 4},
-                                 std::pair{(f.all && lightInks) || f.lm, 5}})
+        for (auto [on, plane] :
+             {std::pair{f.all || f.k, 3}, std::pair{f.all || f.c, 2}, std::pair{f.all || f.m, 1},
+              std::pair{f.all || f.y, 0}, std::pair{(f.all && lightInks) || f.lc, 4},
+              std::pair{(f.all && lightInks) || f.lm, 5}})
             if (on)
                 planes.push_back(plane);
         placeLines([&](int32_t t) -> const uint8_t* {
