@@ -117,16 +117,16 @@ bool CLoadFromDefault::SetUpJob(int32_t startLine, const TaskRecord& task) {
     }
 
     imageLines_ = Lines;
-    Cut = task.CutEnabled;
-    if (Cut) {
+    if (task.CutEnabled) {
+        // The cut must lie inside the image: its lines and columns index the buffers.
+        if (task.CutFirstLine < 0 || task.CutLastLine < task.CutFirstLine || task.CutLastLine >= Lines ||
+            task.CutFirstByte < 0 || task.CutLastByte < task.CutFirstByte || task.CutLastByte >= LineBytes)
+            return false;
+        Cut = true;
         CutFirstLine = task.CutFirstLine;
         CutLastLine = task.CutLastLine;
         CutLeft = task.CutFirstByte;
         CutRight = task.CutLastByte;
-        // The cut must lie inside the image: its lines and columns index the buffers.
-        if (CutFirstLine < 0 || CutLastLine < CutFirstLine || CutLastLine >= Lines || CutLeft < 0 ||
-            CutRight < CutLeft || CutRight >= LineBytes)
-            return false;
     }
     return true;
 }
