@@ -161,12 +161,6 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
     int32_t c = n;
     if (Cut)
         c = std::max(0, std::min(n, length - LinePosition));
-    try {
-        scratch_.resize(static_cast<size_t>(BufferBytes()));
-    } catch (const std::bad_alloc&) {
-        SetFault(LoadFault::NoMemory);
-        return 0;
-    }
     int64_t counted = 0;
     int32_t i = 0;
     while (i < c) {
@@ -175,16 +169,21 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
             const int32_t k = std::min(available, c - i);
             const int64_t lowest = int64_t{top} - LinePosition - k + 1;
             for (int s = 0; s < SourceCount(); ++s) {
-                int64_t got = ReadImageLines(s, lowest, k, scratch_.data());
-                if (got < 0)
+                uint8_t* out = Buffer(s) + int64_t{i} * lb;
+                int64_t got = SourceFile(s).ReadLinesReversed(kRipHeaderBytes + lowest * lb, lb, k, out);
+                if (got < 0) {
+                    FailRead();
                     return 0;
-                std::memset(scratch_.data() + got, 0, static_cast<size_t>(k * lb - got));
+                }
+                // Lines past the end of a short file are blank; they are the first ones taken.
+                const int64_t whole = got / lb;
+                if (whole < k) {
+                    uint8_t* partial = out + (k - 1 - whole) * lb;
+                    std::memset(partial + got % lb, 0, static_cast<size_t>(lb - got % lb));
+                    std::memset(out, 0, static_cast<size_t>((k - 1 - whole) * lb));
+                }
                 if (s == 0)
                     counted += got;
-                uint8_t* out = Buffer(s) + int64_t{i} * lb;
-                for (int32_t j = 0; j < k; ++j)
-                    std::memcpy(out + j * lb, scratch_.data() + int64_t{k - 1 - j} * lb,
-                                static_cast<size_t>(lb));
             }
             LinePosition += k;
             i += k;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace headdata {
@@ -55,6 +56,35 @@ int64_t RasterFile::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
     while (done < count) {
         ssize_t got =
             ::pread(fd_, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int64_t RasterFile::ReadLinesReversed(int64_t offset, int64_t lineBytes, int64_t count, uint8_t* out) {
+    if (fd_ < 0 || offset < 0 || count < 0 || lineBytes <= 0)
+        return -1;
+    // One scattered read per batch of lines puts each line straight into its place.
+    constexpr int kBatch = 512;
+    iovec parts[kBatch];
+    const int64_t total = lineBytes * count;
+    int64_t done = 0;
+    while (done < total) {
+        int n = 0;
+        for (int64_t at = done; at < total && n < kBatch; ++n) {
+            const int64_t line = at / lineBytes, within = at % lineBytes;
+            parts[n].iov_base = out + (count - 1 - line) * lineBytes + within;
+            parts[n].iov_len = static_cast<size_t>(lineBytes - within);
+            at += lineBytes - within;
+        }
+        ssize_t got = ::preadv(fd_, parts, n, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

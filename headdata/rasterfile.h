@@ -28,6 +28,9 @@ public:
     // Reads up to `count` bytes at `offset` into `out`: the bytes that came (fewer at the end of the file),
     // or -1 on a device error.
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
+    // Reads `count` lines of `lineBytes` from `offset` with their order reversed: the file's line j lands
+    // at out + (count - 1 - j) x lineBytes. The bytes that came (fewer at the end of the file), or -1.
+    int64_t ReadLinesReversed(int64_t offset, int64_t lineBytes, int64_t count, uint8_t* out);
 
 private:
     int fd_ = -1;

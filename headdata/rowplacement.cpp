@@ -232,8 +232,8 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
                                 int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
                                 int32_t sourceFile, int32_t whiteFlag, const Placement& layout) {
     const int source = FileCount != 0 ? sourceFile : 0;
-    if (!IsOpen() || channel < 0 || channel > Colours + 8 || lineCount < 0 || lineCount > BufferLines || source < 0 ||
-        source >= SourceCount() || BufferLine(0, source) == nullptr)
+    if (!IsOpen() || channel < 0 || channel > Colours + 8 || lineCount < 0 || lineCount > BufferLines ||
+        source < 0 || source >= SourceCount() || BufferLine(0, source) == nullptr)
         return 0;
     headdata::ProcessMaskRandom().Seed(static_cast<uint32_t>(std::time(nullptr)) +
                                        static_cast<uint32_t>(channel));

@@ -220,6 +220,22 @@ TEST_F(LoaderTest, ReversedReadTakesLinesFromTheBottom) {
     EXPECT_EQ(LinesRead(*loader, 4), (std::vector<int>{3, 2, 1, 0}));
     loader.reset();
 
+    // A short file: the missing bytes of its last lines are blank, taken first.
+    auto shortFile =
+        Raster({.Colours = 2, .Width = 32, .Lines = 4}, loadertest::NumberedLines(), "short.prn", -2);
+    auto fromShort = Open(shortFile);
+    EXPECT_EQ(fromShort->ReadPassLines(4, 0), 4);
+    EXPECT_EQ(LinesRead(*fromShort, 4), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(fromShort->LastReadLine(0)[4], 4);
+    EXPECT_EQ(fromShort->LastReadLine(0)[7], 0);
+    fromShort.reset();
+    auto shorter = Open(
+        Raster({.Colours = 2, .Width = 32, .Lines = 4}, loadertest::NumberedLines(), "shorter.prn", -12));
+    EXPECT_EQ(shorter->ReadPassLines(4, 0), 3);
+    EXPECT_EQ(LinesRead(*shorter, 4), (std::vector<int>{-1, 2, 1, 0}));
+    EXPECT_EQ(shorter->LastReadLine(0)[4], 0);
+    shorter.reset();
+
     // Copies come from the bottom too, with their gap.
     task.VerticalCopies = 2;
     task.PrintYResolution = 76;
