@@ -183,7 +183,7 @@ void CLoadData::MeasureBlankMargins(const uint8_t* lines, int64_t byteCount, boo
         margins_.pop_front();
 }
 
-int32_t ReverseImageOf(const PrintParam& settings) {
+int32_t ReverseImage(const PrintParam& settings) {
     return settings.MachineSettings.HeadArrangement.PrintHeadRowWCVMode == 1 &&
                    settings.MachineSettings.HeadArrangement.IfPrintWhite == 1 &&
                    settings.MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 1

@@ -285,4 +285,4 @@ private:
 };
 
 // 1 when the white print style with the WCV head row reverses the job's line order.
-int32_t ReverseImageOf(const PrintParam& settings);
+int32_t ReverseImage(const PrintParam& settings);

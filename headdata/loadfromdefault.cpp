@@ -25,7 +25,7 @@ int32_t ClampToInt32(double v) {
 } // namespace
 
 CLoadFromDefault::CLoadFromDefault(const PrintParam& settings) : CLoadData(settings) {
-    reverseImage_ = ReverseImageOf(settings) == 1;
+    reverseImage_ = ReverseImage(settings) == 1;
     // The union of colour planes is decided for this job: without light inks there is nothing to add.
     const bool lightInks = settings.MachineSettings.HeadArrangement.ColorNo -
                                settings.MachineSettings.HeadArrangement.WhiteColorNo >

@@ -347,6 +347,18 @@ TEST_F(LoaderTest, LayeredJobChainsItsEntriesWithGaps) {
     EXPECT_EQ(loader->LastReadLine(0)[4], 1);
     EXPECT_EQ(loader->WantedRowBytes, 4);
     EXPECT_EQ(loader->CurrentEntry(), 1);
+    loader.reset();
+
+    // A start line inside the gap after the first entry, and one inside the second entry.
+    auto inGap = CLoadFromDefault::CreateForLayers({first, second}, 16, 0, 4, task, param);
+    EXPECT_EQ(inGap->GapDone, 1);
+    EXPECT_EQ(inGap->ReadPassLines(5, 0), 2);
+    EXPECT_EQ(LinesRead(*inGap, 5), Join({Blank(2), Lines(0, 1), Blank(1)}));
+    inGap.reset();
+    auto inSecond = CLoadFromDefault::CreateForLayers({first, second}, 16, 0, 6, task, param);
+    EXPECT_EQ(inSecond->CurrentEntry(), 1);
+    EXPECT_EQ(inSecond->ReadPassLines(3, 0), 1);
+    EXPECT_EQ(LinesRead(*inSecond, 3), Join({Lines(1, 1), Blank(2)}));
 }
 
 TEST_F(LoaderTest, BlankMarginsAreMeasuredPerRead) {
@@ -416,4 +428,20 @@ TEST_F(LoaderTest, OversizedRequestsAndSkipsChangeNothing) {
     EXPECT_EQ(loader->SkipPassLines(5, 0), 5);
     loader->ReadPassLines(2, 0);
     EXPECT_EQ(LinesRead(*loader, 2), Lines(5, 6));
+    loader.reset();
+
+    // With copies a skip wraps at the copy period of lines and gap.
+    task.VerticalCopies = 2;
+    task.PrintYResolution = 76;
+    param.MachineSettings.TaskGap = 1; // 3 lines
+    auto looped =
+        Open(Raster({.Colours = 1, .Width = 32, .Lines = 8}, loadertest::NumberedLines(), "l.prn"), 10);
+    EXPECT_EQ(looped->SkipPassLines(10, 0), 10);
+    EXPECT_EQ(looped->CopyIndex, 1);
+    EXPECT_EQ(looped->LinePosition, 10);
+    EXPECT_EQ(looped->SkipPassLines(3, 0), 3);
+    EXPECT_EQ(looped->CopyIndex, 2);
+    EXPECT_EQ(looped->LinePosition, 2);
+    looped->ReadPassLines(2, 0);
+    EXPECT_EQ(LinesRead(*looped, 2), Lines(2, 3));
 }
