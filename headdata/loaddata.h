@@ -244,6 +244,8 @@ private:
     // not fit the image.
     bool SetUpJob(int32_t startLine, const TaskRecord& task);
     void RefuseJob(LoadFault fault, const std::string& fileName);
+    // The geometry of the (first) file's header.
+    void TakeGeometry();
     bool ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& header, const std::string& fileName);
     headdata::RasterFile& SourceFile(int i) {
         return i == 0 && FileCount == 0 ? file_ : setFiles_[static_cast<size_t>(i)];

@@ -48,13 +48,7 @@ CLoadFromDefault::CLoadFromDefault(const std::string& fileName, int32_t linesPer
     }
     if (!ReadHeaderOf(file_, header_, fileName))
         return;
-    Colours = header_.Colours;
-    Lines = header_.Lines;
-    LineBytes = header_.BytesPerLine;
-    Width = header_.Width;
-    PixelBits = NormaliseBitsPerPixel(header_.BitsPerPixel);
-    XResolution = header_.XResolution;
-    YResolution = header_.YResolution;
+    TakeGeometry();
     if (!PrepareBuffers(linesPerPass, ignoreBlank, 1)) {
         RefuseJob(LoadFault::NoMemory, fileName);
         return;
@@ -67,6 +61,16 @@ CLoadFromDefault::CLoadFromDefault(const std::string& fileName, int32_t linesPer
 }
 
 CLoadFromDefault::~CLoadFromDefault() = default;
+
+void CLoadFromDefault::TakeGeometry() {
+    Colours = header_.Colours;
+    Lines = header_.Lines;
+    LineBytes = header_.BytesPerLine;
+    Width = header_.Width;
+    PixelBits = NormaliseBitsPerPixel(header_.BitsPerPixel);
+    XResolution = header_.XResolution;
+    YResolution = header_.YResolution;
+}
 
 bool CLoadFromDefault::ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& header,
                                     const std::string& fileName) {
@@ -161,13 +165,7 @@ CLoadFromDefault::CreateForFileSet(const std::vector<std::string>& fileNames, in
             return loader;
         }
     }
-    l.Colours = l.header_.Colours;
-    l.Lines = l.header_.Lines;
-    l.LineBytes = l.header_.BytesPerLine;
-    l.Width = l.header_.Width;
-    l.PixelBits = NormaliseBitsPerPixel(l.header_.BitsPerPixel);
-    l.XResolution = l.header_.XResolution;
-    l.YResolution = l.header_.YResolution;
+    l.TakeGeometry();
     if (!l.PrepareBuffers(linesPerPass, ignoreBlank, l.FileCount)) {
         l.RefuseJob(LoadFault::NoMemory, fileNames.front());
         return loader;

@@ -50,22 +50,8 @@ int64_t RasterFile::Length() const {
 }
 
 int64_t RasterFile::ReadAt(int64_t offset, uint8_t* out, int64_t count) {
-    if (fd_ < 0 || offset < 0 || count < 0)
-        return -1;
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t got =
-            ::pread(fd_, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    // One line of `count` bytes reads the same in either order.
+    return count == 0 && fd_ >= 0 && offset >= 0 ? 0 : ReadLinesReversed(offset, count, 1, out);
 }
 
 int64_t RasterFile::ReadLinesReversed(int64_t offset, int64_t lineBytes, int64_t count, uint8_t* out) {
