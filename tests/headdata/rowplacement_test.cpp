@@ -235,3 +235,27 @@ TEST_F(PlacementTest, RefusedArgumentsPlaceNothing) {
     loader->FillPassRows(rows.set, 0, 1, 100, 0, 1, 0, 0, 0);
     EXPECT_EQ(rows.bytes[0], std::vector<uint8_t>(4, kUntouched));
 }
+
+TEST_F(PlacementTest, FileSetPlacesFromTheChosenFileAndWhiteRowsOfColourChannels) {
+    Colours(6, 2);
+    param.MachineSettings.HeadArrangement.IfPrintWhite = 1;
+    param.MachineSettings.HeadArrangement.WhiteInkThickness = 0;
+    auto fill = [](uint8_t v) {
+        return [v](int32_t, int32_t, std::span<uint8_t> b) { std::fill(b.begin(), b.end(), v); };
+    };
+    auto a = Raster({.Colours = 4, .Width = 16, .Lines = 2}, fill(0x11), "a.prn");
+    auto b = Raster({.Colours = 4, .Width = 16, .Lines = 2}, fill(0x22), "b.prn");
+    auto set = CLoadFromDefault::CreateForFileSet({a, b}, 16, 0, 0, task, param);
+    ASSERT_EQ(set->ReadPassLines(2, 0), 2);
+    set->ReadPassLines(2, 0);
+    Rows rows(2, 2);
+    set->FillPassRows(rows.set, 0, 1, 0, 0, 1, 0, 1, 0);
+    EXPECT_EQ(rows.bytes[0], (std::vector<uint8_t>{0x22, 0x22}));
+    // The third row set of white style 5: a colour channel filled as white.
+    set->FillPassRows(rows.set, 1, 1, 0, 0, 1, 0, 0, 1);
+    EXPECT_EQ(rows.bytes[1], (std::vector<uint8_t>{0xff, 0xff}));
+    // A file the set does not have places nothing.
+    Rows untouched(1, 2);
+    set->FillPassRows(untouched.set, 0, 1, 0, 0, 1, 0, 2, 0);
+    EXPECT_EQ(untouched.bytes[0], std::vector<uint8_t>(2, kUntouched));
+}
