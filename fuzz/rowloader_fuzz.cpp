@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -61,7 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int32_t start = o[5] & 31;
     const int32_t linesPerPass = 1 + ((o[5] >> 5) & 7) * 3;
 
-    CLoadFromDefault loader(raster, linesPerPass, 1, start, task, param);
+    // The file alone, as a file set of two, or as both layers of a layered job.
+    std::unique_ptr<CLoadFromDefault> made;
+    const int mode = (o[1] >> 1) & 3;
+    if (mode == 1) {
+        made = CLoadFromDefault::CreateForFileSet({raster, raster}, linesPerPass, 1, start, task, param);
+    } else if (mode == 2) {
+        TaskRecord layer;
+        layer.FilePath = raster;
+        layer.BytesPerLine = 1 + (o[3] & 15);
+        layer.LineCount = o[4] & 31;
+        layer.VerticalCopies = 1 + (o[4] >> 6);
+        task.ColorCount = 1 + (o[1] >> 5);
+        task.BytesPerLine = 1 + (o[3] >> 4);
+        task.LineCount = 40;
+        task.DirectionIndex = o[1] >> 7;
+        made = CLoadFromDefault::CreateForLayers({layer, layer}, linesPerPass, 1, start, task, param);
+    } else {
+        made = std::make_unique<CLoadFromDefault>(raster, linesPerPass, 1, start, task, param);
+    }
+    CLoadFromDefault& loader = *made;
     loader.QueueBlankLines(2, 1);
     const int64_t rowBytes = 64;
     std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(linesPerPass), std::vector<uint8_t>(rowBytes));
@@ -76,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (got < 0 || got > linesPerPass)
             __builtin_trap();
         for (int32_t channel = 0; channel < 6; ++channel) {
-            loader.FillPassRows(set, 0, linesPerPass, pass, channel, got, pass & 1, 0, 0);
+            loader.FillPassRows(set, 0, linesPerPass, pass, channel, got, pass & 1, pass & 1, pass & 2);
             loader.FillPassRowsTypeset(set, 0, linesPerPass, 1, channel, 4, gaps, enabled, got, 1, 0, 0);
         }
         int32_t lead = 0, trail = 0;
