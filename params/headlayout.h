@@ -70,6 +70,13 @@ bool IsTwoWhiteRowEdgeLayout8();
 int GetWhiteOverlapMode(const PrintParam& record);
 int GetWhiteOverlapMode();
 
+// ReverseImage: 1 when the white heads print colour-white-varnish forward (PrintHeadRowWCVMode,
+// IfPrintWhite and WhiteHeadPrintStyle all 1); reverses the vertical head order and the line order. The
+// reader keeps it as WhiteForwardFlag.
+inline int ReverseImage(const PrintParam& record) {
+    return record.MachineSettings.WhiteForwardFlag == 1 ? 1 : 0;
+}
+
 // Largest entries, starting from 0.
 int GetMaxVerOffset(const PrintParam& record);
 int GetMaxVerOffset();

@@ -130,15 +130,12 @@ void PlainLevels(IntList& lines, const Layer& layer, int passes) {
 
 } // namespace
 
-void GetTaskGapOffsets(std::span<int32_t> gaps, std::span<int32_t> gapBytes, int taskCount, int scale,
-                       int resolution) {
+void GetTaskGapOffsets(const PrintParam& record, std::span<int32_t> gaps, std::span<int32_t> gapBytes,
+                       int taskCount, int scale, int resolution) {
     size_t count = std::min({static_cast<size_t>(std::max(taskCount, 0)), gaps.size(), gapBytes.size()});
     std::fill_n(gaps.begin(), count, 0);
     std::fill_n(gapBytes.begin(), count, 0);
-    const PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return;
-    const IntList& list = p->MachineSettings.TaskGapHoriList;
+    const IntList& list = record.MachineSettings.TaskGapHoriList;
     for (size_t i = 1; i < count && !list.empty(); ++i) {
         const long long gap = static_cast<long long>(scale) * list[std::min(i - 1, list.size() - 1)];
         int32_t bytes = 0;
@@ -151,6 +148,18 @@ void GetTaskGapOffsets(std::span<int32_t> gaps, std::span<int32_t> gapBytes, int
         gaps[i] = static_cast<int32_t>(gap);
         gapBytes[i] = bytes;
     }
+}
+
+void GetTaskGapOffsets(std::span<int32_t> gaps, std::span<int32_t> gapBytes, int taskCount, int scale,
+                       int resolution) {
+    const PrintParam* p = CurrentPrintParam();
+    if (p) {
+        GetTaskGapOffsets(*p, gaps, gapBytes, taskCount, scale, resolution);
+        return;
+    }
+    size_t count = std::min({static_cast<size_t>(std::max(taskCount, 0)), gaps.size(), gapBytes.size()});
+    std::fill_n(gaps.begin(), count, 0);
+    std::fill_n(gapBytes.begin(), count, 0);
 }
 
 bool IsUvLampRangeCovered() {

@@ -19,6 +19,9 @@
 // i - 1, the last entry standing for the tasks past the list. Fills min(taskCount, sizes) entries.
 void GetTaskGapOffsets(std::span<int32_t> gaps, std::span<int32_t> gapBytes, int taskCount, int scale,
                        int resolution);
+// The same from the settings `record`.
+void GetTaskGapOffsets(const PrintParam& record, std::span<int32_t> gaps, std::span<int32_t> gapBytes,
+                       int taskCount, int scale, int resolution);
 
 // False when the carriage travel is shorter than the UV lamps need on either side; true when the
 // warning is off or the lamps are not under program control.

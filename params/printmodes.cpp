@@ -28,15 +28,17 @@ void SplitResolution(std::string_view text, int& x, int& y) {
     }
 }
 
-int FindHoriResolutionIndex(int resolution) {
-    const PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return 0;
-    const auto& list = p->PrintModeLists.HoriPrintResolutionList;
+int FindHoriResolutionIndex(const PrintParam& record, int resolution) {
+    const auto& list = record.PrintModeLists.HoriPrintResolutionList;
     for (size_t i = 0; i < list.size(); ++i)
         if (TextToInt(list[i]) == resolution)
             return static_cast<int>(i);
     return 0;
+}
+
+int FindHoriResolutionIndex(int resolution) {
+    const PrintParam* p = CurrentPrintParam();
+    return p ? FindHoriResolutionIndex(*p, resolution) : 0;
 }
 
 int GetCurHoriResolutionIndex() {

@@ -4,8 +4,12 @@
 
 #include <string_view>
 
+struct PrintParam;
+
 // The first HoriPrintResolutionList entry equal to `resolution`; 0 when none is.
 int FindHoriResolutionIndex(int resolution);
+// The same on the settings `record` (the snapshot a worker holds).
+int FindHoriResolutionIndex(const PrintParam& record, int resolution);
 // The HoriPrintResolutionList entry of the current resolution's X value; -1 when none is.
 int GetCurHoriResolutionIndex();
 // The three numbers of PrintTypeParamList entry `printType`; false when the entry does not exist or

@@ -1,0 +1,15 @@
+#pragma once
+
+// What a job hands each of its packers at Init: the engine, the settings it runs with, its copy of the
+// feather setting, its featherless lines and its own feather masks.
+
+#include "headdata/datatransfer.h"
+
+namespace engine {
+
+class CPrint;
+
+// The packer's view of `print`; it refers to the engine's members, which outlive the packers.
+PackerJob PackerJobOf(CPrint& print);
+
+} // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+
+// Conversions of the packer's layout arithmetic that keep results inside the int32 range.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace headdata {
+
+inline bool Fits32(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Truncation toward zero, held to the int32 range (NaN gives 0).
+inline std::int32_t TruncSat(double v) {
+    if (std::isnan(v))
+        return 0;
+    const double t = std::trunc(v);
+    if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(t);
+}
+
+} // namespace headdata

@@ -1,0 +1,51 @@
+#include "engine/packerjob.h"
+#include "engine/print.h"
+#include "tasks/taskrecord.h"
+#include "tests/support/machine_recorders.h"
+#include "tests/support/programfolder_fixture.h"
+#include "tests/support/recording_device.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IdleEngine : public engine::CPrint {
+public:
+    using CPrint::CPrint;
+    bool RunPasses(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
+    int GetPassCount() override { return m_nPasses; }
+};
+
+} // namespace
+
+TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
+    testsupport::ProgramFolder folder;
+    PrintParam param;
+    param.MachineSettings.HeadArrangement.HeadHoleNo = 64;
+    param.MachineSettings.HeadArrangement.GroupNo = 1;
+    param.MachineSettings.HeadArrangement.ColorNo = 1;
+    param.MachineSettings.PrinterResolution = 360;
+    param.MachineSettings.OutputBitWidth = 16;
+    TaskRecord task;
+    task.PassCount = 2;
+    task.PrintXResolution = 360;
+    task.PrintYResolution = 360;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::RecordingDevice device;
+    frame.device = &device;
+    IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
+    print.m_nFeatherlessLines = 17;
+    print.m_featherMasks.CwcMask2.assign(2, std::vector<std::uint8_t>(3));
+
+    const PackerJob job = engine::PackerJobOf(print);
+    EXPECT_EQ(job.Print, &print);
+    EXPECT_EQ(job.Param, &param);
+    EXPECT_EQ(job.Feather, &print.m_feather);
+    EXPECT_EQ(job.FeatherlessLines, 17);
+    EXPECT_EQ(job.Masks.CwcMask[0], nullptr); // empty tables count as missing
+    EXPECT_EQ(job.Masks.CwcMask[1], &print.m_featherMasks.CwcMask2);
+    EXPECT_EQ(job.Masks.HalfMaskA, nullptr);
+}
