@@ -116,8 +116,7 @@ void BM_PlainLoader(benchmark::State& state) {
 
 void BM_ReversedLoader(benchmark::State& state) {
     static PrintParam param;
-    auto& heads = param.MachineSettings.HeadArrangement;
-    heads.IfPrintWhite = heads.WhiteHeadPrintStyle = heads.PrintHeadRowWCVMode = 1;
+    param.MachineSettings.WhiteForwardFlag = 1;
     Measure(state, "reversed", [&](const Job& job) { return ReadAllPasses(job, param); });
 }
 
@@ -129,8 +128,7 @@ BENCHMARK(BM_ReversedLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 bool LinesMatchTheFile() {
     const Job& job = TheJob();
     static PrintParam forward, reversed;
-    auto& heads = reversed.MachineSettings.HeadArrangement;
-    heads.IfPrintWhite = heads.WhiteHeadPrintStyle = heads.PrintHeadRowWCVMode = 1;
+    reversed.MachineSettings.WhiteForwardFlag = 1;
     std::vector<uint8_t> expected(static_cast<size_t>(job.lineBytes));
     int fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
     bool same = true;

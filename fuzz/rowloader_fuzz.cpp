@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.TaskGap = o[0] & 3;
     m.HeadArrangement.IfPrintWhite = (o[0] >> 2) & 1;
     m.HeadArrangement.WhiteHeadPrintStyle = (o[0] >> 2) & 1;
-    m.HeadArrangement.PrintHeadRowWCVMode = (o[0] >> 3) & 1;
+    m.WhiteForwardFlag = (o[0] >> 3) & 1;
     m.DbPrtRotateLUp_Real = static_cast<int8_t>(o[1]) * 400;
     m.Strip = (o[0] >> 4) & 1;
     m.StripPos = (o[0] >> 5) & 3;
@@ -83,12 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CLoadFromDefault& loader = *made;
     loader.QueueBlankLines(2, 1);
-    const int64_t rowBytes = 64;
-    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(linesPerPass), std::vector<uint8_t>(rowBytes));
-    std::vector<uint8_t*> pointers;
-    for (auto& r : rows)
-        pointers.push_back(r.data());
-    const PassRowSet set{pointers, rowBytes};
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(linesPerPass), std::vector<uint8_t>(64));
+    const PassRows set{rows};
     const int32_t gaps[] = {1, 2, 3};
     const int32_t enabled[] = {1, 0, 1};
     for (int pass = 0; pass < 6; ++pass) {

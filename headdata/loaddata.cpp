@@ -182,11 +182,3 @@ void CLoadData::MeasureBlankMargins(const uint8_t* lines, int64_t byteCount, boo
     while (static_cast<int32_t>(margins_.size()) > WindowEntries)
         margins_.pop_front();
 }
-
-int32_t ReverseImage(const PrintParam& settings) {
-    return settings.MachineSettings.HeadArrangement.PrintHeadRowWCVMode == 1 &&
-                   settings.MachineSettings.HeadArrangement.IfPrintWhite == 1 &&
-                   settings.MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 1
-               ? 1
-               : 0;
-}

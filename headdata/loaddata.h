@@ -51,12 +51,9 @@ enum class LoadFault {
 // the fault is not shown to the operator.
 int LoadFaultTextId(LoadFault fault);
 
-// The rows of one colour that placement writes into: one pointer per nozzle row, each row `rowBytes`
-// bytes. Placement writes nothing outside them.
-struct PassRowSet {
-    std::span<uint8_t* const> rows;
-    int64_t rowBytes = 0;
-};
+// The rows of one colour that placement writes into: the packer's row set, one byte row per nozzle
+// position. Placement writes nothing outside a row's bytes.
+using PassRows = std::span<std::vector<uint8_t>>;
 
 // The union of colour planes that forms a white layer without a data source, decided for the job.
 struct WhiteUnionFlags {
@@ -84,18 +81,17 @@ public:
 
     // Placement of the lines of the current buffer into the rows [firstRow, firstRow + lineCount) of a
     // colour, from byte column `byteColumn` on. Always 0.
-    virtual int32_t FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+    virtual int32_t FillPassRowsTypeset(PassRows rows, int32_t firstRow, int32_t lineCount,
                                         int64_t byteColumn, int32_t channel, int32_t copies,
                                         std::span<const int32_t> gaps, std::span<const int32_t> enabled,
                                         int32_t whiteLines, int32_t side, int32_t sourceFile,
                                         int32_t whiteFlag) = 0;
-    virtual int32_t FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
-                                    int64_t byteColumn, int32_t channel, int32_t copies, int32_t gap,
-                                    int32_t whiteLines, int32_t side, int32_t sourceFile,
-                                    int32_t whiteFlag) = 0;
-    virtual int32_t FillPassRows(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
-                                 int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
-                                 int32_t sourceFile, int32_t whiteFlag) = 0;
+    virtual int32_t FillPassRowsAlt(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                                    int32_t channel, int32_t copies, int32_t gap, int32_t whiteLines,
+                                    int32_t side, int32_t sourceFile, int32_t whiteFlag) = 0;
+    virtual int32_t FillPassRows(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                                 int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                 int32_t whiteFlag) = 0;
 
     virtual void Close() = 0;
     // The stream loader's ring; a file loader has none.
@@ -197,15 +193,14 @@ public:
     int32_t ReadStreamLines(int32_t) override { return 0; }
     int32_t ReadPassLines(int32_t n, int32_t rearSide) override;
     int32_t SkipPassLines(int32_t n, int32_t rearSide) override;
-    int32_t FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
-                                int64_t byteColumn, int32_t channel, int32_t copies,
-                                std::span<const int32_t> gaps, std::span<const int32_t> enabled,
-                                int32_t whiteLines, int32_t side, int32_t sourceFile,
-                                int32_t whiteFlag) override;
-    int32_t FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+    int32_t FillPassRowsTypeset(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                                int32_t channel, int32_t copies, std::span<const int32_t> gaps,
+                                std::span<const int32_t> enabled, int32_t whiteLines, int32_t side,
+                                int32_t sourceFile, int32_t whiteFlag) override;
+    int32_t FillPassRowsAlt(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
                             int32_t channel, int32_t copies, int32_t gap, int32_t whiteLines, int32_t side,
                             int32_t sourceFile, int32_t whiteFlag) override;
-    int32_t FillPassRows(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+    int32_t FillPassRows(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
                          int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
                          int32_t whiteFlag) override;
     void Close() override;
@@ -263,8 +258,8 @@ private:
     int32_t ReadReversed(int32_t n);
     int32_t ReadSheared(int32_t n);
     int32_t ReadLayered(int32_t n);
-    int32_t Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
-                  int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag,
+    int32_t Place(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn, int32_t channel,
+                  int32_t whiteLines, int32_t side, int32_t sourceFile, int32_t whiteFlag,
                   const Placement& layout);
     int32_t WhiteDensityLevel(int32_t channel) const;
 
@@ -285,6 +280,3 @@ private:
     bool bidirectional_ = false;
     int32_t currentEntry_ = 0;
 };
-
-// 1 when the white print style with the WCV head row reverses the job's line order.
-int32_t ReverseImage(const PrintParam& settings);

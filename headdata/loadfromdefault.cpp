@@ -1,5 +1,6 @@
 #include "headdata/loaddata.h"
 
+#include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"

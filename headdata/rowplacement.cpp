@@ -179,9 +179,9 @@ void CLoadFromDefault::MaskWhitePattern(uint8_t* line, int32_t channel) const {
         line[i] &= kWhiteLevels[level - 1][random.Scaled(8)];
 }
 
-int32_t CLoadFromDefault::FillPassRows(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
-                                       int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
-                                       int32_t sourceFile, int32_t whiteFlag) {
+int32_t CLoadFromDefault::FillPassRows(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                                       int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                       int32_t whiteFlag) {
     Placement layout;
     layout.width = Cut ? int64_t{CutRight} - CutLeft + 1 : LineBytes;
     layout.starts = {0};
@@ -190,7 +190,7 @@ int32_t CLoadFromDefault::FillPassRows(const PassRowSet& rows, int32_t firstRow,
                  layout);
 }
 
-int32_t CLoadFromDefault::FillPassRowsTypeset(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+int32_t CLoadFromDefault::FillPassRowsTypeset(PassRows rows, int32_t firstRow, int32_t lineCount,
                                               int64_t byteColumn, int32_t channel, int32_t copies,
                                               std::span<const int32_t> gaps, std::span<const int32_t> enabled,
                                               int32_t whiteLines, int32_t side, int32_t sourceFile,
@@ -212,7 +212,7 @@ int32_t CLoadFromDefault::FillPassRowsTypeset(const PassRowSet& rows, int32_t fi
                  layout);
 }
 
-int32_t CLoadFromDefault::FillPassRowsAlt(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
+int32_t CLoadFromDefault::FillPassRowsAlt(PassRows rows, int32_t firstRow, int32_t lineCount,
                                           int64_t byteColumn, int32_t channel, int32_t copies, int32_t gap,
                                           int32_t whiteLines, int32_t side, int32_t sourceFile,
                                           int32_t whiteFlag) {
@@ -221,16 +221,19 @@ int32_t CLoadFromDefault::FillPassRowsAlt(const PassRowSet& rows, int32_t firstR
     layout.width = LineBytes;
     layout.clearPadding = true;
     const int64_t pitch = int64_t{gap} + LineBytes;
-    for (int64_t j = 0; j < copies && (pitch > 0 || j == 0) && j * pitch < rows.rowBytes; ++j)
+    int64_t widest = 0;
+    for (const auto& row : rows)
+        widest = std::max(widest, static_cast<int64_t>(row.size()));
+    for (int64_t j = 0; j < copies && (pitch > 0 || j == 0) && j * pitch < widest; ++j)
         layout.starts.push_back(j * pitch);
     layout.clearSpan = int64_t{gap} * (std::max(copies, 1) - 1) + int64_t{std::max(copies, 0)} * LineBytes;
     return Place(rows, firstRow, lineCount, byteColumn, channel, whiteLines, side, sourceFile, whiteFlag,
                  layout);
 }
 
-int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_t lineCount,
-                                int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
-                                int32_t sourceFile, int32_t whiteFlag, const Placement& layout) {
+int32_t CLoadFromDefault::Place(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,
+                                int32_t channel, int32_t whiteLines, int32_t side, int32_t sourceFile,
+                                int32_t whiteFlag, const Placement& layout) {
     const int source = FileCount != 0 ? sourceFile : 0;
     if (!IsOpen() || channel < 0 || channel > Colours + 8 || lineCount < 0 || lineCount > BufferLines ||
         source < 0 || source >= SourceCount() || BufferLine(0, source) == nullptr)
@@ -254,10 +257,9 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
     std::vector<uint8_t> work(static_cast<size_t>(b) * 2, 0);
     uint8_t* scratch = work.data();
     uint8_t* unionLine = work.data() + b;
-    auto rowAt = [&](int32_t t) -> uint8_t* {
+    auto rowAt = [&](int32_t t) -> std::vector<uint8_t>* {
         int64_t r = int64_t{firstRow} + t;
-        return r >= 0 && r < static_cast<int64_t>(rows.rows.size()) ? rows.rows[static_cast<size_t>(r)]
-                                                                    : nullptr;
+        return r >= 0 && r < static_cast<int64_t>(rows.size()) ? &rows[static_cast<size_t>(r)] : nullptr;
     };
     auto planeLine = [&](int32_t t, int32_t plane) -> const uint8_t* {
         // A plane the file lacks is blank.
@@ -265,20 +267,19 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
             return nullptr;
         return BufferLine(t, FileCount != 0 ? source : -1) + plane * b;
     };
-    auto putCopies = [&](uint8_t* row, const uint8_t* line) {
+    auto putCopies = [&](std::vector<uint8_t>& row, const uint8_t* line) {
         for (int64_t start : layout.starts) {
-            Span s = Clip(byteColumn + start, w, rows.rowBytes);
+            Span s = Clip(byteColumn + start, w, static_cast<int64_t>(row.size()));
             if (s.end > s.begin)
-                std::memcpy(row + s.begin, line + windowStart + (s.begin - byteColumn - start),
+                std::memcpy(row.data() + s.begin, line + windowStart + (s.begin - byteColumn - start),
                             static_cast<size_t>(s.end - s.begin));
         }
     };
     // Each line t of a plane (or of the union) becomes row firstRow + t.
     auto placeLines = [&](auto&& makeLine) {
         for (int32_t t = 0; t < lineCount; ++t) {
-            uint8_t* row = rowAt(t);
-            if (row != nullptr)
-                putCopies(row, makeLine(t));
+            if (std::vector<uint8_t>* row = rowAt(t))
+                putCopies(*row, makeLine(t));
         }
     };
 
@@ -338,17 +339,19 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
     const int32_t inked = std::clamp(whiteLines, 0, lineCount);
     const int64_t padding = b * 8 - int64_t{PixelBits} * Width;
     for (int32_t t = 0; t < lineCount; ++t) {
-        uint8_t* row = rowAt(t);
-        if (row == nullptr)
+        std::vector<uint8_t>* rowVector = rowAt(t);
+        if (rowVector == nullptr)
             continue;
+        uint8_t* row = rowVector->data();
+        const int64_t size = static_cast<int64_t>(rowVector->size());
         if (t >= inked) {
-            Span s = Clip(byteColumn, layout.clearSpan, rows.rowBytes);
+            Span s = Clip(byteColumn, layout.clearSpan, size);
             if (s.end > s.begin)
                 std::memset(row + s.begin, 0, static_cast<size_t>(s.end - s.begin));
             continue;
         }
         for (int64_t start : layout.starts) {
-            Span s = Clip(byteColumn + start, w, rows.rowBytes);
+            Span s = Clip(byteColumn + start, w, size);
             if (s.end > s.begin)
                 FillWhitePattern(row, channel, s.begin, s.end - s.begin);
             if (!layout.clearPadding || padding <= 0)
@@ -356,11 +359,11 @@ int32_t CLoadFromDefault::Place(const PassRowSet& rows, int32_t firstRow, int32_
             // The padding bits at the end of the copy carry no pixel.
             const int64_t zeroBytes = std::min(padding / 8, w);
             const int64_t end = byteColumn + start + w;
-            Span z = Clip(end - zeroBytes, zeroBytes, rows.rowBytes);
+            Span z = Clip(end - zeroBytes, zeroBytes, size);
             if (z.end > z.begin)
                 std::memset(row + z.begin, 0, static_cast<size_t>(z.end - z.begin));
             const int64_t last = end - zeroBytes - 1;
-            if (zeroBytes < w && last >= 0 && last < rows.rowBytes)
+            if (zeroBytes < w && last >= 0 && last < size)
                 row[last] &= kPaddingMask[padding % 8];
         }
     }

@@ -179,9 +179,7 @@ TEST_F(LoaderTest, CutReadsIncludeTheCutsLastLine) {
 
     looped.reset();
     task.VerticalCopies = 1;
-    param.MachineSettings.HeadArrangement.IfPrintWhite = 1;
-    param.MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 1;
-    param.MachineSettings.HeadArrangement.PrintHeadRowWCVMode = 1;
+    param.MachineSettings.WhiteForwardFlag = 1; // the white heads' layout reverses the line order
     auto reversed = Open(path, 64, 10);
     EXPECT_EQ(reversed->ReadPassLines(6, 0), 6);
     EXPECT_EQ(LinesRead(*reversed, 6), (std::vector<int>{19, 18, 17, 16, 15, 14}));
@@ -211,9 +209,7 @@ TEST_F(LoaderTest, LoopedReadRepeatsTheImageWithItsGap) {
 }
 
 TEST_F(LoaderTest, ReversedReadTakesLinesFromTheBottom) {
-    param.MachineSettings.HeadArrangement.IfPrintWhite = 1;
-    param.MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 1;
-    param.MachineSettings.HeadArrangement.PrintHeadRowWCVMode = 1;
+    param.MachineSettings.WhiteForwardFlag = 1; // the white heads' layout reverses the line order
     auto path = Raster({.Colours = 2, .Width = 32, .Lines = 4});
     auto loader = Open(path);
     EXPECT_EQ(loader->ReadPassLines(4, 0), 4);

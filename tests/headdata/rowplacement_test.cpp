@@ -13,14 +13,9 @@ namespace {
 // Rows of `width` bytes, pre-filled with 0x5a so that untouched bytes show.
 struct Rows {
     Rows(int count, int width)
-        : bytes(static_cast<size_t>(count), std::vector<uint8_t>(static_cast<size_t>(width), 0x5a)) {
-        for (auto& r : bytes)
-            pointers.push_back(r.data());
-        set = {pointers, width};
-    }
+        : bytes(static_cast<size_t>(count), std::vector<uint8_t>(static_cast<size_t>(width), 0x5a)) {}
     std::vector<std::vector<uint8_t>> bytes;
-    std::vector<uint8_t*> pointers;
-    PassRowSet set;
+    PassRows set{bytes};
 };
 
 constexpr uint8_t kUntouched = 0x5a;
