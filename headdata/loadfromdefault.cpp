@@ -212,6 +212,7 @@ std::unique_ptr<CLoadFromDefault> CLoadFromDefault::CreateForLayers(std::vector<
         return loader;
     }
     l.layerFiles_.resize(layers.size());
+    int64_t longestData = 0;
     for (size_t i = 0; i < layers.size(); ++i) {
         const TaskRecord& layer = layers[i];
         RipFileHeader header;
@@ -221,6 +222,13 @@ std::unique_ptr<CLoadFromDefault> CLoadFromDefault::CreateForLayers(std::vector<
         }
         if (!l.ReadHeaderOf(l.layerFiles_[i], header, layer.FilePath))
             return loader;
+        // The layer's lines, and the job's, size the buffers: one of them must fit in the data.
+        const int64_t data = l.layerFiles_[i].Length() - kRipHeaderBytes;
+        longestData = std::max(longestData, data);
+        if (int64_t{l.Colours} * layer.BytesPerLine > data) {
+            l.RefuseJob(LoadFault::BadLayout, layer.FilePath);
+            return loader;
+        }
         if (i == 0) {
             l.XResolution = header.XResolution;
             l.YResolution = header.YResolution;
@@ -228,6 +236,10 @@ std::unique_ptr<CLoadFromDefault> CLoadFromDefault::CreateForLayers(std::vector<
         for (int32_t c = 0; c < layer.VerticalCopies; ++c)
             l.entries_.push_back(
                 {layer.FilePath, layer.BytesPerLine, layer.LineCount, static_cast<int32_t>(i)});
+    }
+    if (int64_t{l.Colours} * l.LineBytes > longestData) {
+        l.RefuseJob(LoadFault::BadLayout, jobName);
+        return loader;
     }
     l.WantedRowBytes = narrowest;
     if (l.entries_.empty() || !l.PrepareBuffers(linesPerPass, ignoreBlank, 1)) {

@@ -345,6 +345,11 @@ TEST_F(LoaderTest, LayeredJobChainsItsEntriesWithGaps) {
     EXPECT_EQ(loader->CurrentEntry(), 1);
     loader.reset();
 
+    // A layer whose lines are longer than its file holds is refused.
+    TaskRecord wide = second;
+    wide.BytesPerLine = 1 << 20;
+    EXPECT_FALSE(CLoadFromDefault::CreateForLayers({first, wide}, 16, 0, 0, task, param)->IsOpen());
+
     // A start line inside the gap after the first entry, and one inside the second entry.
     auto inGap = CLoadFromDefault::CreateForLayers({first, second}, 16, 0, 4, task, param);
     EXPECT_EQ(inGap->GapDone, 1);
