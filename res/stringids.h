@@ -4,6 +4,10 @@
 
 namespace res {
 
+// A raster print file refused when a job opens it.
+inline constexpr int kRipOpenError = 139;   // "打开Rip文件错误"
+inline constexpr int kRipHeaderError = 140; // "Rip文件头错误"
+
 // Task states written into the task list's state column.
 inline constexpr int kTaskReady = 187;    // "就绪"
 inline constexpr int kTaskPrinting = 188; // "打印"

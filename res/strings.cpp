@@ -22,6 +22,8 @@ constexpr StringEntry kChinese[] = {
     {46, "色条"},
     {47, "跳白"},
     {48, "自动闪喷"},
+    {kRipOpenError, "打开Rip文件错误"},
+    {kRipHeaderError, "Rip文件头错误"},
     {kTaskReady, "就绪"},
     {kTaskPrinting, "打印"},
     {kTaskHeld, "挂起"},

@@ -9,6 +9,8 @@ constexpr res::StringEntry kEnglish[] = {
     {46, "Color bar"},
     {47, "Skip white"},
     {48, "Auto flash"},
+    {139, "Error opening the RIP file"},
+    {140, "RIP file header error"},
     {187, "Ready"},
     {188, "Printing"},
     {189, "Held"},

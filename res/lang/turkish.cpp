@@ -9,6 +9,8 @@ constexpr res::StringEntry kTurkish[] = {
     {46, "Renk şeridi"},
     {47, "Beyazı atla"},
     {48, "Otomatik püskürtme"},
+    {139, "RIP dosyası açılamadı"},
+    {140, "RIP dosya başlığı hatalı"},
     {187, "Hazır"},
     {188, "Baskıda"},
     {189, "Beklemede"},
