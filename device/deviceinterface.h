@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -229,8 +230,10 @@ public:
     const std::array<std::uint8_t, kReceiveBlockSize>& ReceiveBlock() const { return receiveBlock_; }
 
 protected:
-    // Limits the time-out settings of the parameter record in place, so that every later reader and the
-    // next save see the limited values, and keeps a copy.
+    // Limits the time-out settings and keeps the limited values. On the thread that owns the parameter
+    // record (where the program builds its device object) they are also written back into the record and
+    // published, so that later readers and the next save see them; a device built on any other thread
+    // leaves the record alone.
     void ClampTimeouts(const TimeoutLimits& limits);
     PassCommandRecord& RecordOrOwn(PassCommandRecord* record) { return record ? *record : passRecord_; }
 
@@ -240,8 +243,9 @@ protected:
     DeviceTimeouts timeouts_{};
 };
 
-// The settings the device layer reads; the process-wide record, built on first use.
-PrintParam& DeviceSettings();
+// The settings the device layer reads: the published snapshot of the parameter record (built on first
+// use). An operation takes it once and holds it while it runs.
+std::shared_ptr<const PrintParam> DeviceSettings();
 bool BoardTypeIs(std::string_view boardType);
 
 } // namespace device

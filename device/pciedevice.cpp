@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::uint16_t kTlpSize = 128;
 
-const MachineSettingsRecord& Machine() {
-    return DeviceSettings().MachineSettings;
-}
-
 int IntStatusFromRegister(std::uint32_t value) {
     if (value & kIntStatusAboveHighWater)
         return 2;
@@ -114,7 +110,7 @@ int CDevicePCIE::BindCards() {
     if (!card0)
         return 0;
     SetTlpSizes(card0);
-    if (Machine().OutputCardNum <= 1) {
+    if (DeviceSettings()->MachineSettings.OutputCardNum <= 1) {
         primary_ = card0;
         return 1;
     }
@@ -404,8 +400,9 @@ int CDevicePCIE::WritePipeDual(std::span<const std::uint8_t> buffer, std::span<c
 
 int CDevicePCIE::SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
     busy_ = 1;
-    int sent =
-        Machine().OutputCardNum == 2 && !second.empty() ? WritePipeDual(buffer, second) : WritePipe0(buffer);
+    int sent = DeviceSettings()->MachineSettings.OutputCardNum == 2 && !second.empty()
+                   ? WritePipeDual(buffer, second)
+                   : WritePipe0(buffer);
     busy_ = 0;
     return sent;
 }
@@ -450,7 +447,8 @@ void CDevicePCIE::EnableInterrupts() {
 }
 
 void CDevicePCIE::ConfigureHeadInterface(int bitsPerPixel) {
-    const auto& m = Machine();
+    const auto settings = DeviceSettings();
+    const auto& m = settings->MachineSettings;
     if (bitsPerPixel == -1)
         bitsPerPixel = m.BitsPerPixel;
     const std::uint32_t twoBit = bitsPerPixel != 0 && bitsPerPixel != 1 ? 1 : 0;
