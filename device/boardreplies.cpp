@@ -542,4 +542,52 @@ void BoardReplyDecoder::GiveUpStalledReadBack() {
     readBack_.reset();
 }
 
+int SharedBoardReplies::ReadAndDeliver(CZorVanDeviceInterface& device, PacketBytes* copy, int& length) {
+    PacketBytes own{};
+    const int code = device.ReadDeviceMessage(working_, copy ? copy : &own, length);
+    const bool read = length == static_cast<int>(BoardPacket::kSize);
+    if (!copy)
+        length = 0;
+    if (!read && code == 0)
+        return code;
+    {
+        std::lock_guard lock(mutex_);
+        latest_ = working_;
+        if (code != 0 && code != kReplyNoCard) {
+            recent_.push_back({code, ++sequence_, working_});
+            if (recent_.size() > kKept)
+                recent_.pop_front();
+        }
+    }
+    delivered_.notify_all();
+    return code;
+}
+
+std::uint64_t SharedBoardReplies::LastSequence() const {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+const SharedBoardReplies::Delivery* SharedBoardReplies::Find(int code, std::uint64_t after) const {
+    for (const auto& d : recent_)
+        if (d.code == code && d.sequence > after)
+            return &d;
+    return nullptr;
+}
+
+std::optional<SharedBoardReplies::Delivery> SharedBoardReplies::WaitFor(int code, std::uint64_t after,
+                                                                        std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const Delivery* found = nullptr;
+    delivered_.wait_for(lock, timeout, [&] { return (found = Find(code, after)) != nullptr; });
+    if (!found)
+        return std::nullopt;
+    return *found;
+}
+
+BoardReplyState SharedBoardReplies::Latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
+}
+
 } // namespace device

@@ -82,9 +82,10 @@ struct JobSettingsSource {
 // job. The jitter is always left off.
 void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, const JobSettingsSource& job);
 
-// What the boards last reported, as the reply decoder leaves it: one process-wide record, written by the
-// feedback thread only and read by the dialogs once their reply event has fired. Each value stays until
-// the next message of its kind. Multi-byte values are assembled little-endian from the message's data.
+// What the boards last reported, as the reply decoder leaves it: written by the thread that reads the
+// boards' messages only. Other threads never read that thread's record in place: they get copies through
+// SharedBoardReplies (device/boardreplies.h). Each value stays until the next message of its kind. Multi-byte
+// values are assembled little-endian from the message's data.
 struct BoardReplyState {
     static constexpr std::size_t kHeads = 64;
     static constexpr std::size_t kVoltageBanks = 3;
