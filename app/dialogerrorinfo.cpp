@@ -33,23 +33,7 @@ public:
             return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);
         if (role != Qt::DisplayRole || index.row() < 0)
             return {};
-        const auto item = control::DeviceInfoList::GetInstance().Item(static_cast<std::size_t>(index.row()));
-        if (!item)
-            return {};
-        switch (index.column()) {
-        case 1:
-            return ui::ToQString(item->time);
-        case 2:
-            return ui::ToQString(item->code1 + " " + item->code2 + " " + item->code3);
-        case 3:
-            return ui::ToQString(item->unitText);
-        case 4:
-            return ui::ToQString(item->data);
-        case 5:
-            return ui::ToQString(item->description);
-        default:
-            return {};
-        }
+        return CDialogErrorInfo::OnGetDispInfo(index.row(), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
@@ -139,6 +123,26 @@ void CDialogErrorInfo::OnInitDialog() {
     } else {
         logCheck_->hide();
         control::InfoLogFlag = false;
+    }
+}
+
+QString CDialogErrorInfo::OnGetDispInfo(int row, int subItem) {
+    const auto item = control::DeviceInfoList::GetInstance().Item(static_cast<std::size_t>(row));
+    if (!item)
+        return {};
+    switch (subItem) {
+    case 1:
+        return ui::ToQString(item->time);
+    case 2:
+        return QString::asprintf("%s %s %s", item->code1.c_str(), item->code2.c_str(), item->code3.c_str());
+    case 3:
+        return ui::ToQString(item->unitText);
+    case 4:
+        return ui::ToQString(item->data);
+    case 5:
+        return ui::ToQString(item->description);
+    default:
+        return {};
     }
 }
 

@@ -37,6 +37,8 @@ public:
     void OnLogCheck();
     void OnOutputPreview();
     int ItemCount() const;
+    // The text of sub-item `subItem` of row `row` (item `row` of the device message list, oldest first).
+    static QString OnGetDispInfo(int row, int subItem);
 
 private:
     void OnInitDialog();

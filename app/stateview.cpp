@@ -19,13 +19,20 @@ CStateView::CStateView(QWidget* parent) : QWidget(parent) {
     promptTimer_ = new QTimer(this);
     promptTimer_->setObjectName("99999");
     promptTimer_->setSingleShot(true);
-    connect(promptTimer_, &QTimer::timeout, this, [this] {
-        prompt_.clear();
-        update();
-    });
+    connect(promptTimer_, &QTimer::timeout, this, &CStateView::ClearPromptTimerProc);
+    OnInitialUpdate();
+}
+
+void CStateView::OnInitialUpdate() {
     // WM_INFO_ADDED reaches the panel posted, never while the feedback thread waits.
     control::DeviceInfoList::GetInstance().SetPanelWindow(
         [panel = QPointer<CStateView>(this)] { ui::PostToGui(panel, [panel] { panel->OnInfoAdded(); }); });
+}
+
+void CStateView::ClearPromptTimerProc() {
+    prompt_.clear();
+    promptTimer_->stop();
+    update();
 }
 
 CStateView::~CStateView() {
@@ -55,6 +62,10 @@ void CStateView::OnInfoAdded() {
 
 void CStateView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    OnDraw(painter);
+}
+
+void CStateView::OnDraw(QPainter& painter) {
     const int width = std::max(rect().right(), 100) - rect().left();
     const int height = std::max(rect().bottom(), 100) - rect().top();
     painter.fillRect(QRect(0, 0, width, height), QColor(220, 220, 220));
@@ -79,15 +90,18 @@ void CStateView::paintEvent(QPaintEvent*) {
 }
 
 void CStateView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        QMenu menu(this);
-        menu.setObjectName("errorlist");
-        QAction* item = menu.addAction(ui::ToQString(res::LoadString(0x10000 + kInfoListCommand)));
-        item->setObjectName(QString::number(kInfoListCommand));
-        connect(item, &QAction::triggered, this, &CStateView::OnInfoList);
-        menu.exec(event->globalPosition().toPoint());
-    }
+    if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->globalPosition().toPoint());
     QWidget::mousePressEvent(event);
+}
+
+void CStateView::OnRButtonDown(const QPoint& globalPoint) {
+    QMenu menu(this);
+    menu.setObjectName("errorlist");
+    QAction* item = menu.addAction(ui::ToQString(res::LoadString(0x10000 + kInfoListCommand)));
+    item->setObjectName(QString::number(kInfoListCommand));
+    connect(item, &QAction::triggered, this, &CStateView::OnInfoList);
+    menu.exec(globalPoint);
 }
 
 void CStateView::OnInfoList() {

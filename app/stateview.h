@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
 class QTimer;
 
 namespace app {
@@ -34,6 +35,11 @@ public:
     // WM_INFO_ADDED.
     void OnInfoAdded();
     void OnInfoList();
+    // The panel's first update: it becomes the device message list's panel window.
+    void OnInitialUpdate();
+    void OnDraw(QPainter& painter);
+    void OnRButtonDown(const QPoint& globalPoint);
+    void ClearPromptTimerProc();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -43,7 +43,11 @@ InfoItem MakeInfoItem(const BoardAlarmRecord& record, std::chrono::system_clock:
 }
 
 std::string FormatInfoLogLine(const InfoItem& item) {
-    return item.time + " --->" + item.kind + item.code1 + item.code2 + "  " + item.data + "\n";
+    // The fields are short and fixed in form (time, "x%02x" codes, four data bytes).
+    char line[128];
+    std::snprintf(line, sizeof line, "%s --->%s%s%s  %s\n", item.time.c_str(), item.kind.c_str(),
+                  item.code1.c_str(), item.code2.c_str(), item.data.c_str());
+    return line;
 }
 
 std::filesystem::path MessageLogPath(std::chrono::system_clock::time_point when) {
@@ -68,7 +72,8 @@ void DeviceInfoList::DestroyInstance() {
 }
 
 std::string DeviceInfoList::GetInfoText(std::string_view key, int language) {
-    const std::string section = "LANGUAGE" + std::to_string(language);
+    char section[32];
+    std::snprintf(section, sizeof section, "LANGUAGE%d", language);
     std::string text = platform::profile::GetString(platform::ProgramFolder() / "Info.ini", section, key, "");
     if (text.size() > kMaxTextLength)
         text.resize(kMaxTextLength);

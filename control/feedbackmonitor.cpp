@@ -157,13 +157,13 @@ void FeedbackMonitor::BoardAlarm(const PrintParam& param) {
         machine::MediaOutAlarmFlag = 1;
         Post(kNotifyPause);
         Sleep(200);
-        Post(kNotifyBoardAlarm, 1453);
+        Post(kNotifyBoardAlarm, kAlarmMediaOut);
     } else if (unit == 2) {
         switch (code) {
         case 1:
             if (printing) {
                 machine::CollisionAlarmFlag = 1;
-                Post(kNotifyBoardAlarm, 1455);
+                Post(kNotifyBoardAlarm, kAlarmCollision);
             }
             break;
         case 4:
@@ -173,7 +173,7 @@ void FeedbackMonitor::BoardAlarm(const PrintParam& param) {
                 Post(kNotifyPause);
             machine::WasteTankAlarmFlag = 1;
             Sleep(200);
-            Post(kNotifyBoardAlarm, 1454);
+            Post(kNotifyBoardAlarm, kAlarmWasteTank);
             break;
         case 5:
             machine::DoorOpenFlag = 1;
@@ -198,17 +198,17 @@ void FeedbackMonitor::BoardAlarm(const PrintParam& param) {
             break;
         case 8:
         case 10:
-            Post(kNotifyBoardAlarm, 1454);
+            Post(kNotifyBoardAlarm, kAlarmWasteTank);
             break;
         case 14:
             machine::EcpTimeoutFlag = 1;
             if (printing)
                 Post(kNotifyPause);
             Sleep(200);
-            Post(kNotifyBoardAlarm, 1463);
+            Post(kNotifyBoardAlarm, kAlarmEcpTimeout);
             break;
         case 15:
-            Post(kNotifyBoardAlarm, 1464);
+            Post(kNotifyBoardAlarm, kAlarmServo);
             break;
         default:
             break;

@@ -37,6 +37,10 @@ bool AskYesNo(const std::string& text) {
 
 } // namespace
 
+std::uint8_t SwitchSignalByte(const device::BoardReplyState& reply) {
+    return reply.Data10E[3];
+}
+
 MachineCommands::MachineCommands(machine::MachineGate& gate, CommandHooks hooks)
     : gate_(gate), hooks_(std::move(hooks)) {}
 
@@ -85,7 +89,7 @@ std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item)
     constexpr int kSliceMs = 50;
     for (int waited = 0; waited < kSwitchQueryMs; waited += kSliceMs) {
         if (auto reply = replies.WaitFor(2004, before, std::chrono::milliseconds(kSliceMs)))
-            return reply->state.Data10E[3] != 0;
+            return SwitchSignalByte(reply->state) != 0;
         if (hooks_.pumpMessages)
             hooks_.pumpMessages();
     }
@@ -290,15 +294,15 @@ void MachineCommands::Reconnect() {
 
 std::string BoardAlarmText(int alarmCode) {
     switch (alarmCode) {
-    case 1453:
+    case kAlarmMediaOut:
         return res::LoadString(4188);
-    case 1454:
+    case kAlarmWasteTank:
         return res::LoadString(4189);
-    case 1455:
+    case kAlarmCollision:
         return res::LoadString(4192);
-    case 1463:
+    case kAlarmEcpTimeout:
         return "ECP board timeout!";
-    case 1464:
+    case kAlarmServo:
         return "X motor servo alarm!";
     default:
         return {};
@@ -309,7 +313,7 @@ void MachineCommands::ShowBoardAlarm(int alarmCode) {
     const std::string text = BoardAlarmText(alarmCode);
     if (text.empty())
         return;
-    if (alarmCode == 1455) {
+    if (alarmCode == kAlarmCollision) {
         if (AskYesNo(text))
             OnReset();
         return;

@@ -26,6 +26,19 @@ namespace control {
 
 using InkLevels = std::array<std::uint8_t, 8>;
 
+// The alarm codes the feedback monitor hands to ShowBoardAlarm (WM_FRAME_NOTIFY 1452's argument).
+enum BoardAlarmCode : int {
+    kAlarmMediaOut = 1453,
+    kAlarmWasteTank = 1454,
+    kAlarmCollision = 1455,
+    kAlarmEcpTimeout = 1463,
+    kAlarmServo = 1464,
+};
+
+// The byte of the answer to a switch-signal query (269, reply 2004) that is nonzero while the signal
+// asked for is active.
+std::uint8_t SwitchSignalByte(const device::BoardReplyState& reply);
+
 struct CommandHooks {
     std::function<device::CZorVanDeviceInterface*()> device{};
     // The settings as this thread may read them; empty: the published snapshot.
@@ -72,7 +85,7 @@ public:
 
     // Binds the device again until it answers, unless the window closes or the gate refuses a reset.
     void Reconnect();
-    // The box of a board alarm code (1453-1455, 1463, 1464); other codes show nothing.
+    // The box of a board alarm code; other codes show nothing.
     void ShowBoardAlarm(int alarmCode);
 
     machine::MachineGate& Gate() { return gate_; }
