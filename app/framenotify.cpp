@@ -55,6 +55,13 @@ enum : int {
     kShowInk2 = 1457,
 };
 
+// Notifications that run a frame command as its menu item would.
+constexpr std::pair<int, int> kNotifiedCommands[] = {
+    {kPause, 32829},           {kContinue, 32830},    {kCancel, 32779},
+    {kReset, 32784},           {kCalibration, 32789}, {kFeedStepCalibration, 32788},
+    {kCalibrationSets, 32967},
+};
+
 } // namespace
 
 control::CommandHooks CMainFrame::MakeCommandHooks() {
@@ -131,6 +138,12 @@ void CMainFrame::PostFrameNotify(int code, std::intptr_t argument) {
 }
 
 void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::string& path) {
+    for (const auto& [notification, command] : kNotifiedCommands) {
+        if (code == notification) {
+            RunCommand(command);
+            return;
+        }
+    }
     auto run = [](const std::function<void()>& action) {
         if (action)
             action();
@@ -156,18 +169,6 @@ void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::stri
         RunCommand(32778);
         break;
     }
-    case kPause:
-        RunCommand(32829);
-        break;
-    case kContinue:
-        RunCommand(32830);
-        break;
-    case kCancel:
-        RunCommand(32779);
-        break;
-    case kReset:
-        RunCommand(32784);
-        break;
     case kQueryInk:
         commands_->QueryInkLevels();
         break;
@@ -184,15 +185,6 @@ void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::stri
     case kDeleteTask:
         if (deleteTaskByFile)
             deleteTaskByFile(path, code == kDeleteTaskAndFile ? 1 : 0);
-        break;
-    case kCalibration:
-        RunCommand(32789);
-        break;
-    case kFeedStepCalibration:
-        RunCommand(32788);
-        break;
-    case kCalibrationSets:
-        RunCommand(32967);
         break;
     case kCleaning:
         run(runCleaningSequence);

@@ -57,6 +57,16 @@ constexpr int kMainToolBarButtons[] = {
 constexpr int kMachineToolBarButtons[] = {32791, 32789, 0,     32778, 32829, 32830, 32779, 32784,
                                           0,     32944, 32945, 0,     32956, 32957, 0,     32947};
 
+// The machine commands of the menu, the tool bars and their accelerators.
+constexpr std::pair<int, void (*)(control::MachineCommands&)> kMachineCommands[] = {
+    {32779, [](control::MachineCommands& c) { c.OnCancel(); }},
+    {32829, [](control::MachineCommands& c) { c.OnPause(); }},
+    {32830, [](control::MachineCommands& c) { c.OnContinue(); }},
+    {32784, [](control::MachineCommands& c) { c.OnReset(); }},
+    {32792, [](control::MachineCommands& c) { c.OnFlash(); }},
+    {32870, [](control::MachineCommands& c) { c.OnReturn(); }},
+};
+
 constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {32814, 8}};
 
 QString Text(int id) {
@@ -447,6 +457,12 @@ void CMainFrame::RunCommand(int command) {
         custom->second();
         return;
     }
+    for (const auto& [machineCommand, run] : kMachineCommands) {
+        if (command == machineCommand) {
+            run(*commands_);
+            return;
+        }
+    }
     for (const auto& [previewCommand, mode] : kPreviewCommands) {
         if (command == previewCommand) {
             previewMode_ = mode;
@@ -486,24 +502,6 @@ void CMainFrame::RunCommand(int command) {
         bar->setVisible(!bar->isVisible());
         break;
     }
-    case 32779:
-        commands_->OnCancel();
-        break;
-    case 32829:
-        commands_->OnPause();
-        break;
-    case 32830:
-        commands_->OnContinue();
-        break;
-    case 32784:
-        commands_->OnReset();
-        break;
-    case 32792:
-        commands_->OnFlash();
-        break;
-    case 32870:
-        commands_->OnReturn();
-        break;
     case 32943: {
         devicewin::CPcieYkDebugDlg dialog(nullptr, dynamic_cast<device::CDevicePCIE*>(device_.get()));
         dialog.exec();

@@ -5,15 +5,21 @@
 #include "control/feedbackmonitor.h"
 #include "control/machinecommands.h"
 #include "device/deviceinterface.h"
+#include "machine/events.h"
+#include "machine/flags.h"
 #include "machine/replies.h"
 #include "params/printparam.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/simmachine_fixture.h"
 
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -88,5 +94,24 @@ struct DrivenClock {
 inline ScriptedDevice::Fill Alarm(std::uint8_t unit, std::uint8_t code, std::uint8_t detail = 0) {
     return [=](device::BoardReplyState& s) { s.Data109 = {0, unit, code, detail, 0, 0, 0, 0}; };
 }
+
+// A monitor thread on the simulated machine: the thread is stopped and joined after each test.
+class MonitorThreadTest : public ParamTest {
+protected:
+    void SetUp() override {
+        machine::FeedbackStopFlag = 0;
+        machine::FeedbackEndedEvent.Reset();
+    }
+    void TearDown() override {
+        machine::FeedbackStopFlag = 1;
+        if (thread.joinable())
+            thread.join();
+        machine::FeedbackStopFlag = 0;
+        ParamTest::TearDown();
+    }
+    SimulatedMachine machine;
+    MessageBoxRecorder boxes;
+    std::thread thread;
+};
 
 } // namespace testsupport

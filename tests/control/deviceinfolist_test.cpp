@@ -1,15 +1,15 @@
 // The device message list: the texts of a record, "Info.ini", the limit of 200 and the log line.
 
 #include "control/deviceinfolist.h"
+#include "tests/support/localmoment.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
 
 using control::DeviceInfoList;
+using testsupport::LocalMoment;
 
 class InfoListTest : public testsupport::ProgramFolderTest {
 protected:
@@ -17,18 +17,6 @@ protected:
     void TearDown() override { DeviceInfoList::DestroyInstance(); }
     DeviceInfoList& list = DeviceInfoList::GetInstance();
 };
-
-std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int h, int m, int s) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
 
 TEST_F(InfoListTest, RecordGivesItsTextsFromInfoIniInTheLanguageSection) {
     folder.Write("Info.ini",

@@ -274,24 +274,10 @@ TEST_F(MonitorTest, RestartWithRollerFlatSavesPrintVerOnlyWhenItChanges) {
 }
 
 // The monitor as the program runs it, on the simulated machine.
-class MonitorOnMachineTest : public testsupport::ParamTest {
-protected:
-    void TearDown() override {
-        machine::FeedbackStopFlag = 1;
-        if (thread.joinable())
-            thread.join();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
-    testsupport::SimulatedMachine machine;
-    testsupport::MessageBoxRecorder boxes;
-    std::thread thread;
-};
+using MonitorOnMachineTest = testsupport::MonitorThreadTest;
 
 TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
     LoadWith({{"Intercommunication", "1"}, {"IsDebug", "1"}});
-    machine::FeedbackStopFlag = 0;
-    machine::FeedbackEndedEvent.Reset();
     auto dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
     ASSERT_TRUE(dev);
     testsupport::RecordingStatusSink sink;

@@ -196,19 +196,8 @@ TEST_F(CommandsTest, BoardAlarmBoxes) {
 }
 
 // The commands on the simulated machine, with the monitor answering for the boards.
-class CommandsOnMachineTest : public testsupport::ParamTest {
+class CommandsOnMachineTest : public testsupport::MonitorThreadTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-    }
-    void TearDown() override {
-        machine::FeedbackStopFlag = 1;
-        if (thread.joinable())
-            thread.join();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
     bool WaitState(std::uint8_t state) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (gate.MachineState() != state && std::chrono::steady_clock::now() < deadline)
@@ -222,8 +211,6 @@ protected:
         thread = std::thread([this] { monitor.Run(); });
     }
 
-    testsupport::SimulatedMachine machine;
-    testsupport::MessageBoxRecorder boxes;
     std::unique_ptr<device::CZorVanDeviceInterface> dev;
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate{&sink};
@@ -234,7 +221,6 @@ protected:
                                          std::lock_guard lock(postedMutex);
                                          posted.push_back(code);
                                      }}};
-    std::thread thread;
 };
 
 TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
