@@ -122,7 +122,7 @@ void CMainFrame::StartFeedbackThread() {
     };
     PublishPrintParam();
     monitor_ = std::make_unique<control::FeedbackMonitor>(*commands_, std::move(frame));
-    feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->Run(); });
+    feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->FeedbackMonProc(); });
 }
 
 void CMainFrame::JoinFeedbackThread() {
@@ -135,6 +135,17 @@ void CMainFrame::JoinFeedbackThread() {
 
 void CMainFrame::PostFrameNotify(int code, std::intptr_t argument) {
     ui::PostToGui(this, [this, code, argument] { OnFrameNotify(code, argument); });
+}
+
+void CMainFrame::SendFrameNotify(int code, std::intptr_t argument, const std::string& path) {
+    if (OnGuiThread()) {
+        OnFrameNotify(code, argument, path);
+        return;
+    }
+    // The frame's thread keeps dispatching while it closes, so a waiting sender is always served.
+    QMetaObject::invokeMethod(
+        this, [this, code, argument, &path] { OnFrameNotify(code, argument, path); },
+        Qt::BlockingQueuedConnection);
 }
 
 void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::string& path) {

@@ -102,6 +102,9 @@ public:
     void OnFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
     // Posts WM_FRAME_NOTIFY from any thread and returns at once.
     void PostFrameNotify(int code, std::intptr_t argument = 0);
+    // Sends it: from another thread the call waits until the frame's thread has run it, so `path` need
+    // only live until this returns (the codes that name a file).
+    void SendFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
     // The shortcut bar's notification (message 21024): kind, then the item or folder index.
     int OnShortcutBarNotify(int kind, int argument);
     void LoadShortcutLabels();

@@ -71,7 +71,7 @@ void FeedbackMonitor::Sleep(int ms) {
     clock_.sleep(ms);
 }
 
-void FeedbackMonitor::Run() {
+void FeedbackMonitor::FeedbackMonProc() {
     Gate().SetMachineState(st::kConnecting, res::kStateOffline);
     for (;;) {
         if (machine::FeedbackStopFlag != 0) {

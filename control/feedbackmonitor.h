@@ -59,8 +59,8 @@ public:
     FeedbackMonitor(MachineCommands& commands, FeedbackFrame frame,
                     MonitorClock clock = MonitorClock::System());
 
-    // FeedbackMonProc: the thread's whole run, from the connecting state to FeedbackEndedEvent.
-    void Run();
+    // The thread's whole run, from the connecting state to FeedbackEndedEvent.
+    void FeedbackMonProc();
     // One reaction by the dispatch table, with the settings of the cycle. False when the code sends the
     // thread back to the connect step (1001, 4013).
     bool Dispatch(int code, const PrintParam& param);

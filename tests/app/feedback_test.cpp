@@ -23,6 +23,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 namespace st = machine::state;
@@ -127,6 +130,24 @@ TEST_F(FeedbackFrameTest, FrameNotificationsRunTheirCommandsOnTheFrame) {
     frame->SetMachineState(st::kReady);
     frame->OnFrameNotify(1428, 0);
     EXPECT_EQ(prints, 1);
+}
+
+TEST_F(FeedbackFrameTest, FileNotificationsAreSentWithTheirPathFromAWorker) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    std::vector<std::pair<std::string, int>> opened, deleted;
+    frame->openRipFile = [&](const std::string& path, int flag) { opened.emplace_back(path, flag); };
+    frame->deleteTaskByFile = [&](const std::string& path, int flag) { deleted.emplace_back(path, flag); };
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        frame->SendFrameNotify(1446, 0, "/hot/a.prn");
+        frame->SendFrameNotify(1444, 0, "/hot/b.prn");
+        done = true;
+    });
+    EXPECT_TRUE(ui::WaitPumpingUntil([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, int>>{{"/hot/a.prn", 1}}));
+    EXPECT_EQ(deleted, (std::vector<std::pair<std::string, int>>{{"/hot/b.prn", 1}}));
 }
 
 TEST_F(FeedbackFrameTest, PanelKeyAndDoorReachTheFrameWhileTheFeedbackThreadGoesOn) {

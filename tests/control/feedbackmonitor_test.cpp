@@ -289,7 +289,7 @@ TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
                                          EXPECT_EQ(bytes.size(), 16u);
                                          ++packets;
                                      }});
-    thread = std::thread([&] { monitor.Run(); });
+    thread = std::thread([&] { monitor.FeedbackMonProc(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (gate.MachineState() != st::kReady && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -208,7 +208,7 @@ protected:
         LoadWith({{"Intercommunication", "1"}});
         dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
         gate.FillAllowedOperations(1, 0);
-        thread = std::thread([this] { monitor.Run(); });
+        thread = std::thread([this] { monitor.FeedbackMonProc(); });
     }
 
     std::unique_ptr<device::CZorVanDeviceInterface> dev;
