@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -277,7 +278,10 @@ TEST_F(MonitorTest, RestartWithRollerFlatSavesPrintVerOnlyWhenItChanges) {
 using MonitorOnMachineTest = testsupport::MonitorThreadTest;
 
 TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
-    LoadWith({{"Intercommunication", "1"}, {"IsDebug", "1"}});
+    Printer printer = BasicPrinter("P1");
+    printer.keys["Intercommunication"] = "1";
+    WriteSystemFile({printer}, {{"IsDebug", "1"}});
+    Load();
     auto dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
     ASSERT_TRUE(dev);
     testsupport::RecordingStatusSink sink;
@@ -302,6 +306,12 @@ TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
     machine::FeedbackStopFlag = 1;
     EXPECT_TRUE(machine::FeedbackEndedEvent.Wait(2000));
     thread.join();
+    std::string log;
+    for (const auto& file : std::filesystem::directory_iterator(folder / "test")) {
+        if (file.path().filename().string().ends_with("command.log"))
+            log += testsupport::ReadFile(file.path());
+    }
+    EXPECT_NE(log.find("FeedbackMonProc finished"), std::string::npos);
 }
 
 } // namespace
