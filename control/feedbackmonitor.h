@@ -100,8 +100,8 @@ private:
     std::uint32_t resetReportTime_ = 0;
     bool resetReportSeen_ = false;
     int handBoxJog_ = -1;
-    bool maintenance_ = false;
-    bool positioning_ = false;
+    std::atomic<bool> maintenance_{false}; // read by the windows through the accessors
+    std::atomic<bool> positioning_{false};
     std::uint8_t savedState_ = 0;
     std::uint16_t savedText_ = 0;
 };
