@@ -4,13 +4,17 @@
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
+#include "app/stateview.h"
 #include "app/toolbaroptions.h"
+#include "control/deviceinfolist.h"
+#include "control/inkalarm.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"
 #include "headdata/masklist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
+#include "machine/replies.h"
 #include "params/logwriter.h"
 #include "params/paramload.h"
 #include "params/paramsave.h"
@@ -53,6 +57,16 @@ constexpr int kMainToolBarButtons[] = {
 constexpr int kMachineToolBarButtons[] = {32791, 32789, 0,     32778, 32829, 32830, 32779, 32784,
                                           0,     32944, 32945, 0,     32956, 32957, 0,     32947};
 
+// The machine commands of the menu, the tool bars and their accelerators.
+constexpr std::pair<int, void (*)(control::MachineCommands&)> kMachineCommands[] = {
+    {32779, [](control::MachineCommands& c) { c.OnCancel(); }},
+    {32829, [](control::MachineCommands& c) { c.OnPause(); }},
+    {32830, [](control::MachineCommands& c) { c.OnContinue(); }},
+    {32784, [](control::MachineCommands& c) { c.OnReset(); }},
+    {32792, [](control::MachineCommands& c) { c.OnFlash(); }},
+    {32870, [](control::MachineCommands& c) { c.OnReturn(); }},
+};
+
 constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {32814, 8}};
 
 QString Text(int id) {
@@ -85,7 +99,7 @@ void PumpOnce() {
 
 CMainFrame::CMainFrame()
     : sink_(
-          this, [this](std::uint16_t, const QString& text) { ShowStateLine(text); },
+          this, [this](std::uint16_t id, const QString& text) { ShowStateLine(id, text); },
           [this](const QString& text) { ShowPromptLine(text); }) {
     setObjectName("MainFrame");
     commandReplyEvent = &machine::CommandReplyEvent;
@@ -104,11 +118,18 @@ CMainFrame::CMainFrame()
     };
     GetMaskConfigList();
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
+    commands_ = std::make_unique<control::MachineCommands>(gate_, MakeCommandHooks());
+    threads_.feedback.start = [this] { StartFeedbackThread(); };
+    boardVersion = [] { return machine::BoardReplies().Latest().BoardVersion; };
+    releaseSingletons.push_back(control::DeviceInfoList::DestroyInstance);
+    releaseSingletons.push_back(control::CInkAlarmStatus::DestroyInstance);
+    SetUpdateHandler(kCarriageRiseCommand, [this](QAction* action) { OnUpdateCarriageRise(action); });
 }
 
 CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
+    JoinFeedbackThread();
     device_.reset();
     for (auto& release : releaseSingletons)
         release();
@@ -180,7 +201,15 @@ void CMainFrame::CreateBars() {
     bars_[3]->CreateSplitterBar(TaskSplitter_);
     bars_[4] = makeBar("Shortcut", 36, "Shortcut");
     ShortcutBar_ = new QToolBox(bars_[4]);
-    bars_[4]->CreateOutlookBar(ShortcutBar_, 37, folderCount, std::vector<std::vector<QString>>(folderCount));
+    shortcutLabels_ = app::LoadShortcutLabels(params_->MachineSettings.Intercommunication);
+    std::vector<std::vector<QString>> folders;
+    for (const auto& folder : shortcutLabels_) {
+        auto& texts = folders.emplace_back();
+        for (const auto& label : folder)
+            texts.push_back(ui::ToQString(label));
+    }
+    bars_[4]->CreateOutlookBar(ShortcutBar_, 37, folderCount, folders);
+    ConnectShortcutBar();
 
     bars_[3]->setAllowedAreas(Qt::BottomDockWidgetArea);
     for (int i : {0, 1, 2, 4})
@@ -337,7 +366,9 @@ void CMainFrame::SetCheck(int command, bool checked) {
 void CMainFrame::CreateDevices() {
     for (const auto& [command, checked] : InitialCheckStates(*params_))
         SetCheck(command, checked);
-    StatusPanel = TaskSplitter_->GetPane(0, 0);
+    stateView_ = new CStateView;
+    TaskSplitter_->SetPane(0, stateView_);
+    StatusPanel = stateView_;
     TaskView = TaskSplitter_->GetPane(0, 1);
     if (loadTasks)
         loadTasks();
@@ -362,15 +393,17 @@ void CMainFrame::CreateDevices() {
     gate_.ShowStateText(res::kStateOffline);
 }
 
-void CMainFrame::ShowStateLine(const QString& text) {
+void CMainFrame::ShowStateLine(std::uint16_t id, const QString& text) {
     if (auto* label = statusBar()->findChild<QLabel*>("StatusText"))
         label->setText(text);
-    if (auto* pane = qobject_cast<QLabel*>(TaskSplitter_ ? TaskSplitter_->GetPane(0, 0) : nullptr))
-        pane->setText(text);
+    if (stateView_)
+        stateView_->SetStateText(id, text);
 }
 
 void CMainFrame::ShowPromptLine(const QString& text) {
     statusBar()->showMessage(text);
+    if (stateView_ && !text.isEmpty())
+        stateView_->ShowPrompt(text);
 }
 
 void CMainFrame::ApplyScraperInfo(std::uint8_t scraperByte) {
@@ -423,6 +456,12 @@ void CMainFrame::RunCommand(int command) {
     if (custom != handlers_.end()) {
         custom->second();
         return;
+    }
+    for (const auto& [machineCommand, run] : kMachineCommands) {
+        if (command == machineCommand) {
+            run(*commands_);
+            return;
+        }
     }
     for (const auto& [previewCommand, mode] : kPreviewCommands) {
         if (command == previewCommand) {
@@ -585,6 +624,7 @@ void CMainFrame::SwitchLanguage(int languageId) {
     RelabelCheckBoxes();
     gate_.ShowStateText(gate_.GetShownStateText());
     UpdatePanels(0);
+    LoadShortcutLabels();
     UpdateCommands();
     emit LanguageChanged();
 }
@@ -615,6 +655,7 @@ bool CMainFrame::OnClose() {
         return false;
     }
     threads_.StopAll(*params_, PumpOnce);
+    JoinFeedbackThread();
     if (params_->MachineSettings.Intercommunication > 0)
         TeardownDevice(device_);
     return true;

@@ -6,6 +6,9 @@
 
 #include "app/framestatus.h"
 #include "app/framethreads.h"
+#include "app/shortcutbar.h"
+#include "control/feedbackmonitor.h"
+#include "control/machinecommands.h"
 #include "machine/machinestate.h"
 #include "machine/statetimer.h"
 
@@ -18,6 +21,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -38,6 +43,7 @@ class CZorVanDeviceInterface;
 namespace app {
 
 class CMyCoolBar;
+class CStateView;
 class COutlookSplitterWnd;
 
 class CMainFrame : public QMainWindow {
@@ -91,6 +97,44 @@ public:
     platform::AutoResetEvent* commandReplyEvent = nullptr;
     std::function<std::array<std::uint8_t, 3>()> boardVersion;
 
+    // WM_FRAME_NOTIFY: runs the notification's frame action on this (the user-interface) thread. `path`
+    // is the file argument of the codes that name one.
+    void OnFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
+    // Posts WM_FRAME_NOTIFY from any thread and returns at once.
+    void PostFrameNotify(int code, std::intptr_t argument = 0);
+    // Sends it: from another thread the call waits until the frame's thread has run it, so `path` need
+    // only live until this returns (the codes that name a file).
+    void SendFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
+    // The shortcut bar's notification (message 21024): kind, then the item or folder index.
+    int OnShortcutBarNotify(int kind, int argument);
+    void LoadShortcutLabels();
+    int ShortcutFolder = 0;
+
+    // The machine commands (Cancel, Pause, Continue, Reset, Flash, Return, purge, queries).
+    control::MachineCommands& Commands() { return *commands_; }
+    void Reconnect();
+    void ShowBoardAlarm(int alarmCode);
+    void OnUpdateCarriageRise(QAction* action);
+    // The device feedback thread's monitor while it runs, else null.
+    control::FeedbackMonitor* Monitor() const { return monitor_.get(); }
+    CStateView* StateView() const { return stateView_; }
+
+    // Frame actions of later subsystems that notifications run: open a raster file as a task (flag 1:
+    // the task to print), remove the task of a file (1: and delete the file), height detection, the
+    // cleaning sequence, continuous printing; the layered job's cancel and stop; the rip-stream state;
+    // the active document's ink levels.
+    std::function<void(const std::string& path, int flag)> openRipFile;
+    std::function<void(const std::string& path, int deleteFile)> deleteTaskByFile;
+    std::function<void()> detectMediaHeight;
+    std::function<void()> runCleaningSequence;
+    std::function<void()> startContinuousPrint;
+    std::function<void()> setLayeredCancelConfirmed;
+    std::function<void()> stopLayeredJob;
+    std::function<bool()> ripStreamActive;
+    std::function<void(const control::InkLevels&)> setInkLevels;
+    std::function<void(const control::InkLevels&)> setInkLevels2;
+    std::function<void()> sendUvLampSetup;
+
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
@@ -127,7 +171,12 @@ private:
     void OnCheckBox(int command);
     void RelabelCheckBoxes();
     void RelabelToolBarButtons();
-    void ShowStateLine(const QString& text);
+    void ShowStateLine(std::uint16_t id, const QString& text);
+    void StartFeedbackThread();
+    control::CommandHooks MakeCommandHooks();
+    void ConnectShortcutBar();
+    void JoinFeedbackThread();
+    void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
     void ReloadParams();
@@ -141,6 +190,11 @@ private:
     GuiStatusSink sink_;
     machine::MachineGate gate_{&sink_, &timers_};
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
+    std::unique_ptr<control::MachineCommands> commands_;
+    std::unique_ptr<control::FeedbackMonitor> monitor_;
+    std::thread feedbackThread_;
+    CStateView* stateView_ = nullptr;
+    ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;
     int scraperMode_ = 1;
     std::map<int, QAction*> actions_;

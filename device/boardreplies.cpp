@@ -18,14 +18,11 @@ constexpr std::uint16_t kDataPacket = 0x110;
 constexpr std::uint16_t kRicohReadBack = 0x183;
 constexpr std::uint16_t kKyoceraReadBack = 0x18B;
 
-const MachineSettingsRecord& Machine() {
-    return DeviceSettings().MachineSettings;
-}
-
 // One message as the storing rules read it.
 struct Reply {
     const BoardPacket& packet;
     Card card;
+    const MachineSettingsRecord& machine;
 
     std::uint8_t D(std::size_t i) const { return packet.Data(i); }
     std::uint32_t Le(std::size_t at, std::size_t bytes) const {
@@ -41,11 +38,11 @@ struct Reply {
             to[i] = D(i);
     }
     int Head() const {
-        const auto& m = Machine();
+        const auto& m = machine;
         return ReplyHeadNumber(D(0), packet.Source(), card, m.CurrentPrinter.HeadManufacturer,
                                m.OutputCardNum, m.MoveCardNum);
     }
-    bool HeadTypeIs(std::string_view type) const { return Machine().CurrentPrinter.HeadManufacturer == type; }
+    bool HeadTypeIs(std::string_view type) const { return machine.CurrentPrinter.HeadManufacturer == type; }
 };
 
 // A number from the board that falls outside the record: the message is dropped.
@@ -407,7 +404,7 @@ bool BoardReplyDecoder::ReadMessage(Incoming& message) {
         return true;
     }
     CPcieCard* second = device_.SecondaryCard();
-    if (Machine().OutputCardNum != 2 || !second)
+    if (DeviceSettings()->MachineSettings.OutputCardNum != 2 || !second)
         return false;
     std::this_thread::sleep_for(waits_.secondCardRead);
     if (device_.InCom(bytes, length, second) == 1 && length == static_cast<int>(BoardPacket::kSize)) {
@@ -426,7 +423,8 @@ int BoardReplyDecoder::Dispatch(const Incoming& message, BoardReplyState& state)
     case 0x711:
         return Relay(message);
     }
-    return StoreReply(Reply{message.packet, message.card}, state);
+    const auto settings = DeviceSettings();
+    return StoreReply(Reply{message.packet, message.card, settings->MachineSettings}, state);
 }
 
 void BoardReplyDecoder::Send(BoardPacket& packet, std::uint8_t board, Card card) {
@@ -439,7 +437,7 @@ void BoardReplyDecoder::Send(BoardPacket& packet, std::uint8_t board, Card card)
 int BoardReplyDecoder::Restart(const Incoming& message) {
     if (message.packet.Source() != MCB)
         return 0;
-    const bool twoCards = Machine().OutputCardNum == 2;
+    const bool twoCards = DeviceSettings()->MachineSettings.OutputCardNum == 2;
     BoardPacket p;
     if (twoCards) {
         p.SetIdentifierWord(0x1121);
@@ -467,7 +465,8 @@ int BoardReplyDecoder::Restart(const Incoming& message) {
 // Print end (0x393) goes on to the head boards that do not hear the motion board; 0x397 and 0x711 tell
 // the firing board (and for 0x711 every head board) that the motion board is ready.
 int BoardReplyDecoder::Relay(const Incoming& message) {
-    const auto& m = Machine();
+    const auto settings = DeviceSettings();
+    const auto& m = settings->MachineSettings;
     const bool twoCards = m.OutputCardNum == 2, twoBoards = m.MoveCardNum == 2;
     const std::uint16_t id = message.packet.Identifier();
     BoardPacket p(0, id == 0x393 ? 0x0393 : 0x0712);
@@ -541,6 +540,54 @@ void BoardReplyDecoder::GiveUpStalledReadBack() {
     LogCommand("Waveform read-back 0x%03X given up after %zu of %zu data packets",
                static_cast<unsigned>(readBack_->identifier), readBack_->received, readBack_->packets);
     readBack_.reset();
+}
+
+int SharedBoardReplies::ReadAndDeliver(CZorVanDeviceInterface& device, PacketBytes* copy, int& length) {
+    PacketBytes own{};
+    const int code = device.ReadDeviceMessage(working_, copy ? copy : &own, length);
+    const bool read = length == static_cast<int>(BoardPacket::kSize);
+    if (!copy)
+        length = 0;
+    if (!read && code == 0)
+        return code;
+    {
+        std::lock_guard lock(mutex_);
+        latest_ = working_;
+        if (code != 0 && code != kReplyNoCard) {
+            recent_.push_back({code, ++sequence_, working_});
+            if (recent_.size() > kKept)
+                recent_.pop_front();
+        }
+    }
+    delivered_.notify_all();
+    return code;
+}
+
+std::uint64_t SharedBoardReplies::LastSequence() const {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+const SharedBoardReplies::Delivery* SharedBoardReplies::Find(int code, std::uint64_t after) const {
+    for (const auto& d : recent_)
+        if (d.code == code && d.sequence > after)
+            return &d;
+    return nullptr;
+}
+
+std::optional<SharedBoardReplies::Delivery> SharedBoardReplies::WaitFor(int code, std::uint64_t after,
+                                                                        std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const Delivery* found = nullptr;
+    delivered_.wait_for(lock, timeout, [&] { return (found = Find(code, after)) != nullptr; });
+    if (!found)
+        return std::nullopt;
+    return *found;
+}
+
+BoardReplyState SharedBoardReplies::Latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
 }
 
 } // namespace device

@@ -15,7 +15,10 @@
 #include "device/deviceinterface.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -84,6 +87,42 @@ private:
     CDevicePCIE& device_;
     const DeviceWaits& waits_;
     std::optional<ReadBack> readBack_;
+};
+
+// The decoded replies passed from the one thread that reads the boards' messages (the feedback thread)
+// to the threads that wait for them. The reading thread decodes into a record of its own; every reply
+// is then handed on with a copy of the record as that reply left it, so a waiter reads its reply's own
+// values even when the next message of the same kind has already been decoded.
+class SharedBoardReplies {
+public:
+    struct Delivery {
+        int code = 0;
+        std::uint64_t sequence = 0; // counts the replies handed on, from 1
+        BoardReplyState state;
+    };
+    static constexpr std::size_t kKept = 32; // replies kept for waiters that come late
+
+    // The reading thread only: one ReadDeviceMessage of `device` into the reading thread's record; its
+    // result as ReadDeviceMessage gives it. A reply code other than 0 and kReplyNoCard is handed on.
+    int ReadAndDeliver(CZorVanDeviceInterface& device, PacketBytes* copy, int& length);
+
+    // The sequence of the last reply handed on; a waiter notes it before it sends its request.
+    std::uint64_t LastSequence() const;
+    // The first reply with `code` handed on after `after` (the oldest kept when the waiter came late),
+    // waiting at most `timeout` for it; nothing when none came.
+    std::optional<Delivery> WaitFor(int code, std::uint64_t after, std::chrono::milliseconds timeout);
+    // A copy of the record as the last message left it, for readers of the latest values.
+    BoardReplyState Latest() const;
+
+private:
+    const Delivery* Find(int code, std::uint64_t after) const;
+
+    BoardReplyState working_; // the reading thread's own
+    mutable std::mutex mutex_;
+    std::condition_variable delivered_;
+    BoardReplyState latest_;
+    std::deque<Delivery> recent_;
+    std::uint64_t sequence_ = 0;
 };
 
 } // namespace device

@@ -272,13 +272,14 @@ bool SendBoardSetup(CZorVanDeviceInterface& device, const BoardSetupWaits& waits
     if (BoardTypeIs(kBoardTypePcieV3) || BoardTypeIs(kBoardTypeUsbV3))
         SendHeadSetupV3(device, waits);
     else if (BoardTypeIs(kBoardTypeUsb))
-        SendLegacySetup(device, DeviceSettings());
+        SendLegacySetup(device, *DeviceSettings());
     Pause(waits.settle);
     return true;
 }
 
 bool SendHeadSetupV3(CZorVanDeviceInterface& device, const BoardSetupWaits& waits) {
-    const PrintParam& settings = DeviceSettings();
+    const auto snapshot = DeviceSettings();
+    const PrintParam& settings = *snapshot;
     const auto& m = settings.MachineSettings;
     const std::string& headType = m.CurrentPrinter.HeadManufacturer;
     if (headType == kHeadKM1024i || headType == kHeadKM1024a)
@@ -293,7 +294,8 @@ bool SendHeadSetupV3(CZorVanDeviceInterface& device, const BoardSetupWaits& wait
 }
 
 bool SendKM1024HeadSetup(CZorVanDeviceInterface& device, const BoardSetupWaits& waits) {
-    const PrintParam& settings = DeviceSettings();
+    const auto snapshot = DeviceSettings();
+    const PrintParam& settings = *snapshot;
     const auto& m = settings.MachineSettings;
     if (m.UVLampCtrl == 1 || m.HeadArrangement.IfTempCtrl == 1)
         SendSetPositions(device, kHeadTemperature, BuildHeadTemperatureTable(settings, kLastPacketColourRow),

@@ -9,11 +9,20 @@ namespace device {
 CZorVanDeviceInterface::CZorVanDeviceInterface() = default;
 
 void CZorVanDeviceInterface::ClampTimeouts(const TimeoutLimits& limits) {
-    auto& m = DeviceSettings().MachineSettings;
-    m.CommandTimeout = std::clamp(m.CommandTimeout, limits.commandMin, limits.commandMax);
-    m.DataTimeoutUnbidi = std::clamp(m.DataTimeoutUnbidi, limits.unbidiMin, limits.unbidiMax);
-    m.DataTimeoutBidi = std::clamp(m.DataTimeoutBidi, limits.bidiMin, limits.bidiMax);
-    timeouts_ = {m.CommandTimeout, m.DataTimeoutUnbidi, m.DataTimeoutBidi};
+    {
+        auto settings = DeviceSettings();
+        const auto& m = settings->MachineSettings;
+        timeouts_ = {std::clamp(m.CommandTimeout, limits.commandMin, limits.commandMax),
+                     std::clamp(m.DataTimeoutUnbidi, limits.unbidiMin, limits.unbidiMax),
+                     std::clamp(m.DataTimeoutBidi, limits.bidiMin, limits.bidiMax)};
+    }
+    if (!OnPrintParamOwnerThread())
+        return;
+    auto& m = GetPrintParam()->MachineSettings;
+    m.CommandTimeout = timeouts_.CommandTimeout;
+    m.DataTimeoutUnbidi = timeouts_.DataTimeoutUnbidi;
+    m.DataTimeoutBidi = timeouts_.DataTimeoutBidi;
+    PublishPrintParam();
 }
 
 void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, const JobSettingsSource& job) {
@@ -32,12 +41,12 @@ void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, c
     settings.JitterEnabled = 0;
 }
 
-PrintParam& DeviceSettings() {
-    return *GetPrintParam();
+std::shared_ptr<const PrintParam> DeviceSettings() {
+    return PrintParamSnapshot();
 }
 
 bool BoardTypeIs(std::string_view boardType) {
-    return DeviceSettings().MachineSettings.OutputInterface == boardType;
+    return DeviceSettings()->MachineSettings.OutputInterface == boardType;
 }
 
 } // namespace device

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -90,9 +91,10 @@ struct JobSettingsSource {
 // job. The jitter is always left off.
 void FillJobPrintSettings(JobPrintSettings& settings, const PrintParam& param, const JobSettingsSource& job);
 
-// What the boards last reported, as the reply decoder leaves it: one process-wide record, written by the
-// feedback thread only and read by the dialogs once their reply event has fired. Each value stays until
-// the next message of its kind. Multi-byte values are assembled little-endian from the message's data.
+// What the boards last reported, as the reply decoder leaves it: written by the thread that reads the
+// boards' messages only. Other threads never read that thread's record in place: they get copies through
+// SharedBoardReplies (device/boardreplies.h). Each value stays until the next message of its kind. Multi-byte
+// values are assembled little-endian from the message's data.
 struct BoardReplyState {
     static constexpr std::size_t kHeads = 64;
     static constexpr std::size_t kVoltageBanks = 3;
@@ -238,8 +240,10 @@ public:
     const std::array<std::uint8_t, kReceiveBlockSize>& ReceiveBlock() const { return receiveBlock_; }
 
 protected:
-    // Limits the time-out settings of the parameter record in place, so that every later reader and the
-    // next save see the limited values, and keeps a copy.
+    // Limits the time-out settings and keeps the limited values. On the thread that owns the parameter
+    // record (where the program builds its device object) they are also written back into the record and
+    // published, so that later readers and the next save see them; a device built on any other thread
+    // leaves the record alone.
     void ClampTimeouts(const TimeoutLimits& limits);
     PassCommandRecord& RecordOrOwn(PassCommandRecord* record) { return record ? *record : passRecord_; }
 
@@ -249,8 +253,9 @@ protected:
     DeviceTimeouts timeouts_{};
 };
 
-// The settings the device layer reads; the process-wide record, built on first use.
-PrintParam& DeviceSettings();
+// The settings the device layer reads: the published snapshot of the parameter record (built on first
+// use). An operation takes it once and holds it while it runs.
+std::shared_ptr<const PrintParam> DeviceSettings();
 bool BoardTypeIs(std::string_view boardType);
 
 } // namespace device

@@ -20,7 +20,7 @@ void LogFormatted(const char* format, va_list args) {
 } // namespace
 
 bool DebugLogOn() {
-    return DeviceSettings().SystemSettings.IsDebug != 0;
+    return DeviceSettings()->SystemSettings.IsDebug != 0;
 }
 
 void LogCommandLine(std::string_view text) {

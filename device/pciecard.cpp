@@ -138,7 +138,7 @@ CPcieDeviceList::~CPcieDeviceList() {
 
 void CPcieDeviceList::Clear() {
     for (auto& card : cards_)
-        card.reset(); // closes the card
+        card.reset(); // closes the card unless a holder still keeps it
     names_.clear();
 }
 
@@ -166,12 +166,16 @@ int CPcieDeviceList::RebuildDeviceList() {
 }
 
 CPcieCard* CPcieDeviceList::GetDevice(std::uint16_t index) {
+    return ShareDevice(index).get();
+}
+
+std::shared_ptr<CPcieCard> CPcieDeviceList::ShareDevice(std::uint16_t index) {
     std::lock_guard lock(mutex_);
     if (index >= names_.size() || names_[index].empty())
         return nullptr;
     if (!cards_[index])
-        cards_[index] = std::make_unique<CPcieCard>(names_[index]);
-    return cards_[index].get();
+        cards_[index] = std::make_shared<CPcieCard>(names_[index]);
+    return cards_[index];
 }
 
 void CPcieDeviceList::CloseAllDevices() {

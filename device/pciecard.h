@@ -104,7 +104,8 @@ private:
 };
 
 // The cards answering to the device names "<prefix>00" to "<prefix>99", in the order of their numbers.
-// Card objects are created on first request and belong to the list.
+// Card objects are created on first request and shared: the list and whoever took one with ShareDevice
+// own it together, so a rebuild never frees a card another thread is working on.
 class CPcieDeviceList {
 public:
     static constexpr std::size_t kMaxDevices = 100;
@@ -121,9 +122,12 @@ public:
     int CreateDeviceList();
     // The card at a list position, opened on its first request and the same object afterwards, also
     // when several threads ask at once; none beyond the count.
+    // The raw pointer stays valid until the list is rebuilt or destroyed.
     CPcieCard* GetDevice(std::uint16_t index);
-    // CreateDeviceList for a reconnection: every card object handed out before is gone afterwards, so
-    // no other thread may be inside a call on one, and holders take their card again from GetDevice.
+    // The same card, owned together with the list; it stays open while a holder keeps it.
+    std::shared_ptr<CPcieCard> ShareDevice(std::uint16_t index);
+    // CreateDeviceList for a reconnection: the list lets go of every card; a card that a holder of
+    // ShareDevice still keeps closes when the holder lets go, pointers from GetDevice are gone.
     int RebuildDeviceList();
 
     // Stops each card's notification thread, closes and frees every card and forgets every name; the
@@ -139,7 +143,7 @@ private:
     mutable std::mutex mutex_;
     std::string prefix_;
     std::vector<std::string> names_;
-    std::array<std::unique_ptr<CPcieCard>, kMaxDevices> cards_;
+    std::array<std::shared_ptr<CPcieCard>, kMaxDevices> cards_;
 };
 
 // The process-wide card list, built with the card's name prefix on its first use and closed at process

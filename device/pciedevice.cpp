@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::uint16_t kTlpSize = 128;
 
-const MachineSettingsRecord& Machine() {
-    return DeviceSettings().MachineSettings;
-}
-
 int IntStatusFromRegister(std::uint32_t value) {
     if (value & kIntStatusAboveHighWater)
         return 2;
@@ -42,12 +38,12 @@ std::uint32_t HeadInterfaceCode(std::string_view headType) {
     return 0;
 }
 
-void SetTlpSizes(CPcieCard* card) {
+void SetTlpSizes(const std::shared_ptr<CPcieCard>& card) {
     card->SetDmaTlpSize(kTlpSize, true);
     card->SetDmaTlpSize(kTlpSize, false);
 }
 
-std::uint32_t ReadCardIndex(CPcieCard* card) {
+std::uint32_t ReadCardIndex(const std::shared_ptr<CPcieCard>& card) {
     std::uint32_t value = 0; // an unreadable card does not claim to be the primary one
     card->ReadRegister(VIRTEX5_CARD_INDEX, value);
     return value;
@@ -63,8 +59,8 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
     return text + ")";
 }
 
-void WriteBoth(CPcieCard* first, CPcieCard* second, std::uint32_t offset, std::uint32_t value) {
-    for (CPcieCard* card : {first, second})
+template <typename Cards> void WriteBoth(const Cards& cards, std::uint32_t offset, std::uint32_t value) {
+    for (const auto& card : {cards.primary, cards.secondary})
         if (card)
             card->WriteRegister(offset, value);
 }
@@ -82,11 +78,27 @@ CDevicePCIE::CDevicePCIE(CPcieDeviceList& cards, DeviceWaits waits) : cards_(car
 
 // --- binding -----------------------------------------------------------------------------------------
 
+CDevicePCIE::BoundCards CDevicePCIE::Bound() const {
+    std::lock_guard lock(bindMutex_);
+    return {primary_, secondary_};
+}
+
+CDevicePCIE::CardPtr CDevicePCIE::Resolve(CPcieCard* card) const {
+    BoundCards bound = Bound();
+    if (!card || card == bound.primary.get())
+        return bound.primary;
+    if (card == bound.secondary.get())
+        return bound.secondary;
+    return nullptr; // not bound (any more): nothing here keeps it alive
+}
+
 int CDevicePCIE::ReconnectDevice() {
-    // the rebuild frees the card objects: no send, packet or message read may still be on one
-    if (!StopRunningSend())
-        LogCommand("ReconnectDevice: the data send did not stop within %d ms",
+    // a send still writing to the cards would go on into a card list that has changed under it
+    if (!StopRunningSend()) {
+        LogCommand("ReconnectDevice: the data send did not stop within %d ms, the cards stay bound",
                    static_cast<int>(waits_.busyLimit.count()));
+        return -1;
+    }
     std::scoped_lock lock(commandLock_, secondaryLock_, messageLock_);
     Unbind();
     cards_.RebuildDeviceList();
@@ -103,35 +115,38 @@ int CDevicePCIE::OpenDevice() {
 }
 
 void CDevicePCIE::Unbind() {
-    primary_ = nullptr;
-    secondary_ = nullptr;
+    {
+        std::lock_guard lock(bindMutex_);
+        primary_.reset();
+        secondary_.reset();
+    }
     pendingWords_.clear();
 }
 
 int CDevicePCIE::BindCards() {
     Unbind();
-    CPcieCard* card0 = cards_.GetDeviceCount() > 0 ? cards_.GetDevice(0) : nullptr;
+    CardPtr card0 = cards_.GetDeviceCount() > 0 ? cards_.ShareDevice(0) : nullptr;
     if (!card0)
         return 0;
     SetTlpSizes(card0);
-    if (Machine().OutputCardNum <= 1) {
-        primary_ = card0;
-        return 1;
+    BoundCards bound{card0, nullptr};
+    CardPtr card1 = cards_.GetDeviceCount() > 1 ? cards_.ShareDevice(1) : nullptr;
+    if (DeviceSettings()->MachineSettings.OutputCardNum > 1) {
+        std::uint32_t index0 = ReadCardIndex(card0);
+        LogCommandDebug("Device(0) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index0));
+        if (card1) {
+            std::uint32_t index1 = ReadCardIndex(card1);
+            SetTlpSizes(card1);
+            LogCommandDebug("Device(1) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index1));
+            // the card that reports 1 serves as the primary card; card 0 when both do, card 1 when
+            // neither does
+            bool card0First = index0 == 1;
+            bound = {card0First ? card0 : card1, card0First ? card1 : card0};
+        }
     }
-    std::uint32_t index0 = ReadCardIndex(card0);
-    LogCommandDebug("Device(0) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index0));
-    CPcieCard* card1 = cards_.GetDeviceCount() > 1 ? cards_.GetDevice(1) : nullptr;
-    if (!card1) {
-        primary_ = card0;
-        return 1;
-    }
-    std::uint32_t index1 = ReadCardIndex(card1);
-    SetTlpSizes(card1);
-    LogCommandDebug("Device(1) VIRTEX5_CARD_INDEX: %d", static_cast<int>(index1));
-    // the card that reports 1 serves as the primary card; card 0 when both do, card 1 when neither does
-    bool card0First = index0 == 1;
-    primary_ = card0First ? card0 : card1;
-    secondary_ = card0First ? card1 : card0;
+    std::lock_guard lock(bindMutex_);
+    primary_ = bound.primary;
+    secondary_ = bound.secondary;
     return 1;
 }
 
@@ -142,7 +157,7 @@ int CDevicePCIE::GetDeviceStatus() {
 int CDevicePCIE::FlushDevice() {
     if (cards_.GetDeviceCount() == 0)
         return 1;
-    if (CPcieCard* card = PrimaryCard()) {
+    if (CardPtr card = Bound().primary) {
         std::vector<std::uint8_t> zeros(kFlushSize, 0);
         std::uint32_t written = 0;
         if (card->WriteDMA(zeros, written) <= 0)
@@ -164,15 +179,15 @@ int CDevicePCIE::OutCom(std::span<const std::uint8_t> frame, Card target) {
         return OutCom2(frame);
     }
     std::lock_guard lock(commandLock_);
-    return WriteFrame(PrimaryCard(), frame, "--> OutCom: %d bytes", true);
+    return WriteFrame(Bound().primary, frame, "--> OutCom: %d bytes", true);
 }
 
 int CDevicePCIE::OutCom2(std::span<const std::uint8_t> frame) {
     std::lock_guard lock(secondaryLock_);
-    return WriteFrame(SecondaryCard(), frame, "--> OutCom(2): %d bytes", false);
+    return WriteFrame(Bound().secondary, frame, "--> OutCom(2): %d bytes", false);
 }
 
-int CDevicePCIE::WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix,
+int CDevicePCIE::WriteFrame(const CardPtr& card, std::span<const std::uint8_t> frame, const char* logPrefix,
                             bool markError) {
     static constexpr const char* kWordErrors[4] = {
         "WriteRegister VIRTEX5_CMD_FIFO error reg[0]!", "WriteRegister VIRTEX5_CMD_FIFO error reg[1]!",
@@ -236,13 +251,14 @@ bool CDevicePCIE::FillPending(CPcieCard* card, std::deque<std::uint32_t>& pendin
     return true;
 }
 
-int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* card) {
+int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* which) {
     length = 0;
-    if (!card)
-        card = PrimaryCard();
+    std::lock_guard lock(messageLock_);
+    const bool secondary = which && which != PrimaryCard();
+    CardPtr owned = Resolve(which);
+    CPcieCard* card = owned.get();
     if (!card)
         return 0;
-    std::lock_guard lock(messageLock_);
     auto& pending = pendingWords_[card];
     std::uint32_t depth = 0;
     if (!ReadMessageDepth(card, depth))
@@ -274,8 +290,7 @@ int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* card) {
             if (DebugLogOn()) {
                 char head[48];
                 std::snprintf(head, sizeof head,
-                              card == PrimaryCard() ? "<-- InCom : %d bytes" : "<-- InCom(2) : %d bytes",
-                              length);
+                              secondary ? "<-- InCom(2) : %d bytes" : "<-- InCom : %d bytes", length);
                 LogCommandLine(head + HexBytes(bytes));
             }
             return 1;
@@ -289,27 +304,27 @@ int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* card) {
 
 // --- DMA -------------------------------------------------------------------------------------------------
 
-int CDevicePCIE::ReadIntStatus(CPcieCard* card) {
-    if (!card)
-        card = PrimaryCard();
-    if (!card)
-        return -1;
+int CDevicePCIE::ReadIntStatus(CPcieCard* which) {
+    CardPtr card = Resolve(which);
+    return card ? ReadIntStatusOf(*card) : -1;
+}
+
+int CDevicePCIE::ReadIntStatusOf(CPcieCard& card) {
     std::uint32_t value = 0;
-    if (!card->ReadRegister(VIRTEX5_INT_PENDING, value)) {
+    if (!card.ReadRegister(VIRTEX5_INT_PENDING, value)) {
         LogCommandLine("ReadRegister VIRTEX5_INT_PENDING error!");
         return -1;
     }
     return IntStatusFromRegister(value);
 }
 
-void CDevicePCIE::LogBufferState(bool start) {
-    CPcieCard* card = PrimaryCard();
-    if (!DebugLogOn() || !card)
+void CDevicePCIE::LogBufferState(CPcieCard& card, bool start) {
+    if (!DebugLogOn())
         return;
     std::uint32_t mark = 0, wr = 0, rd = 0;
-    card->ReadRegister(CUR_MARK, mark);
-    card->ReadRegister(CUR_WR, wr);
-    card->ReadRegister(CUR_RD, rd);
+    card.ReadRegister(CUR_MARK, mark);
+    card.ReadRegister(CUR_WR, wr);
+    card.ReadRegister(CUR_RD, rd);
     if (start)
         LogCommand("Start WritePipe0: CUR_WM = %X  "
                    "CUR_WR_PTR = %X  "
@@ -322,31 +337,44 @@ void CDevicePCIE::LogBufferState(bool start) {
                    mark, wr, rd);
 }
 
-bool CDevicePCIE::WaitAboveHighWater() {
+CDevicePCIE::SendTicket::SendTicket(CDevicePCIE& device) : device_(device) {
+    std::lock_guard lock(device_.abortMutex_);
+    ++device_.busy_;
+    generation = ++device_.sendGeneration_;
+}
+
+CDevicePCIE::SendTicket::~SendTicket() {
+    --device_.busy_;
+}
+
+bool CDevicePCIE::WaitAboveHighWater(std::uint64_t generation) {
     std::unique_lock lock(abortMutex_);
-    return abortSignal_.wait_for(lock, waits_.highWaterPoll, [this] { return abort_.load() != 0; });
+    return abortSignal_.wait_for(lock, waits_.highWaterPoll, [&] { return StopRequested(generation); });
 }
 
 void CDevicePCIE::RaiseAbort() {
     {
         std::lock_guard lock(abortMutex_);
-        abort_ = 1;
+        stopGeneration_ = sendGeneration_;
     }
     abortSignal_.notify_all();
 }
 
-int CDevicePCIE::SendInBlocks(std::size_t length, const BlockWriter& writeBlock) {
-    abort_ = 0;
-    LogBufferState(true);
+int CDevicePCIE::SendInBlocks(CPcieCard& card, std::size_t length, std::uint64_t generation,
+                              const BlockWriter& writeBlock) {
+    LogBufferState(card, true);
     std::size_t remaining = length, sent = 0;
     while (remaining > 0) {
-        if (abort_.load()) {
+        if (StopRequested(generation)) {
             LogCommandDebug("Stop Send Data");
             return static_cast<int>(sent);
         }
         // the card's buffer is above its high water: let the heads drain it
-        if (ReadIntStatus() == 2) {
-            WaitAboveHighWater();
+        const int status = ReadIntStatusOf(card);
+        if (status == -1)
+            return static_cast<int>(sent); // a card whose registers fail cannot be fed safely
+        if (status == 2) {
+            WaitAboveHighWater(generation);
             continue;
         }
         auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kDmaBlockSize));
@@ -358,7 +386,7 @@ int CDevicePCIE::SendInBlocks(std::size_t length, const BlockWriter& writeBlock)
         remaining -= block.count;
         sent += block.count;
     }
-    LogBufferState(false);
+    LogBufferState(card, false);
     LogCommandDebug("One Pass Date Output. "
                     "( Send:%d  Actually:%d )",
                     static_cast<int>(length), static_cast<int>(sent));
@@ -376,38 +404,46 @@ bool WriteBlock(CPcieCard* card, std::span<const std::uint8_t> block, std::uint3
 } // namespace
 
 int CDevicePCIE::WritePipe0(std::span<const std::uint8_t> buffer) {
-    CPcieCard* card = PrimaryCard();
+    SendTicket ticket(*this);
+    return SendPipe0(buffer, ticket.generation);
+}
+
+int CDevicePCIE::WritePipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
+    SendTicket ticket(*this);
+    return SendPipeDual(buffer, second, ticket.generation);
+}
+
+int CDevicePCIE::SendPipe0(std::span<const std::uint8_t> buffer, std::uint64_t generation) {
+    CardPtr card = Bound().primary; // kept by this send even when the device is rebound meanwhile
     if (!card || buffer.size() > INT_MAX)
         return 0;
-    return SendInBlocks(buffer.size(), [&](std::size_t offset, std::uint32_t n) {
+    return SendInBlocks(*card, buffer.size(), generation, [&](std::size_t offset, std::uint32_t n) {
         std::uint32_t written = 0;
-        bool ok = WriteBlock(card, buffer.subspan(offset, n), written);
+        bool ok = WriteBlock(card.get(), buffer.subspan(offset, n), written);
         return BlockResult{ok, written};
     });
 }
 
-int CDevicePCIE::WritePipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
-    CPcieCard* first = PrimaryCard();
-    CPcieCard* other = SecondaryCard();
-    if (!first || !other || second.size() < buffer.size() || buffer.size() > INT_MAX)
+int CDevicePCIE::SendPipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second,
+                              std::uint64_t generation) {
+    BoundCards cards = Bound();
+    if (!cards.primary || !cards.secondary || second.size() < buffer.size() || buffer.size() > INT_MAX)
         return 0;
-    return SendInBlocks(buffer.size(), [&](std::size_t offset, std::uint32_t n) {
+    return SendInBlocks(*cards.primary, buffer.size(), generation, [&](std::size_t offset, std::uint32_t n) {
         std::uint32_t written = 0;
-        if (!WriteBlock(first, buffer.subspan(offset, n), written))
+        if (!WriteBlock(cards.primary.get(), buffer.subspan(offset, n), written))
             return BlockResult{false, written};
         // the second card takes as much as the first did, so both stay at the same place of the pass
         std::uint32_t secondWritten = 0;
-        bool ok = WriteBlock(other, second.subspan(offset, written), secondWritten);
+        bool ok = WriteBlock(cards.secondary.get(), second.subspan(offset, written), secondWritten);
         return BlockResult{ok, secondWritten};
     });
 }
 
 int CDevicePCIE::SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) {
-    busy_ = 1;
-    int sent =
-        Machine().OutputCardNum == 2 && !second.empty() ? WritePipeDual(buffer, second) : WritePipe0(buffer);
-    busy_ = 0;
-    return sent;
+    SendTicket ticket(*this); // first: a stop from now on reaches this send
+    const bool dual = DeviceSettings()->MachineSettings.OutputCardNum == 2 && !second.empty();
+    return dual ? SendPipeDual(buffer, second, ticket.generation) : SendPipe0(buffer, ticket.generation);
 }
 
 bool CDevicePCIE::StopRunningSend() {
@@ -430,39 +466,39 @@ void CDevicePCIE::StopSendingPrintData() {
 // --- card registers ----------------------------------------------------------------------------------
 
 void CDevicePCIE::ResetDevicePipe() {
-    CPcieCard* primary = PrimaryCard();
-    if (!primary)
+    if (!Bound().primary)
         return;
     // the card is reset only once a running send has let go of it
     if (!StopRunningSend())
         LogCommand("ResetDevicePipe: the data send did not stop within %d ms",
                    static_cast<int>(waits_.busyLimit.count()));
     LogCommandDebug("ResetDevicePipe");
-    CPcieCard* secondary = SecondaryCard();
-    WriteBoth(primary, secondary, INT_ENABLE, kDdrLoopIntEnable);
-    WriteBoth(primary, secondary, RESET_n, 0);
+    BoundCards cards = Bound();
+    WriteBoth(cards, INT_ENABLE, kDdrLoopIntEnable);
+    WriteBoth(cards, RESET_n, 0);
     std::this_thread::sleep_for(waits_.resetPulse);
-    WriteBoth(primary, secondary, RESET_n, 0);
+    WriteBoth(cards, RESET_n, 0);
 }
 
 void CDevicePCIE::EnableInterrupts() {
-    WriteBoth(PrimaryCard(), SecondaryCard(), INT_ENABLE, 7);
+    WriteBoth(Bound(), INT_ENABLE, 7);
 }
 
 void CDevicePCIE::ConfigureHeadInterface(int bitsPerPixel) {
-    const auto& m = Machine();
+    const auto settings = DeviceSettings();
+    const auto& m = settings->MachineSettings;
     if (bitsPerPixel == -1)
         bitsPerPixel = m.BitsPerPixel;
     const std::uint32_t twoBit = bitsPerPixel != 0 && bitsPerPixel != 1 ? 1 : 0;
     const std::uint32_t gray = HeadInterfaceCode(m.CurrentPrinter.HeadManufacturer) | twoBit << 4;
-    WriteBoth(PrimaryCard(), SecondaryCard(), GRAY_SCALE_SEL, gray);
+    WriteBoth(Bound(), GRAY_SCALE_SEL, gray);
     LogCommandDebug("Set GRAY_SCALE_SEL 0x%02X", gray);
 
     // the head boards learn the data width whatever the board type
     SendCommandPacket(kHeadInterfaceCommand, static_cast<int>(twoBit) + 1, -1, -1, -1, 0);
 
     const std::uint32_t fiber = m.OutputBitWidth == 64 ? 3 : 1;
-    WriteBoth(PrimaryCard(), SecondaryCard(), FIBER_CHANNEL, fiber);
+    WriteBoth(Bound(), FIBER_CHANNEL, fiber);
     LogCommandDebug("Set FIBER_CHANNEL 0x%02X", fiber);
 
     std::array<std::uint8_t, 4> waveSet{0xFF, 0xFF, static_cast<std::uint8_t>(m.WaveSetIndex), CB};
@@ -476,7 +512,7 @@ void CDevicePCIE::ConfigureHeadInterface(int bitsPerPixel) {
 
 void CDevicePCIE::SetReverseBit(int flag) {
     const std::uint32_t value = flag != 0 ? 1 : 0;
-    if (CPcieCard* card = PrimaryCard())
+    if (CardPtr card = Bound().primary)
         card->WriteRegister(REVERSE_BIT_SEL, value);
     LogCommandDebug("Set REVERSE_BIT_SEL 0x%02X", value);
 }

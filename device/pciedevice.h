@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -33,7 +34,8 @@ public:
 
     explicit CDevicePCIE(CPcieDeviceList& cards = PcieDeviceList(), DeviceWaits waits = {});
 
-    // Both rebuild the card list and bind again; OpenDevice's result.
+    // Both rebuild the card list and bind again; OpenDevice's result. -1 when a running send did not stop
+    // within busyLimit: nothing is rebuilt and the cards stay bound.
     int ReconnectDevice() override;
     int DisconnectDevice() override;
     void ReleaseDevice() override {}
@@ -41,7 +43,8 @@ public:
     int OpenDevice() override;
     int GetDeviceStatus() override;
     int FlushDevice() override;
-    // The bytes the card took; fewer than asked when the send failed or was stopped.
+    // The bytes the card took; fewer than asked when the send failed (also when the card's interrupt
+    // status cannot be read) or was stopped. A stop applies to every send that had started when it came.
     int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) override;
     void ResetDevicePipe() override;
     void EnableInterrupts() override;
@@ -57,15 +60,19 @@ public:
     int OutCom(std::span<const std::uint8_t> frame, Card target = Card::Primary);
     int OutCom2(std::span<const std::uint8_t> frame);
     // One message from the message FIFO of `card` (the primary card when none): 1 with `length` 16, or
-    // 0. A message is taken only once all four of its words are there.
+    // 0 (also for a card that is not bound). A message is taken only once all four of its words are
+    // there.
     int InCom(PacketBytes& message, int& length, CPcieCard* card = nullptr);
+    // A send of their own, as SendPassData's.
     int WritePipe0(std::span<const std::uint8_t> buffer);
     int WritePipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second);
-    // CardIntStatus of `card` (the primary card when none); a failed read is logged.
+    // CardIntStatus of `card` (the primary card when none; -1 for a card that is not bound); a failed
+    // read is logged.
     int ReadIntStatus(CPcieCard* card = nullptr);
 
-    CPcieCard* PrimaryCard() const { return primary_.load(); }
-    CPcieCard* SecondaryCard() const { return secondary_.load(); }
+    // The bound cards, for identity and for the calling thread's own use while nothing rebinds.
+    CPcieCard* PrimaryCard() const { return Bound().primary.get(); }
+    CPcieCard* SecondaryCard() const { return Bound().secondary.get(); }
     bool SendBusy() const { return busy_.load() != 0; }
 
 protected:
@@ -79,13 +86,40 @@ private:
         std::uint32_t count;
     };
     using BlockWriter = std::function<BlockResult(std::size_t offset, std::uint32_t n)>;
+    using CardPtr = std::shared_ptr<CPcieCard>;
+    struct BoundCards {
+        CardPtr primary;
+        CardPtr secondary;
+    };
+    // One send from start to end: counts as running and carries the stop generation it started in.
+    class SendTicket {
+    public:
+        explicit SendTicket(CDevicePCIE& device);
+        ~SendTicket();
+        SendTicket(const SendTicket&) = delete;
+        SendTicket& operator=(const SendTicket&) = delete;
+        std::uint64_t generation;
 
-    int WriteFrame(CPcieCard* card, std::span<const std::uint8_t> frame, const char* logPrefix,
+    private:
+        CDevicePCIE& device_;
+    };
+
+    // The cards bound now, owned for as long as the caller keeps them.
+    BoundCards Bound() const;
+    // `card` when it is one of the bound cards, shared; the primary when null; else null.
+    CardPtr Resolve(CPcieCard* card) const;
+    int WriteFrame(const CardPtr& card, std::span<const std::uint8_t> frame, const char* logPrefix,
                    bool markError);
-    int SendInBlocks(std::size_t length, const BlockWriter& writeBlock);
-    void LogBufferState(bool start);
-    // Waits one high-water step; true when the abort flag ended it.
-    bool WaitAboveHighWater();
+    int SendPipe0(std::span<const std::uint8_t> buffer, std::uint64_t generation);
+    int SendPipeDual(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second,
+                     std::uint64_t generation);
+    int SendInBlocks(CPcieCard& card, std::size_t length, std::uint64_t generation,
+                     const BlockWriter& writeBlock);
+    void LogBufferState(CPcieCard& card, bool start);
+    int ReadIntStatusOf(CPcieCard& card);
+    bool StopRequested(std::uint64_t generation) const { return stopGeneration_.load() >= generation; }
+    // Waits one high-water step; true when a stop ended it.
+    bool WaitAboveHighWater(std::uint64_t generation);
     bool ReadMessageDepth(CPcieCard* card, std::uint32_t& depth);
     bool FillPending(CPcieCard* card, std::deque<std::uint32_t>& pending, std::size_t words);
     void RaiseAbort();
@@ -97,15 +131,18 @@ private:
 
     CPcieDeviceList& cards_;
     DeviceWaits waits_;
-    std::atomic<CPcieCard*> primary_{nullptr};
-    std::atomic<CPcieCard*> secondary_{nullptr};
+    mutable std::mutex bindMutex_; // guards the two pointers only; never held across a card call
+    CardPtr primary_;
+    CardPtr secondary_;
     std::mutex commandLock_;   // keeps every packet to the primary card whole
     std::mutex secondaryLock_; // the same for the secondary card
 
-    std::atomic<int> abort_{0};
+    // Each send takes the next generation when it starts; a stop covers every generation started so far.
     std::atomic<int> busy_{0};
     std::mutex abortMutex_;
     std::condition_variable abortSignal_;
+    std::uint64_t sendGeneration_ = 0; // under abortMutex_
+    std::atomic<std::uint64_t> stopGeneration_{0};
 
     // Message words read but not yet taken as a message, per card.
     std::mutex messageLock_;

@@ -77,7 +77,7 @@ int CVqUSB::SendData(int code, std::span<std::uint8_t> data) {
 int CVqUSB::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
     if (PacketBoard())
         return SendCommandPacket(code, p1, p2, p3, p4, p5);
-    const LegacyCommand command = EncodeLegacyCommand(code, p1, DeviceSettings());
+    const LegacyCommand command = EncodeLegacyCommand(code, p1, *DeviceSettings());
     if (command.frame.empty())
         return command.result;
     const int written = WriteFrame(command.frame);
@@ -87,7 +87,7 @@ int CVqUSB::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
 int CVqUSB::SendPrintParam() {
     if (PacketBoard())
         return SendPrintParamPackets();
-    auto frames = LegacyPrintParamFrames(DeviceSettings(), jobSettings_);
+    auto frames = LegacyPrintParamFrames(*DeviceSettings(), jobSettings_);
     return frames ? WriteFrames(*frames, 1) : -1;
 }
 
@@ -96,7 +96,7 @@ int CVqUSB::SendPassLineCommands(PassCommandRecord* record) {
         return SendPassLinePackets(record);
     const auto& r = RecordOrOwn(record);
     LogPassLineStart(r);
-    const int result = WriteFrames(LegacyPassFrames(DeviceSettings(), jobSettings_, r), 1);
+    const int result = WriteFrames(LegacyPassFrames(*DeviceSettings(), jobSettings_, r), 1);
     if (result == 1)
         LogPassLineEndWithoutPixels(r);
     return result;
@@ -107,7 +107,7 @@ int CVqUSB::SendFeedStep(int distance, int reverse) {
         return SendFeedStepPacket(distance, reverse);
     if (distance == -1)
         distance = passRecord_.FeedPulses;
-    return WriteFrame(LegacyFeedFrame(DeviceSettings(), distance));
+    return WriteFrame(LegacyFeedFrame(*DeviceSettings(), distance));
 }
 
 int CVqUSB::SendLiftCommand(int code, int value, int /*unit*/) {
@@ -123,7 +123,7 @@ int CVqUSB::SendLiftCommand(int code, int value, int /*unit*/) {
 int CVqUSB::SendCarriageMove(PassCommandRecord* record) {
     if (PacketBoard())
         return SendCarriageMovePacket(record);
-    return WriteFrame(LegacyCarriageFrame(DeviceSettings(), RecordOrOwn(record)));
+    return WriteFrame(LegacyCarriageFrame(*DeviceSettings(), RecordOrOwn(record)));
 }
 
 int CVqUSB::ReadDeviceMessage(BoardReplyState&, PacketBytes*, int& length) {
@@ -162,12 +162,12 @@ int CVqUSB::SendPassData(std::span<const std::uint8_t> buffer, std::span<const s
 // --- packet bodies -----------------------------------------------------------------------------------
 
 int CVqUSB::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) {
-    auto encoded = EncodeUsbCommand(code, {p1, p2, p3, p4, p5}, DeviceSettings());
+    auto encoded = EncodeUsbCommand(code, {p1, p2, p3, p4, p5}, *DeviceSettings());
     return encoded ? WritePackets(encoded->packets) : 0;
 }
 
 int CVqUSB::SendPrintParamPackets() {
-    auto packets = UsbPrintParamPackets(DeviceSettings(), jobSettings_);
+    auto packets = UsbPrintParamPackets(*DeviceSettings(), jobSettings_);
     if (!packets)
         return -1;
     const int result = WritePackets(*packets);
@@ -177,7 +177,7 @@ int CVqUSB::SendPrintParamPackets() {
 int CVqUSB::SendPassLinePackets(PassCommandRecord* record) {
     const auto& r = RecordOrOwn(record);
     LogPassLineStart(r);
-    const int result = WritePackets(UsbPassLinePackets(DeviceSettings(), jobSettings_, r));
+    const int result = WritePackets(UsbPassLinePackets(*DeviceSettings(), jobSettings_, r));
     if (result <= 0)
         return result;
     LogPassLineEndWithoutPixels(r);
@@ -196,11 +196,11 @@ int CVqUSB::SendCarriageMovePacket(PassCommandRecord* record) {
 int CVqUSB::SendFeedStepPacket(int distance, int /*reverse*/) {
     if (distance == -1)
         distance = passRecord_.FeedPulses;
-    return WritePacket(UsbFeedStepPacket(DeviceSettings(), distance));
+    return WritePacket(UsbFeedStepPacket(*DeviceSettings(), distance));
 }
 
 int CVqUSB::SendLiftCommandPacket(int code, int value) {
-    auto encoded = UsbLiftCommandPackets(DeviceSettings(), code, value);
+    auto encoded = UsbLiftCommandPackets(*DeviceSettings(), code, value);
     return encoded ? WritePackets(encoded->packets) : 0;
 }
 

@@ -83,7 +83,7 @@ int CVqPCIE::SendFeedStepLegacy(PassCommandRecord* record) {
 int CVqPCIE::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) {
     if (!PrimaryCard())
         return 0;
-    auto encoded = EncodeCommand(code, {p1, p2, p3, p4, p5}, DeviceSettings());
+    auto encoded = EncodeCommand(code, {p1, p2, p3, p4, p5}, *DeviceSettings());
     if (!encoded)
         return 0;
     if (encoded->refused)
@@ -96,7 +96,7 @@ int CVqPCIE::DecodeBoardMessage(BoardReplyState& state, PacketBytes* copy, int& 
 }
 
 int CVqPCIE::SendPrintParamPackets() {
-    auto packets = PrintParamPackets(DeviceSettings(), jobSettings_);
+    auto packets = PrintParamPackets(*DeviceSettings(), jobSettings_);
     if (!packets)
         return -1;
     WritePackets(*packets);
@@ -108,14 +108,15 @@ int CVqPCIE::SendPassLinePackets(PassCommandRecord* record) {
     ApplyPassJitter(r, jobSettings_, TimeSeededJitter());
     if (PrimaryCard())
         LogPassLineStart(r);
-    WritePackets(PassLinePackets(DeviceSettings(), jobSettings_, r));
+    WritePackets(PassLinePackets(*DeviceSettings(), jobSettings_, r));
     if (PrimaryCard())
         LogPassLineEnd(r);
     return 1;
 }
 
 int CVqPCIE::SendDataPackets(int code, std::span<std::uint8_t> data) {
-    const auto& m = DeviceSettings().MachineSettings;
+    auto settings = DeviceSettings();
+    const auto& m = settings->MachineSettings;
     auto packets = DataBlockPackets(code, data, m.OutputCardNum, m.MoveCardNum);
     if (!packets)
         return -1;
@@ -130,12 +131,12 @@ int CVqPCIE::SendCarriageMovePacket(PassCommandRecord* record) {
 int CVqPCIE::SendFeedStepPacket(int distance, int reverse) {
     if (distance == -1)
         distance = passRecord_.FeedPulses;
-    const int written = OutCom(FeedStepPacket(DeviceSettings(), distance, reverse).Bytes());
+    const int written = OutCom(FeedStepPacket(*DeviceSettings(), distance, reverse).Bytes());
     return written == static_cast<int>(BoardPacket::kSize) ? written : -1;
 }
 
 int CVqPCIE::SendLiftCommandPacket(int code, int value) {
-    auto encoded = LiftCommandPackets(DeviceSettings(), code, value);
+    auto encoded = LiftCommandPackets(*DeviceSettings(), code, value);
     return encoded ? WritePackets(encoded->packets) : 0;
 }
 

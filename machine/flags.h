@@ -48,6 +48,11 @@ inline std::array<std::atomic<std::int32_t>, 7> BoardErrorFlags{};
 // (the engine's PassPrintedReplyFlag).
 inline std::atomic<std::int32_t> PassReportFlag{0};
 
+// The preview view's low-ink pause: the flag while a level is below 6 %, and the stage (0 after a print
+// starts, 1 once the view has paused for low ink, 2 once Continue has asked about it).
+inline std::atomic<std::int32_t> InkLowFlag{0};
+inline std::atomic<std::int32_t> InkLowPauseStage{0};
+
 // 0 while the legacy reply poller shall run, 1 when it shall stop.
 inline std::atomic<std::uint8_t> UsbReplyRunFlag{0};
 

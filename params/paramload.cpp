@@ -215,31 +215,43 @@ bool ReadPrinterSections(CIniFile& file) {
     return true;
 }
 
-bool LoadParam() {
-    PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return false;
+namespace {
+
+bool LoadWorkingRecord(PrintParam& p) {
     ClearParamLists();
     // a load starts from the defaults, so nothing of the previous printer survives a printer switch;
     // the working values that running code owns are kept
-    auto previewMode = p->SystemSettings.PreviewMode;
-    auto stepCheckOption = p->MachineSettings.Calibration.StepCheckOption;
-    auto stepFeatherIndex = p->MachineSettings.Calibration.StepFeatherIndex;
-    p->SystemSettings = SystemSettingsRecord{};
-    p->SystemSettings.PreviewMode = previewMode;
-    p->PrintModeLists = PrintModeListsRecord{};
-    p->MachineSettings = MachineSettingsRecord{};
-    p->MachineSettings.Calibration.StepCheckOption = stepCheckOption;
-    p->MachineSettings.Calibration.StepFeatherIndex = stepFeatherIndex;
+    auto previewMode = p.SystemSettings.PreviewMode;
+    auto stepCheckOption = p.MachineSettings.Calibration.StepCheckOption;
+    auto stepFeatherIndex = p.MachineSettings.Calibration.StepFeatherIndex;
+    p.SystemSettings = SystemSettingsRecord{};
+    p.SystemSettings.PreviewMode = previewMode;
+    p.PrintModeLists = PrintModeListsRecord{};
+    p.MachineSettings = MachineSettingsRecord{};
+    p.MachineSettings.Calibration.StepCheckOption = stepCheckOption;
+    p.MachineSettings.Calibration.StepFeatherIndex = stepFeatherIndex;
 
     CIniFile system(kSystemFile);
     if (!system.Exists())
         return false;
-    if (!ReadSystemSectionInto(system, *p))
+    if (!ReadSystemSectionInto(system, p))
         return false;
-    std::string fileName = CurrentParameterFileName(*p);
+    std::string fileName = CurrentParameterFileName(p);
     if (fileName == kSystemFile)
         return ReadPrinterSections(system);
     CIniFile printerFile(fileName);
     return ReadPrinterSections(printerFile);
+}
+
+} // namespace
+
+bool LoadParam() {
+    PrintParam* p = CurrentPrintParam();
+    if (!p)
+        return false;
+    // the working record is the owner's alone: the other threads read snapshots, which keep the whole of
+    // the old settings until the reloaded ones are published
+    const bool loaded = LoadWorkingRecord(*p);
+    PublishPrintParam();
+    return loaded;
 }

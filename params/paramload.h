@@ -9,7 +9,8 @@
 
 // Reads the system section of quillon.ini and the current printer's parameters into the process-wide
 // record. False when the record does not exist, quillon.ini is missing or there is no printer to load
-// (the record then holds the defaults of a fresh load).
+// (the record then holds the defaults of a fresh load). On the owner thread the result is published as a
+// new snapshot; readers of the old one keep it whole.
 bool LoadParam();
 
 // Reads the SYSTEM section of quillon.ini into the process-wide record, lists cfg and chooses the

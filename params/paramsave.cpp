@@ -180,6 +180,8 @@ bool Save(KeyWriter writeKeys) {
     PrintParam* p = CurrentPrintParam();
     if (!p)
         return false;
+    // what the operator saves is what the other threads read from now on
+    PublishPrintParam();
     CIniFile system(kSystemFile);
     bool systemOk = WriteSystemSection(system);
     if (!writeKeys)

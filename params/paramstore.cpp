@@ -6,12 +6,20 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 // recursive: the first load runs under the lock and reaches the record through CurrentPrintParam
 std::recursive_mutex g_recordMutex;
 std::unique_ptr<PrintParam> g_record;
+std::shared_ptr<const PrintParam> g_published;
+std::thread::id g_owner;
+
+// The caller holds g_recordMutex and is the owner.
+void PublishLocked() {
+    g_published = std::make_shared<const PrintParam>(*g_record);
+}
 
 } // namespace
 
@@ -45,20 +53,44 @@ PrintParam* GetPrintParam() {
     std::lock_guard lock(g_recordMutex);
     if (!g_record) {
         g_record = std::make_unique<PrintParam>();
+        g_owner = std::this_thread::get_id();
         // the load's result is for start-up to judge (LoadParam); the record exists either way
         LoadParam();
+        if (!g_published)
+            PublishLocked();
     }
     return g_record.get();
 }
 
 void DestroyPrintParam(PrintParam* record) {
-    if (!record)
-        return;
     std::lock_guard lock(g_recordMutex);
-    if (record == g_record.get())
-        g_record.reset();
-    else
-        delete record;
+    if (!record || record != g_record.get())
+        return;
+    g_record.reset();
+    g_published.reset();
+    g_owner = {};
+}
+
+std::shared_ptr<const PrintParam> PrintParamSnapshot() {
+    std::lock_guard lock(g_recordMutex);
+    if (!g_record)
+        GetPrintParam();
+    else if (std::this_thread::get_id() == g_owner)
+        PublishLocked();
+    return g_published;
+}
+
+bool PublishPrintParam() {
+    std::lock_guard lock(g_recordMutex);
+    if (!g_record || std::this_thread::get_id() != g_owner)
+        return false;
+    PublishLocked();
+    return true;
+}
+
+bool OnPrintParamOwnerThread() {
+    std::lock_guard lock(g_recordMutex);
+    return !g_record || std::this_thread::get_id() == g_owner;
 }
 
 PrintParam* CurrentPrintParam() {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // One printer of the printer table: its descriptor texts, counts and where its parameters are kept.
@@ -583,7 +584,8 @@ struct MachineSettingsRecord {
 struct PrintParam {
     PrintParam();
     ~PrintParam();
-    PrintParam(const PrintParam&) = delete;
+    // Copies are made on purpose only: the store's snapshots.
+    explicit PrintParam(const PrintParam&) = default;
     PrintParam& operator=(const PrintParam&) = delete;
 
     std::string TestFolderPath;
@@ -595,15 +597,36 @@ struct PrintParam {
     MachineSettingsRecord MachineSettings;
 };
 
-// The process-wide record, built and loaded on the first call (safe when threads race to it).
+// The process-wide record and its snapshots.
+//
+// The record that GetPrintParam hands out is the working record of one thread, its owner: the thread
+// that built it (the user-interface thread in the program, the test's own thread in tests). Only the
+// owner changes it, and only the owner reads it in place. Every other thread (engines, feedback, print,
+// sender and polling threads, the device object's calls from them) reads a snapshot: an unchangeable copy
+// that the store publishes and that stays valid for as long as its holder keeps it, whatever the owner
+// changes, reloads or destroys meanwhile. A worker takes one at its start (or is handed a
+// `const PrintParam&` of one) and keeps it for its run.
+
+// The process-wide working record, built and loaded on the first call (safe when threads race to it; the
+// thread that builds it becomes its owner). For the owner thread only.
 PrintParam* GetPrintParam();
-// Frees `record`; when it is the process-wide record the next GetPrintParam builds a new one.
+// Destroys the process-wide record when `record` is it (and forgets its published snapshot); the next
+// GetPrintParam builds a new one. Any other pointer is left alone: snapshots free themselves.
 void DestroyPrintParam(PrintParam* record);
-// The process-wide record when it exists, without building it.
+// The process-wide record when it exists, without building it. For the owner thread only.
 PrintParam* CurrentPrintParam();
+// The settings as published: on the owner thread a fresh copy of the working record is published first,
+// so the owner always sees its own changes; on any other thread the copy the owner published last
+// (builds and loads the record when there is none yet). Never null.
+std::shared_ptr<const PrintParam> PrintParamSnapshot();
+// Publishes a copy of the working record for the other threads; false (and nothing published) when
+// called from a thread other than the owner or without a record. LoadParam publishes by itself.
+bool PublishPrintParam();
+// True on the thread that owns the working record (also while there is no record yet).
+bool OnPrintParamOwnerThread();
 // The sixteen step tables: StepPass, Micro, Roller, MicroRoller, then the _CW, _CWC and _CWKWC families.
 std::array<IntList*, 16> StepTables(CalibrationRecord& calibration);
-// Empties the lists of the process-wide record before a reload; true.
+// Empties the lists of the working record; true.
 bool ClearParamLists();
 // Sets the eight double-sided fine adjustments to 0.
 void ResetDbPrintAdjust();

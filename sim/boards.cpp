@@ -6,8 +6,15 @@
 
 namespace sim {
 
-SimBoards::SimBoards(SimPcieDriver& cards, SimBoardsConfig config)
-    : core_(std::make_unique<BoardsCore>(cards, std::move(config))) {}
+SimBoards::SimBoards(SimPcieDriver& cards, SimBoardsConfig config) {
+    for (const auto& board : config.boards) {
+        if (board.address == packet::MCB) {
+            primaryDevice_ = board.deviceNumber;
+            break;
+        }
+    }
+    core_ = std::make_unique<BoardsCore>(cards, std::move(config));
+}
 
 SimBoards::~SimBoards() {
     core_->Stop();
@@ -28,6 +35,21 @@ void SimBoards::PowerOn() {
 void SimBoards::Inject(int deviceNumber, std::uint8_t source, std::uint16_t identifier,
                        std::span<const std::uint8_t> data) {
     core_->Inject(deviceNumber, source, identifier, data);
+}
+
+void SimBoards::PressKey(BoardKey key) {
+    const std::uint8_t data[] = {static_cast<std::uint8_t>(key)};
+    core_->Inject(primaryDevice_, packet::MCB, 0x106, data);
+}
+
+void SimBoards::RaiseAlarm(std::uint8_t unit, std::uint8_t code, std::uint8_t detail) {
+    // The record starts at the message's first data byte: kind, unit, code, detail.
+    const std::uint8_t data[] = {0, unit, code, detail, 0, 0, 0, 0};
+    core_->Inject(primaryDevice_, unit == 4 ? packet::ISB : packet::MCB, 0x109, data);
+}
+
+void SimBoards::SetDoorOpen(bool open) {
+    RaiseAlarm(2, open ? 5 : 133);
 }
 
 bool SimBoards::SetVersion(int deviceNumber, std::uint8_t address, BoardVersion version) {

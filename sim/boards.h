@@ -41,6 +41,16 @@ struct BoardTraceEntry {
 
 class BoardsCore;
 
+// Keys of the machine's panel as the motion board reports them (message 0x106).
+enum class BoardKey : std::uint8_t {
+    NextPrint = 0x01,
+    NextPrintStation2 = 0xC1,
+    Pause = 0x02,
+    Continue = 0x03,
+    HeightDetect = 0x20,
+    Cleaning = 0x21,
+};
+
 class SimBoards final : public BoardBus {
 public:
     // `cards` must outlive this object, or see it stopped first.
@@ -60,6 +70,14 @@ public:
     // A message a board sends on its own (keys, alarms, print reports ...), after that board's latency.
     void Inject(int deviceNumber, std::uint8_t source, std::uint16_t identifier,
                 std::span<const std::uint8_t> data);
+
+    // A panel key pressed, reported by the motion board of the primary card.
+    void PressKey(BoardKey key);
+    // A board alarm (message 0x109): unit, code and detail as the alarm record carries them, from the
+    // motion board of the primary card (the ink board for unit 4).
+    void RaiseAlarm(std::uint8_t unit, std::uint8_t code, std::uint8_t detail = 0);
+    // The door switch: open raises unit 2 code 5, closed unit 2 code 133.
+    void SetDoorOpen(bool open);
 
     // False when there is no such board.
     bool SetVersion(int deviceNumber, std::uint8_t address, BoardVersion version);
@@ -83,6 +101,7 @@ public:
 
 private:
     std::unique_ptr<BoardsCore> core_;
+    int primaryDevice_ = 0; // the card of the motion board
 };
 
 } // namespace sim

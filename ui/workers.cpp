@@ -23,7 +23,12 @@ bool OnGuiThread() {
 WindowWorkers::WindowWorkers(std::function<void()> requestStop) : requestStop_(std::move(requestStop)) {}
 
 WindowWorkers::~WindowWorkers() {
-    StopAndJoin();
+    if (StopAndJoin())
+        return;
+    std::lock_guard lock(mutex_);
+    for (auto& w : workers_)
+        w.thread.detach(); // `done` is shared with the thread, which outlives this list safely
+    workers_.clear();
 }
 
 void WindowWorkers::Start(std::function<void()> work) {
@@ -45,20 +50,27 @@ int WindowWorkers::Running() const {
     return running;
 }
 
-void WindowWorkers::StopAndJoin() {
+bool WindowWorkers::StopAndJoin(std::chrono::milliseconds limit) {
     if (requestStop_)
         requestStop_();
-    Join();
+    return Join(limit);
 }
 
-void WindowWorkers::Join() {
+bool WindowWorkers::Join(std::chrono::milliseconds limit) {
     constexpr int kSliceMs = 100;
-    while (Running() > 0)
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() > 0 && std::chrono::steady_clock::now() < deadline)
         if (OnGuiThread())
             WaitPumpingUntil([this] { return Running() == 0; }, kSliceMs);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     JoinEnded();
+    const int stuck = Running();
+    if (stuck == 0)
+        return true;
+    qWarning("WindowWorkers: %d worker(s) did not stop within %lld ms", stuck,
+             static_cast<long long>(limit.count()));
+    return false;
 }
 
 void WindowWorkers::JoinEnded() {

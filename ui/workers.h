@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,9 +23,13 @@ namespace ui {
 
 class WindowWorkers {
 public:
+    // How long a join waits for workers that do not end.
+    static constexpr std::chrono::milliseconds kJoinLimit{10000};
+
     // `requestStop` raises the window's stop flags; StopAndJoin calls it.
     explicit WindowWorkers(std::function<void()> requestStop = {});
-    // Stops and joins whatever still runs.
+    // Stops and joins whatever still runs; a worker still running after kJoinLimit is logged and let go
+    // (detached), since the only other ways out are hanging the window or ending the process.
     ~WindowWorkers();
     WindowWorkers(const WindowWorkers&) = delete;
     WindowWorkers& operator=(const WindowWorkers&) = delete;
@@ -33,12 +38,13 @@ public:
     void Start(std::function<void()> work);
     int Running() const;
 
-    // Raises the stop flags and waits for every worker to end. The window keeps processing its events
-    // meanwhile, so a worker waiting for a message box or a queued update can get to its end; each worker
-    // tests its flags between its own bounded steps, so the wait is as short as the longest step.
-    void StopAndJoin();
+    // Raises the stop flags and waits for every worker to end, at most `limit`. The window keeps
+    // processing its events meanwhile, so a worker waiting for a message box or a queued update can get
+    // to its end; each worker tests its flags between its own bounded steps, so the wait is as short as
+    // the longest step. False (and a log line) when workers still run at the limit; they stay listed.
+    bool StopAndJoin(std::chrono::milliseconds limit = kJoinLimit);
     // The same without raising the flags: waits for workers that end by themselves.
-    void Join();
+    bool Join(std::chrono::milliseconds limit = kJoinLimit);
 
 private:
     struct Worker {

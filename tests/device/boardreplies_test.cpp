@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -572,6 +573,36 @@ TEST_F(BoardReplies, PrintEndAndReadyAreRelayedToTheBoards) {
         EXPECT_EQ(InjectAndDecode(MCB, c.id, {}), c.code) << std::hex << c.id;
         EXPECT_EQ(SentPackets(), c.sent) << std::hex << c.id << " cards " << c.outputCards << c.moveCards;
     }
+}
+
+// --- handing replies to their waiters ------------------------------------------------------------------
+
+// Two positions of the same axis arrive back to back while a dialog waits for the first: it reads the
+// first one's position, not the one that followed; the latest record holds the second.
+TEST_F(BoardReplies, EachWaiterReadsItsOwnReplysValues) {
+    Connect();
+    SharedBoardReplies replies;
+    const auto before = replies.LastSequence();
+    Boards().Inject(0, MCB, 0x301, std::vector<std::uint8_t>{0, 100, 0, 0, 0});
+    Boards().Inject(0, MCB, 0x301, std::vector<std::uint8_t>{0, 200, 0, 0, 0});
+    std::thread feedback([&] {
+        int positions = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (positions < 2 && std::chrono::steady_clock::now() < end) {
+            int length = 0;
+            positions += replies.ReadAndDeliver(*device, nullptr, length) == 4005;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto first = replies.WaitFor(4005, before, std::chrono::seconds(2));
+    ASSERT_TRUE(first.has_value());
+    auto second = replies.WaitFor(4005, first->sequence, std::chrono::seconds(2));
+    feedback.join();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(first->state.XPosition, 100);
+    EXPECT_EQ(second->state.XPosition, 200);
+    EXPECT_EQ(replies.Latest().XPosition, 200);
+    EXPECT_FALSE(replies.WaitFor(4005, second->sequence, std::chrono::milliseconds(10)).has_value());
 }
 
 } // namespace

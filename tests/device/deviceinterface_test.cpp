@@ -5,10 +5,13 @@
 #include "device/devicefactory.h"
 #include "device/usbdevice.h"
 #include "device/vqpcie.h"
+#include "params/printparam.h"
 
 #include "tests/device/device_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -92,6 +95,17 @@ TEST_F(DeviceObject, TimeoutsAreLimitedInTheSettings) {
         EXPECT_EQ(kept.DataTimeoutUnbidi, m.DataTimeoutUnbidi);
         EXPECT_EQ(kept.DataTimeoutBidi, m.DataTimeoutBidi);
     }
+}
+
+// A device object built on a worker thread must not write into the record the owner thread is using;
+// it still works with the limited values.
+TEST_F(DeviceObject, DeviceBuiltOffTheOwnerThreadLeavesTheSettingsAlone) {
+    Machine().CommandTimeout = 100;
+    PublishPrintParam();
+    std::unique_ptr<CVqUSB> dev;
+    std::thread([&] { dev = std::make_unique<CVqUSB>(); }).join();
+    EXPECT_EQ(dev->Timeouts().CommandTimeout, 5000);
+    EXPECT_EQ(Machine().CommandTimeout, 100);
 }
 
 TEST_F(DeviceObject, ReservedAndReleaseDoNothing) {

@@ -4,6 +4,7 @@
 #include "device/pciedevice.h"
 
 #include "platform/cardregisters.h"
+#include "platform/events.h"
 #include "sim/framedecode.h"
 #include "tests/device/device_fixture.h"
 #include "tests/support/messagebox_recorder.h"
@@ -427,11 +428,15 @@ TEST_F(CardRegisters, ResetDuringASendWaitsForTheSendToEnd) {
     EXPECT_LT(dma - trace.begin(), reset - trace.begin());
 }
 
-// A card driver whose DMA writes hang for a while, as a stuck transfer would.
+// A card driver whose DMA writes hang, as a stuck transfer would: each waits for `release` at most
+// `delay`. `writing` is set once a write has begun.
 class SlowDmaDriver : public platform::CardDriver {
 public:
     SlowDmaDriver(std::shared_ptr<platform::CardDriver> inner, milliseconds delay)
         : inner_(std::move(inner)), delay_(delay) {}
+    platform::ManualResetEvent writing;
+    platform::ManualResetEvent release;
+
     platform::CardHandle Open(std::string_view n, platform::CardAccess a, bool o) override {
         return inner_->Open(n, a, o);
     }
@@ -444,7 +449,8 @@ public:
         return inner_->Read(h, b, t);
     }
     bool Write(platform::CardHandle h, std::span<const std::uint8_t> b, std::uint32_t& t) override {
-        std::this_thread::sleep_for(delay_);
+        writing.Set();
+        release.Wait(static_cast<int>(delay_.count()));
         return inner_->Write(h, b, t);
     }
     std::vector<platform::InstalledDevice> ListDevices(std::string_view s) override {
@@ -460,24 +466,81 @@ private:
     milliseconds delay_;
 };
 
-TEST_F(CardRegisters, ResetStopsWaitingForAStuckSendAndSaysSo) {
-    MakeDevice();
-    device.reset();
-    platform::SetCardDriver(std::make_shared<SlowDmaDriver>(platform::GetCardDriver(), milliseconds(700)));
-    list = std::make_unique<CPcieDeviceList>();
-    device = std::make_unique<CVqPCIE>(*list, devicetest::FastWaits());
-    auto& dev = *device;
-    dev.ReconnectDevice();
+// Cards behind a SlowDmaDriver and a device connected to them.
+class StuckSend : public CardRegisters {
+protected:
+    CVqPCIE& ConnectSlow(milliseconds delay) {
+        MakeDevice();
+        device.reset();
+        slow = std::make_shared<SlowDmaDriver>(platform::GetCardDriver(), delay);
+        platform::SetCardDriver(slow);
+        list = std::make_unique<CPcieDeviceList>();
+        device = std::make_unique<CVqPCIE>(*list, devicetest::FastWaits());
+        device->ReconnectDevice();
+        return *device;
+    }
+    std::shared_ptr<SlowDmaDriver> slow;
+};
+
+TEST_F(StuckSend, ResetStopsWaitingForAStuckSendAndSaysSo) {
+    auto& dev = ConnectSlow(milliseconds(700));
     auto pass = Pattern(MB, 1);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    while (!dev.SendBusy())
-        std::this_thread::yield();
+    ASSERT_TRUE(slow->writing.Wait(5000));
     auto start = Clock::now();
     dev.ResetDevicePipe();
     EXPECT_LT(Clock::now() - start, milliseconds(600));
     EXPECT_TRUE(Logged("ResetDevicePipe: the data send did not stop within 300 ms"));
     EXPECT_EQ(Writes().back(), std::make_tuple(0, RESET_n, 0u));
     sending.get();
+}
+
+// The card a send is writing to must not be closed or replaced under it: the reconnection is refused
+// while the send runs, and goes ahead once it has ended.
+TEST_F(StuckSend, ReconnectDuringASendThatDoesNotStopIsRefused) {
+    auto& dev = ConnectSlow(milliseconds(5000));
+    CPcieCard* bound = dev.PrimaryCard();
+    auto pass = Pattern(MB, 2);
+    auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
+    ASSERT_TRUE(slow->writing.Wait(5000));
+    EXPECT_EQ(dev.ReconnectDevice(), -1);
+    EXPECT_EQ(dev.PrimaryCard(), bound);
+    EXPECT_TRUE(Logged("ReconnectDevice: the data send did not stop within 300 ms, the cards stay bound"));
+    slow->release.Set();
+    EXPECT_EQ(sending.get(), static_cast<int>(MB));
+    EXPECT_EQ(Sim().TakeData(0, MB), pass);
+    EXPECT_EQ(dev.ReconnectDevice(), 1);
+}
+
+// A stop given as soon as a send has begun ends it before its second block, however close to the start
+// it lands; a send that begins after the stop is not touched by it.
+TEST_F(StuckSend, StopLandingAtTheStartOfASendIsNotLost) {
+    auto& dev = ConnectSlow(milliseconds(5000));
+    auto pass = Pattern(16 * MB, 3);
+    for (int round = 0; round < 20; ++round) {
+        slow->release.Reset();
+        auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
+        while (!dev.SendBusy())
+            ;
+        dev.StopSendingPrintData();
+        slow->release.Set();
+        EXPECT_LE(sending.get(), static_cast<int>(8 * MB)) << "round " << round;
+        Sim().TakeData(0, 16 * MB);
+    }
+    EXPECT_EQ(dev.SendPassData(pass, {}), static_cast<int>(16 * MB));
+}
+
+// A card whose interrupt status cannot be read does not report a pass as sent.
+TEST_F(CardRegisters, FailingStatusReadDuringASendFailsTheSend) {
+    auto& dev = Connect();
+    Sim().InjectFault(0, {.kind = sim::FaultKind::RegisterRead,
+                          .skip = 0,
+                          .count = sim::Fault::kForever,
+                          .offset = VIRTEX5_INT_PENDING});
+    auto pass = Pattern(8 * MB, 4);
+    EXPECT_EQ(dev.SendPassData(pass, {}), 0);
+    EXPECT_TRUE(OfKind(sim::TraceKind::DmaWrite).empty());
+    EXPECT_TRUE(Logged("ReadRegister VIRTEX5_INT_PENDING error!"));
 }
 
 TEST_F(CardRegisters, HeadInterfaceFollowsHeadTypeAndDataWidth) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using testsupport::ParamTest;
@@ -86,4 +87,75 @@ TEST_F(ParamTest, ResetDbPrintAdjustTouchesOnlyTheEightAdjustments) {
                   m.DbPrtRotateRUp_Real,
               0);
     EXPECT_EQ(m.DBPrtMPCount, 7);
+}
+
+// A worker keeps reading the settings it started with while the owner reloads another printer file
+// again and again: its lists never change or empty under it, and a snapshot taken afterwards shows the
+// reloaded printer.
+TEST_F(ParamTest, AReloadLeavesTheSnapshotsOfRunningThreadsWhole) {
+    WriteSystemFile({BasicPrinter("A")});
+    Load();
+    auto started = PrintParamSnapshot();
+    const auto resolutions = started->PrintModeLists.ResolutionList;
+    ASSERT_FALSE(resolutions.empty());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            auto now = PrintParamSnapshot();
+            if (started->PrintModeLists.ResolutionList != resolutions || started->PrinterList.size() != 1 ||
+                now->PrinterList.empty())
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        WriteSystemFile({BasicPrinter(i % 2 ? "A" : "B"), BasicPrinter("C")},
+                        {{"Printer", i % 2 ? "0" : "1"}});
+        LoadParam();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(started->PrinterList, (StringList{"A"}));
+    EXPECT_EQ(PrintParamSnapshot()->PrinterList, (StringList{"A", "C"}));
+}
+
+// Changes of the owner reach other threads once published, and the owner's own snapshots at once.
+TEST_F(ParamTest, OtherThreadsSeeWhatTheOwnerPublished) {
+    WriteSystemFile({BasicPrinter("A")});
+    PrintParam& p = Load();
+    auto fromWorker = [] {
+        int seen = -1;
+        bool owner = true;
+        std::thread([&] {
+            seen = PrintParamSnapshot()->MachineSettings.OutputCardNum;
+            owner = OnPrintParamOwnerThread() || PublishPrintParam();
+        }).join();
+        EXPECT_FALSE(owner) << "a worker neither owns nor publishes the record";
+        return seen;
+    };
+    const int loaded = p.MachineSettings.OutputCardNum;
+    p.MachineSettings.OutputCardNum = loaded + 1;
+    EXPECT_EQ(fromWorker(), loaded) << "not published yet";
+    EXPECT_EQ(PrintParamSnapshot()->MachineSettings.OutputCardNum, loaded + 1);
+    EXPECT_EQ(fromWorker(), loaded + 1) << "the owner's snapshot published it";
+    p.MachineSettings.OutputCardNum = loaded + 2;
+    EXPECT_TRUE(PublishPrintParam());
+    EXPECT_EQ(fromWorker(), loaded + 2);
+}
+
+TEST_F(ParamTest, DestroyLeavesRecordsTheStoreDoesNotOwnAlone) {
+    WriteSystemFile({BasicPrinter("A")});
+    PrintParam* p = GetPrintParam();
+    auto snapshot = PrintParamSnapshot();
+    PrintParam own;
+    own.PrinterList = {"mine"};
+    DestroyPrintParam(&own);
+    DestroyPrintParam(const_cast<PrintParam*>(snapshot.get()));
+    EXPECT_EQ(own.PrinterList, (StringList{"mine"}));
+    EXPECT_EQ(CurrentPrintParam(), p);
+    DestroyPrintParam(p);
+    EXPECT_EQ(CurrentPrintParam(), nullptr);
+    EXPECT_EQ(snapshot->PrinterList, (StringList{"A"})) << "a snapshot outlives the record";
 }

@@ -40,6 +40,34 @@ TEST(WindowWorkers, StopAndJoinEndsAWorkerThatWaitsForItsMessageBox) {
     EXPECT_EQ(shownOn, qApp->thread());
 }
 
+// A worker that ignores its stop flag does not hold the window forever: the join gives up at its limit
+// and says so; the worker is still joined once it ends.
+TEST(WindowWorkers, JoinGivesUpOnAWorkerThatDoesNotStopAndLogsIt) {
+    static std::vector<QString> warnings;
+    warnings.clear();
+    auto previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings.push_back(text);
+        });
+    std::atomic<bool> release{false};
+    ui::WindowWorkers workers;
+    workers.Start([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(workers.StopAndJoin(std::chrono::milliseconds(50)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(workers.Running(), 1);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "WindowWorkers: 1 worker(s) did not stop within 50 ms");
+    release = true;
+    EXPECT_TRUE(workers.Join());
+    EXPECT_EQ(workers.Running(), 0);
+}
+
 TEST(LatestText, ShowsTheLastTextOnTheUserInterfaceThreadWithoutQueueingEveryOne) {
     QObject window;
     std::vector<QString> shown;

@@ -1,0 +1,288 @@
+// The main frame's side of the device feedback: the feedback thread, the frame notifications it and
+// the other workers post, the machine commands' hooks, and the shortcut bar.
+
+#include "app/mainframe.h"
+#include "app/mycoolbar.h"
+#include "app/stateview.h"
+#include "control/feedbackmonitor.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/replies.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
+#include "platform/messagebox.h"
+#include "ui/text.h"
+#include "ui/wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QThread>
+#include <QToolBox>
+
+namespace app {
+
+namespace {
+
+bool OnGuiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Notification codes the frame acts on.
+enum : int {
+    kOpenRipFile = 1427,
+    kNextPrint = 1428,
+    kPause = 1429,
+    kContinue = 1430,
+    kCancel = 1431,
+    kReset = 1432,
+    kQueryInk = 1440,
+    kShowInk = 1441,
+    kQuerySystemAlarm = 1442,
+    kDetectHeight = 1443,
+    kDeleteTaskAndFile = 1444,
+    kDeleteTask = 1445,
+    kOpenTaskToPrint = 1446,
+    kCalibration = 1447,
+    kFeedStepCalibration = 1448,
+    kCalibrationSets = 1449,
+    kCleaning = 1450,
+    kContinuousPrint = 1451,
+    kBoardAlarm = 1452,
+    kQueryInk2 = 1456,
+    kShowInk2 = 1457,
+};
+
+// Notifications that run a frame command as its menu item would.
+constexpr std::pair<int, int> kNotifiedCommands[] = {
+    {kPause, 32829},           {kContinue, 32830},    {kCancel, 32779},
+    {kReset, 32784},           {kCalibration, 32789}, {kFeedStepCalibration, 32788},
+    {kCalibrationSets, 32967},
+};
+
+} // namespace
+
+control::CommandHooks CMainFrame::MakeCommandHooks() {
+    control::CommandHooks hooks;
+    hooks.device = [this] { return device_.get(); };
+    hooks.sleep = [](int ms) {
+        if (OnGuiThread())
+            ui::WaitPumpingUntil([] { return false; }, ms);
+        else
+            QThread::msleep(static_cast<unsigned long>(ms));
+    };
+    hooks.pumpMessages = [] {
+        if (OnGuiThread())
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    hooks.ripStreamActive = [this] { return ripStreamActive && ripStreamActive(); };
+    hooks.setLayeredCancelConfirmed = [this] {
+        if (setLayeredCancelConfirmed)
+            setLayeredCancelConfirmed();
+    };
+    hooks.stopLayeredJob = [this] {
+        if (stopLayeredJob)
+            stopLayeredJob();
+    };
+    hooks.setInkLevels = [this](const control::InkLevels& levels) {
+        if (setInkLevels)
+            setInkLevels(levels);
+    };
+    hooks.setInkLevels2 = [this](const control::InkLevels& levels) {
+        if (setInkLevels2)
+            setInkLevels2(levels);
+    };
+    return hooks;
+}
+
+void CMainFrame::StartFeedbackThread() {
+    control::FeedbackFrame frame;
+    frame.postFrameNotify = [this](int code, std::intptr_t argument) { PostFrameNotify(code, argument); };
+    frame.postBoardPacket = [view = QPointer<CStateView>(stateView_)](std::vector<std::uint8_t> bytes) {
+        ui::PostToGui(view,
+                      [view, bytes = std::move(bytes)]() mutable { view->OnBoardPacket(std::move(bytes)); });
+    };
+    // The settings record is this thread's: everything that reads or writes it runs here.
+    frame.setUpScraper = [this] { ui::PostToGui(this, [this] { ApplyScraperInfo(1); }); };
+    frame.sendUvLampSetup = [this] {
+        ui::PostToGui(this, [this] {
+            if (sendUvLampSetup)
+                sendUvLampSetup();
+        });
+    };
+    frame.savePrintVer = [this](int printVer) {
+        ui::PostToGui(this, [this, printVer] {
+            if (params_ && params_->MachineSettings.PrintVer != printVer) {
+                params_->MachineSettings.PrintVer = printVer;
+                SaveParam();
+            }
+        });
+    };
+    PublishPrintParam();
+    monitor_ = std::make_unique<control::FeedbackMonitor>(*commands_, std::move(frame));
+    feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->FeedbackMonProc(); });
+}
+
+void CMainFrame::JoinFeedbackThread() {
+    if (!feedbackThread_.joinable())
+        return;
+    machine::FeedbackStopFlag = 1;
+    feedbackThread_.join();
+    monitor_.reset();
+}
+
+void CMainFrame::PostFrameNotify(int code, std::intptr_t argument) {
+    ui::PostToGui(this, [this, code, argument] { OnFrameNotify(code, argument); });
+}
+
+void CMainFrame::SendFrameNotify(int code, std::intptr_t argument, const std::string& path) {
+    if (OnGuiThread()) {
+        OnFrameNotify(code, argument, path);
+        return;
+    }
+    // The frame's thread keeps dispatching while it closes, so a waiting sender is always served.
+    QMetaObject::invokeMethod(
+        this, [this, code, argument, &path] { OnFrameNotify(code, argument, path); },
+        Qt::BlockingQueuedConnection);
+}
+
+void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::string& path) {
+    for (const auto& [notification, command] : kNotifiedCommands) {
+        if (code == notification) {
+            RunCommand(command);
+            return;
+        }
+    }
+    auto run = [](const std::function<void()>& action) {
+        if (action)
+            action();
+    };
+    switch (code) {
+    case kOpenRipFile:
+    case kOpenTaskToPrint:
+        if (openRipFile)
+            openRipFile(path, code == kOpenTaskToPrint ? 1 : 0);
+        break;
+    case kNextPrint: {
+        if (machine::LoopRunningFlag != 0) {
+            machine::NextTaskEvent.Set();
+            break;
+        }
+        const std::uint8_t station = machine::BoardReplies().Latest().Flag106;
+        if (station == 0 || station == 1) {
+            const int command = station == 0 ? 32956 : 32957;
+            SetCheck(command, true);
+            RunCommand(command);
+        }
+        ui::WaitPumpingUntil([] { return false; }, 30);
+        RunCommand(32778);
+        break;
+    }
+    case kQueryInk:
+        commands_->QueryInkLevels();
+        break;
+    case kShowInk:
+        commands_->ShowInkLevels();
+        break;
+    case kQuerySystemAlarm:
+        commands_->QuerySystemAlarm();
+        break;
+    case kDetectHeight:
+        run(detectMediaHeight);
+        break;
+    case kDeleteTaskAndFile:
+    case kDeleteTask:
+        if (deleteTaskByFile)
+            deleteTaskByFile(path, code == kDeleteTaskAndFile ? 1 : 0);
+        break;
+    case kCleaning:
+        run(runCleaningSequence);
+        break;
+    case kContinuousPrint:
+        run(startContinuousPrint);
+        break;
+    case kBoardAlarm:
+        ShowBoardAlarm(static_cast<int>(argument));
+        break;
+    case kQueryInk2:
+        commands_->QueryInkLevels2();
+        break;
+    case kShowInk2:
+        commands_->ShowInkLevels2();
+        break;
+    default: // 1433-1439 and 1453-1455 among them: accepted, nothing to do
+        break;
+    }
+}
+
+void CMainFrame::Reconnect() {
+    commands_->Reconnect();
+}
+
+void CMainFrame::ShowBoardAlarm(int alarmCode) {
+    commands_->ShowBoardAlarm(alarmCode);
+}
+
+void CMainFrame::OnUpdateCarriageRise(QAction* action) {
+    const bool offered = gate_.MachineState() == machine::state::kPrinting && CarriageRiseRequest != 0;
+    if (!offered)
+        CarriageRiseRequest = 0;
+    action->setEnabled(offered);
+}
+
+void CMainFrame::ConnectShortcutBar() {
+    connect(ShortcutBar_, &QToolBox::currentChanged, this,
+            [this](int folder) { OnShortcutBarNotify(kShortcutFolderChanged, folder); });
+    for (int folder = 0; folder < ShortcutBar_->count(); ++folder) {
+        if (auto* items = qobject_cast<QListWidget*>(ShortcutBar_->widget(folder))) {
+            connect(items, &QListWidget::itemClicked, this, [this, items](QListWidgetItem* item) {
+                OnShortcutBarNotify(kShortcutItemClicked, items->row(item));
+            });
+        }
+    }
+}
+
+void CMainFrame::LoadShortcutLabels() {
+    shortcutLabels_ = app::LoadShortcutLabels(params_->MachineSettings.Intercommunication);
+    for (int folder = 0; folder < ShortcutBar_->count(); ++folder) {
+        const auto& labels = shortcutLabels_[static_cast<std::size_t>(folder)];
+        ShortcutBar_->setItemText(folder, ui::ToQString(labels.front()));
+        if (auto* items = qobject_cast<QListWidget*>(ShortcutBar_->widget(folder))) {
+            for (int i = 0; i < items->count() && i + 1 < static_cast<int>(labels.size()); ++i)
+                items->item(i)->setText(ui::ToQString(labels[static_cast<std::size_t>(i) + 1]));
+        }
+    }
+}
+
+int CMainFrame::OnShortcutBarNotify(int kind, int argument) {
+    switch (kind) {
+    case kShortcutItemClicked:
+        OnShortcutItemClicked(ShortcutFolder, argument);
+        return 0;
+    case 2:
+    case 3:
+    case 4:
+        return 1;
+    case kShortcutFolderChanged:
+        ShortcutFolder = argument;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::OnShortcutItemClicked(int folder, int index) {
+    const ShortcutAction action = ShortcutClick(folder, index, shortcutLabels_);
+    if (const auto* command = std::get_if<RunFrameCommand>(&action)) {
+        RunCommand(command->command);
+    } else if (const auto* box = std::get_if<ShowShortcutBox>(&action)) {
+        platform::ShowMessageBox("", box->text);
+    } else if (const auto* board = std::get_if<SendBoardCommand>(&action)) {
+        if (device_)
+            device_->SendCommand(board->code, -1, -1, -1, -1, 0);
+    }
+}
+
+} // namespace app
