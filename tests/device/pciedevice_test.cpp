@@ -596,13 +596,13 @@ TEST_F(CardRegisters, FlushSendsTwoMegabytesOfZerosThenResets) {
     ASSERT_EQ(dma.size(), 1u);
     EXPECT_EQ(dma[0].length, 2 * MB);
     EXPECT_EQ(dma[0].data, std::vector<std::uint8_t>(2 * MB, 0));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "OK");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "OK");
     EXPECT_EQ(std::get<1>(Writes().front()), INT_ENABLE);
 
     auto& none = Connect(testsupport::CardsAt({}));
     EXPECT_EQ(none.FlushDevice(), 1);
-    EXPECT_EQ(boxes.shown.size(), 1u) << "no card, nothing to flush";
+    EXPECT_EQ(boxes.Shown().size(), 1u) << "no card, nothing to flush";
 }
 
 } // namespace

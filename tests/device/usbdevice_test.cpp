@@ -163,7 +163,7 @@ TEST_F(UsbCalibration, BlockAndLengthFramesCarryTheBlockAsItIsLaidOut) {
 
     Fail(sim::UsbFaultKind::Short);
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), -1);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 // The frames carry the length in one byte: a longer block is refused rather than sent with a wrong one.
@@ -172,16 +172,16 @@ TEST_F(UsbCalibration, BlockLongerThanItsLengthByteIsRefusedWithAMessage) {
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), -1);
     EXPECT_EQ(usb->SendCommand(3043, 0, -1, -1, -1, -1), -1);
     EXPECT_TRUE(Written().empty());
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_NE(boxes.shown[0].text.find("260"), std::string::npos) << boxes.shown[0].text;
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_NE(boxes.Shown()[0].text.find("260"), std::string::npos) << boxes.Shown()[0].text;
 
     // a block that does not even fit its buffer: the layout's own message, and 3041 reports nothing sent
-    boxes.shown.clear();
+    boxes.Clear();
     Layout(16, 16);
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), 0);
     EXPECT_EQ(usb->SendCommand(3043, 0, -1, -1, -1, -1), -1);
     EXPECT_TRUE(Written().empty());
-    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
