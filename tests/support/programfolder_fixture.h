@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-// A fresh, empty program folder for each test: QUILLON_HOME points at it while the test runs and the
-// folder is removed afterwards.
+// A fresh, empty program folder for each test: it is the process's program folder while the test runs
+// and is removed afterwards.
 class ProgramFolder {
 public:
     ProgramFolder();
@@ -28,8 +28,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::string previousHome_;
-    bool hadPreviousHome_ = false;
+    std::filesystem::path previous_;
 };
 
 // Test fixture base that owns one fresh program folder per test.
