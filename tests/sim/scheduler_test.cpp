@@ -49,14 +49,14 @@ TEST(Scheduler, StopDropsWhatIsPendingAndRefusesMore) {
 // must not end the process; what was still pending is dropped.
 TEST(Scheduler, ATaskMayDestroyItsOwnScheduler) {
     auto scheduler = std::make_unique<sim::Scheduler>();
-    platform::ManualResetEvent destroyed;
+    auto destroyed = std::make_shared<platform::ManualResetEvent>(); // outlives the task's Set
     std::atomic<int> later = 0;
     scheduler->After(10min, [&] { ++later; });
-    scheduler->After(0ms, [&] {
+    scheduler->After(0ms, [&, destroyed] {
         scheduler.reset();
-        destroyed.Set();
+        destroyed->Set();
     });
-    ASSERT_TRUE(destroyed.Wait(2000));
+    ASSERT_TRUE(destroyed->Wait(2000));
     EXPECT_EQ(scheduler, nullptr);
     EXPECT_EQ(later, 0);
 }
