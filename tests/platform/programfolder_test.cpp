@@ -1,6 +1,8 @@
+#include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "tests/support/programfolder_fixture.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,6 +32,16 @@ TEST(ProgramFolder, IsSetForTheProcessAndReadSafelyFromOtherThreads) {
     EXPECT_EQ(platform::SetProgramFolder({}), outer.Path());
     EXPECT_EQ(platform::ProgramFolder(), outside);
     platform::SetProgramFolder(outer.Path());
+}
+
+// A library that shows a box where no test expects one fails the test instead of passing silently.
+TEST(ProgramFolder, ABoxNoTestExpectsFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::ProgramFolder folder;
+            platform::ShowMessageBox("", "surprise");
+        },
+        "unexpected message box \"\": surprise");
 }
 
 TEST(ProgramFolder, PathBelowTakesEitherSeparatorAndNeverClimbs) {

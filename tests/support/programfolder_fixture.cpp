@@ -1,6 +1,7 @@
 #include "tests/support/programfolder_fixture.h"
 
 #include "platform/programfolder.h"
+#include "tests/support/messagebox_recorder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +18,11 @@ ProgramFolder::ProgramFolder() {
     } while (std::filesystem::exists(path_));
     std::filesystem::create_directories(path_);
     previous_ = platform::SetProgramFolder(path_);
+    noBoxes_ = std::make_unique<MessageBoxRecorder>();
 }
 
 ProgramFolder::~ProgramFolder() {
+    noBoxes_.reset();
     platform::SetProgramFolder(previous_);
     std::error_code ec;
     // read-only leftovers of a test must not keep the folder alive

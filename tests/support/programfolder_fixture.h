@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace testsupport {
 
+class MessageBoxRecorder;
+
 // A fresh, empty program folder for each test: it is the process's program folder while the test runs
-// and is removed afterwards.
+// and is removed afterwards. Meanwhile a message box that no recorder of the test expects fails the test.
 class ProgramFolder {
 public:
     ProgramFolder();
@@ -29,6 +32,7 @@ public:
 private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
+    std::unique_ptr<MessageBoxRecorder> noBoxes_; // a test that expects boxes installs its own recorder
 };
 
 // Test fixture base that owns one fresh program folder per test.
