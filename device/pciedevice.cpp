@@ -83,8 +83,7 @@ CDevicePCIE::BoundCards CDevicePCIE::Bound() const {
     return {primary_, secondary_};
 }
 
-CDevicePCIE::CardPtr CDevicePCIE::Resolve(CPcieCard* card) const {
-    BoundCards bound = Bound();
+CDevicePCIE::CardPtr CDevicePCIE::Resolve(CPcieCard* card, const BoundCards& bound) {
     if (!card || card == bound.primary.get())
         return bound.primary;
     if (card == bound.secondary.get())
@@ -254,8 +253,9 @@ bool CDevicePCIE::FillPending(CPcieCard* card, std::deque<std::uint32_t>& pendin
 int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* which) {
     length = 0;
     std::lock_guard lock(messageLock_);
-    const bool secondary = which && which != PrimaryCard();
-    CardPtr owned = Resolve(which);
+    const BoundCards bound = Bound();
+    CardPtr owned = Resolve(which, bound);
+    const bool secondary = owned && owned != bound.primary;
     CPcieCard* card = owned.get();
     if (!card)
         return 0;
@@ -305,7 +305,7 @@ int CDevicePCIE::InCom(PacketBytes& message, int& length, CPcieCard* which) {
 // --- DMA -------------------------------------------------------------------------------------------------
 
 int CDevicePCIE::ReadIntStatus(CPcieCard* which) {
-    CardPtr card = Resolve(which);
+    CardPtr card = Resolve(which, Bound());
     return card ? ReadIntStatusOf(*card) : -1;
 }
 

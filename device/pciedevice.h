@@ -107,7 +107,7 @@ private:
     // The cards bound now, owned for as long as the caller keeps them.
     BoundCards Bound() const;
     // `card` when it is one of the bound cards, shared; the primary when null; else null.
-    CardPtr Resolve(CPcieCard* card) const;
+    static CardPtr Resolve(CPcieCard* card, const BoundCards& bound);
     int WriteFrame(const CardPtr& card, std::span<const std::uint8_t> frame, const char* logPrefix,
                    bool markError);
     int SendPipe0(std::span<const std::uint8_t> buffer, std::uint64_t generation);

@@ -14,8 +14,14 @@ namespace device {
 namespace {
 
 constexpr TimeoutLimits kUsbTimeouts{5000, 30000, 100000, 150000, 80000, 120000};
+constexpr int kResetCommand = 3000;
+constexpr int kPrintStopCommand = 3002;
 
 } // namespace
+
+CVqUSB::Lane CVqUSB::LaneOf(int code) {
+    return code == kResetCommand || code == kPrintStopCommand ? Lane::Urgent : Lane::Command;
+}
 
 CVqUSB::CVqUSB(DeviceWaits waits) : waits_(waits) {
     ClampTimeouts(kUsbTimeouts);
@@ -34,10 +40,10 @@ int CVqUSB::WritePipe(std::span<const std::uint8_t> frame, int timeoutMs) {
     return std::clamp(transport->Write(frame, timeoutMs), 0, static_cast<int>(frame.size()));
 }
 
-int CVqUSB::WriteFrame(std::span<const std::uint8_t> frame) {
+int CVqUSB::WriteFrame(std::span<const std::uint8_t> frame, Lane lane) {
     int written = 0;
     {
-        std::lock_guard lock(commandLock_);
+        std::lock_guard lock(lane == Lane::Urgent ? urgentLock_ : commandLock_);
         written = WritePipe(frame, timeouts_.CommandTimeout);
     }
     if (written == 0)
@@ -52,15 +58,15 @@ int CVqUSB::WriteFrames(std::span<const std::vector<std::uint8_t>> frames, int d
     return done;
 }
 
-int CVqUSB::WritePacket(BoardPacket packet) {
+int CVqUSB::WritePacket(BoardPacket packet, Lane lane) {
     packet.FillCheck();
-    return WriteFrame(packet.Bytes());
+    return WriteFrame(packet.Bytes(), lane);
 }
 
-template <typename Packets> int CVqUSB::WritePackets(const Packets& packets) {
+template <typename Packets> int CVqUSB::WritePackets(const Packets& packets, Lane lane) {
     int result = 0;
     for (const auto& routed : packets)
-        if (result = WritePacket(routed.packet); result <= 0)
+        if (result = WritePacket(routed.packet, lane); result <= 0)
             return result;
     return result;
 }
@@ -80,7 +86,7 @@ int CVqUSB::SendCommand(int code, int p1, int p2, int p3, int p4, int p5) {
     const LegacyCommand command = EncodeLegacyCommand(code, p1, *DeviceSettings());
     if (command.frame.empty())
         return command.result;
-    const int written = WriteFrame(command.frame);
+    const int written = WriteFrame(command.frame, LaneOf(code));
     return written > 0 ? command.result : written;
 }
 
@@ -163,7 +169,7 @@ int CVqUSB::SendPassData(std::span<const std::uint8_t> buffer, std::span<const s
 
 int CVqUSB::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5) {
     auto encoded = EncodeUsbCommand(code, {p1, p2, p3, p4, p5}, *DeviceSettings());
-    return encoded ? WritePackets(encoded->packets) : 0;
+    return encoded ? WritePackets(encoded->packets, LaneOf(code)) : 0;
 }
 
 int CVqUSB::SendPrintParamPackets() {

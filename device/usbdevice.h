@@ -33,6 +33,7 @@ public:
 
 protected:
     std::mutex commandLock_; // keeps the command frames of different threads apart on the link
+    std::mutex urgentLock_;  // the same for reset and print stop, which never queue behind a command
     std::mutex dataLock_;    // the same for pass data
 };
 
@@ -68,16 +69,21 @@ public:
     int SendWaveBlock(int, std::span<const std::uint8_t>, int, int) override { return 0; }
 
 private:
+    // Reset and print stop take a lane of their own: a command frame stuck in a write of up to the
+    // command time-out must not hold them back.
+    enum class Lane { Command, Urgent };
+    static Lane LaneOf(int code);
+
     static bool PacketBoard();
     // The bytes the transport wrote, 0 to the frame's length (0 without a transport).
     int WritePipe(std::span<const std::uint8_t> frame, int timeoutMs);
     // One command frame: its length when it went out whole, 0 when nothing was written, -1 when short.
-    int WriteFrame(std::span<const std::uint8_t> frame);
+    int WriteFrame(std::span<const std::uint8_t> frame, Lane lane = Lane::Command);
     // Frames in order until one fails: `done` when all went out, else that frame's result.
     int WriteFrames(std::span<const std::vector<std::uint8_t>> frames, int done);
     // Packets in order until one fails: the last one's result (16), else the failed one's.
-    template <typename Packets> int WritePackets(const Packets& packets);
-    int WritePacket(BoardPacket packet);
+    template <typename Packets> int WritePackets(const Packets& packets, Lane lane = Lane::Command);
+    int WritePacket(BoardPacket packet, Lane lane = Lane::Command);
 
     DeviceWaits waits_;
 };

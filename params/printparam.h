@@ -620,7 +620,8 @@ PrintParam* CurrentPrintParam();
 // (builds and loads the record when there is none yet). Never null.
 std::shared_ptr<const PrintParam> PrintParamSnapshot();
 // Publishes a copy of the working record for the other threads; false (and nothing published) when
-// called from a thread other than the owner or without a record. LoadParam publishes by itself.
+// called from a thread other than the owner or without a record. LoadParam and the saves publish by
+// themselves.
 bool PublishPrintParam();
 // True on the thread that owns the working record (also while there is no record yet).
 bool OnPrintParamOwnerThread();

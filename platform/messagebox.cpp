@@ -22,9 +22,10 @@ MessageAnswer AnswerWithoutOperator(MessageButtons buttons) {
 
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) {
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     std::lock_guard lock(handlerMutex);
-    installedHandler = std::move(handler);
+    std::swap(installedHandler, handler);
+    return handler;
 }
 
 MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text, MessageButtons buttons) {

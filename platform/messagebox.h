@@ -15,7 +15,8 @@ enum class MessageAnswer { Ok, Cancel, Yes, No };
 using MessageBoxHandler =
     std::function<MessageAnswer(std::string_view caption, std::string_view text, MessageButtons buttons)>;
 
-void SetMessageBoxHandler(MessageBoxHandler handler);
+// Installs `handler` (none: no handler) and returns the one installed before.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 MessageAnswer ShowMessageBox(std::string_view caption, std::string_view text,
                              MessageButtons buttons = MessageButtons::Ok);
 

@@ -1,6 +1,7 @@
 #include "platform/programfolder.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace platform {
@@ -19,9 +20,30 @@ bool IsUnsafeChar(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':';
 }
 
+std::mutex& FolderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::filesystem::path& SetFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
 } // namespace
 
+std::filesystem::path SetProgramFolder(std::filesystem::path folder) {
+    std::lock_guard lock(FolderMutex());
+    std::swap(SetFolder(), folder);
+    return folder;
+}
+
 std::filesystem::path ProgramFolder() {
+    {
+        std::lock_guard lock(FolderMutex());
+        if (!SetFolder().empty())
+            return SetFolder();
+    }
     if (const char* home = std::getenv("QUILLON_HOME"); home && *home)
         return std::filesystem::path(home);
     static const std::filesystem::path folder = ExecutableFolder();

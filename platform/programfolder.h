@@ -6,9 +6,15 @@
 
 namespace platform {
 
-// The folder the program keeps its files in: the folder of the running executable, or the folder
-// named by QUILLON_HOME when that variable is set (tests and the simulated machine use it).
+// The folder the program keeps its files in: the folder set by SetProgramFolder, else the folder named
+// by QUILLON_HOME when that variable is set at start (the simulated machine uses it), else the folder
+// of the running executable. Safe from any thread.
 std::filesystem::path ProgramFolder();
+
+// Sets the program folder for the whole process (an empty path goes back to the rule above) and returns
+// the one set before. For tests, which give every test a folder of its own; the environment is never
+// changed while threads may read it.
+std::filesystem::path SetProgramFolder(std::filesystem::path folder);
 
 // A path below `folder` from a name such as "quillon.ini", "\cfg\a.ini" or "cfg/a.ini": separators of
 // either kind are accepted and leading ones ignored, so the settings' own backslash names keep working;

@@ -2,20 +2,25 @@
 
 namespace sim {
 
-Scheduler::Scheduler() : thread_([this] { Run(); }) {}
+Scheduler::Scheduler() : state_(std::make_shared<State>()), thread_([state = state_] { Run(state); }) {
+    threadId_ = thread_.get_id();
+}
 
 Scheduler::~Scheduler() {
     Stop();
+    if (thread_.joinable())
+        thread_.detach(); // destroyed by one of its own tasks: the thread ends once that task returns
 }
 
 Scheduler::TaskId Scheduler::At(Clock::time_point when, Task task) {
-    std::lock_guard lock(mutex_);
-    if (stop_)
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (s.stop)
         return 0;
-    TaskId id = nextId_++;
-    tasks_.emplace(Key{when, id}, std::move(task));
-    due_.emplace(id, when);
-    wake_.notify_one();
+    TaskId id = s.nextId++;
+    s.tasks.emplace(Key{when, id}, std::move(task));
+    s.due.emplace(id, when);
+    s.wake.notify_one();
     return id;
 }
 
@@ -24,61 +29,65 @@ Scheduler::TaskId Scheduler::After(std::chrono::milliseconds delay, Task task) {
 }
 
 bool Scheduler::Cancel(TaskId id) {
+    State& s = *state_;
     Task dropped; // destroyed outside the lock
-    std::lock_guard lock(mutex_);
-    auto it = due_.find(id);
-    if (it == due_.end())
+    std::lock_guard lock(s.mutex);
+    auto it = s.due.find(id);
+    if (it == s.due.end())
         return false;
-    auto node = tasks_.extract(Key{it->second, id});
+    auto node = s.tasks.extract(Key{it->second, id});
     dropped = std::move(node.mapped());
-    due_.erase(it);
-    if (tasks_.empty() && !running_)
-        idle_.notify_all();
+    s.due.erase(it);
+    if (s.tasks.empty() && !s.running)
+        s.idle.notify_all();
     return true;
 }
 
 bool Scheduler::WaitIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return stop_ || (tasks_.empty() && !running_); });
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    return s.idle.wait_for(lock, timeout, [&] { return s.stop || (s.tasks.empty() && !s.running); });
 }
 
 void Scheduler::Stop() {
+    State& s = *state_;
     std::map<Key, Task> dropped;
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        dropped.swap(tasks_);
-        due_.clear();
-        wake_.notify_all();
-        idle_.notify_all();
+        std::lock_guard lock(s.mutex);
+        s.stop = true;
+        dropped.swap(s.tasks);
+        s.due.clear();
+        s.wake.notify_all();
+        s.idle.notify_all();
     }
     if (thread_.joinable() && !OnSchedulerThread())
         thread_.join();
 }
 
-void Scheduler::Run() {
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-        if (tasks_.empty()) {
-            wake_.wait(lock);
+void Scheduler::Run(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    while (!s.stop) {
+        if (s.tasks.empty()) {
+            s.wake.wait(lock);
             continue;
         }
-        auto first = tasks_.begin();
+        auto first = s.tasks.begin();
         if (first->first.first > Clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+            s.wake.wait_until(lock, first->first.first);
             continue;
         }
         Task task = std::move(first->second);
-        due_.erase(first->first.second);
-        tasks_.erase(first);
-        running_ = true;
+        s.due.erase(first->first.second);
+        s.tasks.erase(first);
+        s.running = true;
         lock.unlock();
         task();
         task = nullptr;
         lock.lock();
-        running_ = false;
-        if (tasks_.empty())
-            idle_.notify_all();
+        s.running = false;
+        if (s.tasks.empty())
+            s.idle.notify_all();
     }
 }
 

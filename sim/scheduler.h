@@ -1,13 +1,15 @@
 #pragma once
 
 // One thread that runs timed tasks: the simulated boards' sense of time. Tasks due at the same moment
-// run in the order they were posted. Stopping (or destroying) drops what is still pending and joins.
+// run in the order they were posted. Stopping (or destroying) drops what is still pending and joins;
+// a task may destroy the scheduler that runs it: the thread then ends on its own after that task.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -34,21 +36,26 @@ public:
     // True when nothing is pending or running within `timeout`.
     bool WaitIdle(std::chrono::milliseconds timeout);
     void Stop();
-    bool OnSchedulerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool OnSchedulerThread() const { return std::this_thread::get_id() == threadId_; }
 
 private:
     using Key = std::pair<Clock::time_point, TaskId>;
-    void Run();
+    // What the thread works on; it keeps its own share, so it can finish after the scheduler has gone.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable idle;
+        std::map<Key, Task> tasks;
+        std::map<TaskId, Clock::time_point> due;
+        TaskId nextId = 1;
+        bool running = false;
+        bool stop = false;
+    };
+    static void Run(const std::shared_ptr<State>& state);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::map<Key, Task> tasks_;
-    std::map<TaskId, Clock::time_point> due_;
-    TaskId nextId_ = 1;
-    bool running_ = false;
-    bool stop_ = false;
-    std::thread thread_; // last: starts once everything above exists
+    std::shared_ptr<State> state_;
+    std::thread thread_; // starts once the state exists
+    std::thread::id threadId_;
 };
 
 } // namespace sim

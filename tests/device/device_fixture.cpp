@@ -1,5 +1,7 @@
 #include "tests/device/device_fixture.h"
 
+#include "params/logwriter.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -49,6 +51,7 @@ std::vector<sim::TraceEntry> DeviceTest::OfKind(sim::TraceKind kind) {
 }
 
 std::vector<std::string> ReadRawCommandLog(const std::filesystem::path& folder) {
+    params::FlushLog();
     std::vector<std::string> lines;
     auto dir = folder / "test";
     if (!std::filesystem::exists(dir))
@@ -71,9 +74,13 @@ std::vector<std::string> ReadCommandLog(const std::filesystem::path& folder) {
     return lines;
 }
 
-std::vector<std::string> DeviceTest::RawCommandLog() { return ReadRawCommandLog(folder.Path()); }
+std::vector<std::string> DeviceTest::RawCommandLog() {
+    return ReadRawCommandLog(folder.Path());
+}
 
-std::vector<std::string> DeviceTest::CommandLog() { return ReadCommandLog(folder.Path()); }
+std::vector<std::string> DeviceTest::CommandLog() {
+    return ReadCommandLog(folder.Path());
+}
 
 bool DeviceTest::Logged(const std::string& line) {
     for (const auto& l : CommandLog())

@@ -23,7 +23,11 @@ protected:
     void SetUp() override;
 
     MachineSettingsRecord& Machine() { return GetPrintParam()->MachineSettings; }
-    void SetDebugLog(bool on) { GetPrintParam()->SystemSettings.IsDebug = on ? 1 : 0; }
+    // Published at once: the device's sending threads read the published settings.
+    void SetDebugLog(bool on) {
+        GetPrintParam()->SystemSettings.IsDebug = on ? 1 : 0;
+        PublishPrintParam();
+    }
 
     // Installs the cards and builds a device object on them (not yet connected).
     device::CVqPCIE& MakeDevice(sim::SimConfig config = testsupport::CardsAt({0}));

@@ -58,9 +58,9 @@ TEST(DriverRestart, ARefusedChangeIsShownAndTheRestGoesOn) {
 
     EXPECT_TRUE(device::RestartPcieDriver(platform::kCardSetupClass, DeviceStateChange::Disable));
     EXPECT_EQ(StateChanges(sim.Driver()), (std::vector<std::pair<int, std::uint32_t>>{{3, 2}}));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, "提示");
-    EXPECT_FALSE(boxes.shown[0].text.empty());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "提示");
+    EXPECT_FALSE(boxes.Shown()[0].text.empty());
 }
 
 TEST(DriverRestart, ADeviceOutsideTheSetShowsAnEmptyBox) {
@@ -68,9 +68,9 @@ TEST(DriverRestart, ADeviceOutsideTheSetShowsAnEmptyBox) {
     MessageBoxRecorder boxes;
     device::DeviceSet set{std::string(platform::kCardSetupClass), {}};
     EXPECT_FALSE(device::ChangeDeviceState(DeviceStateChange::Enable, 0, set));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, "提示");
-    EXPECT_EQ(boxes.shown[0].text, "");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "提示");
+    EXPECT_EQ(boxes.Shown()[0].text, "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -41,6 +42,67 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
         v[i] = static_cast<std::uint8_t>(seed + i * 7);
     return v;
 }
+
+// A card driver whose DMA writes hang, as a stuck transfer would: each waits for `release` at most
+// `delay`. `writing` is set once a write has begun.
+class SlowDmaDriver : public platform::CardDriver {
+public:
+    SlowDmaDriver(std::shared_ptr<platform::CardDriver> inner, milliseconds delay)
+        : inner_(std::move(inner)), delay_(delay) {}
+    platform::ManualResetEvent writing;
+    platform::ManualResetEvent release;
+    std::atomic<int> statusReads{0}; // reads of the interrupt status, as a send makes them
+
+    platform::CardHandle Open(std::string_view n, platform::CardAccess a, bool o) override {
+        return inner_->Open(n, a, o);
+    }
+    void Close(platform::CardHandle h) override { inner_->Close(h); }
+    bool IoControl(platform::CardHandle h, std::uint32_t c, std::span<const std::uint8_t> in,
+                   std::span<std::uint8_t> out, std::uint32_t& r) override {
+        bool ok = inner_->IoControl(h, c, in, out, r);
+        if (c == platform::kIoctlReadRegister && out.size() == platform::RegisterBlock::kSize &&
+            platform::RegisterBlock::Decode(out.first<platform::RegisterBlock::kSize>()).offset ==
+                VIRTEX5_INT_PENDING)
+            ++statusReads;
+        return ok;
+    }
+    bool Read(platform::CardHandle h, std::span<std::uint8_t> b, std::uint32_t& t) override {
+        return inner_->Read(h, b, t);
+    }
+    bool Write(platform::CardHandle h, std::span<const std::uint8_t> b, std::uint32_t& t) override {
+        writing.Set();
+        release.Wait(static_cast<int>(delay_.count()));
+        return inner_->Write(h, b, t);
+    }
+    std::vector<platform::InstalledDevice> ListDevices(std::string_view s) override {
+        return inner_->ListDevices(s);
+    }
+    bool ChangeState(std::string_view s, std::size_t i, platform::DeviceStateChange st,
+                     std::string& e) override {
+        return inner_->ChangeState(s, i, st, e);
+    }
+
+private:
+    std::shared_ptr<platform::CardDriver> inner_;
+    milliseconds delay_;
+};
+
+// Cards behind a SlowDmaDriver whose writes each hang for `delay` unless released, and a device
+// connected to them.
+class SlowCards : public DeviceTest {
+protected:
+    CVqPCIE& ConnectSlow(milliseconds delay, DeviceWaits waits = devicetest::FastWaits()) {
+        MakeDevice();
+        device.reset();
+        slow = std::make_shared<SlowDmaDriver>(platform::GetCardDriver(), delay);
+        platform::SetCardDriver(slow);
+        list = std::make_unique<CPcieDeviceList>();
+        device = std::make_unique<CVqPCIE>(*list, waits);
+        device->ReconnectDevice();
+        return *device;
+    }
+    std::shared_ptr<SlowDmaDriver> slow;
+};
 
 // --- binding -----------------------------------------------------------------------------------------
 
@@ -286,7 +348,7 @@ TEST_F(MessageFifo, FailedReadsAreLoggedAndLoseNoWord) {
 
 // --- DMA ---------------------------------------------------------------------------------------------
 
-class PassData : public DeviceTest {
+class PassData : public SlowCards {
 protected:
     std::vector<std::uint32_t> DmaLengths(int deviceNumber = 0) {
         std::vector<std::uint32_t> lengths;
@@ -294,6 +356,11 @@ protected:
             if (e.deviceNumber == deviceNumber)
                 lengths.push_back(e.length);
         return lengths;
+    }
+    // True once the send has found the buffer above its high water after its first block (bounded).
+    bool SendIsWaiting() {
+        WaitForFirstBlock();
+        return platform::SleepUnless(5000, 1, [&] { return slow->statusReads.load() >= 2; });
     }
     // Leaves the card's buffer above its high water after the first block.
     void LowHighWater() { device->PrimaryCard()->WriteRegister(HW_MARK, 1024); }
@@ -349,12 +416,11 @@ TEST_F(PassData, EmptyPassLogsItsStartAndEnd) {
 }
 
 TEST_F(PassData, SendWaitsAboveHighWaterUntilTheHeadsDrainTheBuffer) {
-    auto& dev = Connect();
+    auto& dev = ConnectSlow(milliseconds(0));
     LowHighWater();
     auto pass = Pattern(16 * MB, 9);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    WaitForFirstBlock();
-    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_TRUE(SendIsWaiting());
     EXPECT_EQ(DmaLengths().size(), 1u);
     EXPECT_EQ(dev.ReadIntStatus(), 2);
     Sim().TakeData(0, 8 * MB);
@@ -362,16 +428,12 @@ TEST_F(PassData, SendWaitsAboveHighWaterUntilTheHeadsDrainTheBuffer) {
 }
 
 TEST_F(PassData, AbortDuringTheHighWaterWaitEndsTheSendAtOnce) {
-    MakeDevice();
-    device = std::make_unique<CVqPCIE>(*list, DeviceWaits{}); // the machine's 500 ms steps
-    auto& dev = *device;
-    dev.ReconnectDevice();
+    auto& dev = ConnectSlow(milliseconds(0), DeviceWaits{}); // the machine's 500 ms steps
     SetDebugLog(true);
     LowHighWater();
     auto pass = Pattern(16 * MB, 9);
     auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
-    WaitForFirstBlock();
-    std::this_thread::sleep_for(milliseconds(50)); // well inside the first 500 ms step
+    ASSERT_TRUE(SendIsWaiting());
     auto stop = Clock::now();
     dev.StopSendingPrintData();
     EXPECT_EQ(sending.get(), static_cast<int>(8 * MB));
@@ -382,7 +444,7 @@ TEST_F(PassData, AbortDuringTheHighWaterWaitEndsTheSendAtOnce) {
 
 // --- data path reset and registers -------------------------------------------------------------------
 
-class CardRegisters : public DeviceTest {
+class CardRegisters : public SlowCards {
 protected:
     std::vector<std::tuple<int, std::uint32_t, std::uint32_t>> Writes() {
         std::vector<std::tuple<int, std::uint32_t, std::uint32_t>> out;
@@ -428,59 +490,7 @@ TEST_F(CardRegisters, ResetDuringASendWaitsForTheSendToEnd) {
     EXPECT_LT(dma - trace.begin(), reset - trace.begin());
 }
 
-// A card driver whose DMA writes hang, as a stuck transfer would: each waits for `release` at most
-// `delay`. `writing` is set once a write has begun.
-class SlowDmaDriver : public platform::CardDriver {
-public:
-    SlowDmaDriver(std::shared_ptr<platform::CardDriver> inner, milliseconds delay)
-        : inner_(std::move(inner)), delay_(delay) {}
-    platform::ManualResetEvent writing;
-    platform::ManualResetEvent release;
-
-    platform::CardHandle Open(std::string_view n, platform::CardAccess a, bool o) override {
-        return inner_->Open(n, a, o);
-    }
-    void Close(platform::CardHandle h) override { inner_->Close(h); }
-    bool IoControl(platform::CardHandle h, std::uint32_t c, std::span<const std::uint8_t> in,
-                   std::span<std::uint8_t> out, std::uint32_t& r) override {
-        return inner_->IoControl(h, c, in, out, r);
-    }
-    bool Read(platform::CardHandle h, std::span<std::uint8_t> b, std::uint32_t& t) override {
-        return inner_->Read(h, b, t);
-    }
-    bool Write(platform::CardHandle h, std::span<const std::uint8_t> b, std::uint32_t& t) override {
-        writing.Set();
-        release.Wait(static_cast<int>(delay_.count()));
-        return inner_->Write(h, b, t);
-    }
-    std::vector<platform::InstalledDevice> ListDevices(std::string_view s) override {
-        return inner_->ListDevices(s);
-    }
-    bool ChangeState(std::string_view s, std::size_t i, platform::DeviceStateChange st,
-                     std::string& e) override {
-        return inner_->ChangeState(s, i, st, e);
-    }
-
-private:
-    std::shared_ptr<platform::CardDriver> inner_;
-    milliseconds delay_;
-};
-
-// Cards behind a SlowDmaDriver and a device connected to them.
-class StuckSend : public CardRegisters {
-protected:
-    CVqPCIE& ConnectSlow(milliseconds delay) {
-        MakeDevice();
-        device.reset();
-        slow = std::make_shared<SlowDmaDriver>(platform::GetCardDriver(), delay);
-        platform::SetCardDriver(slow);
-        list = std::make_unique<CPcieDeviceList>();
-        device = std::make_unique<CVqPCIE>(*list, devicetest::FastWaits());
-        device->ReconnectDevice();
-        return *device;
-    }
-    std::shared_ptr<SlowDmaDriver> slow;
-};
+class StuckSend : public CardRegisters {};
 
 TEST_F(StuckSend, ResetStopsWaitingForAStuckSendAndSaysSo) {
     auto& dev = ConnectSlow(milliseconds(700));
@@ -596,13 +606,13 @@ TEST_F(CardRegisters, FlushSendsTwoMegabytesOfZerosThenResets) {
     ASSERT_EQ(dma.size(), 1u);
     EXPECT_EQ(dma[0].length, 2 * MB);
     EXPECT_EQ(dma[0].data, std::vector<std::uint8_t>(2 * MB, 0));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "OK");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "OK");
     EXPECT_EQ(std::get<1>(Writes().front()), INT_ENABLE);
 
     auto& none = Connect(testsupport::CardsAt({}));
     EXPECT_EQ(none.FlushDevice(), 1);
-    EXPECT_EQ(boxes.shown.size(), 1u) << "no card, nothing to flush";
+    EXPECT_EQ(boxes.Shown().size(), 1u) << "no card, nothing to flush";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "device/usbdevice.h"
 
 #include "params/headlayout.h"
+#include "platform/events.h"
+#include "platform/usbtransport.h"
 #include "tests/device/device_fixture.h"
 #include "tests/device/golden_packets.h"
 #include "tests/support/messagebox_recorder.h"
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 
 namespace {
@@ -159,7 +163,7 @@ TEST_F(UsbCalibration, BlockAndLengthFramesCarryTheBlockAsItIsLaidOut) {
 
     Fail(sim::UsbFaultKind::Short);
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), -1);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 // The frames carry the length in one byte: a longer block is refused rather than sent with a wrong one.
@@ -168,16 +172,16 @@ TEST_F(UsbCalibration, BlockLongerThanItsLengthByteIsRefusedWithAMessage) {
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), -1);
     EXPECT_EQ(usb->SendCommand(3043, 0, -1, -1, -1, -1), -1);
     EXPECT_TRUE(Written().empty());
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_NE(boxes.shown[0].text.find("260"), std::string::npos) << boxes.shown[0].text;
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_NE(boxes.Shown()[0].text.find("260"), std::string::npos) << boxes.Shown()[0].text;
 
     // a block that does not even fit its buffer: the layout's own message, and 3041 reports nothing sent
-    boxes.shown.clear();
+    boxes.Clear();
     Layout(16, 16);
     EXPECT_EQ(usb->SendCommand(3041, 0, -1, -1, -1, -1), 0);
     EXPECT_EQ(usb->SendCommand(3043, 0, -1, -1, -1, -1), -1);
     EXPECT_TRUE(Written().empty());
-    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(UsbDevice, LegacyPrintParametersAndPassFrames) {
@@ -571,6 +575,47 @@ TEST_F(UsbPackets, ReachTheSimulatedBoardsWhichAnswerOverTheLink) {
     int length = -1;
     EXPECT_EQ(usb->ReadDeviceMessage(state, nullptr, length), 0) << "USB replies are read elsewhere";
     EXPECT_EQ(usb->DecodeBoardMessage(state, nullptr, length), 0);
+}
+
+// A link whose first write hangs until released, as a frame stuck on the wire.
+class StuckLink : public platform::UsbTransport {
+public:
+    explicit StuckLink(std::shared_ptr<platform::UsbTransport> inner) : inner_(std::move(inner)) {}
+    int Write(std::span<const std::uint8_t> frame, int timeoutMs) override {
+        if (!stuck_.exchange(true)) {
+            writing.Set();
+            release.Wait(timeoutMs);
+        }
+        return inner_->Write(frame, timeoutMs);
+    }
+    int Read(std::span<std::uint8_t> message, int timeoutMs) override {
+        return inner_->Read(message, timeoutMs);
+    }
+    platform::ManualResetEvent writing, release;
+
+private:
+    std::shared_ptr<platform::UsbTransport> inner_;
+    std::atomic<bool> stuck_{false};
+};
+
+TEST_F(UsbDevice, ResetAndPrintStopDoNotQueueBehindAStuckCommand) {
+    for (const char* board : {"UV_USB", "UV_USB_V3"}) {
+        SCOPED_TRACE(board);
+        Machine().OutputInterface = board;
+        const auto original = platform::GetUsbTransport();
+        auto link = std::make_shared<StuckLink>(original);
+        platform::SetUsbTransport(link);
+        auto moving =
+            std::async(std::launch::async, [&] { return usb->SendCommand(3012, 100000, -1, -1, -1, -1); });
+        ASSERT_TRUE(link->writing.Wait(5000));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_GT(usb->SendCommand(3000, -1, -1, -1, -1, -1), 0);
+        EXPECT_GT(usb->SendCommand(3002, -1, -1, -1, -1, -1), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        link->release.Set();
+        moving.get();
+        platform::SetUsbTransport(original);
+    }
 }
 
 } // namespace

@@ -43,7 +43,7 @@ std::vector<std::uint32_t> ServiceDialogTest::Writes(std::uint32_t offset, int d
 
 std::vector<std::string> ServiceDialogTest::Messages() const {
     std::vector<std::string> texts;
-    for (const auto& shown : recorder.shown)
+    for (const auto& shown : recorder.Shown())
         texts.push_back(shown.text);
     return texts;
 }

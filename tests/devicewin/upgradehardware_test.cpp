@@ -110,7 +110,7 @@ TEST_F(UpgradeDialogTest, FailuresOfTheCardAreReportedAndTheDialogReturnsToIdle)
         {"not accepted after the stream", 4, 5, 2, "FPGA TimeOut Error!", true},
     };
     for (const auto& c : cases) {
-        recorder.shown.clear();
+        recorder.Clear();
         sim::SimCardConfig card;
         card.fpgaClearResult = c.clearResult;
         card.fpgaLoadResult = c.loadResult;
@@ -144,7 +144,7 @@ TEST_F(UpgradeDialogTest, RefusedSendsTouchNoCard) {
          "The FPGA of the PCIe card will be cleared and loaded with this file. Continue?"},
     };
     for (const auto& c : cases) {
-        recorder.shown.clear();
+        recorder.Clear();
         recorder.Answer(c.confirm);
         auto dlg = Open();
         std::string path = c.size ? Image(c.size, c.file) : (folder / c.file).string();
@@ -152,7 +152,7 @@ TEST_F(UpgradeDialogTest, RefusedSendsTouchNoCard) {
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_TRUE(Writes(DBG_CTL).empty()) << c.name;
     }
-    recorder.shown.clear();
+    recorder.Clear();
     auto dlg = Open();
     std::string empty = (folder / "FPGA_PCIE_empty.bin").string();
     devicewintest::WritePatternFile(empty, 0);
@@ -162,7 +162,7 @@ TEST_F(UpgradeDialogTest, RefusedSendsTouchNoCard) {
 }
 
 TEST_F(UpgradeDialogTest, WithoutACardNothingIsTouched) {
-    recorder.shown.clear();
+    recorder.Clear();
     Dlg dlg(nullptr, Cards(testsupport::CardsAt({})), FastTiming(), std::chrono::milliseconds(5));
     Send(dlg, Image(10));
     EXPECT_EQ(Messages(), std::vector<std::string>{"ZorVan 设备未找到"});

@@ -153,9 +153,9 @@ TEST_F(CaliSetTest, ASetThatCannotBeLoadedChangesNothing) {
         EXPECT_FALSE(LoadCaliSet(c.name)) << c.what;
         EXPECT_EQ(p.MachineSettings.Calibration.VerErr, before.VerErr) << c.what;
         EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr, before.HoriPositiveErr) << c.what;
-        ASSERT_EQ(boxes.shown.size(), c.toldOperator ? 1u : 0u) << c.what;
+        ASSERT_EQ(boxes.Shown().size(), c.toldOperator ? 1u : 0u) << c.what;
         if (c.toldOperator) {
-            EXPECT_EQ(boxes.shown[0].text, kNoValidParameters);
+            EXPECT_EQ(boxes.Shown()[0].text, kNoValidParameters);
         }
     }
 }
@@ -167,7 +167,7 @@ TEST_F(CaliSetTest, NamesThatCannotNameASetAreRefused) {
         EXPECT_FALSE(IsValidCaliSetName(name)) << name;
         EXPECT_FALSE(SaveCaliSet(name)) << name;
     }
-    EXPECT_EQ(boxes.shown.size(), 10u);
+    EXPECT_EQ(boxes.Shown().size(), 10u);
     EXPECT_FALSE(folder.Exists("test/P1_CALI.ini"));
     for (const char* name : {"Paper", "PVC 0.5mm", "薄膜", "a-b_c.d"})
         EXPECT_TRUE(IsValidCaliSetName(name)) << name;
@@ -176,6 +176,9 @@ TEST_F(CaliSetTest, NamesThatCannotNameASetAreRefused) {
     ASSERT_TRUE(SaveCaliSet("Paper"));
     EXPECT_FALSE(SaveCaliSet("paper"));
     EXPECT_EQ(Names(), (StringList{"Paper"}));
+    auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 11u);
+    EXPECT_NE(shown.back().text.find("in other letter case exists already"), std::string::npos);
 }
 
 TEST_F(CaliSetTest, ThePrinterNameNamesOneFileInTheTestFolder) {

@@ -221,8 +221,8 @@ TEST_F(HeadLayoutTest, CalibrationPacketTooLongForTheBufferIsRefused) {
     EXPECT_FALSE(BuildCaliDataPacket(p, buffer.data(), length));
     EXPECT_EQ(length, 510);
     EXPECT_EQ(buffer, std::vector<uint8_t>(510, 0xAA));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "校准参数超长，保存失败！");
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text, "校准参数超长，保存失败！");
 
     length = 1162;
     buffer.resize(1162);

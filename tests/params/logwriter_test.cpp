@@ -22,7 +22,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-class WriteLogTest : public testsupport::ProgramFolderTest {};
+class WriteLogTest : public testsupport::ProgramFolderTest {
+protected:
+    // A log file once every line handed to the writer is in.
+    std::string Read(std::string_view relative) {
+        EXPECT_TRUE(params::FlushLog());
+        return folder.Read(relative);
+    }
+};
 
 TEST_F(WriteLogTest, NamesTheFileByTheDayOfTheStampAndCreatesTheTestFolder) {
     ASSERT_FALSE(folder.Exists("test"));
@@ -30,8 +37,8 @@ TEST_F(WriteLogTest, NamesTheFileByTheDayOfTheStampAndCreatesTheTestFolder) {
     params::WriteLogAt(LocalMoment(2026, 12, 15, 23, 59, 59), "command.log", "late", false);
     params::WriteLogAt(LocalMoment(2026, 12, 16, 0, 0, 0), "command.log", "next day", true);
 
-    EXPECT_EQ(folder.Read("test/2026_12_15_command.log"), "2026/12/15 22:27:00 hello\nlate\n");
-    EXPECT_EQ(folder.Read("test/2026_12_16_command.log"), "2026/12/16 00:00:00 next day\n");
+    EXPECT_EQ(Read("test/2026_12_15_command.log"), "2026/12/15 22:27:00 hello\nlate\n");
+    EXPECT_EQ(Read("test/2026_12_16_command.log"), "2026/12/16 00:00:00 next day\n");
 }
 
 TEST_F(WriteLogTest, CutsLongTextsToTheLineLimit) {
@@ -51,7 +58,7 @@ TEST_F(WriteLogTest, CutsLongTextsToTheLineLimit) {
     auto when = LocalMoment(2026, 3, 1, 8, 0, 0);
     for (const auto& c : cases) {
         params::WriteLogAt(when, "cut.log", c.text, c.stamped);
-        auto lines = Lines(folder.Read("test/2026_03_01_cut.log"));
+        auto lines = Lines(Read("test/2026_03_01_cut.log"));
         ASSERT_FALSE(lines.empty());
         std::string expected = (c.stamped ? "2026/03/01 08:00:00 " : "") + c.text.substr(0, c.keptBytes);
         EXPECT_EQ(lines.back(), expected) << c.text.size() << (c.stamped ? " stamped" : "");
@@ -62,17 +69,17 @@ TEST_F(WriteLogTest, CutsLongTextsToTheLineLimit) {
 TEST_F(WriteLogTest, DropsTheLineWhenTheFolderCannotBeMadeAndKeepsWorking) {
     folder.Write("test", "a file where the folder should be");
     params::WriteLog("command.log", "lost", true);
-    EXPECT_EQ(folder.Read("test"), "a file where the folder should be");
+    EXPECT_EQ(Read("test"), "a file where the folder should be");
 
     std::filesystem::remove(folder / "test");
     params::WriteLogAt(LocalMoment(2026, 1, 2, 3, 4, 5), "command.log", "kept", false);
-    EXPECT_EQ(folder.Read("test/2026_01_02_command.log"), "kept\n");
+    EXPECT_EQ(Read("test/2026_01_02_command.log"), "kept\n");
 }
 
 TEST_F(WriteLogTest, KeepsTheNameInsideTheTestFolder) {
     params::WriteLogAt(LocalMoment(2026, 1, 2, 3, 4, 5), "../escape.log", "x", false);
     EXPECT_FALSE(folder.Exists("escape.log"));
-    EXPECT_EQ(folder.Read("test/2026_01_02_.._escape.log"), "x\n");
+    EXPECT_EQ(Read("test/2026_01_02_.._escape.log"), "x\n");
 }
 
 TEST_F(WriteLogTest, LinesOfTwoThreadsNeverMix) {
@@ -85,6 +92,7 @@ TEST_F(WriteLogTest, LinesOfTwoThreadsNeverMix) {
     std::thread b(writer, 'b');
     a.join();
     b.join();
+    ASSERT_TRUE(params::FlushLog());
 
     std::vector<std::string> lines; // a run across midnight splits them over two files
     for (const auto& entry : std::filesystem::directory_iterator(folder / "test"))
@@ -98,6 +106,17 @@ TEST_F(WriteLogTest, LinesOfTwoThreadsNeverMix) {
     }
     EXPECT_EQ(counts[0], kLines);
     EXPECT_EQ(counts[1], kLines);
+}
+
+// The writer thread writes later than the call; the line still goes to the program folder of the call.
+TEST_F(WriteLogTest, ALineGoesToTheFolderOfItsCall) {
+    params::WriteLogAt(LocalMoment(2026, 1, 2, 3, 4, 5), "command.log", "here", false);
+    {
+        testsupport::ProgramFolder other;
+        ASSERT_TRUE(params::FlushLog());
+        EXPECT_FALSE(other.Exists("test/2026_01_02_command.log"));
+    }
+    EXPECT_EQ(Read("test/2026_01_02_command.log"), "here\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The four saves: what each writes, in which forms, and what a failed write leaves behind.
 
 #include "params/keytable.h"
+#include "params/logwriter.h"
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -418,6 +419,7 @@ struct FailingWrites {
 };
 
 std::string CommandLogs(const std::filesystem::path& testFolder) {
+    params::FlushLog();
     std::string all;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(testFolder, ec))

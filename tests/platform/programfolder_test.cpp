@@ -1,11 +1,47 @@
+#include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "tests/support/programfolder_fixture.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-TEST(ProgramFolder, FollowsQuillonHome) {
-    testsupport::ProgramFolder folder;
-    EXPECT_EQ(platform::ProgramFolder(), folder.Path());
+#include <atomic>
+#include <thread>
+
+// Test folders come and go while other threads read the folder: each reader sees one whole folder, and
+// a nested folder gives the outer one back when it goes.
+TEST(ProgramFolder, IsSetForTheProcessAndReadSafelyFromOtherThreads) {
+    const auto outside = platform::ProgramFolder();
+    testsupport::ProgramFolder outer;
+    std::atomic<bool> stop{false};
+    std::atomic<int> foreign{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            auto seen = platform::ProgramFolder().string();
+            foreign += seen.find("quillon-test-") == std::string::npos;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        testsupport::ProgramFolder inner;
+        EXPECT_EQ(platform::ProgramFolder(), inner.Path());
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_EQ(platform::ProgramFolder(), outer.Path());
+    EXPECT_EQ(platform::SetProgramFolder({}), outer.Path());
+    EXPECT_EQ(platform::ProgramFolder(), outside);
+    platform::SetProgramFolder(outer.Path());
+}
+
+// A library that shows a box where no test expects one fails the test instead of passing silently.
+TEST(ProgramFolder, ABoxNoTestExpectsFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::ProgramFolder folder;
+            platform::ShowMessageBox("", "surprise");
+        },
+        "unexpected message box \"\": surprise");
 }
 
 TEST(ProgramFolder, PathBelowTakesEitherSeparatorAndNeverClimbs) {

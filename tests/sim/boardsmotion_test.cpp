@@ -20,6 +20,16 @@ std::int32_t Position(simtest::BoardClient& client, std::uint8_t axis) {
     return static_cast<std::int32_t>(platform::GetLe32(p->data, 1));
 }
 
+// The first position of `axis` off 0, asked again and again for at most two seconds (0 when it never
+// moves off).
+std::int32_t FirstPositionOffZero(simtest::BoardClient& client, std::uint8_t axis) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    std::int32_t at = 0;
+    while (at == 0 && Clock::now() < end)
+        at = Position(client, axis);
+    return at;
+}
+
 class Motion : public simtest::BoardsTest {};
 
 TEST_F(Motion, PositionsFollowTheMoves) {
@@ -54,8 +64,7 @@ TEST_F(Motion, AMoveTakesItsDistanceAtItsSpeed) {
     client.Send(MCB, 0x307, {0, 1, 10, 1}); // carriage work speed 10: 50000 pulses a second
     auto start = Clock::now();
     client.Send(MCB, 0x314, Join({0}, Le32(25000))); // half a second
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto midway = Position(client, 0);
+    auto midway = FirstPositionOffZero(client, 0);
     EXPECT_GT(midway, 0);
     EXPECT_LT(midway, 25000);
     ExpectMessage(client, MCB, 0x315, Join({0}, Le32(25000)));
@@ -65,7 +74,7 @@ TEST_F(Motion, AMoveTakesItsDistanceAtItsSpeed) {
 TEST_F(Motion, AStoppedHandMoveReportsWhereItStopped) {
     machine.Boards().SetMotionTimeScale(1);
     client.Send(MCB, 0x312, {0, 1}); // runs towards the far end, 20 s away
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_GT(FirstPositionOffZero(client, 0), 0);
     client.Send(MCB, 0x312, {0, 0x80});
     auto stopped = client.Receive();
     ASSERT_TRUE(stopped);

@@ -1,10 +1,12 @@
 // The boards' scheduler: order, cancelling, and a clean stop.
 
+#include "platform/events.h"
 #include "sim/scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,6 +43,22 @@ TEST(Scheduler, StopDropsWhatIsPendingAndRefusesMore) {
     scheduler.Stop();
     EXPECT_EQ(scheduler.After(0ms, [&] { ++ran; }), 0u);
     EXPECT_EQ(ran, 0);
+}
+
+// A task that ends the scheduler running it (a simulated machine shut down by one of its own replies)
+// must not end the process; what was still pending is dropped.
+TEST(Scheduler, ATaskMayDestroyItsOwnScheduler) {
+    auto scheduler = std::make_unique<sim::Scheduler>();
+    auto destroyed = std::make_shared<platform::ManualResetEvent>(); // outlives the task's Set
+    std::atomic<int> later = 0;
+    scheduler->After(10min, [&] { ++later; });
+    scheduler->After(0ms, [&, destroyed] {
+        scheduler.reset();
+        destroyed->Set();
+    });
+    ASSERT_TRUE(destroyed->Wait(2000));
+    EXPECT_EQ(scheduler, nullptr);
+    EXPECT_EQ(later, 0);
 }
 
 } // namespace

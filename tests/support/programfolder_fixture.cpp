@@ -1,6 +1,7 @@
 #include "tests/support/programfolder_fixture.h"
 
 #include "platform/programfolder.h"
+#include "tests/support/messagebox_recorder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -16,18 +17,13 @@ ProgramFolder::ProgramFolder() {
         path_ = base / ("quillon-test-" + std::to_string(rd()));
     } while (std::filesystem::exists(path_));
     std::filesystem::create_directories(path_);
-    if (const char* old = std::getenv("QUILLON_HOME")) {
-        hadPreviousHome_ = true;
-        previousHome_ = old;
-    }
-    setenv("QUILLON_HOME", path_.c_str(), 1);
+    previous_ = platform::SetProgramFolder(path_);
+    noBoxes_ = std::make_unique<MessageBoxRecorder>();
 }
 
 ProgramFolder::~ProgramFolder() {
-    if (hadPreviousHome_)
-        setenv("QUILLON_HOME", previousHome_.c_str(), 1);
-    else
-        unsetenv("QUILLON_HOME");
+    noBoxes_.reset();
+    platform::SetProgramFolder(previous_);
     std::error_code ec;
     // read-only leftovers of a test must not keep the folder alive
     for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))

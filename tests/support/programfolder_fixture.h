@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace testsupport {
 
-// A fresh, empty program folder for each test: QUILLON_HOME points at it while the test runs and the
-// folder is removed afterwards.
+class MessageBoxRecorder;
+
+// A fresh, empty program folder for each test: it is the process's program folder while the test runs
+// and is removed afterwards. Meanwhile a message box that no recorder of the test expects fails the test.
 class ProgramFolder {
 public:
     ProgramFolder();
@@ -28,8 +31,8 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::string previousHome_;
-    bool hadPreviousHome_ = false;
+    std::filesystem::path previous_;
+    std::unique_ptr<MessageBoxRecorder> noBoxes_; // a test that expects boxes installs its own recorder
 };
 
 // Test fixture base that owns one fresh program folder per test.

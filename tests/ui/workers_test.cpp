@@ -105,15 +105,15 @@ TEST(StoreValues, StopsAtTheFirstBadValueWithItsPrompt) {
         if (c.ok) {
             EXPECT_EQ(size, 4);
             EXPECT_EQ(count, 1);
-            EXPECT_TRUE(recorder.shown.empty());
+            EXPECT_TRUE(recorder.Shown().empty());
         } else {
-            ASSERT_EQ(recorder.shown.size(), 1u) << "one prompt, for the first bad value only";
-            EXPECT_EQ(recorder.shown[0].text, c.message);
+            ASSERT_EQ(recorder.Shown().size(), 1u) << "one prompt, for the first bad value only";
+            EXPECT_EQ(recorder.Shown()[0].text, c.message);
         }
     }
     testsupport::MessageBoxRecorder recorder;
     QLineEdit any("1.5");
     int value = 0;
     EXPECT_FALSE(ui::StoreValues().Int(&any, value).Ok());
-    EXPECT_EQ(recorder.shown.at(0).text, "Please enter an integer.");
+    EXPECT_EQ(recorder.Shown().at(0).text, "Please enter an integer.");
 }
