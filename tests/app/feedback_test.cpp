@@ -71,7 +71,7 @@ protected:
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
-        for (const auto& box : boxes.shown)
+        for (const auto& box : boxes.Shown())
             texts.push_back(box.text);
         return texts;
     }

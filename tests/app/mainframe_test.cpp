@@ -253,8 +253,8 @@ TEST_F(FrameTest, CloseRefusedWhileBusyThenStopsTheWorkersAndFreesTheDevice) {
     ASSERT_TRUE(Connected(frame));
     frame->SetMachineState(10);
     EXPECT_FALSE(frame->close());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, app::kCloseRefusedText);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, app::kCloseRefusedText);
     EXPECT_NE(frame->Device(), nullptr);
 
     frame->SetMachineState(2);
@@ -278,8 +278,8 @@ TEST_F(FrameTest, WithoutIntercommunicationTheCloseLeavesTheDeviceAndStartsNoFee
 TEST_F(FrameTest, UnknownBoardTypeEndsTheStart) {
     WriteMachine({{"OutputInterface", "uv_pcie_v3"}});
     EXPECT_EQ(Start(), nullptr);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].text.find("uv_pcie_v3"), std::string::npos);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("uv_pcie_v3"), std::string::npos);
 }
 
 TEST_F(FrameTest, AboutBoxAsksEveryBoardForItsVersion) {
@@ -331,8 +331,8 @@ TEST_F(FrameTest, MissingLanguageLibraryEndsTheStart) {
     auto options = Options();
     options.libraryFolders = {folder.Path()};
     EXPECT_EQ(Start(options), nullptr);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "The language resource file QnResTur_x64.so missing!");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "The language resource file QnResTur_x64.so missing!");
 }
 
 TEST_F(FrameTest, ChineseOnAnotherSystemCanFallBackToEnglish) {
@@ -341,8 +341,8 @@ TEST_F(FrameTest, ChineseOnAnotherSystemCanFallBackToEnglish) {
     options.systemLanguage = [] { return app::kLangEnglish; };
     app::CMainFrame* frame = Start(options);
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].buttons, platform::MessageButtons::YesNo);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_EQ(PopupTitle(frame, 0), "&File");
     EXPECT_EQ(Load().SystemSettings.Language, 1);
 }

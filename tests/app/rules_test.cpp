@@ -136,7 +136,7 @@ TEST_F(Options, CarriageRiseRefusedWithoutPulseSize) {
     testsupport::MessageBoxRecorder boxes;
     PrintParam& p = LoadWith({{"CarriageMmPerPulse", "0"}, {"CarriageUp2MM", "0.5"}});
     EXPECT_FALSE(app::CarriageRise(1.5, p, nullptr));
-    ASSERT_EQ(boxes.shown.size(), 1u);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_DOUBLE_EQ(Load().MachineSettings.CarriageUp2MM, 0.5);
 
     p.MachineSettings.CarriageMmPerPulse = 0.01;

@@ -64,9 +64,9 @@ protected:
 
 TEST_F(CardwrightDlgTest, WithoutACardTheDialogSaysSoAndItsButtonsDoNothing) {
     auto dlg = Open(testsupport::CardsAt({}));
-    ASSERT_EQ(recorder.shown.size(), 1u);
-    EXPECT_EQ(recorder.shown[0].text, "ZorVan 设备未找到.");
-    EXPECT_EQ(recorder.shown[0].caption, "Cardwright");
+    ASSERT_EQ(recorder.Shown().size(), 1u);
+    EXPECT_EQ(recorder.Shown()[0].text, "ZorVan 设备未找到.");
+    EXPECT_EQ(recorder.Shown()[0].caption, "Cardwright");
     EXPECT_EQ(Items(dlg.get(), Dlg::IDC_FORMAT), (QStringList{"8Bits", "16Bits", "32Bits", "64Bits"}));
     for (int id :
          std::initializer_list<int>{Dlg::IDC_READ_ALL, Dlg::IDC_PIO_READ, Dlg::IDC_PIO_WRITE,

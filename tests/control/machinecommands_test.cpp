@@ -37,7 +37,7 @@ protected:
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
-        for (const auto& box : boxes.shown)
+        for (const auto& box : boxes.Shown())
             texts.push_back(box.text);
         return texts;
     }
@@ -59,7 +59,7 @@ protected:
 TEST_F(CommandsTest, CancelAsksOnlyWhilePrintingAndRaisesTheFlagWhenGranted) {
     services.gate.SetMachineState(st::kBoardPaused);
     commands.OnCancel();
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(services.gate.MachineState(), st::kCancelRequested);
     EXPECT_EQ(machine::PrintCancelledFlag, 1);
 
@@ -80,7 +80,7 @@ TEST_F(CommandsTest, CancelAsksOnlyWhilePrintingAndRaisesTheFlagWhenGranted) {
 TEST_F(CommandsTest, ContinueWithoutWarningsAsksNothingAndSendsTheContinue) {
     services.gate.SetMachineState(st::kBoardPaused);
     commands.OnContinue();
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(services.gate.MachineState(), st::kContinueRequested);
     EXPECT_EQ(device.Codes(), std::vector<int>{3016});
 }

@@ -57,14 +57,14 @@ TEST_F(LoaderTest, MalformedHeadersAreRefusedWithTheSystemsMessage) {
             auto bytes = h.Serialise();
             f.write(reinterpret_cast<const char*>(bytes.data()), kRipHeaderBytes);
         }
-        boxes.shown.clear();
+        boxes.Clear();
         auto loader = Open(path);
         EXPECT_FALSE(loader->IsOpen());
         EXPECT_EQ(loader->LastFault(), LoadFault::BadHeader);
         EXPECT_EQ(loader->ReadPassLines(8, 0), 0);
         EXPECT_EQ(loader->Colours, 0);
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, res::LoadString(res::kRipHeaderError));
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, res::LoadString(res::kRipHeaderError));
     }
 }
 
@@ -77,8 +77,8 @@ TEST_F(LoaderTest, MissingFileOrShortHeaderCannotBeOpened) {
     auto shortHeader = Open((folder / "short.prn").string());
     EXPECT_FALSE(shortHeader->IsOpen());
     EXPECT_EQ(shortHeader->LastFault(), LoadFault::OpenFailed);
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[1].text, res::LoadString(res::kRipOpenError));
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text, res::LoadString(res::kRipOpenError));
 }
 
 TEST_F(LoaderTest, ASingleTaskFileIsHeldForTheLoaderAlone) {

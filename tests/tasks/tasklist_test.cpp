@@ -172,7 +172,7 @@ TEST_F(TaskListTest, LoadTakesTasksAndGroups) {
     EXPECT_EQ(rows.added, (std::vector<std::string>{"/j/1.prn", "Group0012_4711.prtm", "Group0003_11.prtm"}));
     EXPECT_EQ(rows.numberings, 1);
     EXPECT_EQ(rows.refreshes, 1);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(TaskListTest, DamagedListsLoadNothingAndDeleteNothing) {
@@ -212,7 +212,7 @@ TEST_F(TaskListTest, DamagedListsLoadNothingAndDeleteNothing) {
         folder.Write("Works/Tasks.dat", files[i]);
         folder.Write("Works/old_1.jpg", "p");
         folder.Write("Works/Groups/Group0002_5.prtm", "g");
-        boxes.shown.clear();
+        boxes.Clear();
         rows = RowRecorder();
 
         TaskList list(settings, &rows);
@@ -223,8 +223,8 @@ TEST_F(TaskListTest, DamagedListsLoadNothingAndDeleteNothing) {
         EXPECT_EQ(list.CurrentTask, nullptr);
         EXPECT_EQ(rows.removals, 1);
         EXPECT_TRUE(rows.added.empty());
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, "装载打印任务错误");
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "装载打印任务错误");
         EXPECT_EQ(TasksFile(), files[i]);
         EXPECT_TRUE(folder.Exists("Works/old_1.jpg"));
         EXPECT_TRUE(folder.Exists("Works/Groups/Group0002_5.prtm"));
