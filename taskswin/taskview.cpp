@@ -8,6 +8,7 @@
 #include "res/strings.h"
 #include "ui/text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -28,7 +29,7 @@ namespace taskswin {
 
 namespace {
 
-constexpr int kHeaderIds[kTaskColumns] = {0,  157, 158, 159, 163, 224,   160,  186,  168,
+constexpr int kHeaderIds[kTaskColumns] = {0,   157, 158, 159, 163, 224,   160,  186,  168,
                                           165, 171, 173, 18,  19,  33000, 4173, 62031};
 constexpr int kMirrorTextIds[] = {4120, 4121};
 constexpr int kMenuTextBase = 0x10000;
@@ -116,6 +117,7 @@ CTaskView::CTaskView(const PrintParam& settings, TaskViewHost host, QWidget* par
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setFixedHeight(30);
     grid_->horizontalHeader()->setSectionsClickable(false);
+    grid_->horizontalHeader()->setMinimumSectionSize(1);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -129,7 +131,8 @@ CTaskView::CTaskView(const PrintParam& settings, TaskViewHost host, QWidget* par
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { OnGridClick(r + 1, c); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { OnGridDblClick(r + 1, c); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this,
+            [this](int r, int c) { OnGridDblClick(r + 1, c); });
     SetupColumns();
     SetupColWidth(0);
     UpdateSelectionMode();
@@ -256,8 +259,9 @@ void CTaskView::FillRow(int row, const TaskRecord& task) {
     SetCell(row, 1, TaskDisplayName(task));
     SetCell(row, 2, res::LoadString(task.StateTextId));
     SetCell(row, 3, std::to_string(task.ColorCount));
-    SetCell(row, 4, SizeText(OneImageSizeMm(task.PixelWidth, task.LineCount, task.PrintXResolution,
-                                            task.PrintYResolution, settings_)));
+    SetCell(row, 4,
+            SizeText(OneImageSizeMm(task.PixelWidth, task.LineCount, task.PrintXResolution,
+                                    task.PrintYResolution, settings_)));
     SetCell(row, 5, Resolution(task.FileXResolution, task.FileYResolution));
     const int printType = static_cast<std::size_t>(task.PrintTypeIndex) < lists.PrintTypeDisplayList.size()
                               ? task.PrintTypeIndex
@@ -572,8 +576,8 @@ void CTaskView::OnGridClick(int row, int column) {
         EditCellColumn = column;
         const TaskRecord* current = list_.CurrentTask;
         const bool readOnly =
-            column == 14 && !(current && InterpolationAllowed(settings_.MachineSettings.RasterRes,
-                                                              current->FileXResolution));
+            column == 14 &&
+            !(current && InterpolationAllowed(settings_.MachineSettings.RasterRes, current->FileXResolution));
         if (!readOnly)
             flags |= Qt::ItemIsEditable;
     } else if (IsCopiesColumn(column) && !task->IsGroup) {
@@ -604,9 +608,11 @@ void CTaskView::OnPrintTypeChosen(int row, int column, const std::string& text) 
                 continue;
             FillTaskSettings(*task, static_cast<int>(i));
             SetCell(row, 9, std::to_string(EntryNumber(lists.ToTalPassList, task->TotalPassIndex)));
-            PrintResolutionOf(task->ResolutionIndex, settings_, task->PrintXResolution, task->PrintYResolution);
-            SetCell(row, 4, SizeText(OneImageSizeMm(task->PixelWidth, task->LineCount, task->PrintXResolution,
-                                                    task->PrintYResolution, settings_)));
+            PrintResolutionOf(task->ResolutionIndex, settings_, task->PrintXResolution,
+                              task->PrintYResolution);
+            SetCell(row, 4,
+                    SizeText(OneImageSizeMm(task->PixelWidth, task->LineCount, task->PrintXResolution,
+                                            task->PrintYResolution, settings_)));
         }
     }
     if (task) {
@@ -629,7 +635,7 @@ void CTaskView::OnCellEdited(int row, int column) {
 bool CTaskView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        OnDeleteKey();
+        OnDelete(); // the key reached the grid: the list has the focus
         return true;
     }
     if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress &&
@@ -671,7 +677,8 @@ std::unique_ptr<QMenu> CTaskView::MakeTaskMenu(int row, int column) {
         QAction* action = menu->addAction(Text(kMenuTextBase + item.command));
         action->setObjectName(QString::number(item.command));
         action->setEnabled(item.enabled);
-        connect(action, &QAction::triggered, this, [this, command = item.command] { RunTaskCommand(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command = item.command] { RunTaskCommand(command); });
     }
     return menu;
 }
@@ -722,8 +729,9 @@ void CTaskView::OnResumeTask() {
     TaskRecord* task = list_.CurrentTask;
     if (!task)
         return;
-    const bool powerLost = platform::ShowMessageBox("", res::LoadString(29), platform::MessageButtons::YesNo) ==
-                           platform::MessageAnswer::Yes;
+    const bool powerLost =
+        platform::ShowMessageBox("", res::LoadString(29), platform::MessageButtons::YesNo) ==
+        platform::MessageAnswer::Yes;
     {
         auto lock = list_.LockRecords();
         task->ResumeRequested = true;
@@ -745,7 +753,7 @@ void CTaskView::OnDelete() {
 }
 
 bool CTaskView::OnDeleteKey() {
-    if (!grid_->hasFocus())
+    if (QApplication::focusWidget() != grid_)
         return false;
     OnDelete();
     return true;

@@ -8,10 +8,10 @@
 // work to the user-interface thread, except the resume save, which the list makes from a snapshot.
 
 #include "machine/services.h"
-#include "taskswin/taskviewrules.h"
 #include "tasks/ripfileheader.h"
 #include "tasks/ripread.h"
 #include "tasks/tasklist.h"
+#include "taskswin/taskviewrules.h"
 
 #include <QWidget>
 

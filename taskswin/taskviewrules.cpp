@@ -11,9 +11,8 @@ namespace taskswin {
 
 namespace {
 
-constexpr std::array<double, kTaskColumns> kColumnFractions = {0.03, 0.13, 0.04, 0.04, 0.06, 0.08,
-                                                               0.12, 0.05, 0.05, 0.04, 0.08, 0.05,
-                                                               0.05, 0.06, 0.05, 0.05, 0.04};
+constexpr std::array<double, kTaskColumns> kColumnFractions = {
+    0.03, 0.13, 0.04, 0.04, 0.06, 0.08, 0.12, 0.05, 0.05, 0.04, 0.08, 0.05, 0.05, 0.06, 0.05, 0.05, 0.04};
 
 std::size_t LastSeparator(std::string_view path) {
     return path.find_last_of("\\/");
@@ -191,7 +190,8 @@ bool IsRearSideFile(std::string_view filePath) {
     return name.ends_with("_rear");
 }
 
-std::vector<MenuItemState> TaskMenuItems(const TaskRecord& task, int machineState, const PrintParam& settings) {
+std::vector<MenuItemState> TaskMenuItems(const TaskRecord& task, int machineState,
+                                         const PrintParam& settings) {
     std::vector<MenuItemState> items = FullMenu(settings);
     const int printVer = settings.MachineSettings.PrintVer;
     if (!IsSeriesRv(settings) && printVer != 4) {
@@ -213,7 +213,8 @@ std::vector<MenuItemState> TaskMenuItems(const TaskRecord& task, int machineStat
     if (task.SavedInList)
         SetEnabled(items, {kCmdSaveTask}, false);
     if (machineState == 10 || machineState == 11 || machineState == 22)
-        SetEnabled(items, {kCmdPrintTask, kCmdResumeTask, kCmdCompositeSetup, kCmdDeleteTask, kCmdSaveTask}, false);
+        SetEnabled(items, {kCmdPrintTask, kCmdResumeTask, kCmdCompositeSetup, kCmdDeleteTask, kCmdSaveTask},
+                   false);
     if (LastSeparator(task.FilePath) != std::string::npos)
         SetEnabled(items, {kCmdDuplexFineAdjust}, IsRearSideFile(task.FilePath));
     return items;
@@ -231,14 +232,14 @@ bool MultiRowSelection(const PrintParam& settings) {
     return IsSeriesRv(settings) || settings.MachineSettings.PrintVer == 4;
 }
 
-GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines, const std::vector<GroupPreviewMember>& members,
-                                  int previewWidth, int previewHeight) {
+GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines,
+                                  const std::vector<GroupPreviewMember>& members, int previewWidth,
+                                  int previewHeight) {
     GroupPreviewPlan plan;
     if (members.size() < 2 || groupWidth <= 0)
         return plan;
-    auto widest = std::max_element(members.begin(), members.end(), [](const auto& a, const auto& b) {
-        return a.pixelWidth < b.pixelWidth;
-    });
+    auto widest = std::max_element(members.begin(), members.end(),
+                                   [](const auto& a, const auto& b) { return a.pixelWidth < b.pixelWidth; });
     // max_element gives the first of equal widths
     const int64_t wmax = widest->pixelWidth;
     const int64_t lw = widest->lines;

@@ -69,9 +69,11 @@ enum TaskCommand : int {
     kCmdTaskProperties = 32963,
 };
 inline constexpr std::array<int, 13> kTaskMenuOrder = {
-    kCmdPrintTask,   kCmdCutPrint,    kCmdResumeTask,       kCmdCompositeSetup, kCmdLayeredPrint,
-    0,               kCmdDeleteTask,  kCmdSaveTask,         kCmdDoubleSided,    kCmdDuplexFineAdjust,
-    kCmdLoopPrintSetup, kCmdMergeTasks, kCmdTaskProperties};
+    kCmdPrintTask,        kCmdCutPrint,       kCmdResumeTask,
+    kCmdCompositeSetup,   kCmdLayeredPrint,   0,
+    kCmdDeleteTask,       kCmdSaveTask,       kCmdDoubleSided,
+    kCmdDuplexFineAdjust, kCmdLoopPrintSetup, kCmdMergeTasks,
+    kCmdTaskProperties};
 
 struct MenuItemState {
     int command = 0; // 0: separator
@@ -79,7 +81,8 @@ struct MenuItemState {
 };
 
 // The items of the task menu for the selected task in the given machine state.
-std::vector<MenuItemState> TaskMenuItems(const TaskRecord& task, int machineState, const PrintParam& settings);
+std::vector<MenuItemState> TaskMenuItems(const TaskRecord& task, int machineState,
+                                         const PrintParam& settings);
 // The items of the menu over several selected rows: merge (and layered printing) only.
 std::vector<MenuItemState> MultiSelectMenuItems(const PrintParam& settings);
 // Whether several rows may be selected at once (series "RV" or PrintVer 4: for merging).
@@ -97,7 +100,8 @@ struct GroupPreviewPlan {
 };
 // `groupWidth`/`groupLines` are the group task's; `previewWidth`/`previewHeight` those of the widest
 // sub-task's preview. Empty sizes when there are fewer than two members or nothing to scale by.
-GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines, const std::vector<GroupPreviewMember>& members,
-                                  int previewWidth, int previewHeight);
+GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines,
+                                  const std::vector<GroupPreviewMember>& members, int previewWidth,
+                                  int previewHeight);
 
 } // namespace taskswin
