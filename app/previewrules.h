@@ -73,8 +73,8 @@ AlarmBlink AlarmBlinkStep(const AlarmBlink& previous, bool pressRollerAlarm, boo
 // more than 6 s and it has not paused for ink yet.
 bool InkPauseArmed(int shownStateText, int lackInkStopPrint, double printingSeconds, int inkLowPauseStage);
 struct InkPauseDecision {
-    bool inkLow = false;  // some bar is at 5 % or less
-    int pauseBar = -1;    // the bar that pauses the print, or -1
+    bool inkLow = false; // some bar is at 5 % or less
+    int pauseBar = -1;   // the bar that pauses the print, or -1
 };
 // Bars in order: an error or unreported bar disarms the pause for the bars after it.
 InkPauseDecision DecideInkPause(std::span<const InkBar> bars, bool armed);

@@ -37,8 +37,8 @@ bool IsRasterFileName(const std::string& path) {
 }
 
 QImage ToQImage(const imaging::Image& image) {
-    QImage wrapped(image.Bytes().data(), image.Width(), image.Height(), static_cast<qsizetype>(image.RowBytes()),
-                   QImage::Format_BGR888);
+    QImage wrapped(image.Bytes().data(), image.Width(), image.Height(),
+                   static_cast<qsizetype>(image.RowBytes()), QImage::Format_BGR888);
     return wrapped.copy();
 }
 
@@ -120,8 +120,8 @@ void CQuillonDoc::OpenRipFile(const std::string& path, int flag) {
 }
 
 void CQuillonDoc::OnFileOpen() {
-    const auto paths = ui::GetOpenFileNames(GetView(kPreviewViewName),
-                                            {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}});
+    const auto paths = ui::GetOpenFileNames(
+        GetView(kPreviewViewName), {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}});
     if (paths)
         OpenFiles(*paths);
 }

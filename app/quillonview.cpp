@@ -44,7 +44,8 @@ QColor LabelQColour(int shownLevel) {
 
 } // namespace
 
-CQuillonView::CQuillonView(CQuillonDoc& doc, const PrintParam& settings, PreviewViewHost host, QWidget* parent)
+CQuillonView::CQuillonView(CQuillonDoc& doc, const PrintParam& settings, PreviewViewHost host,
+                           QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), settings_(settings), host_(std::move(host)) {
     setObjectName("View");
     if (!host_.inkLowFlag)
@@ -101,9 +102,9 @@ void CQuillonView::OnInkBlinkTimer() {
     inkBlink_ = InkBlinkStep(inkBlink_, bars);
     inkTimer_->start(inkBlink_.intervalMs);
     // the pause is decided here, never while painting: it shows a modal box
-    const bool armed =
-        InkPauseArmed(host_.shownStateText ? host_.shownStateText() : 0, settings_.MachineSettings.lackInkStopPrint,
-                      machine::PrintingSeconds, *host_.inkLowPauseStage);
+    const bool armed = InkPauseArmed(host_.shownStateText ? host_.shownStateText() : 0,
+                                     settings_.MachineSettings.lackInkStopPrint, machine::PrintingSeconds,
+                                     *host_.inkLowPauseStage);
     const InkPauseDecision decision = DecideInkPause(bars, armed);
     *host_.inkLowFlag = decision.inkLow ? 1 : 0;
     if (decision.pauseBar >= 0) {
@@ -125,7 +126,8 @@ void CQuillonView::OnAlarmBlinkTimer() {
 void CQuillonView::CreatePreviewButtons() {
     const auto& languages = settings_.LanguageList;
     const auto chs = std::find(languages.begin(), languages.end(), "CHS");
-    const bool chinese = chs != languages.end() && chs - languages.begin() == settings_.SystemSettings.Language;
+    const bool chinese =
+        chs != languages.end() && chs - languages.begin() == settings_.SystemSettings.Language;
     const QRect client = viewport()->rect();
     const int r = client.right() + 1;
     const int b = client.bottom() + 1;
@@ -211,13 +213,15 @@ void CQuillonView::OnDraw(QPainter& painter) {
         const QImage& image = doc_.PreviewImage();
         const PixelRect place = PreviewPlacement(image.width(), image.height(), w, h);
         painter.drawImage(place.left, place.top, image);
-        const PixelRect done = ProgressHatch(place, doc_.PrintProgress(), settings_.MachineSettings.ForcePrintYDir,
-                                             settings_.SystemSettings.PreviewDir);
+        const PixelRect done =
+            ProgressHatch(place, doc_.PrintProgress(), settings_.MachineSettings.ForcePrintYDir,
+                          settings_.SystemSettings.PreviewDir);
         painter.setBrush(QBrush(QColor(128, 128, 128), Qt::DiagCrossPattern));
         painter.drawRect(QRect(QPoint(done.left, done.top), QPoint(done.right, done.bottom)));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(kGrey);
-        painter.drawRect(QRect(QPoint(place.left + 3, place.top + 3), QPoint(place.right - 8, place.bottom - 8)));
+        painter.drawRect(
+            QRect(QPoint(place.left + 3, place.top + 3), QPoint(place.right - 8, place.bottom - 8)));
     } else if (!doc_.ErrorText().empty()) {
         painter.setPen(Qt::black);
         const QString text = ui::ToQString(doc_.ErrorText());
@@ -254,7 +258,8 @@ void CQuillonView::DrawInkBars(QPainter& painter, const QRect& visible) {
         if (inkBlink_.labelVisible[i] == 1) {
             painter.setPen(LabelQColour(level));
             const QString label = ui::ToQString(InkLabel(bars[i]));
-            painter.drawText(bar.center().x() - metrics.horizontalAdvance(label) / 2, bar.bottom() + 1, label);
+            painter.drawText(bar.center().x() - metrics.horizontalAdvance(label) / 2, bar.bottom() + 1,
+                             label);
         }
     }
     if (inkBlink_.tankLowOn == 1 && inkBlink_.tankLowPhase == 0) {

@@ -43,7 +43,8 @@ public:
     static constexpr int kInkBlinkTimer = 1234;
     static constexpr int kAlarmBlinkTimer = 1237;
 
-    CQuillonView(CQuillonDoc& doc, const PrintParam& settings, PreviewViewHost host, QWidget* parent = nullptr);
+    CQuillonView(CQuillonDoc& doc, const PrintParam& settings, PreviewViewHost host,
+                 QWidget* parent = nullptr);
 
     void OnUpdate(int hint);
     // The timers' work, callable by tests.

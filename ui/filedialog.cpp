@@ -48,7 +48,8 @@ void SetOpenFilesHandler(OpenFilesHandler handler) {
     installedFilesHandler = std::move(handler);
 }
 
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters) {
+std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
+                                                         const std::vector<FileFilter>& filters) {
     OpenFilesHandler handler;
     {
         std::lock_guard lock(handlerMutex);

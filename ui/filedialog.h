@@ -22,12 +22,14 @@ struct FileFilter {
 std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter);
 
 // Several files at once, with a choice of filters; none when the operator cancelled.
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters);
+std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
+                                                         const std::vector<FileFilter>& filters);
 
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.
 void SetOpenFileHandler(OpenFileHandler handler);
-using OpenFilesHandler = std::function<std::optional<std::vector<std::string>>(const std::vector<FileFilter>&)>;
+using OpenFilesHandler =
+    std::function<std::optional<std::vector<std::string>>(const std::vector<FileFilter>&)>;
 void SetOpenFilesHandler(OpenFilesHandler handler);
 
 } // namespace ui
