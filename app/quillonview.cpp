@@ -178,16 +178,23 @@ bool CQuillonView::InkMenuArea(const QPoint& point) const {
 
 void CQuillonView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
-    if (event->button() != Qt::RightButton || !InkMenuArea(event->position().toPoint()))
+    if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+void CQuillonView::OnRButtonDown(const QPoint& point, const QPoint& globalPoint) {
+    if (!InkMenuArea(point))
         return;
     QMenu menu(this);
     QAction* setup = menu.addAction(ui::ToQString(res::LoadString(0x10000 + 32880)));
     setup->setObjectName("32880");
-    connect(setup, &QAction::triggered, this, [this] {
-        if (host_.inkPathSetup)
-            host_.inkPathSetup();
-    });
-    menu.exec(event->globalPosition().toPoint());
+    connect(setup, &QAction::triggered, this, &CQuillonView::OnInkPathSetup);
+    menu.exec(globalPoint);
+}
+
+void CQuillonView::OnInkPathSetup() {
+    if (host_.inkPathSetup)
+        host_.inkPathSetup();
 }
 
 void CQuillonView::paintEvent(QPaintEvent*) {

@@ -56,6 +56,8 @@ public:
     void OnPreviewWhite();
     // Whether a right click at the point opens the ink path menu.
     bool InkMenuArea(const QPoint& point) const;
+    void OnRButtonDown(const QPoint& point, const QPoint& globalPoint);
+    void OnInkPathSetup();
 
     const InkBlink& InkBlinkState() const { return inkBlink_; }
     const AlarmBlink& AlarmBlinkState() const { return alarmBlink_; }

@@ -98,7 +98,7 @@ public:
             [view = view_, row, column, text] {
                 if (column == 6)
                     view->OnPrintTypeChosen(row, column, text);
-                view->OnCellEdited(row, column);
+                view->OnNotify(row, column);
             },
             Qt::QueuedConnection);
     }
@@ -131,6 +131,7 @@ CTaskView::CTaskView(const PrintParam& settings, TaskViewHost host, QWidget* par
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { OnGridClick(r + 1, c); });
+    connect(grid_, &QTableWidget::itemSelectionChanged, this, &CTaskView::OnGridItemChanged);
     connect(grid_, &QTableWidget::cellDoubleClicked, this,
             [this](int r, int c) { OnGridDblClick(r + 1, c); });
     SetupColumns();
@@ -220,8 +221,16 @@ void CTaskView::UpdateSelectionMode() {
 
 void CTaskView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    grid_->setGeometry(2, 2, std::max(width() - 4, 0), std::max(height() - 6, 0));
-    SetupColWidth(width());
+    OnSize(width(), height());
+}
+
+void CTaskView::OnSize(int cx, int cy) {
+    grid_->setGeometry(2, 2, std::max(cx - 4, 0), std::max(cy - 6, 0));
+    SetupColWidth(cx);
+}
+
+void CTaskView::OnGridItemChanged() {
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 // ---- rows ----
@@ -595,7 +604,7 @@ void CTaskView::OnGridDblClick(int row, int column) {
         return;
     }
     if (column == 1 && task->IsGroup)
-        RunTaskCommand(kCmdTaskProperties);
+        OnTaskProperties();
 }
 
 void CTaskView::OnPrintTypeChosen(int row, int column, const std::string& text) {
@@ -621,7 +630,7 @@ void CTaskView::OnPrintTypeChosen(int row, int column, const std::string& text) 
     }
 }
 
-void CTaskView::OnCellEdited(int row, int column) {
+void CTaskView::OnNotify(int row, int column) {
     TaskRecord* task = TaskAtRow(row);
     if (!task)
         return;
@@ -650,23 +659,7 @@ bool CTaskView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- task menu ----
 
-std::unique_ptr<QMenu> CTaskView::MakeTaskMenu(int row, int column) {
-    (void)column;
-    const auto selected = grid_->selectionModel()->selectedRows();
-    std::vector<MenuItemState> items;
-    if (selected.size() >= 2) {
-        bool inSelection = false;
-        for (const auto& index : selected)
-            inSelection = inSelection || index.row() == row - 1;
-        if (row < 1 || !inSelection)
-            return nullptr;
-        items = MultiSelectMenuItems(settings_);
-    } else {
-        TaskRecord* task = TaskAtRow(row);
-        if (selected.isEmpty() || !task || row != list_.SelectedRow)
-            return nullptr;
-        items = TaskMenuItems(*task, host_.machineState ? host_.machineState() : 0, settings_);
-    }
+std::unique_ptr<QMenu> CTaskView::BuildMenu(const std::vector<MenuItemState>& items) {
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName("TaskMenu");
     for (const auto& item : items) {
@@ -683,6 +676,26 @@ std::unique_ptr<QMenu> CTaskView::MakeTaskMenu(int row, int column) {
     return menu;
 }
 
+std::unique_ptr<QMenu> CTaskView::ShowMultiSelectMenu(int row) {
+    bool inSelection = false;
+    for (const auto& index : grid_->selectionModel()->selectedRows())
+        inSelection = inSelection || index.row() == row - 1;
+    if (row < 1 || !inSelection)
+        return nullptr;
+    return BuildMenu(MultiSelectMenuItems(settings_));
+}
+
+std::unique_ptr<QMenu> CTaskView::MakeTaskMenu(int row, int column) {
+    (void)column;
+    const auto selected = grid_->selectionModel()->selectedRows();
+    if (selected.size() >= 2)
+        return ShowMultiSelectMenu(row);
+    TaskRecord* task = TaskAtRow(row);
+    if (selected.isEmpty() || !task || row != list_.SelectedRow)
+        return nullptr;
+    return BuildMenu(TaskMenuItems(*task, host_.machineState ? host_.machineState() : 0, settings_));
+}
+
 void CTaskView::OnGridRightClick(int row, int column) {
     auto menu = MakeTaskMenu(row, column);
     if (!menu)
@@ -694,26 +707,28 @@ void CTaskView::OnGridRightClick(int row, int column) {
 void CTaskView::RunTaskCommand(int command) {
     switch (command) {
     case kCmdPrintTask:
-        OnPrintTask();
-        return;
+        return OnPrintTask();
     case kCmdResumeTask:
-        OnResumeTask();
-        return;
+        return OnResumeTask();
     case kCmdSaveTask:
-        OnSaveTask();
-        return;
+        return OnSaveTask();
     case kCmdDeleteTask:
-        OnDelete();
-        return;
+        return OnDelete();
     case kCmdLayeredPrint:
-        if (GetSelectedTask() == -1)
-            return;
-        break;
+        return OnLayeredPrint();
     default:
-        break;
+        return RunFeature(command);
     }
+}
+
+void CTaskView::RunFeature(int command) {
     if (host_.runFeature)
         host_.runFeature(command);
+}
+
+void CTaskView::OnLayeredPrint() {
+    if (GetSelectedTask() != -1)
+        RunFeature(kCmdLayeredPrint);
 }
 
 void CTaskView::OnPrintTask() {

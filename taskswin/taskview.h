@@ -112,10 +112,15 @@ public:
     void OnGridDblClick(int row, int column);
     void OnPrintTypeChosen(int row, int column, const std::string& text);
     // The edit of a cell ended.
-    void OnCellEdited(int row, int column);
+    void OnNotify(int row, int column);
+    // The grid's selection changed: editing stops.
+    void OnGridItemChanged();
+    void OnSize(int cx, int cy);
     // The task menu for a right click on the cell; null when no menu is shown.
     std::unique_ptr<QMenu> MakeTaskMenu(int row, int column);
     void OnGridRightClick(int row, int column);
+    // The menu over several selected rows; null unless the clicked row is one of them.
+    std::unique_ptr<QMenu> ShowMultiSelectMenu(int row);
     void OnRefreshPreview();
 
     // Menu commands.
@@ -123,6 +128,14 @@ public:
     void OnPrintTask();
     void OnResumeTask();
     void OnSaveTask();
+    // The dialogs of the other task features, through the host.
+    void OnCutPrint() { RunFeature(kCmdCutPrint); }
+    void OnCompositeSetup() { RunFeature(kCmdCompositeSetup); }
+    void OnLayeredPrint();
+    void OnDoubleSided() { RunFeature(kCmdDoubleSided); }
+    void OnDuplexFineAdjust() { RunFeature(kCmdDuplexFineAdjust); }
+    void OnLoopPrintSetup() { RunFeature(kCmdLoopPrintSetup); }
+    void OnTaskProperties() { RunFeature(kCmdTaskProperties); }
     void OnDelete();
     // The Delete key: deletes the selected task only while the list has the keyboard focus.
     bool OnDeleteKey();
@@ -158,6 +171,8 @@ protected:
 
 private:
     void FillRow(int row, const TaskRecord& task);
+    void RunFeature(int command);
+    std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuItemState>& items);
     void SetCell(int row, int column, const std::string& text);
     TaskRecord* TaskAtRow(int row) const;
     int RowOfPrintingOrSelected() const;

@@ -119,13 +119,13 @@ TEST_F(TaskViewTest, EditedCellsAreReadBackAndBadCopiesRefused) {
     EXPECT_TRUE(grid->item(0, 11)->flags() & Qt::ItemIsEditable);
     for (const char* typed : {"0", "abc"}) {
         grid->item(0, 11)->setText(typed);
-        view->OnCellEdited(1, 11);
+        view->OnNotify(1, 11);
         EXPECT_EQ(view->List().Tasks[0]->VerticalCopies, 1) << typed;
         EXPECT_EQ(view->CellText(1, 11), "1");
     }
     grid->item(0, 12)->setText("2");
     grid->item(0, 7)->setText("Slow");
-    view->OnCellEdited(1, 12);
+    view->OnNotify(1, 12);
     EXPECT_EQ(view->List().Tasks[0]->HorizontalCopies, 2);
     EXPECT_EQ(view->List().Tasks[0]->SpeedIndex, 1);
     EXPECT_EQ(view->CellText(1, 4), "506 * 254");
