@@ -2,6 +2,7 @@
 // and streams, groups, the setters of other threads and the name entry dialog.
 
 #include "params/printparam.h"
+#include "imaging/image.h"
 #include "tasks/taskarchive.h"
 #include "taskswin/dialoginputconfirm.h"
 #include "taskswin/taskview.h"
@@ -364,6 +365,50 @@ TEST(DialogInputConfirmTest, TextIsKeptOnOkAndOnCancel) {
     dialog.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(InputConfirmText, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskViewTest, GroupPreviewStacksTheSubTaskPictures) {
+    auto view = MakeView();
+    const fs::path works = view->List().WorksFolder;
+    imaging::Image small;
+    ASSERT_TRUE(small.Create(200, 100));
+    small.Fill({10, 20, 30});
+    ASSERT_TRUE(small.SaveJpeg(works / "a_1.jpg"));
+    ASSERT_TRUE(small.SaveJpeg(works / "b_1.jpg"));
+
+    TaskRecord group = Task("Group0001_12.prtm");
+    group.IsGroup = true;
+    group.PixelWidth = 1000;
+    group.LineCount = 3000;
+    group.PreviewPath = (works / "Group0001_12.jpg").string();
+    auto& list = view->List();
+    list.Tasks.push_back(std::make_unique<TaskRecord>(group));
+    list.CurrentTask = list.Tasks.back().get();
+
+    // one sub-task: no picture, and the next build may start
+    TaskRecord a = Task("/jobs/a.prn");
+    a.PixelWidth = 2000;
+    a.LineCount = 1000;
+    a.PreviewPath = (works / "a_1.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(a));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    EXPECT_FALSE(fs::exists(group.PreviewPath));
+
+    TaskRecord b = a;
+    b.PixelWidth = 1000;
+    b.PreviewPath = (works / "b_1.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(b));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    imaging::Image made;
+    ASSERT_TRUE(made.Load(group.PreviewPath));
+    EXPECT_EQ(made.Width(), 212);
+    EXPECT_EQ(made.Height(), 212);
 }
 
 } // namespace
