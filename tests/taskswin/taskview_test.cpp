@@ -1,8 +1,8 @@
 // The task list window offscreen: loaded tasks in the grid, the menu, deleting, adding tasks from files
 // and streams, groups, the setters of other threads and the name entry dialog.
 
-#include "params/printparam.h"
 #include "imaging/image.h"
+#include "params/printparam.h"
 #include "tasks/taskarchive.h"
 #include "taskswin/dialoginputconfirm.h"
 #include "taskswin/taskview.h"
