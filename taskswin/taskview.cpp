@@ -426,25 +426,23 @@ bool CTaskView::ContainsTaskFile(const std::string& path) const {
 
 // ---- saved list ----
 
-bool CTaskView::LoadTasks() {
+bool CTaskView::ListCall(bool (tasks::TaskList::*operation)()) {
     inListCall_ = true;
-    const bool ok = list_.LoadTasks();
+    const bool ok = (list_.*operation)();
     inListCall_ = false;
     return ok;
+}
+
+bool CTaskView::LoadTasks() {
+    return ListCall(&tasks::TaskList::LoadTasks);
 }
 
 bool CTaskView::SaveTasks() {
-    inListCall_ = true;
-    const bool ok = list_.SaveTasks();
-    inListCall_ = false;
-    return ok;
+    return ListCall(&tasks::TaskList::SaveTasks);
 }
 
 bool CTaskView::SaveAllTasks() {
-    inListCall_ = true;
-    const bool ok = list_.SaveAllTasks();
-    inListCall_ = false;
-    return ok;
+    return ListCall(&tasks::TaskList::SaveAllTasks);
 }
 
 // ---- setters of the engine and the print threads ----

@@ -172,6 +172,8 @@ protected:
 private:
     void FillRow(int row, const TaskRecord& task);
     void RunFeature(int command);
+    // Runs an operation of the list, which calls the rows back with its records lock held.
+    bool ListCall(bool (tasks::TaskList::*operation)());
     std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuItemState>& items);
     void SetCell(int row, int column, const std::string& text);
     TaskRecord* TaskAtRow(int row) const;
