@@ -5,6 +5,7 @@
 #include "app/mycoolbar.h"
 #include "app/quillondoc.h"
 #include "app/quillonview.h"
+#include "machine/flags.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -23,6 +24,12 @@ void CMainFrame::CreateDocumentViews() {
     PreviewViewHost viewHost;
     viewHost.shownStateText = [this] { return static_cast<int>(gate_.GetShownStateText()); };
     viewHost.pause = [this] { RunCommand(kPauseCommand); };
+    viewHost.refreshTaskPreview = [this] {
+        if (taskList_)
+            taskList_->OnRefreshPreview();
+    };
+    viewHost.pressRollerAlarm = &machine::PressRollerAlarmFlag;
+    viewHost.waterFlowAlarm = &machine::WaterFlowAlarmFlag;
     auto* view = new CQuillonView(*doc_, *params_, std::move(viewHost), this);
     setCentralWidget(view);
 

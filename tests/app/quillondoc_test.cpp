@@ -11,6 +11,7 @@
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 
+#include <QRadioButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,36 @@ TEST_F(QuillonDocTest, ViewPausesOnceForLowInkAndPaintsTheBars) {
     EXPECT_EQ(view.InkTimerInterval(), 2000);
     EXPECT_EQ(view.InkBlinkState().tankLowOn, 0);
     machine::PrintingSeconds = 0.0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuillonDocTest, LayerButtonsFollowTheLanguageAndRefreshTheTaskPreview) {
+    settings->LanguageList = {"CHS", "ENG"};
+    settings->SystemSettings.Language = 0;
+    int refreshes = 0;
+    PreviewViewHost host;
+    host.refreshTaskPreview = [&] { ++refreshes; };
+    CQuillonView view(doc, *settings, host);
+    view.resize(400, 300);
+    view.CreatePreviewButtons();
+    auto* colour = view.findChild<QRadioButton*>("66001");
+    auto* white = view.findChild<QRadioButton*>("66002");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->text(), "彩色");
+    white->click();
+    EXPECT_EQ(PreviewLayerFlag, 1);
+    EXPECT_EQ(refreshes, 1);
+
+    settings->SystemSettings.Language = 1;
+    view.OnRecreateButtons();
+    white = view.findChild<QRadioButton*>("66002");
+    EXPECT_EQ(white->text(), "White");
+    EXPECT_TRUE(white->isChecked());
+    view.OnPreviewColour();
+    EXPECT_EQ(PreviewLayerFlag, 0);
 }
 
 } // namespace
