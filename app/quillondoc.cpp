@@ -137,7 +137,11 @@ void CQuillonDoc::OpenFiles(const std::vector<std::string>& paths) {
         if (!view)
             return;
         std::string jpeg;
-        if (BuildPreviews(path, WithoutExtension(FileNameOf(path)), jpeg) != kPreviewsDone)
+        // a name without an extension gives an empty stem
+        const std::string name = FileNameOf(path);
+        const auto dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? std::string() : name.substr(0, dot);
+        if (BuildPreviews(path, stem, jpeg) != kPreviewsDone)
             return;
         UpdateAllViews(view, kHintFileOpened);
         OpenPreview(jpeg, PreviewLayerFlag);

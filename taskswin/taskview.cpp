@@ -536,6 +536,13 @@ void CTaskView::RefreshDuplexAdjust() {
     });
 }
 
+void CTaskView::UpdateLoopCounters(int total, int subTask, int subTaskCopies) {
+    PostToGui([this, total, subTask, subTaskCopies] {
+        if (host_.updateLoopCounters)
+            host_.updateLoopCounters(total, subTask, subTaskCopies);
+    });
+}
+
 // ---- grid events ----
 
 void CTaskView::ClearSelection() {

@@ -50,6 +50,8 @@ struct TaskViewHost {
     std::function<void(int command)> runFeature;
     // The double-sided fine-adjust dialog, when it is open, shows the new state.
     std::function<void()> refreshDuplexAdjust;
+    // The loop-print dialog, when it is open, shows the loop's counters.
+    std::function<void(int total, int subTask, int subTaskCopies)> updateLoopCounters;
 };
 
 class CTaskView : public QWidget, public tasks::TaskRowServices, public machine::TaskViewServices {
@@ -101,6 +103,7 @@ public:
     void SetPrintProgress(double fraction, bool skip) override;
     bool SaveResumePoint(int32_t linesFed, int32_t passIndex) override;
     void RefreshDuplexAdjust() override;
+    void UpdateLoopCounters(int total, int subTask, int subTaskCopies);
     // The same, for the user-interface thread; false when the row is missing.
     bool SetTaskStateTextNow(const std::string& text);
     bool SetRemainingTimeTextNow(const std::string& text);
