@@ -412,3 +412,42 @@ TEST_F(TaskViewTest, GroupPreviewStacksTheSubTaskPictures) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TaskViewTest, PausedJobKeepsItsTaskAndGroupPicturesStayInTheWorksFolder) {
+    WriteList({Task("/jobs/a.prn"), Task("/jobs/b.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(1);
+    view->OnPrintTask();
+    state = 22;
+    view->DeleteTaskByFile("/jobs/a.prn", false);
+    EXPECT_EQ(view->TaskCount(), 2);
+    EXPECT_EQ(prompts, std::vector<int>{200});
+    view->DeleteTaskByFile("/jobs/b.prn", false);
+    EXPECT_EQ(view->TaskCount(), 1);
+    EXPECT_EQ(view->PrintingTask(), view->List().Tasks[0].get());
+
+    // a group whose picture path leads out of the works folder gets none
+    imaging::Image small;
+    ASSERT_TRUE(small.Create(20, 10));
+    ASSERT_TRUE(small.SaveJpeg(view->List().WorksFolder / "s.jpg"));
+    TaskRecord group = Task("Group0001_12.prtm");
+    group.IsGroup = true;
+    group.PixelWidth = 10;
+    group.LineCount = 10;
+    group.PreviewPath = (folder / "outside.jpg").string();
+    auto& list = view->List();
+    list.Tasks.push_back(std::make_unique<TaskRecord>(group));
+    list.CurrentTask = list.Tasks.back().get();
+    TaskRecord sub = Task("/jobs/s.prn");
+    sub.PreviewPath = (list.WorksFolder / "s.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(sub));
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(sub));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    EXPECT_FALSE(fs::exists(folder / "outside.jpg"));
+}
+
+} // namespace
