@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include "app/quillondoc.h"
+
 #include "app/aboutdlg.h"
 #include "app/language.h"
 #include "app/menumodel.h"
@@ -145,11 +147,6 @@ int CMainFrame::OnCreate() {
     params_ = GetPrintParam();
     if (!params_)
         return -1;
-    // The preview view's place until the view is built.
-    auto* view = new QLabel(this);
-    view->setObjectName("View");
-    view->setFrameShape(QFrame::StyledPanel);
-    setCentralWidget(view);
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();
@@ -161,6 +158,7 @@ int CMainFrame::OnCreate() {
     for (const char* pane : {"CAP", "NUM", "SCRL"})
         bar->addPermanentWidget(new QLabel(pane, bar));
     CreateBars();
+    CreateDocumentViews();
     CreateDevices();
     if (!device_)
         return -1;

@@ -40,8 +40,13 @@ namespace device {
 class CZorVanDeviceInterface;
 }
 
+namespace taskswin {
+class CTaskView;
+}
+
 namespace app {
 
+class CQuillonDoc;
 class CMyCoolBar;
 class CStateView;
 class COutlookSplitterWnd;
@@ -153,6 +158,9 @@ public:
     QCheckBox* CheckBox(int command) const;
     CMyCoolBar* Bar(const QString& objectName) const;
     COutlookSplitterWnd* TaskSplitter() const { return TaskSplitter_; }
+    // The document and the task list (made by OnCreate).
+    CQuillonDoc* Document() const { return doc_.get(); }
+    taskswin::CTaskView* TaskList() const { return taskList_; }
     QToolBox* ShortcutBar() const { return ShortcutBar_; }
 
 signals:
@@ -182,6 +190,7 @@ private:
     void ReloadParams();
     void UpdatePanels(int refresh);
     void CreateBars();
+    void CreateDocumentViews();
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;
@@ -208,6 +217,8 @@ private:
     QToolBox* ShortcutBar_ = nullptr;
     COutlookSplitterWnd* TaskSplitter_ = nullptr;
     std::array<CMyCoolBar*, 5> bars_{};
+    std::unique_ptr<CQuillonDoc> doc_;
+    taskswin::CTaskView* taskList_ = nullptr;
 };
 
 } // namespace app

@@ -21,7 +21,8 @@ void CRunWaitWnd::CreateWait(int width, int height) {
 
 void CRunWaitWnd::Step() {
     blocks_.push_back(steps_.Step());
-    update();
+    // the builder does not return to the event loop until it is done
+    repaint();
 }
 
 void CRunWaitWnd::paintEvent(QPaintEvent*) {

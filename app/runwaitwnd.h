@@ -3,6 +3,7 @@
 // The small top-most window with a growing green bar that shows the progress of a preview build.
 
 #include "app/coolbarlayout.h"
+#include "tasks/ripread.h"
 
 #include <QWidget>
 
@@ -12,16 +13,17 @@ class QPainter;
 
 namespace app {
 
-class CRunWaitWnd : public QWidget {
+class CRunWaitWnd : public QWidget, public PreviewWaitWindow {
     Q_OBJECT
 public:
     CRunWaitWnd();
     // Sizes the window and shows it on top, without a caption or border.
-    void CreateWait(int width, int height);
+    void CreateWait(int width, int height) override;
     // The distance between blocks; the owner sets it before the first Step.
-    void SetStep(double step) { steps_.step = step; }
+    void SetStep(double step) override { steps_.step = step; }
     // Draws the next block of the bar.
-    void Step();
+    void Step() override;
+    void Destroy() override { hide(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

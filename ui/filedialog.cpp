@@ -12,6 +12,15 @@ namespace {
 
 std::mutex handlerMutex;
 OpenFileHandler installedHandler;
+OpenFilesHandler installedFilesHandler;
+
+QString FilterText(const FileFilter& filter) {
+    // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
+    QString description = ToQString(filter.description);
+    if (!description.contains(ToQString(filter.pattern)))
+        description += " (" + ToQString(filter.pattern) + ")";
+    return description;
+}
 
 } // namespace
 
@@ -28,14 +37,36 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
     }
     if (handler)
         return handler(filter);
-    // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
-    QString description = ToQString(filter.description);
-    if (!description.contains(ToQString(filter.pattern)))
-        description += " (" + ToQString(filter.pattern) + ")";
-    QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), description);
+    QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), FilterText(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
+}
+
+void SetOpenFilesHandler(OpenFilesHandler handler) {
+    std::lock_guard lock(handlerMutex);
+    installedFilesHandler = std::move(handler);
+}
+
+std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
+                                                         const std::vector<FileFilter>& filters) {
+    OpenFilesHandler handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = installedFilesHandler;
+    }
+    if (handler)
+        return handler(filters);
+    QStringList texts;
+    for (const auto& filter : filters)
+        texts << FilterText(filter);
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent, QString(), QString(), texts.join(";;"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const auto& path : chosen)
+        paths.push_back(path.toStdString());
+    return paths;
 }
 
 } // namespace ui

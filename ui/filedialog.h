@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -20,8 +21,15 @@ struct FileFilter {
 // The chosen file's full path, or none when the operator cancelled.
 std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter);
 
+// Several files at once, with a choice of filters; none when the operator cancelled.
+std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
+                                                         const std::vector<FileFilter>& filters);
+
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.
 void SetOpenFileHandler(OpenFileHandler handler);
+using OpenFilesHandler =
+    std::function<std::optional<std::vector<std::string>>(const std::vector<FileFilter>&)>;
+void SetOpenFilesHandler(OpenFilesHandler handler);
 
 } // namespace ui

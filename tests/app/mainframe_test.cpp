@@ -7,6 +7,7 @@
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "app/quillonapp.h"
+#include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
@@ -14,10 +15,14 @@
 #include "params/paramload.h"
 #include "params/printparam.h"
 #include "sim/boards.h"
+#include "tasks/ripfilewriter.h"
+#include "tasks/taskarchive.h"
+#include "taskswin/taskview.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/controls.h"
+#include "ui/filedialog.h"
 #include "ui/wait.h"
 
 #include <QAction>
@@ -449,3 +454,44 @@ TEST_F(FrameTest, HelpOpensTheFileOfTheLanguage) {
 } // namespace
 
 #include "mainframe_test.moc"
+
+namespace {
+
+TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
+    Printer p = BasicPrinter("Demo");
+    p.keys["Intercommunication"] = "1";
+    p.keys["MaxScanLines"] = "100000";
+    p.listKeys["SpeedDisplayList"] = "Fast";
+    p.listKeys["DirectionList"] = "Both";
+    p.listKeys["ToTalPassList"] = "8";
+    p.listKeys["PrintTypeDisplayList"] = "720*600(4pass)";
+    WriteSystemFile({p});
+    TaskRecord saved;
+    saved.StateTextId = kTaskReadyTextId;
+    saved.FilePath = "/jobs/saved.prn";
+    saved.VerticalCopies = saved.HorizontalCopies = 1;
+    folder.Write("Works/Tasks.dat", tasks::WriteTaskFile({&saved}));
+    const RipFileHeader h = MakeRipHeader({.Colours = 4, .Width = 64, .Lines = 16});
+    const std::string raster = (folder / "opened.prn").string();
+    ASSERT_TRUE(WriteRipFile(raster, h, RipPatternFiller(RipPattern::Solid, h)));
+
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto* tasks = frame->TaskList();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(frame->TaskView, tasks);
+    ASSERT_EQ(tasks->TaskCount(), 1);
+    EXPECT_EQ(tasks->CellText(1, 1), "saved.prn");
+
+    ui::SetOpenFilesHandler([raster](const std::vector<ui::FileFilter>&) {
+        return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
+    });
+    frame->RunCommand(57601);
+    ui::SetOpenFilesHandler(nullptr);
+    ASSERT_EQ(tasks->TaskCount(), 2);
+    EXPECT_EQ(tasks->CellText(2, 1), "opened.prn");
+    EXPECT_EQ(tasks->List().SelectedRow, 2);
+    EXPECT_TRUE(frame->Document()->HasPreview());
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#pragma once
+
+// The task list of the main window: one grid row per print task with its settings, the selected and
+// the printing task, the task menu, adding tasks from opened files and streams, and merged groups.
+//
+// The records belong to tasks::TaskList; this window fills and reads its rows. The engine and the
+// print threads call the machine::TaskViewServices setters from their own threads: those hand their
+// work to the user-interface thread, except the resume save, which the list makes from a snapshot.
+
+#include "machine/services.h"
+#include "tasks/ripfileheader.h"
+#include "tasks/ripread.h"
+#include "tasks/tasklist.h"
+#include "taskswin/taskviewrules.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QMenu;
+class QTableWidget;
+class QTimer;
+struct PrintParam;
+
+namespace taskswin {
+
+// Process-wide, shared with the loop print: the sub-task whose copies have just been printed, how
+// many, and the index last credited to the group file.
+inline std::atomic<int32_t> LoopDoneSubTaskIndex{-1};
+inline std::atomic<int32_t> LoopDoneSubTaskCopies{0};
+inline std::atomic<int32_t> LoopCreditedSubTaskIndex{-1};
+
+// What the list asks of the document and the main frame; unset entries do nothing.
+struct TaskViewHost {
+    // The document's preview: the path ("EraseBkgnd" clears it) and the layer (0 colour, 1 white).
+    std::function<void(const std::string& path, int layer)> openPreview;
+    std::function<void(double fraction)> setPrintProgress;
+    std::function<int()> previewLayer;
+    std::function<int()> machineState;
+    std::function<void(int textId)> showPromptText;
+    // The main window's print command.
+    std::function<void()> print;
+    // Dialogs of the other task features, by menu command (cut, composite, layered, double-sided, fine
+    // adjustment, loop settings, merging, properties).
+    std::function<void(int command)> runFeature;
+    // The double-sided fine-adjust dialog, when it is open, shows the new state.
+    std::function<void()> refreshDuplexAdjust;
+    // The loop-print dialog, when it is open, shows the loop's counters.
+    std::function<void(int total, int subTask, int subTaskCopies)> updateLoopCounters;
+};
+
+class CTaskView : public QWidget, public tasks::TaskRowServices, public machine::TaskViewServices {
+    Q_OBJECT
+public:
+    static constexpr int kGridId = 1022;
+    static constexpr int kTimerMs = 200;
+
+    CTaskView(const PrintParam& settings, TaskViewHost host, QWidget* parent = nullptr);
+    ~CTaskView() override;
+
+    tasks::TaskList& List() { return list_; }
+    QTableWidget* Grid() const { return grid_; }
+    int TaskCount() const { return static_cast<int>(list_.Tasks.size()); }
+
+    // Grid set-up.
+    bool SetupColumns();
+    bool SetupColWidth(int cx);
+    void UpdateSelectionMode();
+
+    // Rows (1-based grid rows, 0-based list indexes).
+    void AddTaskRow(TaskRecord& task) override;
+    bool ReadRowIntoTask(int index) override;
+    void RemoveTaskRows() override;
+    void NumberRows() override;
+    void RefreshAllTasks() override;
+    void RefreshTaskRow(int index);
+    int GetSelectedTask();
+    void SelectTask(int row);
+    void SelectRow(int row);
+    int IndexOfTask(const TaskRecord* task) const;
+    bool ShowTaskPreview(int row);
+    bool ContainsTaskFile(const std::string& path) const;
+    std::string CellText(int row, int column) const;
+    // The choices of a drop-down column (empty for the other columns).
+    const std::vector<std::string>& OptionsOfColumn(int column) const;
+
+    // Saved list.
+    bool LoadTasks();
+    bool SaveTasks();
+    bool SaveAllTasks();
+
+    // Setters of the engine and the print threads (any thread).
+    TaskRecord* PrintingTask() override { return list_.PrintingTask; }
+    TaskRecord* GroupSubTask(int index) override;
+    void SetTaskStateText(const std::string& text) override;
+    void SetRemainingTimeText(const std::string& text) override;
+    void SetTaskCopiesText(const TaskRecord* task, const std::string& text) override;
+    void SetPrintProgress(double fraction, bool skip) override;
+    bool SaveResumePoint(int32_t linesFed, int32_t passIndex) override;
+    void RefreshDuplexAdjust() override;
+    void UpdateLoopCounters(int total, int subTask, int subTaskCopies);
+    // The same, for the user-interface thread; false when the row is missing.
+    bool SetTaskStateTextNow(const std::string& text);
+    bool SetRemainingTimeTextNow(const std::string& text);
+    bool SetTaskCopiesTextNow(const TaskRecord* task, const std::string& text);
+    bool SetTaskCopies(TaskRecord* task, int copies);
+
+    // Grid events.
+    void OnGridClick(int row, int column);
+    void OnGridDblClick(int row, int column);
+    void OnPrintTypeChosen(int row, int column, const std::string& text);
+    // The edit of a cell ended.
+    void OnNotify(int row, int column);
+    // The grid's selection changed: editing stops.
+    void OnGridItemChanged();
+    void OnSize(int cx, int cy);
+    // The task menu for a right click on the cell; null when no menu is shown.
+    std::unique_ptr<QMenu> MakeTaskMenu(int row, int column);
+    void OnGridRightClick(int row, int column);
+    // The menu over several selected rows; null unless the clicked row is one of them.
+    std::unique_ptr<QMenu> ShowMultiSelectMenu(int row);
+    void OnRefreshPreview();
+
+    // Menu commands.
+    void RunTaskCommand(int command);
+    void OnPrintTask();
+    void OnResumeTask();
+    void OnSaveTask();
+    // The dialogs of the other task features, through the host.
+    void OnCutPrint() { RunFeature(kCmdCutPrint); }
+    void OnCompositeSetup() { RunFeature(kCmdCompositeSetup); }
+    void OnLayeredPrint();
+    void OnDoubleSided() { RunFeature(kCmdDoubleSided); }
+    void OnDuplexFineAdjust() { RunFeature(kCmdDuplexFineAdjust); }
+    void OnLoopPrintSetup() { RunFeature(kCmdLoopPrintSetup); }
+    void OnTaskProperties() { RunFeature(kCmdTaskProperties); }
+    void OnDelete();
+    // The Delete key: deletes the selected task only while the list has the keyboard focus.
+    bool OnDeleteKey();
+    void DeleteTaskAt(int row, bool withFile);
+    void DeleteTaskByFile(const std::string& path, bool withFile);
+
+    // Adding tasks and groups.
+    void OnUpdate(int hint, const OpenedFileInfo* info);
+    void AddTaskFromFile(const OpenedFileInfo& info, bool useDefault);
+    bool AddRipStreamTask(const RipFileHeader& header);
+    bool LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing);
+    void PrepareGroupPrint();
+    void OnTimer();
+    void StartGroupPreview();
+    // Waits for a running group preview; true when none runs.
+    bool WaitGroupPreview(int ms);
+
+    std::vector<std::unique_ptr<TaskRecord>> GroupPrintCopies;
+    std::atomic<bool> GroupPreviewIdle{true};
+    double PrintFraction = 0;
+    int EditCellRow = -1;
+    int EditCellColumn = -1;
+    std::vector<std::string> MirrorOptions;
+    std::vector<std::string> InterpolationOptions;
+
+signals:
+    // The list changed its selection (for the task list dialog and the frame).
+    void SelectionChanged(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillRow(int row, const TaskRecord& task);
+    void RunFeature(int command);
+    // Runs an operation of the list, which calls the rows back with its records lock held.
+    bool ListCall(bool (tasks::TaskList::*operation)());
+    std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuItemState>& items);
+    void SetCell(int row, int column, const std::string& text);
+    TaskRecord* TaskAtRow(int row) const;
+    int RowOfPrintingOrSelected() const;
+    void FillTaskSettings(TaskRecord& task, int printType);
+    void AppendRow();
+    void ClearSelection();
+    void MakeRowCurrent(int row);
+    void RemoveTask(TaskRecord* task);
+    void SelectAfterRemoval(int row, bool loadGroup);
+    void DeleteGroupFile(TaskRecord& task);
+    void DeleteRow(int row, bool withFile);
+    bool RefuseWhilePrinting();
+    void PostToGui(std::function<void()> work);
+    void GroupPreviewProc(TaskRecord group, std::vector<TaskRecord> members);
+    bool OptionIndex(int column, const std::string& text, int& index) const;
+
+    const PrintParam& settings_;
+    TaskViewHost host_;
+    tasks::TaskList list_;
+    QTableWidget* grid_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::thread groupPreview_;
+    bool inListCall_ = false; // the list holds its records lock while it calls the rows
+};
+
+} // namespace taskswin

@@ -1,0 +1,453 @@
+// The task list window offscreen: loaded tasks in the grid, the menu, deleting, adding tasks from files
+// and streams, groups, the setters of other threads and the name entry dialog.
+
+#include "imaging/image.h"
+#include "params/printparam.h"
+#include "tasks/taskarchive.h"
+#include "taskswin/dialoginputconfirm.h"
+#include "taskswin/taskview.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace taskswin;
+namespace fs = std::filesystem;
+
+namespace {
+
+void PressDelete(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+class TaskViewTest : public testsupport::ParamTest {
+protected:
+    void SetUp() override {
+        settings =
+            &LoadWith({{"PrintTypeID", "1"}}, {{"ResolutionList", "725*600&720*600"},
+                                               {"PrintTypeParamList", "0,0,0&1,1,0"},
+                                               {"PassList", "4&8"},
+                                               {"SpeedDisplayList", "Fast&Slow"},
+                                               {"DirectionList", "Both&One"},
+                                               {"ToTalPassList", "8&16"},
+                                               {"PrintTypeDisplayList", "725*600(4pass)&720*600(8pass)"}});
+        host.openPreview = [this](const std::string& path, int layer) { previews.push_back({path, layer}); };
+        host.machineState = [this] { return state; };
+        host.showPromptText = [this](int id) { prompts.push_back(id); };
+        host.print = [this] { ++prints; };
+        host.runFeature = [this](int command) { features.push_back(command); };
+    }
+
+    static TaskRecord Task(const std::string& path, bool saved = true) {
+        TaskRecord t;
+        t.StateTextId = kTaskReadyTextId;
+        t.FilePath = path;
+        t.ColorCount = 4;
+        t.PixelWidth = 7252;
+        t.LineCount = 6000;
+        t.FileXResolution = 725;
+        t.FileYResolution = 600;
+        t.VerticalCopies = t.HorizontalCopies = 1;
+        t.GreyBits = 1;
+        t.SavedInList = saved;
+        return t;
+    }
+
+    void WriteList(const std::vector<TaskRecord>& list) {
+        std::vector<const TaskRecord*> pointers;
+        for (const auto& t : list)
+            pointers.push_back(&t);
+        folder.Write("Works/Tasks.dat", tasks::WriteTaskFile(pointers));
+    }
+
+    std::unique_ptr<CTaskView> MakeView() {
+        auto view = std::make_unique<CTaskView>(*settings, host);
+        view->resize(1200, 300);
+        return view;
+    }
+
+    PrintParam* settings = nullptr;
+    TaskViewHost host;
+    int state = 1;
+    int prints = 0;
+    std::vector<std::pair<std::string, int>> previews;
+    std::vector<int> prompts;
+    std::vector<int> features;
+    testsupport::MessageBoxRecorder boxes{platform::MessageAnswer::Yes};
+};
+
+TEST_F(TaskViewTest, ShowsLoadedTasksWithTheirSizesAndWidths) {
+    WriteList({Task("/jobs/cup.prn"), Task("/jobs/mug.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    QTableWidget* grid = view->findChild<QTableWidget*>("1022");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->columnCount(), 17);
+    EXPECT_EQ(view->CellText(1, 0), "1");
+    EXPECT_EQ(view->CellText(2, 1), "mug.prn");
+    EXPECT_EQ(view->CellText(1, 2), "就绪");
+    EXPECT_EQ(view->CellText(1, 4), "253 * 254");
+    EXPECT_EQ(view->CellText(1, 5), "725 * 600");
+    EXPECT_EQ(view->CellText(1, 6), "725*600(4pass)");
+    EXPECT_EQ(view->CellText(1, 7), "Fast");
+    EXPECT_EQ(view->CellText(1, 9), "8");
+    EXPECT_EQ(view->CellText(1, 13), "无镜像");
+    EXPECT_EQ(view->CellText(1, 14), "NO");
+
+    grid->setColumnWidth(0, 40);
+    ASSERT_TRUE(view->SetupColWidth(600));
+    EXPECT_EQ(grid->columnWidth(0), 16);
+    EXPECT_EQ(grid->columnWidth(1), 72);
+}
+
+TEST_F(TaskViewTest, EditedCellsAreReadBackAndBadCopiesRefused) {
+    WriteList({Task("/jobs/cup.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->OnGridClick(1, 11);
+    auto* grid = view->Grid();
+    EXPECT_TRUE(grid->item(0, 11)->flags() & Qt::ItemIsEditable);
+    for (const char* typed : {"0", "abc"}) {
+        grid->item(0, 11)->setText(typed);
+        view->OnNotify(1, 11);
+        EXPECT_EQ(view->List().Tasks[0]->VerticalCopies, 1) << typed;
+        EXPECT_EQ(view->CellText(1, 11), "1");
+    }
+    grid->item(0, 12)->setText("2");
+    grid->item(0, 7)->setText("Slow");
+    view->OnNotify(1, 12);
+    EXPECT_EQ(view->List().Tasks[0]->HorizontalCopies, 2);
+    EXPECT_EQ(view->List().Tasks[0]->SpeedIndex, 1);
+    EXPECT_EQ(view->CellText(1, 4), "506 * 254");
+
+    // 725 dpi may interpolate only on machines of the 6350 raster
+    view->OnGridClick(1, 14);
+    EXPECT_FALSE(grid->item(0, 14)->flags() & Qt::ItemIsEditable);
+    settings->MachineSettings.RasterRes = 6350;
+    view->OnGridClick(1, 14);
+    EXPECT_TRUE(grid->item(0, 14)->flags() & Qt::ItemIsEditable);
+
+    view->OnPrintTypeChosen(1, 6, "720*600(8pass)");
+    EXPECT_EQ(view->List().Tasks[0]->PrintTypeIndex, 1);
+    EXPECT_EQ(view->List().Tasks[0]->PassCount, 8);
+    EXPECT_EQ(view->CellText(1, 9), "16");
+}
+
+TEST_F(TaskViewTest, MenuOnlyForTheSelectedRow) {
+    WriteList({Task("/jobs/cup_rear.prn"), Task("/jobs/mug.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->OnGridClick(1, 1);
+    view->SelectRow(1);
+    EXPECT_EQ(view->MakeTaskMenu(2, 1), nullptr);
+    auto menu = view->MakeTaskMenu(1, 1);
+    ASSERT_NE(menu, nullptr);
+    auto* adjust = menu->findChild<QAction*>("32942");
+    ASSERT_NE(adjust, nullptr);
+    EXPECT_TRUE(adjust->isEnabled());
+    EXPECT_FALSE(menu->findChild<QAction*>("32858")->isEnabled()); // saved already
+
+    menu->findChild<QAction*>("32855")->trigger();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(view->List().PrintingTask, view->List().Tasks[0].get());
+}
+
+TEST_F(TaskViewTest, DeleteRules) {
+    WriteList({Task("/jobs/a.prn"), Task("/jobs/b.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->AddTaskFromFile({4, 100, 100, 13, 720, 600, 1, "/jobs/new.prn", "", ""}, false);
+    ASSERT_EQ(view->TaskCount(), 3);
+    const auto before = fs::last_write_time(folder / "Works/Tasks.dat");
+
+    // printing refuses
+    state = 10;
+    view->OnDelete();
+    EXPECT_EQ(view->TaskCount(), 3);
+    EXPECT_EQ(prompts, std::vector<int>{200});
+    state = 1;
+
+    // an unsaved task goes without a save
+    view->OnDelete();
+    EXPECT_EQ(view->TaskCount(), 2);
+    EXPECT_EQ(fs::last_write_time(folder / "Works/Tasks.dat"), before);
+    EXPECT_EQ(view->List().SelectedRow, 2);
+
+    // a saved one rewrites the list
+    view->DeleteTaskAt(1, false);
+    std::vector<TaskRecord> left;
+    ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Tasks.dat"), left));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].FilePath, "/jobs/b.prn");
+
+    // the last one leaves no selection and an empty preview
+    view->DeleteTaskAt(-1, false);
+    EXPECT_EQ(view->TaskCount(), 0);
+    EXPECT_EQ(view->List().SelectedRow, -1);
+    EXPECT_EQ(view->List().CurrentTask, nullptr);
+    EXPECT_EQ(previews.back().first, "EraseBkgnd");
+}
+
+TEST_F(TaskViewTest, HotFolderDeleteTakesOnlyFilesDirectlyInIt) {
+    const fs::path hot = folder / "hot";
+    fs::create_directories(hot / "sub");
+    folder.Write("hot/a.prn", "x");
+    folder.Write("hot/sub/b.prn", "x");
+    settings->MachineSettings.AutoDetectFilePrintIfUse = 1;
+    settings->MachineSettings.AutoDetectFilePrintPath = hot.string();
+    WriteList({Task((hot / "a.prn").string()), Task((hot / "sub/b.prn").string())});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(2);
+    view->OnDelete();
+    EXPECT_TRUE(fs::exists(hot / "sub/b.prn"));
+    view->SelectTask(1);
+    view->OnDelete();
+    EXPECT_FALSE(fs::exists(hot / "a.prn"));
+
+    WriteList({Task("/jobs/c.prn")});
+    auto other = MakeView();
+    ASSERT_TRUE(other->LoadTasks());
+    other->DeleteTaskByFile("/jobs/C.prn", false);
+    EXPECT_EQ(other->TaskCount(), 1);
+    other->DeleteTaskByFile("/jobs/c.prn", false);
+    EXPECT_EQ(other->TaskCount(), 0);
+}
+
+TEST_F(TaskViewTest, DeleteKeyOnlyWithTheListFocused) {
+    WriteList({Task("/jobs/a.prn")});
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* view = new CTaskView(*settings, host, &window);
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(1);
+    window.show();
+    window.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->OnDeleteKey());
+    PressDelete(edit);
+    EXPECT_EQ(view->TaskCount(), 1);
+    view->Grid()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->OnDeleteKey());
+    EXPECT_EQ(view->TaskCount(), 0);
+}
+
+TEST_F(TaskViewTest, FilesAndStreamsBecomeTasks) {
+    auto view = MakeView();
+    // 720 x 600 matches print type 1; hint 1446 always takes PrintTypeID
+    OpenedFileInfo info{4, 7252, 6000, 907, 720, 600, 1, "/jobs/x.prn", "/w/x_1.jpg", ""};
+    view->OnUpdate(1427, &info);
+    EXPECT_EQ(view->List().Tasks[0]->PrintTypeIndex, 1);
+    info.XResolution = 725;
+    view->OnUpdate(1427, &info);
+    EXPECT_EQ(view->List().Tasks[1]->PrintTypeIndex, 0);
+    settings->MachineSettings.PrintTypeID = 0;
+    info.XResolution = 720;
+    view->OnUpdate(1446, &info);
+    EXPECT_EQ(view->List().Tasks[2]->PrintTypeIndex, 0);
+    EXPECT_EQ(view->List().SelectedRow, 3);
+    EXPECT_FALSE(view->List().Tasks[2]->SavedInList);
+    EXPECT_EQ(view->CellText(3, 1), "x.prn");
+
+    view = MakeView();
+    view->AddTaskFromFile(info, false);
+    view->AddTaskFromFile(info, false);
+    RipFileHeader header;
+    header.XResolution = 725;
+    header.YResolution = 600;
+    header.Width = 7252;
+    header.Lines = 6000;
+    header.Colours = 4;
+    EXPECT_TRUE(view->AddRipStreamTask(header));
+    EXPECT_EQ(view->CellText(3, 1), "RIP3");
+    EXPECT_EQ(view->CellText(3, 4), "253 * 254");
+    EXPECT_EQ(view->CellText(3, 15), "");
+    EXPECT_EQ(view->CellText(3, 16), "");
+    EXPECT_EQ(view->List().PrintingTask, view->List().Tasks[2].get());
+    EXPECT_EQ(view->List().PrintingTask->FileXResolution, 725);
+}
+
+TEST_F(TaskViewTest, GroupWithoutItsFileIsRemoved) {
+    TaskRecord group = Task("Group0003_12.prtm");
+    WriteList({Task("/jobs/a.prn"), group});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    EXPECT_EQ(view->List().HighestGroupNumber, 3);
+    view->OnGridClick(2, 1);
+    EXPECT_EQ(view->TaskCount(), 1);
+    EXPECT_EQ(view->List().HighestGroupNumber, 2);
+    std::vector<TaskRecord> left;
+    ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Tasks.dat"), left));
+    EXPECT_EQ(left.size(), 1u);
+
+    // while printing nothing is removed
+    WriteList({group});
+    auto printing = MakeView();
+    ASSERT_TRUE(printing->LoadTasks());
+    state = 10;
+    EXPECT_TRUE(printing->LoadGroupSubTasks(printing->List().Tasks[0].get(), true));
+    EXPECT_EQ(printing->TaskCount(), 1);
+}
+
+TEST_F(TaskViewTest, GroupPrintCopiesAndLoopCredit) {
+    TaskRecord group = Task("Group0001_12.prtm");
+    WriteList({group});
+    std::vector<TaskRecord> subs = {Task("/jobs/a.prn"), Task("/jobs/b.prn")};
+    std::vector<const TaskRecord*> pointers = {&subs[0], &subs[1]};
+    folder.Write("Works/Groups/Group0001_12.prtm", tasks::WriteTaskFile(pointers));
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(1);
+    ASSERT_EQ(view->List().GroupSubTasks.size(), 2u);
+    view->PrepareGroupPrint();
+    ASSERT_EQ(view->GroupPrintCopies.size(), 2u);
+    EXPECT_EQ(view->GroupPrintCopies[1]->FilePath, "/jobs/b.prn");
+
+    LoopCreditedSubTaskIndex = -1;
+    LoopDoneSubTaskCopies = 3;
+    LoopDoneSubTaskIndex = 1;
+    view->OnTimer();
+    view->OnTimer();
+    EXPECT_EQ(view->List().GroupSubTasks[1]->PrintedCount, 3);
+    std::vector<TaskRecord> saved;
+    ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Groups/Group0001_12.prtm"), saved));
+    EXPECT_EQ(saved[1].PrintedCount, 3);
+    LoopDoneSubTaskIndex = -1;
+}
+
+TEST_F(TaskViewTest, SettersFromAnotherThreadReachTheGridQueued) {
+    WriteList({Task("/jobs/a.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(1);
+    view->OnPrintTask();
+    std::thread worker([&] {
+        view->SetTaskStateText("printing");
+        view->SetRemainingTimeText("00:10");
+        view->SetTaskCopiesText(view->PrintingTask(), "1(2)");
+        EXPECT_TRUE(view->SaveResumePoint(5, 2));
+    });
+    worker.join();
+    EXPECT_EQ(view->CellText(1, 2), "就绪");
+    QApplication::processEvents();
+    EXPECT_EQ(view->CellText(1, 2), "printing");
+    EXPECT_EQ(view->CellText(1, 10), "00:10");
+    EXPECT_EQ(view->CellText(1, 11), "1(2)");
+    std::vector<TaskRecord> saved;
+    ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Tasks.dat"), saved));
+    EXPECT_EQ(saved[0].ResumeStart, 5);
+}
+
+TEST(DialogInputConfirmTest, TextIsKeptOnOkAndOnCancel) {
+    {
+        CDialogInputConfirm dialog("prompt", "old");
+        auto* edit = dialog.findChild<QLineEdit*>("1924");
+        ASSERT_NE(edit, nullptr);
+        edit->setText("abc");
+        dialog.findChild<QPushButton*>("2")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(InputConfirmText, "abc");
+    }
+    CDialogInputConfirm dialog("prompt", "");
+    dialog.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(InputConfirmText, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskViewTest, GroupPreviewStacksTheSubTaskPictures) {
+    auto view = MakeView();
+    const fs::path works = view->List().WorksFolder;
+    imaging::Image small;
+    ASSERT_TRUE(small.Create(200, 100));
+    small.Fill({10, 20, 30});
+    ASSERT_TRUE(small.SaveJpeg(works / "a_1.jpg"));
+    ASSERT_TRUE(small.SaveJpeg(works / "b_1.jpg"));
+
+    TaskRecord group = Task("Group0001_12.prtm");
+    group.IsGroup = true;
+    group.PixelWidth = 1000;
+    group.LineCount = 3000;
+    group.PreviewPath = (works / "Group0001_12.jpg").string();
+    auto& list = view->List();
+    list.Tasks.push_back(std::make_unique<TaskRecord>(group));
+    list.CurrentTask = list.Tasks.back().get();
+
+    // one sub-task: no picture, and the next build may start
+    TaskRecord a = Task("/jobs/a.prn");
+    a.PixelWidth = 2000;
+    a.LineCount = 1000;
+    a.PreviewPath = (works / "a_1.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(a));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    EXPECT_FALSE(fs::exists(group.PreviewPath));
+
+    TaskRecord b = a;
+    b.PixelWidth = 1000;
+    b.PreviewPath = (works / "b_1.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(b));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    imaging::Image made;
+    ASSERT_TRUE(made.Load(group.PreviewPath));
+    EXPECT_EQ(made.Width(), 212);
+    EXPECT_EQ(made.Height(), 212);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskViewTest, PausedJobKeepsItsTaskAndGroupPicturesStayInTheWorksFolder) {
+    WriteList({Task("/jobs/a.prn"), Task("/jobs/b.prn")});
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+    view->SelectTask(1);
+    view->OnPrintTask();
+    state = 22;
+    view->DeleteTaskByFile("/jobs/a.prn", false);
+    EXPECT_EQ(view->TaskCount(), 2);
+    EXPECT_EQ(prompts, std::vector<int>{200});
+    view->DeleteTaskByFile("/jobs/b.prn", false);
+    EXPECT_EQ(view->TaskCount(), 1);
+    EXPECT_EQ(view->PrintingTask(), view->List().Tasks[0].get());
+
+    // a group whose picture path leads out of the works folder gets none
+    imaging::Image small;
+    ASSERT_TRUE(small.Create(20, 10));
+    ASSERT_TRUE(small.SaveJpeg(view->List().WorksFolder / "s.jpg"));
+    TaskRecord group = Task("Group0001_12.prtm");
+    group.IsGroup = true;
+    group.PixelWidth = 10;
+    group.LineCount = 10;
+    group.PreviewPath = (folder / "outside.jpg").string();
+    auto& list = view->List();
+    list.Tasks.push_back(std::make_unique<TaskRecord>(group));
+    list.CurrentTask = list.Tasks.back().get();
+    TaskRecord sub = Task("/jobs/s.prn");
+    sub.PreviewPath = (list.WorksFolder / "s.jpg").string();
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(sub));
+    list.GroupSubTasks.push_back(std::make_unique<TaskRecord>(sub));
+    view->StartGroupPreview();
+    ASSERT_TRUE(view->WaitGroupPreview(5000));
+    EXPECT_FALSE(fs::exists(folder / "outside.jpg"));
+}
+
+} // namespace
