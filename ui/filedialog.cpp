@@ -20,7 +20,7 @@ void SetOpenFileHandler(OpenFileHandler handler) {
     installedHandler = std::move(handler);
 }
 
-std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
+std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, std::string_view initialPath) {
     OpenFileHandler handler;
     {
         std::lock_guard lock(handlerMutex);
@@ -32,7 +32,7 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
     QString description = ToQString(filter.description);
     if (!description.contains(ToQString(filter.pattern)))
         description += " (" + ToQString(filter.pattern) + ")";
-    QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), description);
+    QString chosen = QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), description);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
