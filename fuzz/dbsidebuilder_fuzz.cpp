@@ -16,7 +16,8 @@ namespace {
 
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / ("quillon-fuzz-duplex-" + std::to_string(::getpid()));
+        auto f =
+            std::filesystem::temp_directory_path() / ("quillon-fuzz-duplex-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f);
         return f;
     }();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         tasks::DuplexGeometry mapped;
         bool mappedOk = tasks::ComputeDuplexGeometry(header, {}, mapped, error);
-        if (!ok || g.OutputFileBytes() > kOutputLimit || (mappedOk && mapped.OutputFileBytes() > kOutputLimit))
+        if (!ok || g.OutputFileBytes() > kOutputLimit ||
+            (mappedOk && mapped.OutputFileBytes() > kOutputLimit))
             return 0;
     }
     for (auto mode : {tasks::DuplexStorage::File, tasks::DuplexStorage::Mapped}) {

@@ -52,7 +52,8 @@ void TakeCutRegionRequest(CutRegionRequestRecord& request, TaskRecord& task) {
     task.CutHeightFraction = request.Bottom - request.Top;
 }
 
-CutSelectionRecord SelectionOfTaskCut(const TaskRecord& task, int32_t width, int32_t height, int32_t previewDir) {
+CutSelectionRecord SelectionOfTaskCut(const TaskRecord& task, int32_t width, int32_t height,
+                                      int32_t previewDir) {
     CutSelectionRecord s{0, 0, width, height, false};
     const double u = double(task.BytesPerLine) - 1, t = double(task.LineCount) - 1;
     // A task one byte wide or one line long has nothing to divide by: shown whole.

@@ -36,6 +36,7 @@ void TakeCutRegionRequest(CutRegionRequestRecord& request, TaskRecord& task);
 
 // The selection that shows the task's cut again on a W x H display: the whole picture without a cut, or
 // when the task's byte or line count leaves no span to divide by.
-CutSelectionRecord SelectionOfTaskCut(const TaskRecord& task, int32_t width, int32_t height, int32_t previewDir);
+CutSelectionRecord SelectionOfTaskCut(const TaskRecord& task, int32_t width, int32_t height,
+                                      int32_t previewDir);
 
 } // namespace tasks

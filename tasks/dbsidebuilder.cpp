@@ -103,7 +103,8 @@ void SetBandPixel(std::vector<uint8_t>& band, const DuplexGeometry& g, int64_t l
     band[at] |= uint8_t(((1u << bits) - 1) << shift);
 }
 
-void FillRect(std::vector<uint8_t>& band, const DuplexGeometry& g, int64_t x, int64_t y, int64_t w, int64_t h) {
+void FillRect(std::vector<uint8_t>& band, const DuplexGeometry& g, int64_t x, int64_t y, int64_t w,
+              int64_t h) {
     for (int64_t line = std::max<int64_t>(y, 0); line < y + h; ++line)
         for (int64_t column = std::max<int64_t>(x, 0); column < x + w; ++column)
             SetBandPixel(band, g, line, column);
@@ -150,12 +151,14 @@ void DrawCross(std::vector<uint8_t>& band, const DuplexGeometry& g, double centr
 void PlaceLine(uint8_t* output, const uint8_t* source, const DuplexGeometry& g) {
     for (int32_t plane = 0; plane < g.Colours; ++plane)
         std::memcpy(output + uint64_t(plane) * g.BytesPerLine + g.MarginBytes,
-                    source + uint64_t(plane) * uint32_t(g.SourceBytesPerLine), uint32_t(g.SourceBytesPerLine));
+                    source + uint64_t(plane) * uint32_t(g.SourceBytesPerLine),
+                    uint32_t(g.SourceBytesPerLine));
 }
 
 // The whole source lines the file holds, no more than its header gives.
 uint32_t UsableLines(const DuplexGeometry& g, uint64_t sourceFileBytes) {
-    uint64_t present = sourceFileBytes > kRipHeaderBytes ? (sourceFileBytes - kRipHeaderBytes) / g.SourceLineBytes() : 0;
+    uint64_t present =
+        sourceFileBytes > kRipHeaderBytes ? (sourceFileBytes - kRipHeaderBytes) / g.SourceLineBytes() : 0;
     return uint32_t(std::min<uint64_t>(present, uint32_t(g.SourceLines)));
 }
 
@@ -175,15 +178,19 @@ Chunk ChunkOf(const DuplexGeometry& g, uint32_t usable, uint32_t done) {
 }
 
 // Rear chunk lines 0 .. n - 1 from the source lines read, last first.
-void FillRearChunk(std::vector<uint8_t>& buffer, const std::vector<uint8_t>& lines, uint32_t n, const DuplexGeometry& g) {
+void FillRearChunk(std::vector<uint8_t>& buffer, const std::vector<uint8_t>& lines, uint32_t n,
+                   const DuplexGeometry& g) {
     for (uint32_t j = 0; j < n; ++j)
-        PlaceLine(buffer.data() + j * g.OutputLineBytes(), lines.data() + (n - 1 - j) * g.SourceLineBytes(), g);
+        PlaceLine(buffer.data() + j * g.OutputLineBytes(), lines.data() + (n - 1 - j) * g.SourceLineBytes(),
+                  g);
 }
 
 // Front chunk lines band lines - n .. band lines - 1, in the source's order.
-void FillFrontChunk(std::vector<uint8_t>& buffer, const std::vector<uint8_t>& lines, uint32_t n, const DuplexGeometry& g) {
+void FillFrontChunk(std::vector<uint8_t>& buffer, const std::vector<uint8_t>& lines, uint32_t n,
+                    const DuplexGeometry& g) {
     for (uint32_t j = 0; j < n; ++j)
-        PlaceLine(buffer.data() + (g.BandLines - n + j) * g.OutputLineBytes(), lines.data() + j * g.SourceLineBytes(), g);
+        PlaceLine(buffer.data() + (g.BandLines - n + j) * g.OutputLineBytes(),
+                  lines.data() + j * g.SourceLineBytes(), g);
 }
 
 uint64_t RearImageOffset(const DuplexGeometry& g) {
@@ -196,8 +203,8 @@ uint64_t FrontChunkOffset(const DuplexGeometry& g, uint32_t done) {
 }
 
 // Header and mark bands of the rear file, or of the front file (the bands after the image, upside down).
-bool WriteHeaderAndBands(const WriteRange& write, const RipFileHeader& header, const std::vector<uint8_t>& band,
-                         const DuplexGeometry& g, bool front) {
+bool WriteHeaderAndBands(const WriteRange& write, const RipFileHeader& header,
+                         const std::vector<uint8_t>& band, const DuplexGeometry& g, bool front) {
     auto bytes = header.Serialise();
     if (!write(0, bytes.data(), bytes.size()))
         return false;
@@ -241,7 +248,8 @@ bool WriteRearFile(const DuplexGeometry& g, const RipFileHeader& header, const s
                   c.lines * g.SourceLineBytes()))
             return false;
         FillRearChunk(chunk, lines, c.lines, g);
-        if (!write(RearImageOffset(g) + done * g.OutputLineBytes(), chunk.data(), c.lines * g.OutputLineBytes()))
+        if (!write(RearImageOffset(g) + done * g.OutputLineBytes(), chunk.data(),
+                   c.lines * g.OutputLineBytes()))
             return false;
         done += c.lines;
         if (progress)
@@ -364,7 +372,8 @@ DuplexOutputNames DuplexNamesFor(const std::string& sourcePath, bool mapped) {
 CDbSideFileBuilder::CDbSideFileBuilder(std::string sourcePath, DuplexProgress owner, DuplexStorage mode,
                                        const DuplexMarkSettings& marks, uint64_t mappedWindowBytes)
     : sourcePath_(std::move(sourcePath)), names_(DuplexNamesFor(sourcePath_, mode == DuplexStorage::Mapped)),
-      owner_(std::move(owner)), mode_(mode), marks_(mode == DuplexStorage::Mapped ? DuplexMarkSettings{} : marks) {
+      owner_(std::move(owner)), mode_(mode),
+      marks_(mode == DuplexStorage::Mapped ? DuplexMarkSettings{} : marks) {
     // Views start at multiples of the window, so it is kept a whole number of pages.
     const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
     windowSize_ = mappedWindowBytes ? (mappedWindowBytes + page - 1) / page * page : page * 1024;
@@ -466,8 +475,8 @@ void CDbSideFileBuilder::WriterProc(int rearFd, int frontFd) {
         if (!DuplexWriteRequestEvent.Wait(kWriterSliceMs))
             continue;
         ChunkBuffer& chunk = rearNext ? rearChunk_ : frontChunk_;
-        if (chunk.length > 0 &&
-            !WriteAll(rearNext ? rearFd : frontFd, chunk.fileOffset, chunk.data.data() + chunk.start, chunk.length))
+        if (chunk.length > 0 && !WriteAll(rearNext ? rearFd : frontFd, chunk.fileOffset,
+                                          chunk.data.data() + chunk.start, chunk.length))
             writeFailed_ = true;
         rearNext = !rearNext;
         DuplexWriteDoneEvent.Set();
@@ -488,7 +497,9 @@ bool CDbSideFileBuilder::BuildBothFromFile() {
     if (!rear.Valid() || !front.Valid())
         return Fail("cannot create the output files");
     auto writeTo = [](int fd) {
-        return [fd](uint64_t offset, const uint8_t* data, uint64_t length) { return WriteAll(fd, offset, data, length); };
+        return [fd](uint64_t offset, const uint8_t* data, uint64_t length) {
+            return WriteAll(fd, offset, data, length);
+        };
     };
     rearChunk_ = {band, 0, 0, 0};
     frontChunk_ = {FlipBand(band, g), 0, 0, 0};
@@ -567,7 +578,8 @@ bool CDbSideFileBuilder::BuildRearFromFile() {
     auto read = [this](uint64_t o, uint8_t* d, uint64_t n) { return ReadAll(sourceFd_, o, d, n); };
     auto write = [&rear](uint64_t o, const uint8_t* d, uint64_t n) { return WriteAll(rear.Get(), o, d, n); };
     if (!WriteRearFile(geometry_, DuplexOutputHeader(sourceHeader_, geometry_), DrawMarkBand(geometry_),
-                       UsableLines(geometry_, sourceFileBytes_), read, write, nullptr, [this] { return Stopped(); }))
+                       UsableLines(geometry_, sourceFileBytes_), read, write, nullptr,
+                       [this] { return Stopped(); }))
         return Fail("cannot write " + names_.Rear.string());
     return rear.Close() || Fail("cannot write " + names_.Rear.string());
 }
@@ -601,7 +613,9 @@ bool CDbSideFileBuilder::BuildFrontFromRearFile() {
     if (!front.Valid())
         return Fail("cannot create " + names_.Front.string());
     auto read = [&rear](uint64_t o, uint8_t* d, uint64_t n) { return ReadAll(rear.Get(), o, d, n); };
-    auto write = [&front](uint64_t o, const uint8_t* d, uint64_t n) { return WriteAll(front.Get(), o, d, n); };
+    auto write = [&front](uint64_t o, const uint8_t* d, uint64_t n) {
+        return WriteAll(front.Get(), o, d, n);
+    };
     if (!ReverseLines(geometry_, read, write, {}, 0))
         return Fail("cannot write " + names_.Front.string());
     return front.Close() || Fail("cannot write " + names_.Front.string());
@@ -655,7 +669,8 @@ bool CDbSideFileBuilder::ReadMapped(MappedFileSlot& slot, uint64_t offset, uint8
     return true;
 }
 
-bool CDbSideFileBuilder::WriteMapped(MappedFileSlot& slot, uint64_t offset, const uint8_t* data, uint64_t length) {
+bool CDbSideFileBuilder::WriteMapped(MappedFileSlot& slot, uint64_t offset, const uint8_t* data,
+                                     uint64_t length) {
     if (length == 0)
         return true;
     if (slot.Fd < 0 || !slot.Writable || offset + length > slot.FileSize)
@@ -689,8 +704,12 @@ bool CDbSideFileBuilder::BuildBothMapped() {
     if (!OpenMapping(rearSlot_, names_.Rear, true, g.OutputFileBytes()) ||
         !OpenMapping(frontSlot_, names_.Front, true, g.OutputFileBytes()))
         return Fail("cannot create the output files");
-    auto writeRear = [this](uint64_t o, const uint8_t* d, uint64_t n) { return WriteMapped(rearSlot_, o, d, n); };
-    auto writeFront = [this](uint64_t o, const uint8_t* d, uint64_t n) { return WriteMapped(frontSlot_, o, d, n); };
+    auto writeRear = [this](uint64_t o, const uint8_t* d, uint64_t n) {
+        return WriteMapped(rearSlot_, o, d, n);
+    };
+    auto writeFront = [this](uint64_t o, const uint8_t* d, uint64_t n) {
+        return WriteMapped(frontSlot_, o, d, n);
+    };
     const RipFileHeader header = DuplexOutputHeader(sourceHeader_, g);
     std::vector<uint8_t> rearChunk = DrawMarkBand(g);
     std::vector<uint8_t> frontChunk = FlipBand(rearChunk, g);
@@ -712,8 +731,8 @@ bool CDbSideFileBuilder::BuildBothMapped() {
         if (!writeRear(RearImageOffset(g) + done * g.OutputLineBytes(), rearChunk.data(), bytes))
             return Fail("cannot write the output files");
         done += c.lines;
-        if (!writeFront(FrontChunkOffset(g, done), frontChunk.data() + (g.BandLines - c.lines) * g.OutputLineBytes(),
-                        bytes))
+        if (!writeFront(FrontChunkOffset(g, done),
+                        frontChunk.data() + (g.BandLines - c.lines) * g.OutputLineBytes(), bytes))
             return Fail("cannot write the output files");
     }
     CloseMapping(rearSlot_);
@@ -731,7 +750,8 @@ bool CDbSideFileBuilder::BuildRearMapped() {
     auto read = [this](uint64_t o, uint8_t* d, uint64_t n) { return ReadSource(o, d, n); };
     auto write = [this](uint64_t o, const uint8_t* d, uint64_t n) { return WriteMapped(rearSlot_, o, d, n); };
     if (!WriteRearFile(geometry_, DuplexOutputHeader(sourceHeader_, geometry_), DrawMarkBand(geometry_),
-                       UsableLines(geometry_, sourceFileBytes_), read, write, &progress, [this] { return Stopped(); }))
+                       UsableLines(geometry_, sourceFileBytes_), read, write, &progress,
+                       [this] { return Stopped(); }))
         return Fail("cannot write " + names_.Rear.string());
     CloseMapping(rearSlot_);
     return true;
@@ -744,7 +764,9 @@ bool CDbSideFileBuilder::BuildFrontFromRearMapped() {
         !OpenMapping(frontSlot_, names_.Front, true, geometry_.OutputFileBytes()))
         return Fail("cannot create " + names_.Front.string());
     auto read = [this](uint64_t o, uint8_t* d, uint64_t n) { return ReadMapped(rearSlot_, o, d, n); };
-    auto write = [this](uint64_t o, const uint8_t* d, uint64_t n) { return WriteMapped(frontSlot_, o, d, n); };
+    auto write = [this](uint64_t o, const uint8_t* d, uint64_t n) {
+        return WriteMapped(frontSlot_, o, d, n);
+    };
     if (!ReverseLines(geometry_, read, write, owner_, 1))
         return Fail("cannot write " + names_.Front.string());
     CloseMapping(rearSlot_);

@@ -53,8 +53,8 @@ struct DuplexGeometry {
 // Computes the geometry; false with `error` set when the source or the settings cannot give a usable
 // pair of files: a band height that gives no band line, fewer than four colour planes (the marks sit in
 // the fourth), resolutions, widths or counts out of range, or outputs whose header fields overflow.
-bool ComputeDuplexGeometry(const RipFileHeader& source, const DuplexMarkSettings& marks, DuplexGeometry& geometry,
-                           std::string& error);
+bool ComputeDuplexGeometry(const RipFileHeader& source, const DuplexMarkSettings& marks,
+                           DuplexGeometry& geometry, std::string& error);
 
 // The header both outputs carry.
 RipFileHeader DuplexOutputHeader(const RipFileHeader& source, const DuplexGeometry& geometry);

@@ -81,12 +81,14 @@ bool CDialogCutImage::OnInitDialog() {
         ui::MessageBox("no Image");
         return false;
     }
-    FittedPicture fit = FitPicture(picture_.Width(), picture_.Height(), kFrameSize.width(), kFrameSize.height());
+    FittedPicture fit =
+        FitPicture(picture_.Width(), picture_.Height(), kFrameSize.width(), kFrameSize.height());
     scale_ = fit.Scale;
     width_ = fit.Width;
     height_ = fit.Height;
     picture_.Resample(width_, height_);
-    tasks::CutSelection = tasks::SelectionOfTaskCut(*task_, width_, height_, settings_.SystemSettings.PreviewDir);
+    tasks::CutSelection =
+        tasks::SelectionOfTaskCut(*task_, width_, height_, settings_.SystemSettings.PreviewDir);
     dragging_ = released_ = false;
     UpdateCutInfo();
     timer_.start(200);
@@ -157,8 +159,9 @@ void CDialogCutImage::OnCut() {
         return;
     dragging_ = released_ = false;
     const QPoint origin = FrameOrigin();
-    tasks::CutSelection = SelectionFromDrag(dragStart_.x() - origin.x(), dragStart_.y() - origin.y(),
-                                            dragEnd_.x() - origin.x(), dragEnd_.y() - origin.y(), width_, height_);
+    tasks::CutSelection =
+        SelectionFromDrag(dragStart_.x() - origin.x(), dragStart_.y() - origin.y(), dragEnd_.x() - origin.x(),
+                          dragEnd_.y() - origin.y(), width_, height_);
     UpdateCutInfo();
     update();
 }
@@ -181,8 +184,8 @@ void CDialogCutImage::OnPrintCut() {
                                : "White back and Reverse with muti cut copies is not support");
         return;
     }
-    tasks::CutRegionRequest =
-        tasks::MakeCutRegionRequest(tasks::CutSelection, width_, height_, settings_.SystemSettings.PreviewDir);
+    tasks::CutRegionRequest = tasks::MakeCutRegionRequest(tasks::CutSelection, width_, height_,
+                                                          settings_.SystemSettings.PreviewDir);
     if (print_)
         print_();
 }

@@ -22,7 +22,7 @@ CutTaskSize CutTaskSizeOf(const TaskRecord& task, const PrintParam& settings) {
     const auto& m = settings.MachineSettings;
     double x = task.PrintXResolution == 362   ? 362.8571
                : task.PrintXResolution == 725 ? 725.7143
-                                               : task.PrintXResolution + 0.0000001;
+                                              : task.PrintXResolution + 0.0000001;
     CutTaskSize size;
     if (task.PrintXResolution > 0)
         size.WidthMm = ToInt(task.PixelWidth / x * 25.4);
@@ -34,7 +34,8 @@ CutTaskSize CutTaskSizeOf(const TaskRecord& task, const PrintParam& settings) {
     return size;
 }
 
-FittedPicture FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth, int32_t frameHeight) {
+FittedPicture FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth,
+                         int32_t frameHeight) {
     FittedPicture fit;
     if (pictureWidth <= 0 || pictureHeight <= 0 || frameWidth <= 0 || frameHeight <= 0)
         return fit;
@@ -82,21 +83,23 @@ bool ChineseTexts(const PrintParam& settings) {
     return chs >= 0 && settings.SystemSettings.Language == chs;
 }
 
-std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& size, int32_t width, int32_t height,
-                        int32_t horizontalCopies, int32_t verticalCopies, bool chinese) {
+std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& size, int32_t width,
+                        int32_t height, int32_t horizontalCopies, int32_t verticalCopies, bool chinese) {
     char text[512];
     if (s.CutSet && width > 0 && height > 0) {
         int32_t cutWidth = ToInt(float(size.WidthMm) * float(s.Width) / float(width));
         int32_t cutHeight = int32_t(int64_t(size.HeightMm) * s.Height / height);
-        std::snprintf(text, sizeof text,
-                      chinese ? "裁切尺寸(毫米)\n宽度:%d\n长度:%d\n水平份数:%d\n竖直份数:%d\n打印总宽:%d\n打印总长:%d"
-                              : "CutSize(mm)\nWidth:%d\nHeight:%d\nHoriCopies:%d\nVertiCopies:%d\nTotalWidth:%d\n"
-                                "TotalHeight:%d",
-                      cutWidth, cutHeight, horizontalCopies, verticalCopies, horizontalCopies * cutWidth,
-                      verticalCopies * cutHeight);
+        std::snprintf(
+            text, sizeof text,
+            chinese ? "裁切尺寸(毫米)\n宽度:%d\n长度:%d\n水平份数:%d\n竖直份数:%d\n打印总宽:%d\n打印总长:%d"
+                    : "CutSize(mm)\nWidth:%d\nHeight:%d\nHoriCopies:%d\nVertiCopies:%d\nTotalWidth:%d\n"
+                      "TotalHeight:%d",
+            cutWidth, cutHeight, horizontalCopies, verticalCopies, horizontalCopies * cutWidth,
+            verticalCopies * cutHeight);
     } else {
         std::snprintf(text, sizeof text,
-                      chinese ? "未裁切\n水平份数:%d\n竖直份数:%d\n" : "No Cut Info\nHoriCopies:%d\nVertiCopies:%d\n",
+                      chinese ? "未裁切\n水平份数:%d\n竖直份数:%d\n"
+                              : "No Cut Info\nHoriCopies:%d\nVertiCopies:%d\n",
                       horizontalCopies, verticalCopies);
     }
     return text;

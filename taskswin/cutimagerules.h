@@ -24,7 +24,8 @@ struct FittedPicture {
     double Scale = 1;
     int32_t Width = 0, Height = 0;
 };
-FittedPicture FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth, int32_t frameHeight);
+FittedPicture FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth,
+                         int32_t frameHeight);
 
 // The selection of a drag between two points given relative to the frame's top left, ordered and cut to
 // the W x H display.

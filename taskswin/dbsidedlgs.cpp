@@ -7,6 +7,7 @@
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
 #include "ui/text.h"
+#include "ui/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QPointer>
 #include <QToolButton>
 
 namespace taskswin {
@@ -32,8 +32,8 @@ QString Number(int32_t value) {
 
 } // namespace
 
-CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintParam& settings, FrameNotify notify,
-                                           QWidget* parent)
+CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintParam& settings,
+                                           FrameNotify notify, QWidget* parent)
     : QDialog(parent), settings_(settings), notify_(std::move(notify)) {
     setWindowTitle("Dialog");
     auto* layout = new QGridLayout(this);
@@ -126,15 +126,8 @@ void CDbSidePrintSetupDlg::OnCreateFiles() {
     if (input.empty() || Building())
         return;
     SaveMarkSettings();
-    QPointer<CDbSidePrintSetupDlg> self(this);
-    auto progress = [self](int kind, int percent) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, kind, percent] {
-                if (self)
-                    self->OnBuildProgress(kind, percent);
-            },
-            Qt::QueuedConnection);
+    auto progress = [this](int kind, int percent) {
+        ui::PostToGui(this, [this, kind, percent] { OnBuildProgress(kind, percent); });
     };
     ActiveDuplexBuilder = std::make_unique<tasks::CDbSideFileBuilder>(
         input, progress, tasks::DuplexStorage::File, tasks::DuplexMarkSettingsOf(settings_));
@@ -146,7 +139,7 @@ void CDbSidePrintSetupDlg::OnCreateFiles() {
 
 void CDbSidePrintSetupDlg::DuplexBuildProc(tasks::CDbSideFileBuilder* builder) {
     bool ok = builder->Build(1);
-    QMetaObject::invokeMethod(this, [this, ok] { OnBuildFinished(ok); }, Qt::QueuedConnection);
+    ui::PostToGui(this, [this, ok] { OnBuildFinished(ok); });
 }
 
 void CDbSidePrintSetupDlg::OnBuildFinished(bool ok) {
@@ -280,8 +273,8 @@ void CDbPrintingAdjust::OnSpinClick(int spin, int delta) {
 }
 
 void CDbPrintingAdjust::OnApply() {
-    ApplyDbAdjust(settings_.MachineSettings, spins_[0]->Position(), spins_[1]->Position(), spins_[2]->Position(),
-                  spins_[3]->Position());
+    ApplyDbAdjust(settings_.MachineSettings, spins_[0]->Position(), spins_[1]->Position(),
+                  spins_[2]->Position(), spins_[3]->Position());
     RefreshStatus();
     OnClear();
 }

@@ -66,13 +66,15 @@ void ApplyDbAdjust(MachineSettingsRecord& m, int32_t x, int32_t y, int32_t left,
 
 std::string ShiftStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    std::snprintf(text, sizeof text, "X %.2lf     Y %.2lf", m.DbPrtShiftLR / 1000.0, m.DbPrtShiftUpDown / 1000.0);
+    std::snprintf(text, sizeof text, "X %.2lf     Y %.2lf", m.DbPrtShiftLR / 1000.0,
+                  m.DbPrtShiftUpDown / 1000.0);
     return text;
 }
 
 std::string RotateStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    std::snprintf(text, sizeof text, "L %.2lf     R %.2lf", m.DbPrtRotateLUp / 1000.0, m.DbPrtRotateRUp / 1000.0);
+    std::snprintf(text, sizeof text, "L %.2lf     R %.2lf", m.DbPrtRotateLUp / 1000.0,
+                  m.DbPrtRotateRUp / 1000.0);
     return text;
 }
 

@@ -19,7 +19,8 @@ struct FileFilter {
 
 // The chosen file's full path, or none when the operator cancelled. `initialPath` (a file or a folder)
 // is where the dialog starts.
-std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, std::string_view initialPath = {});
+std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter,
+                                           std::string_view initialPath = {});
 
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.

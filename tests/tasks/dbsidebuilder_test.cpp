@@ -52,7 +52,8 @@ Output ReadOutput(const std::filesystem::path& path, const DuplexGeometry& g) {
     Output out;
     out.bytes = testsupport::ReadBytes(path);
     if (out.bytes.size() >= kRipHeaderBytes)
-        out.header = RipFileHeader::Parse(std::span<const uint8_t, kRipHeaderBytes>(out.bytes.data(), kRipHeaderBytes));
+        out.header = RipFileHeader::Parse(
+            std::span<const uint8_t, kRipHeaderBytes>(out.bytes.data(), kRipHeaderBytes));
     out.lineBytes = g.OutputLineBytes();
     return out;
 }
@@ -82,7 +83,8 @@ bool AllZero(const uint8_t* data, uint64_t n) {
 
 class DuplexBuild : public testsupport::ProgramFolderTest {
 protected:
-    std::string Source(const RipFileHeader& h, int64_t lengthAdjust = 0, const std::string& name = "job.prn") {
+    std::string Source(const RipFileHeader& h, int64_t lengthAdjust = 0,
+                       const std::string& name = "job.prn") {
         auto path = (folder.Path() / name).string();
         EXPECT_TRUE(WriteRipFile(path, h, Numbered(), lengthAdjust));
         return path;
@@ -128,11 +130,11 @@ TEST(DuplexGeometryTest, DocumentedExampleAndRefusals) {
     noResolution.YResolution = 0;
     RipFileHeader tooManyLines = source;
     tooManyLines.Lines = INT32_MAX - 10;
-    for (const Case& c : {Case{"band height 0", source, {0, 40, 3}}, Case{"three planes", threeColours, {50, 40, 3}},
-                          Case{"no Y resolution", noResolution, {50, 40, 3}},
-                          Case{"negative count", source, {50, 40, -1}},
-                          Case{"line count overflows", tooManyLines, {50, 40, 3}},
-                          Case{"band too large", source, {50, 40, 3}}}) {
+    for (const Case& c :
+         {Case{"band height 0", source, {0, 40, 3}}, Case{"three planes", threeColours, {50, 40, 3}},
+          Case{"no Y resolution", noResolution, {50, 40, 3}}, Case{"negative count", source, {50, 40, -1}},
+          Case{"line count overflows", tooManyLines, {50, 40, 3}},
+          Case{"band too large", source, {50, 40, 3}}}) {
         DuplexMarkSettings marks = c.marks;
         if (std::string(c.what) == "band too large")
             marks.HeightMm = 2000000;
@@ -168,15 +170,16 @@ TEST(DuplexGeometryTest, MarkBand) {
     EXPECT_NE(planeByte(band, 100, 3, g.MarginBytes / 2), 0);
     EXPECT_NE(planeByte(band, 100, 3, g.BytesPerLine - g.MarginBytes / 2 - 1), 0);
     auto flipped = FlipBand(band, g);
-    EXPECT_EQ(planeByte(flipped, g.BandLines - 1 - 20, 3, g.MarginBytes + 1), planeByte(band, 20, 3, g.MarginBytes + 1));
+    EXPECT_EQ(planeByte(flipped, g.BandLines - 1 - 20, 3, g.MarginBytes + 1),
+              planeByte(band, 20, 3, g.MarginBytes + 1));
 
     // A 10 mm band loses its lowest line; a margin of 0 has no crosses and full-width lines.
     ASSERT_TRUE(ComputeDuplexGeometry(h, {10, 0, 1}, g, error));
     band = DrawMarkBand(g);
     auto rowInked = [&](uint32_t line) { return planeByte(band, line, 3, 0) != 0; };
-    EXPECT_TRUE(rowInked(20));                  // 2 mm
-    EXPECT_TRUE(rowInked(40));                  // 2 + 10/5 mm
-    EXPECT_FALSE(rowInked(g.BandLines - 1));    // 2 + 4 x 10/5 mm would pass the band's end
+    EXPECT_TRUE(rowInked(20));               // 2 mm
+    EXPECT_TRUE(rowInked(40));               // 2 + 10/5 mm
+    EXPECT_FALSE(rowInked(g.BandLines - 1)); // 2 + 4 x 10/5 mm would pass the band's end
     EXPECT_NE(planeByte(band, 20, 3, g.BytesPerLine - 1), 0);
 }
 
@@ -218,7 +221,8 @@ TEST_F(DuplexBuild, FrontIsRearReversedInEveryModeAndOrder) {
         EXPECT_EQ(0, std::memcmp(rear.bytes.data(), front.bytes.data(), kRipHeaderBytes));
         const uint64_t lines = g.OutputLines();
         for (uint64_t i = 0; i < lines; ++i)
-            ASSERT_EQ(0, std::memcmp(front.Line(i), rear.Line(lines - 1 - i), rear.lineBytes)) << "line " << i;
+            ASSERT_EQ(0, std::memcmp(front.Line(i), rear.Line(lines - 1 - i), rear.lineBytes))
+                << "line " << i;
         for (int32_t i = 0; i < 1200; ++i) {
             ASSERT_TRUE(CarriesSourceLine(rear.Line(1500 + i), 1199 - i, g)) << "rear line " << 1500 + i;
             ASSERT_TRUE(CarriesSourceLine(front.Line(i), i, g)) << "front line " << i;
@@ -329,7 +333,8 @@ TEST_F(DuplexBuild, FailuresLeaveNoOutputs) {
     huge.XResolution = huge.YResolution = 254;
     const auto hugePath = (folder.Path() / "huge.prn").string();
     auto bytes = MakeRipHeader(huge).Serialise();
-    testsupport::WriteFile(hugePath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    testsupport::WriteFile(hugePath,
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     for (auto mode : {DuplexStorage::File, DuplexStorage::Mapped}) {
         CDbSideFileBuilder builder(hugePath, {}, mode, kSmallMarks);
         EXPECT_FALSE(builder.Build(1));

@@ -18,7 +18,8 @@ using namespace taskswin;
 namespace {
 
 TEST(DbSideRules, MarkSettingsAndProgressTexts) {
-    const std::pair<const char*, int32_t> settings[] = {{"50", 50}, {"abc", 0}, {" 7mm", 7}, {"", 0}, {"-3", -3}};
+    const std::pair<const char*, int32_t> settings[] = {
+        {"50", 50}, {"abc", 0}, {" 7mm", 7}, {"", 0}, {"-3", -3}};
     for (auto [text, value] : settings)
         EXPECT_EQ(ParseMarkSetting(text), value) << text;
     EXPECT_EQ(BuildProgressText(0, 42), "Creating prt files ... 42%");
@@ -69,7 +70,7 @@ TEST(CutRules, TaskSizeAndFit) {
     t.PixelWidth = 3628;
     t.LineCount = 7200;
     t.PrintXResolution = 362;
-    t.PrintYResolution = 720; // r = 2
+    t.PrintYResolution = 720;                    // r = 2
     EXPECT_EQ(CutTaskSizeOf(t, p).WidthMm, 253); // 3628 / 362.8571 x 25.4
     EXPECT_EQ(CutTaskSizeOf(t, p).HeightMm, 254);
     t.PrintXResolution = 0;
@@ -167,9 +168,9 @@ TEST(CutRules, WhiteOrReverseAndInfoText) {
         bool active;
     };
     const Case cases[] = {
-        {1, 2, 1, 0, 0, 0, "", true},    {1, -2, 1, 0, 0, 0, "", false}, {1, 2, 3, 0, 1, 5, "", false},
-        {1, 0, 1, 1, 0, 0, "", true},    {1, 0, 2, 1, 0, 0, "", false},  {0, 0, 0, 0, 1, 5, "", true},
-        {0, 0, 0, 0, 1, 3, "RV", true},  {0, 0, 0, 0, 0, 5, "RV", false},
+        {1, 2, 1, 0, 0, 0, "", true},   {1, -2, 1, 0, 0, 0, "", false},  {1, 2, 3, 0, 1, 5, "", false},
+        {1, 0, 1, 1, 0, 0, "", true},   {1, 0, 2, 1, 0, 0, "", false},   {0, 0, 0, 0, 1, 5, "", true},
+        {0, 0, 0, 0, 1, 3, "RV", true}, {0, 0, 0, 0, 0, 5, "RV", false},
     };
     for (const auto& c : cases) {
         PrintParam p;
@@ -184,16 +185,19 @@ TEST(CutRules, WhiteOrReverseAndInfoText) {
         EXPECT_EQ(WhiteOrReversePrinting(p), c.active) << &c - cases;
     }
     CutTaskSize size{400, 300};
-    EXPECT_EQ(CutInfoText({0, 0, 412, 200, true}, size, 825, 400, 2, 3, false),
-              "CutSize(mm)\nWidth:199\nHeight:150\nHoriCopies:2\nVertiCopies:3\nTotalWidth:398\nTotalHeight:450");
-    EXPECT_EQ(CutInfoText({0, 0, 825, 400, false}, size, 825, 400, 1, 1, true), "未裁切\n水平份数:1\n竖直份数:1\n");
+    EXPECT_EQ(
+        CutInfoText({0, 0, 412, 200, true}, size, 825, 400, 2, 3, false),
+        "CutSize(mm)\nWidth:199\nHeight:150\nHoriCopies:2\nVertiCopies:3\nTotalWidth:398\nTotalHeight:450");
+    EXPECT_EQ(CutInfoText({0, 0, 825, 400, false}, size, 825, 400, 1, 1, true),
+              "未裁切\n水平份数:1\n竖直份数:1\n");
 }
 
 class CompositeLayers : public testsupport::ProgramFolderTest {
 protected:
     std::string File(const std::string& name, RipFileHeader h, int64_t adjust = 0) {
         auto path = (folder.Path() / name).string();
-        EXPECT_TRUE(WriteRipFile(path, h, [](int32_t, int32_t, std::span<uint8_t>) {}, adjust));
+        EXPECT_TRUE(WriteRipFile(
+            path, h, [](int32_t, int32_t, std::span<uint8_t>) {}, adjust));
         return path;
     }
 };
