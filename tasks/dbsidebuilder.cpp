@@ -467,7 +467,7 @@ bool CDbSideFileBuilder::ReadSource(uint64_t offset, uint8_t* data, uint64_t len
     return ReadMapped(sourceSlot_, offset, data, length);
 }
 
-void CDbSideFileBuilder::WriterProc(int rearFd, int frontFd) {
+void CDbSideFileBuilder::DuplexWriterProc(int rearFd, int frontFd) {
     bool rearNext = true;
     for (;;) {
         if (DuplexWriterStopEvent.Wait(0))
@@ -512,7 +512,7 @@ bool CDbSideFileBuilder::BuildBothFromFile() {
     DuplexWriterStopEvent.Reset();
     writeFailed_ = false;
     DuplexWriterRunning = true;
-    std::thread writer(&CDbSideFileBuilder::WriterProc, this, rear.Get(), front.Get());
+    std::thread writer(&CDbSideFileBuilder::DuplexWriterProc, this, rear.Get(), front.Get());
     auto waitDone = [&] {
         while (!DuplexWriteDoneEvent.Wait(kWriterSliceMs))
             if (!DuplexWriterRunning)

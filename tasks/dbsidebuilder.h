@@ -140,7 +140,7 @@ private:
     bool WriteMapped(MappedFileSlot& slot, uint64_t offset, const uint8_t* data, uint64_t length);
     void CloseMapping(MappedFileSlot& slot);
 
-    void WriterProc(int rearFd, int frontFd);
+    void DuplexWriterProc(int rearFd, int frontFd);
 
     std::string sourcePath_;
     DuplexOutputNames names_;
