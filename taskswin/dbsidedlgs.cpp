@@ -3,6 +3,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "taskswin/dbsiderules.h"
+#include "taskswin/ripfilefilter.h"
 #include "ui/controls.h"
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
@@ -23,8 +24,6 @@
 namespace taskswin {
 
 namespace {
-
-constexpr ui::FileFilter kRipFilesFilter{"RIP Files", "*.prt *.prn"};
 
 QString Number(int32_t value) {
     return QString::number(value);

@@ -3,6 +3,7 @@
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/compositerules.h"
+#include "taskswin/ripfilefilter.h"
 #include "ui/controls.h"
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
@@ -18,7 +19,6 @@ namespace taskswin {
 
 namespace {
 constexpr int kLayersUnusable = 4165;
-constexpr ui::FileFilter kRipFilesFilter{"RIP Files", "*.prt *.prn"};
 } // namespace
 
 CSetupCWKWC::CSetupCWKWC(TaskRecord* task, QWidget* parent) : QDialog(parent), task_(task) {
