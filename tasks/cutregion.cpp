@@ -2,6 +2,8 @@
 
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
+
 namespace tasks {
 
 CutSelectionRecord CutSelection;
@@ -23,14 +25,10 @@ CutRegionRequestRecord MakeCutRegionRequest(CutSelectionRecord& s, int32_t width
     r.Left = 1.0f - float(s.X + s.Width) / w;
     r.Bottom = 1.0f - (float(s.Y) + 4.25f) / h;
     r.Top = 1.0f - (float(s.Y + s.Height) + 0.85f) / h;
-    if (r.Left < 0)
-        r.Left = 0;
-    if (r.Right > 1)
-        r.Right = 1;
-    if (r.Top < 0)
-        r.Top = 0;
-    if (r.Bottom > 1)
-        r.Bottom = 1;
+    // A selection reaching past the picture's left or top edge would give fractions above 1 and cut
+    // fields past the line's last byte or the file's last line: every fraction is kept within 0 to 1.
+    for (float* f : {&r.Left, &r.Right, &r.Top, &r.Bottom})
+        *f = std::clamp(*f, 0.0f, 1.0f);
     return r;
 }
 

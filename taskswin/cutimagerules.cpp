@@ -65,7 +65,9 @@ tasks::CutSelectionRecord SelectionFromDrag(int32_t startX, int32_t startY, int3
 }
 
 bool CutSelectionValid(const tasks::CutSelectionRecord& s, int32_t width, int32_t height) {
-    return s.CutSet && s.Width > 0 && s.Height > 0 && s.X + s.Width <= width && s.Y + s.Height <= height;
+    // A drag may start left of or above the frame, but the cut must still cover part of the picture.
+    return s.CutSet && s.Width > 0 && s.Height > 0 && s.X + s.Width <= width && s.Y + s.Height <= height &&
+           s.X + s.Width > 0 && s.Y + s.Height > 0;
 }
 
 bool WhiteOrReversePrinting(const PrintParam& settings) {

@@ -108,6 +108,26 @@ TEST(CutRules, SelectionFromDrag) {
     EXPECT_FALSE(CutSelectionValid({10, 20, 100, 50, false}, 200, 100));
     EXPECT_FALSE(CutSelectionValid({10, 20, 0, 50, true}, 200, 100));
     EXPECT_FALSE(CutSelectionValid({150, 20, 60, 50, true}, 200, 100));
+    EXPECT_FALSE(CutSelectionValid({-30, 20, 20, 50, true}, 200, 100)); // wholly left of the picture
+}
+
+TEST(CutRules, DragFromOutsideTheFrameGivesFractionsWithinTheImage) {
+    for (int previewDir : {0, 1}) {
+        auto s = SelectionFromDrag(-40, -30, 20, 10, 200, 100);
+        ASSERT_TRUE(CutSelectionValid(s, 200, 100));
+        auto r = tasks::MakeCutRegionRequest(s, 200, 100, previewDir);
+        for (float f : {r.Left, r.Right, r.Top, r.Bottom}) {
+            EXPECT_GE(f, 0.0f);
+            EXPECT_LE(f, 1.0f);
+        }
+        TaskRecord task;
+        task.BytesPerLine = 100;
+        task.LineCount = 50;
+        tasks::TakeCutRegionRequest(r, task);
+        EXPECT_LE(task.CutFirstByte, 99);
+        EXPECT_LE(task.CutLastByte, 99);
+        EXPECT_LE(task.CutLastLine, 49);
+    }
 }
 
 TEST(CutRules, FractionsRoundTripThroughTheTask) {
