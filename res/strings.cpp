@@ -80,6 +80,7 @@ constexpr StringEntry kChinese[] = {
     {4121, "水平镜像"},
     {4163, "平板"},
     {4164, "卷材"},
+    {4165, "所选择的文件无法使用此种打印模式"},
     {kStateMaintenance, "维护"},
     {kStateMediaPosition, "介质定位"},
     {4169, "PVC"},

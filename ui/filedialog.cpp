@@ -29,7 +29,7 @@ void SetOpenFileHandler(OpenFileHandler handler) {
     installedHandler = std::move(handler);
 }
 
-std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
+std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, std::string_view initialPath) {
     OpenFileHandler handler;
     {
         std::lock_guard lock(handlerMutex);
@@ -37,7 +37,7 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter) {
     }
     if (handler)
         return handler(filter);
-    QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), FilterText(filter));
+    QString chosen = QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), FilterText(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();

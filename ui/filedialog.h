@@ -18,8 +18,10 @@ struct FileFilter {
     std::string_view pattern;
 };
 
-// The chosen file's full path, or none when the operator cancelled.
-std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter);
+// The chosen file's full path, or none when the operator cancelled. `initialPath` (a file or a folder)
+// is where the dialog starts.
+std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter,
+                                           std::string_view initialPath = {});
 
 // Several files at once, with a choice of filters; none when the operator cancelled.
 std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,

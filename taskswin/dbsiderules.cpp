@@ -1,0 +1,81 @@
+#include "taskswin/dbsiderules.h"
+
+#include "params/printparam.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+namespace taskswin {
+
+int32_t ParseMarkSetting(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() ? value : 0;
+}
+
+std::string BuildProgressText(int kind, int percent) {
+    static constexpr std::array<const char*, 3> kTexts = {
+        "Creating prt files ... %d%%", "Creating front prt file ... %d%%", "Creating Rear prt file ... %d%%"};
+    if (kind < 0 || kind > 2)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, kTexts[size_t(kind)], percent);
+    return text;
+}
+
+int32_t AdjustStep(int index) {
+    static constexpr std::array<int32_t, 5> kSteps = {1000, 500, 100, 50, 10};
+    return index >= 0 && index < int(kSteps.size()) ? kSteps[size_t(index)] : 1000;
+}
+
+int32_t SpinClick(int32_t position, int32_t step, int clickDelta) {
+    int64_t next = int64_t(position) + (clickDelta < 1 ? -step : step);
+    return int32_t(std::clamp<int64_t>(next, -kAdjustSpinLimit, kAdjustSpinLimit));
+}
+
+std::string AdjustMmText(int32_t thousandths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2lf", thousandths / 1000.0);
+    return text;
+}
+
+namespace {
+// Totals stay within int32 however often Apply is pressed.
+int32_t Add(int64_t total, int64_t step) {
+    return int32_t(std::clamp<int64_t>(total + step, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+void ApplyDbAdjust(MachineSettingsRecord& m, int32_t x, int32_t y, int32_t left, int32_t right) {
+    m.DbPrtShiftLR = Add(m.DbPrtShiftLR, x);
+    m.DbPrtShiftUpDown = Add(m.DbPrtShiftUpDown, y);
+    m.DbPrtRotateLUp = Add(m.DbPrtRotateLUp, left);
+    m.DbPrtRotateRUp = Add(m.DbPrtRotateRUp, right);
+    m.DbPrtRotateRUp_Real = 0;
+    m.DbPrtRotateLUp_Real = Add(m.DbPrtRotateLUp, -int64_t(m.DbPrtRotateRUp));
+    m.DbPrtShiftUpDown_Real = Add(m.DbPrtShiftUpDown, m.DbPrtRotateRUp);
+    m.DbPrtShiftLR_Real = m.DbPrtShiftLR;
+}
+
+std::string ShiftStatusText(const MachineSettingsRecord& m) {
+    char text[96];
+    std::snprintf(text, sizeof text, "X %.2lf     Y %.2lf", m.DbPrtShiftLR / 1000.0,
+                  m.DbPrtShiftUpDown / 1000.0);
+    return text;
+}
+
+std::string RotateStatusText(const MachineSettingsRecord& m) {
+    char text[96];
+    std::snprintf(text, sizeof text, "L %.2lf     R %.2lf", m.DbPrtRotateLUp / 1000.0,
+                  m.DbPrtRotateRUp / 1000.0);
+    return text;
+}
+
+} // namespace taskswin

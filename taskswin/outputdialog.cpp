@@ -1,0 +1,199 @@
+#include "taskswin/outputdialog.h"
+
+#include "params/printparam.h"
+#include "taskswin/cutimagerules.h"
+#include "ui/controls.h"
+#include "ui/messagebox.h"
+#include "ui/text.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace taskswin {
+
+namespace {
+
+void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
+    auto* item = new QTableWidgetItem(ui::ToQString(text));
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, column, item);
+}
+
+QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<std::string_view>& headers,
+                       const std::vector<int>& widths) {
+    auto* grid = ui::SetControlId(new QTableWidget(0, int(headers.size()), parent), id);
+    QStringList labels;
+    for (auto h : headers)
+        labels << ui::ToQString(h);
+    grid->setHorizontalHeaderLabels(labels);
+    grid->verticalHeader()->setVisible(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int rowHeight = QFontMetrics(grid->font()).height() + 15;
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setFixedHeight(rowHeight);
+    for (size_t i = 0; i < widths.size(); ++i)
+        grid->setColumnWidth(int(i), widths[i]);
+    return grid;
+}
+
+} // namespace
+
+COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path programFolder,
+                             std::chrono::system_clock::time_point now, QWidget* parent)
+    : QDialog(parent), settings_(settings), texts_(tasks::StatisticsTextsFor(settings)),
+      programFolder_(std::move(programFolder)), historyFiles_(tasks::ListHistoryFiles(programFolder_)),
+      now_(now) {
+    setWindowTitle("产量统计");
+    auto* layout = new QGridLayout(this);
+    mode_ = ui::SetControlId(new QComboBox(this), IDC_DISPLAY_MODE);
+    year_ = ui::SetControlId(new QComboBox(this), IDC_YEAR);
+    month_ = ui::SetControlId(new QComboBox(this), IDC_MONTH);
+    auto* query = ui::SetControlId(new QPushButton("查询", this), IDC_QUERY);
+    auto* back = ui::SetControlId(new QPushButton("返回", this), IDC_BACK);
+    auto* excel = ui::SetControlId(new QPushButton("Excel", this), IDC_EXCEL);
+    auto* list = ui::SetControlId(new QListWidget(this), IDC_LIST);
+    excel->setVisible(false);
+    list->setVisible(false);
+    today_ = ui::SetControlId(new QLabel(this), IDC_TODAY);
+    layout->addWidget(mode_, 0, 0);
+    layout->addWidget(year_, 0, 1);
+    layout->addWidget(month_, 0, 2);
+    layout->addWidget(query, 0, 3);
+    layout->addWidget(new QLabel("今日产量:", this), 1, 0);
+    layout->addWidget(today_, 1, 1);
+    layout->addWidget(new QLabel("单位: 平方米", this), 1, 2);
+    auto* box = new QGroupBox(this);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(5, 10, 5, 5);
+    const auto& t = texts_;
+    totals_ = MakeGrid(box, IDC_TOTALS, {"", t.Number, t.Date, t.TotalArea}, {20, 60, 100, 120});
+    totals_->setColumnWidth(0, QFontMetrics(totals_->font()).horizontalAdvance("序号") + 20);
+    jobs_ = MakeGrid(box, IDC_JOBS,
+                     {t.Number, t.Date, t.FileName, t.JobArea, t.Percent, t.Passes, t.Direction, t.Resolution,
+                      t.StartTime, t.EndTime},
+                     {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
+    boxLayout->addWidget(totals_);
+    boxLayout->addWidget(jobs_);
+    layout->addWidget(box, 2, 0, 1, 4);
+    layout->addWidget(back, 3, 3);
+    connect(query, &QPushButton::clicked, this, &COutputDialog::OnQuery);
+    connect(back, &QPushButton::clicked, this, &COutputDialog::OnBack);
+    connect(totals_, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { OnTotalsDblClk(row + 1); });
+    OnInitDialog();
+}
+
+void COutputDialog::OnInitDialog() {
+    mode_->clear();
+    for (auto m : texts_.DisplayModes)
+        mode_->addItem(ui::ToQString(m));
+    year_->clear();
+    for (const auto& y : tasks::YearChoices(texts_.All))
+        year_->addItem(ui::ToQString(y));
+    month_->clear();
+    for (const auto& m : tasks::MonthChoices(texts_.All))
+        month_->addItem(ui::ToQString(m));
+    mode_->setCurrentIndex(0);
+    year_->setCurrentIndex(0);
+    month_->setCurrentIndex(0);
+    todayArea_ = tasks::TodayArea(programFolder_, now_);
+    today_->setText(QString::asprintf("%.2f", todayArea_));
+    jobs_->setVisible(false);
+    totals_->setVisible(true);
+}
+
+tasks::StatisticsFilter COutputDialog::Filter() const {
+    return {year_->currentIndex() < 0 ? 0 : year_->currentIndex(),
+            month_->currentIndex() < 0 ? 0 : month_->currentIndex()};
+}
+
+void COutputDialog::OnQuery() {
+    switch (mode_->currentIndex()) {
+    case 1:
+        ShowMonthlyTotals();
+        break;
+    case 2:
+        ShowYearlyTotals();
+        break;
+    default:
+        ShowDailyTotals();
+        break;
+    }
+}
+
+void COutputDialog::ShowDailyTotals() {
+    ShowTotals(tasks::DailyTotals(historyFiles_, Filter()));
+}
+
+void COutputDialog::ShowMonthlyTotals() {
+    ShowTotals(tasks::MonthlyTotals(historyFiles_, Filter()));
+}
+
+void COutputDialog::ShowYearlyTotals() {
+    ShowTotals(tasks::YearlyTotals(historyFiles_, Filter()));
+}
+
+void COutputDialog::ShowTotals(const tasks::TotalsTable& table) {
+    totals_->setRowCount(0);
+    totals_->setRowCount(int(table.Rows.size()) + 1);
+    int row = 0;
+    for (const auto& r : table.Rows) {
+        SetCell(totals_, row, 1, r.Number);
+        SetCell(totals_, row, 2, r.Date);
+        SetCell(totals_, row, 3, r.Area);
+        ++row;
+    }
+    SetCell(totals_, row, 0, std::string(texts_.TotalLabel));
+    SetCell(totals_, row, 2, table.RowCount);
+    SetCell(totals_, row, 3, table.Total);
+    totals_->scrollToItem(totals_->item(row, 3));
+    update();
+    SayUnreadable(table.UnreadableFiles);
+}
+
+void COutputDialog::OnTotalsDblClk(int row) {
+    // Row 0 is the header row, the last row the total.
+    if (row < 1 || row >= totals_->rowCount())
+        return;
+    auto* cell = totals_->item(row - 1, 2);
+    if (!cell)
+        return;
+    const tasks::HistoryDate date = tasks::DateOfTotalRow(cell->text().toStdString());
+    const tasks::JobList list = tasks::LoadHistoryList(programFolder_, date.Year, date.Month, date.Day);
+    jobs_->setRowCount(0);
+    jobs_->setRowCount(int(list.Rows.size()));
+    for (size_t i = 0; i < list.Rows.size(); ++i)
+        for (size_t column = 0; column < list.Rows[i].size(); ++column)
+            SetCell(jobs_, int(i), int(column), list.Rows[i][column]);
+    jobs_->setVisible(true);
+    totals_->setVisible(false);
+    SayUnreadable(list.UnreadableFiles);
+}
+
+void COutputDialog::OnBack() {
+    jobs_->setRowCount(0);
+    jobs_->setVisible(false);
+    totals_->setVisible(true);
+}
+
+void COutputDialog::SayUnreadable(const std::vector<std::filesystem::path>& files) {
+    if (files.empty())
+        return;
+    std::string text = ChineseTexts(settings_) ? "以下历史文件无法读取, 未计入:"
+                                               : "These history files could not be read and are not counted:";
+    for (const auto& f : files)
+        text += "\n" + f.filename().string();
+    ui::MessageBox(text);
+}
+
+} // namespace taskswin
