@@ -2,6 +2,7 @@
 
 #include "device/deviceinterface.h"
 #include "engine/jobgeometry.h"
+#include "engine/passsender.h"
 #include "engine/pipeline.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -50,6 +51,8 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
                std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
                const PrintParam& param, EngineParts parts)
     : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
+    if (!m_parts.passSender)
+        m_parts.passSender = PassSenderProc;
     // Step 2: the side of a double-sided job.
     if (task)
         m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
@@ -188,6 +191,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
 
     // Step 9: the sender, then the first buffer may be filled.
     machine::PrintGoFlag = machine::kPrintGoOn;
+    m_nPlannedPasses = GetPassCount();
     PassSenderDoneEvent.Reset();
     std::thread sender([this] { m_parts.passSender(*this); });
     PassBufferFreeEvent.Set();

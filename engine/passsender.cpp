@@ -1,0 +1,334 @@
+#include "engine/passsender.h"
+
+#include "device/deviceinterface.h"
+#include "device/pciedevice.h"
+#include "engine/pipeline.h"
+#include "engine/print.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/services.h"
+#include "params/logwriter.h"
+#include "platform/programfolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+using machine::PrintAbortFlags;
+
+constexpr std::uint32_t kCapacityRegister = 0x14;
+constexpr std::uint32_t kSmallCapacity = 419'430'400;
+constexpr int kSliceMs = 100;
+constexpr auto kRetryPause = 200ms;
+constexpr auto kPartPause = 50ms;
+constexpr auto kOfflinePassPause = 500ms;
+
+bool Aborted() {
+    return PrintAbortFlags[machine::kAbortJob] != 0;
+}
+
+bool TakingNoMorePasses() {
+    return PrintAbortFlags[machine::kPassLoopFinished] != 0 || machine::PrintGoFlag == machine::kPrintGoStop;
+}
+
+bool MachineLost(CPrint& engine) {
+    return engine.m_pFrame && engine.m_pFrame->Gate().MachineState() <= machine::state::kConnecting;
+}
+
+device::CZorVanDeviceInterface* DeviceOf(CPrint& engine) {
+    return engine.m_pFrame ? engine.m_pFrame->Device() : nullptr;
+}
+
+void StopTransfer(CPrint& engine) {
+    if (auto* device = DeviceOf(engine))
+        device->StopSendingPrintData();
+}
+
+// The data of the pass the sender sends now: the first card's buffer and, with two cards on 32- or
+// 64-bit words, the second card's of the same index. Never longer than the buffers are.
+struct PassData {
+    std::span<const std::uint8_t> first;
+    std::span<const std::uint8_t> second;
+};
+
+PassData SelectPassData(CPrint& engine) {
+    const auto& m = engine.Param().MachineSettings;
+    std::uint8_t* buffer = engine.OutputBuffer(engine.m_nSendIndex);
+    if (!buffer)
+        return {};
+    std::int64_t bytes =
+        PassByteCount(engine.m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
+    bytes = std::clamp<std::int64_t>(bytes, 0, engine.m_nOutputBytes);
+    PassData data{{buffer, static_cast<std::size_t>(bytes)}, {}};
+    if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
+        std::uint8_t* second = m.OutputBitWidth == 32 ? engine.GetCard2Buffer32(engine.m_nSendIndex)
+                                                      : engine.GetCard2Buffer64(engine.m_nSendIndex);
+        if (second)
+            data.second = {second, data.first.size()};
+    }
+    return data;
+}
+
+class PassSender {
+public:
+    explicit PassSender(CPrint& engine)
+        : engine_(engine), device_(DeviceOf(engine)), settings_(engine.Param()) {}
+
+    int Run();
+
+private:
+    enum class Outcome { Complete, Stopped, Aborted };
+
+    void DumpWhenAsked(const PassData& data);
+    // A pass without head data: queued (and the buffer freed) only when it carries a feed or starts a
+    // blank run. True when the record had no head data.
+    bool HandleBlankPass(const device::PassCommandRecord& record);
+    bool WaitForBoardsOfRearSide(bool& abortExit);
+    Outcome SendRetrying(PassData data);
+    Outcome SendInParts(const PassData& data, const device::PassCommandRecord& record, std::int64_t limit);
+    void NormalLoop(std::int64_t limit, bool& abortExit);
+    void OfflineLoop();
+    int End(bool abortExit);
+
+    CPrint& engine_;
+    device::CZorVanDeviceInterface* device_;
+    const PrintParam& settings_;
+    int dumps_ = 0;
+};
+
+int PassSender::Run() {
+    machine::DataReceivedEvent.Set();
+    BoardReadyForPassEvent.Set();
+    PassMonitorDoneEvent.Reset();
+    machine::AllPassesSentFlag = 0;
+    PassRecordQueue.Clear();
+    const std::int64_t limit = ReadPartLimit(device_);
+
+    // Any mode but 0 is the offline one; a mode that started neither loop would leave the job hanging.
+    const bool offline = engine_.m_nOfflineDebugMode != 0;
+    std::thread monitor([this, offline] {
+        if (offline)
+            OfflinePassMonitorProc(engine_);
+        else
+            PassMonitorProc(engine_);
+    });
+    bool abortExit = false;
+    if (offline)
+        OfflineLoop();
+    else
+        NormalLoop(limit, abortExit);
+    const int result = End(abortExit);
+    monitor.join();
+    PassSenderDoneEvent.Set();
+    return result;
+}
+
+int PassSender::End(bool abortExit) {
+    if (abortExit)
+        PassBufferFreeEvent.Set();
+    machine::AllPassesSentFlag = 1;
+    while (!PassMonitorDoneEvent.Wait(kSliceMs)) {
+    }
+    if (!abortExit && engine_.m_pTaskView)
+        engine_.m_pTaskView->SetRemainingTimeText("");
+    PassRecordQueue.Clear();
+    return abortExit ? 1 : 0;
+}
+
+void PassSender::DumpWhenAsked(const PassData& data) {
+    const auto& list = settings_.PrintModeLists.TestDexDataList;
+    if (list.empty() || list.front() != 1 || settings_.PrintModeLists.IfDumpDexData != 1)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof name, "PassData%.2d.dat", dumps_++);
+    std::ofstream out(platform::ProgramFolder() / "GRF" / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.first.data()),
+              static_cast<std::streamsize>(data.first.size()));
+}
+
+bool PassSender::HandleBlankPass(const device::PassCommandRecord& record) {
+    if (record.TravelPulses != 0)
+        return false;
+    if (record.HasSkippedFeed || record.BlankRunStart) {
+        PassRecordQueue.Append(record);
+        PassBufferFreeEvent.Set();
+    }
+    return true;
+}
+
+// False when the wait ended without the boards' go; `abortExit` tells an abort from a stop.
+bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
+    while (!BoardReadyForPassEvent.Wait(kSliceMs)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        if (Aborted()) {
+            abortExit = true;
+            return false;
+        }
+        if (TakingNoMorePasses())
+            return true;
+    }
+    return true;
+}
+
+// Sends the data until all of it went out, retrying the unsent rest of a short write. A lost machine
+// gives the job up, as a cancel or the end of the pass loop stop retrying.
+PassSender::Outcome PassSender::SendRetrying(PassData data) {
+    for (;;) {
+        const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;
+        const auto sent = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, data.first.size()));
+        data.first = data.first.subspan(sent);
+        if (!data.second.empty())
+            data.second = data.second.subspan(std::min(sent, data.second.size()));
+        if (data.first.empty())
+            return Aborted() ? Outcome::Aborted : Outcome::Complete;
+        params::WriteLog(params::kCommandLog, "Pass data short by " + std::to_string(data.first.size()) +
+                                                  " bytes, sending the rest again");
+        std::this_thread::sleep_for(kRetryPause);
+        if (MachineLost(engine_))
+            PrintAbortFlags[machine::kAbortJob] = 1;
+        if (Aborted())
+            return Outcome::Aborted;
+        if (TakingNoMorePasses())
+            return Outcome::Stopped;
+    }
+}
+
+PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::PassCommandRecord& record,
+                                            std::int64_t limit) {
+    const PassParts parts = SplitPass(static_cast<std::int64_t>(data.first.size()), limit);
+    if (settings_.SystemSettings.IsDebug) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "SendNum:%lld  OutputBufLen:%zu  DataLenForOneTime:%lld  DataLenForLastTime:%lld",
+                      static_cast<long long>(parts.count), data.first.size(), static_cast<long long>(limit),
+                      static_cast<long long>(parts.lastBytes));
+        params::WriteLog(params::kCommandLog, line);
+    }
+    for (std::int64_t k = 0; k < parts.count; ++k) {
+        const auto offset = static_cast<std::size_t>(k * limit);
+        const auto size = static_cast<std::size_t>(k + 1 == parts.count ? parts.lastBytes : limit);
+        PassData part{data.first.subspan(offset, size), {}};
+        if (!data.second.empty())
+            part.second = data.second.subspan(offset, size);
+        const Outcome outcome = SendRetrying(part);
+        if (outcome == Outcome::Aborted)
+            return outcome;
+        std::this_thread::sleep_for(kPartPause);
+        if (k == 0)
+            PassRecordQueue.Append(record);
+        if (outcome == Outcome::Stopped || machine::PrintGoFlag == machine::kPrintGoStop)
+            return Outcome::Stopped;
+    }
+    return Outcome::Complete;
+}
+
+void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
+    while (PrintAbortFlags[machine::kPassLoopFinished] == 0) {
+        if (!PassDataReadyEvent.Wait(kSliceMs))
+            continue;
+        if (engine_.m_bRearSide && !WaitForBoardsOfRearSide(abortExit)) {
+            StopTransfer(engine_);
+            return;
+        }
+        const device::PassCommandRecord record =
+            device_ ? device_->PassRecord() : device::PassCommandRecord{};
+        if (HandleBlankPass(record))
+            continue;
+        const PassData data = SelectPassData(engine_);
+        DumpWhenAsked(data);
+        Outcome outcome;
+        if (static_cast<std::int64_t>(data.first.size()) > limit) {
+            outcome = SendInParts(data, record, limit);
+        } else {
+            outcome = SendRetrying(data);
+            if (outcome != Outcome::Aborted)
+                PassRecordQueue.Append(record);
+        }
+        if (outcome != Outcome::Complete)
+            StopTransfer(engine_);
+        if (outcome == Outcome::Aborted)
+            return;
+        PassBufferFreeEvent.Set();
+    }
+}
+
+void PassSender::OfflineLoop() {
+    while (PrintAbortFlags[machine::kPassLoopFinished] == 0) {
+        if (!PassDataReadyEvent.Wait(kSliceMs))
+            continue;
+        const device::PassCommandRecord record =
+            device_ ? device_->PassRecord() : device::PassCommandRecord{};
+        if (HandleBlankPass(record))
+            continue;
+        const PassData data = SelectPassData(engine_);
+        DumpWhenAsked(data);
+        if (device_)
+            device_->SendPassData(data.first, data.second);
+        if (settings_.SystemSettings.IsDebug)
+            params::WriteLog(params::kCommandLog, "OutputBufLen:" + std::to_string(data.first.size()));
+        std::this_thread::sleep_for(kOfflinePassPause);
+        PassRecordQueue.Append(record);
+        PassBufferFreeEvent.Set();
+    }
+}
+
+} // namespace
+
+std::int64_t PartLimitForCapacity(std::optional<std::uint32_t> capacity) {
+    if (!capacity)
+        return kSmallPartLimit;
+    std::uint32_t value = *capacity;
+    if (value < kSmallCapacity)
+        value *= 4u;
+    return value > static_cast<std::uint32_t>(kLargePartLimit) ? kLargePartLimit : kSmallPartLimit;
+}
+
+std::int64_t ReadPartLimit(device::CZorVanDeviceInterface* device) {
+    auto* pcie = dynamic_cast<device::CDevicePCIE*>(device);
+    device::CPcieCard* card = pcie ? pcie->PrimaryCard() : nullptr;
+    if (!card)
+        return PartLimitForCapacity(std::nullopt);
+    std::uint32_t value = 0;
+    if (!card->ReadRegister(kCapacityRegister, value, platform::kFpgaRegisterSpace))
+        value = 0;
+    return PartLimitForCapacity(value);
+}
+
+PassParts SplitPass(std::int64_t bytes, std::int64_t limit) {
+    if (limit <= 0 || bytes <= limit)
+        return {1, bytes};
+    const std::int64_t count = (bytes + limit - 1) / limit;
+    return {count, bytes - (count - 1) * limit};
+}
+
+std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_view headType) {
+    switch (outputBitWidth) {
+    case 16:
+        return words * 2;
+    case 24:
+        return words * 3;
+    case 32:
+        return words * (headType == "Kyocera-KJ4A" ? 2 : 4);
+    case 48:
+        return words * 6;
+    case 64:
+        return words * 8;
+    default:
+        return 0;
+    }
+}
+
+int PassSenderProc(CPrint& engine) {
+    return PassSender(engine).Run();
+}
+
+} // namespace engine
