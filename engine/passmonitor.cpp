@@ -146,8 +146,6 @@ void PassMonitor::Start() {
             : 0;
     if (engine_.m_pTaskView)
         engine_.m_pTaskView->RefreshDuplexAdjust();
-    if (!offline_)
-        machine::StartPositionSentFlag = 0;
 
     // Printed area and the image lines fed over the job.
     const int v = task_ ? task_->VerticalCopies : 0;

@@ -80,8 +80,8 @@ PassData SelectPassData(CPrint& engine) {
 
 class PassSender {
 public:
-    explicit PassSender(CPrint& engine)
-        : engine_(engine), device_(DeviceOf(engine)), settings_(engine.Param()) {}
+    PassSender(CPrint& engine, std::int64_t partLimit)
+        : engine_(engine), device_(DeviceOf(engine)), settings_(engine.Param()), limit_(partLimit) {}
 
     int Run();
 
@@ -102,6 +102,7 @@ private:
     CPrint& engine_;
     device::CZorVanDeviceInterface* device_;
     const PrintParam& settings_;
+    std::int64_t limit_;
     int dumps_ = 0;
 };
 
@@ -111,7 +112,6 @@ int PassSender::Run() {
     PassMonitorDoneEvent.Reset();
     machine::AllPassesSentFlag = 0;
     PassRecordQueue.Clear();
-    const std::int64_t limit = ReadPartLimit(device_);
 
     // Any mode but 0 is the offline one; a mode that started neither loop would leave the job hanging.
     const bool offline = engine_.m_nOfflineDebugMode != 0;
@@ -125,7 +125,7 @@ int PassSender::Run() {
     if (offline)
         OfflineLoop();
     else
-        NormalLoop(limit, abortExit);
+        NormalLoop(limit_, abortExit);
     const int result = End(abortExit);
     monitor.join();
     PassSenderDoneEvent.Set();
@@ -179,9 +179,16 @@ bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
     return true;
 }
 
-// Sends the data until all of it went out, retrying the unsent rest of a short write. A lost machine
-// gives the job up, as a cancel or the end of the pass loop stop retrying.
+// Sends the data until all of it went out, retrying the unsent rest of a short write. A cancel stops
+// retrying. The pass loop's end does not: it comes right after the last pass was handed over, whose data
+// would be lost. A lost machine, or a card that takes nothing for longer than the boards wait for data,
+// gives the job up.
 PassSender::Outcome PassSender::SendRetrying(PassData data) {
+    const auto& m = settings_.MachineSettings;
+    const bool oneWay = device_ && device_->JobSettings().Unidirectional == 1;
+    const auto limit =
+        std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0));
+    auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;
         const auto sent = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, data.first.size()));
@@ -190,14 +197,18 @@ PassSender::Outcome PassSender::SendRetrying(PassData data) {
             data.second = data.second.subspan(std::min(sent, data.second.size()));
         if (data.first.empty())
             return Aborted() ? Outcome::Aborted : Outcome::Complete;
+        if (sent > 0)
+            lastProgress = std::chrono::steady_clock::now();
         params::WriteLog(params::kCommandLog, "Pass data short by " + std::to_string(data.first.size()) +
                                                   " bytes, sending the rest again");
         std::this_thread::sleep_for(kRetryPause);
-        if (MachineLost(engine_))
+        if (MachineLost(engine_) || std::chrono::steady_clock::now() - lastProgress > limit) {
+            params::WriteLog(params::kCommandLog, "Pass data not accepted by the card, job given up");
             PrintAbortFlags[machine::kAbortJob] = 1;
+        }
         if (Aborted())
             return Outcome::Aborted;
-        if (TakingNoMorePasses())
+        if (machine::PrintGoFlag == machine::kPrintGoStop)
             return Outcome::Stopped;
     }
 }
@@ -328,7 +339,11 @@ std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_v
 }
 
 int PassSenderProc(CPrint& engine) {
-    return PassSender(engine).Run();
+    return RunPassSender(engine, ReadPartLimit(DeviceOf(engine)));
+}
+
+int RunPassSender(CPrint& engine, std::int64_t partLimit) {
+    return PassSender(engine, partLimit).Run();
 }
 
 } // namespace engine

@@ -40,6 +40,8 @@ std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_v
 // engine's mode and ends after it. The monitors return 0 after a normal end, 1 or -1 when they gave the
 // job up (-1: with the abort flag).
 int PassSenderProc(CPrint& engine);
+// The same with the part limit given instead of read from the card.
+int RunPassSender(CPrint& engine, std::int64_t partLimit);
 int PassMonitorProc(CPrint& engine);
 int OfflinePassMonitorProc(CPrint& engine);
 

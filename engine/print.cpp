@@ -192,6 +192,9 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // Step 9: the sender, then the first buffer may be filled.
     machine::PrintGoFlag = machine::kPrintGoOn;
     m_nPlannedPasses = GetPassCount();
+    // Cleared here rather than by the monitor at its start, which a fast pass loop may already have
+    // passed with its start move.
+    machine::StartPositionSentFlag = 0;
     PassSenderDoneEvent.Reset();
     std::thread sender([this] { m_parts.passSender(*this); });
     PassBufferFreeEvent.Set();
