@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace engine {
@@ -492,15 +493,7 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
     if (n >= 2 && view && totalPasses_ > 0) {
         const long long remaining =
             static_cast<long long>((totalPasses_ - static_cast<double>(n)) * secondsPerPass_);
-        char text[128] = "";
-        int used = 0;
-        if (remaining > 0) {
-            const long long s = remaining % 86400;
-            used = std::snprintf(text, sizeof text, "%02lld: %02lld: %02lld", s / 3600, s / 60 % 60, s % 60);
-        }
-        const double done = static_cast<double>(n) / totalPasses_;
-        std::snprintf(text + used, sizeof text - used, "(%d%% %.2f/%.2f sqm)(%.2f sqm/h)",
-                      Truncated(done * 100), done * totalArea_, totalArea_, rate_);
+        const std::string text = FormatProgressText(remaining, n, totalPasses_, totalArea_, rate_);
         view->SetRemainingTimeText(text);
         if (task_ && !task_->IsGroup) {
             double progress = 0;
@@ -515,8 +508,9 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
     }
     if (view && task_) {
         const int copy = rowsPerCopy_ > 0 ? r.LinesFed / rowsPerCopy_ + 1 : 1;
-        view->SetTaskCopiesText(task_,
-                                std::to_string(task_->VerticalCopies) + "(" + std::to_string(copy) + ")");
+        char copies[32];
+        std::snprintf(copies, sizeof copies, "%d(%d)", task_->VerticalCopies, copy);
+        view->SetTaskCopiesText(task_, copies);
     }
 }
 
@@ -554,6 +548,24 @@ int PassMonitor::GiveUp(int exit) {
 }
 
 } // namespace
+
+std::string FormatProgressText(long long remainingSeconds, std::uint64_t handled, int totalPasses,
+                               double totalArea, double rate) {
+    char text[160] = "";
+    int used = 0;
+    if (remainingSeconds > 0) {
+        std::tm span{};
+        span.tm_hour = static_cast<int>(remainingSeconds / 3600 % 24);
+        span.tm_min = static_cast<int>(remainingSeconds / 60 % 60);
+        span.tm_sec = static_cast<int>(remainingSeconds % 60);
+        used = static_cast<int>(std::strftime(text, sizeof text, "%H: %M: %S", &span));
+    }
+    const double done = totalPasses > 0 ? static_cast<double>(handled) / totalPasses : 0;
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used),
+                  "(%d%% %.2f/%.2f sqm)(%.2f sqm/h)", Truncated(done * 100), done * totalArea, totalArea,
+                  rate);
+    return text;
+}
 
 int PassMonitorProc(CPrint& engine) {
     return PassMonitor(engine, false).Run();

@@ -32,6 +32,18 @@ constexpr auto kRetryPause = 200ms;
 constexpr auto kPartPause = 50ms;
 constexpr auto kOfflinePassPause = 500ms;
 
+// Waits for the next filled buffer: true when one is ready, false once the pass loop has finished and
+// no pass waits any more. A pass handed over just before the loop finished is still taken.
+bool NextPass() {
+    for (;;) {
+        const bool finished = PrintAbortFlags[machine::kPassLoopFinished] != 0;
+        if (PassDataReadyEvent.Wait(finished ? 0 : kSliceMs))
+            return true;
+        if (finished)
+            return false;
+    }
+}
+
 bool Aborted() {
     return PrintAbortFlags[machine::kAbortJob] != 0;
 }
@@ -243,9 +255,7 @@ PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::
 }
 
 void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
-    while (PrintAbortFlags[machine::kPassLoopFinished] == 0) {
-        if (!PassDataReadyEvent.Wait(kSliceMs))
-            continue;
+    while (NextPass() && !Aborted()) {
         if (engine_.m_bRearSide && !WaitForBoardsOfRearSide(abortExit)) {
             StopTransfer(engine_);
             return;
@@ -273,9 +283,7 @@ void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
 }
 
 void PassSender::OfflineLoop() {
-    while (PrintAbortFlags[machine::kPassLoopFinished] == 0) {
-        if (!PassDataReadyEvent.Wait(kSliceMs))
-            continue;
+    while (NextPass() && !Aborted()) {
         const device::PassCommandRecord record =
             device_ ? device_->PassRecord() : device::PassCommandRecord{};
         if (HandleBlankPass(record))

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace device {
@@ -34,6 +35,11 @@ PassParts SplitPass(std::int64_t bytes, std::int64_t limit);
 
 // Bytes of a pass of `words` output words at `outputBitWidth` for `headType`; 0 for an unknown width.
 std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_view headType);
+
+// The remaining-time text of a running job after `handled` of `totalPasses` passes: the time left (none
+// when it is 0 or less), the share and area printed, and the output rate.
+std::string FormatProgressText(long long remainingSeconds, std::uint64_t handled, int totalPasses,
+                               double totalArea, double rate);
 
 // Thread procedures; the parameter is the running engine. The sender returns 0 after its end and 1 when
 // it left on an abort while it waited for the boards of a rear-side job; it starts the monitor of the

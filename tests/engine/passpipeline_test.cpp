@@ -410,3 +410,16 @@ TEST_F(SimulatedPassPipeline, AnyNonZeroOfflineModeRunsOffline) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgressText, RemainingTimeShareAreaAndRate) {
+    // 100 passes, 4.92 sqm, 10 s a pass: after the record of index 25.
+    const double rate = 4.92 / (100 * 10.0) * 3600;
+    EXPECT_EQ(engine::FormatProgressText(750, 25, 100, 4.92, rate),
+              "00: 12: 30(25% 1.23/4.92 sqm)(17.71 sqm/h)");
+    EXPECT_EQ(engine::FormatProgressText(0, 100, 100, 4.92, rate), "(100% 4.92/4.92 sqm)(17.71 sqm/h)");
+    EXPECT_EQ(engine::FormatProgressText(-3, 101, 100, 1, 0), "(101% 1.01/1.00 sqm)(0.00 sqm/h)");
+}
+
+} // namespace
