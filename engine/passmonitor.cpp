@@ -282,6 +282,9 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         if (CommandWasSent(Send(3097), board)) {
             if (const int exit = WaitReply(machine::ScrapeDoneEvent, 10'000, kGiveUp); exit != kGoOn)
                 return exit;
+        } else {
+            // No scraping reply will restore the state the request left.
+            frame_->Gate().SetMachineState(frame_->Gate().PreviousState());
         }
     }
     if (m_.TarsCleanIfInstall != 0 && m_.TarsCleaningDuringPrinting == 1 &&

@@ -423,3 +423,35 @@ TEST(ProgressText, RemainingTimeShareAreaAndRate) {
 }
 
 } // namespace
+
+namespace {
+
+// Maintenance between passes that the board type has no frame for is not waited for: purge and
+// scraping on packet boards, the flash on a PCIe board of another type. The job runs through.
+TEST_F(SimulatedPassPipeline, MaintenanceThatIsNeverSentIsNotWaitedFor) {
+    frame.gate.FillAllowedOperations(1, 0);
+    for (const char* board : {"UV_PCIE_V3", "UV_PCIE"}) {
+        SCOPED_TRACE(board);
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        auto& m = jobParam.MachineSettings;
+        m.OutputInterface = board;
+        m.PrintVer = 4;
+        m.PurgeAlternation = 1;
+        m.ScrapeInPrint = 1;
+        m.ScrapePass = 1;
+        m.AutoFlash = std::string(board) == "UV_PCIE" ? 1 : 0;
+        m.FlashAlternation = 1;
+        const auto start = Clock::now();
+        auto job = MakeEngine({{}, {}, {}, {}});
+        EXPECT_TRUE(Run(*job));
+        EXPECT_LT(Clock::now() - start, 10s);
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(LineCommands(), 4);
+        EXPECT_EQ(frame.gate.MachineState(), st::kPrinting) << "the scraping request is undone";
+    }
+    const auto calls = frame.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestOperation 18"), calls.end());
+}
+
+} // namespace
