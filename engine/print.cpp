@@ -217,6 +217,9 @@ bool CPrint::RunPassLoop(std::int32_t& resultA, std::int32_t& resultB) {
 
 bool CPrint::EndJob(bool loopResult) {
     machine::PrintAbortFlags[machine::kPassLoopFinished] = 1;
+    // A pass loop that gave the job up stops the card's transfer at once.
+    if (!loopResult && m_pFrame && m_pFrame->Device())
+        m_pFrame->Device()->StopSendingPrintData();
     if (!loopResult || m_nOfflineDebugMode != 0) {
         // The sender ends once it sees the pass loop finished; its own waits are sliced.
         while (!PassSenderDoneEvent.Wait(kSenderSliceMs)) {

@@ -316,20 +316,27 @@ TEST(PassParts, CutAtTheLimit) {
 
 // A blank run pauses the boards at its first record (state 32 with its text) and the next printed
 // record restarts them, waits for printing, feeds the skipped media and prints.
+// A rear-side job, whose sender waits for the boards before every pass, keeps flowing across the run.
 TEST_F(SimulatedPassPipeline, ABlankRunPausesTheBoardsAndThePrintedPassRestartsThem) {
     jobParam.MachineSettings.IgnoreBlank = 1;
     jobParam.MachineSettings.BlankJumpPause = 1;
-    auto job = MakeEngine({{}, {-1, true}, {kPassBytes, false, 5000}});
-    EXPECT_TRUE(Run(*job));
-    EXPECT_EQ(machine::PrintAbortFlags[0], 0);
-    EXPECT_EQ(BoardCommands(kMotionBoard, 0x396), 1) << "pause at the blank run";
-    EXPECT_EQ(BoardCommands(kMotionBoard, 0x398), 1) << "restart before the printed pass";
-    EXPECT_EQ(Count(6542), 1);
-    EXPECT_EQ(frame.gate.MachineState(), st::kPrinting);
+    for (const char* file : {R"(C:\jobs\poster.prn)", R"(C:\jobs\poster_rear.prn)"}) {
+        SCOPED_TRACE(file);
+        machine->Boards().ClearTrace();
+        const int pausesBefore = Count(6542);
+        task.FilePath = file;
+        auto job = MakeEngine({{}, {-1, true}, {kPassBytes, false, 5000}});
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(BoardCommands(kMotionBoard, 0x396), 1) << "pause at the blank run";
+        EXPECT_EQ(BoardCommands(kMotionBoard, 0x398), 1) << "restart before the printed pass";
+        EXPECT_EQ(Count(6542), pausesBefore + 1);
+        EXPECT_EQ(frame.gate.MachineState(), st::kPrinting);
+        EXPECT_EQ(LineCommands(), 2);
+        EXPECT_EQ(DataTaken(), 2u * kPassBytes);
+    }
     const auto texts = frame.sink.StateIds();
     EXPECT_NE(std::find(texts.begin(), texts.end(), 4201), texts.end());
-    EXPECT_EQ(LineCommands(), 2);
-    EXPECT_EQ(DataTaken(), 2u * kPassBytes);
 }
 
 // One-way printing: before every pass but the first, the previous pass's carriage return, then the
