@@ -104,6 +104,10 @@ private:
     // A pass without head data: queued (and the buffer freed) only when it carries a feed or starts a
     // blank run. True when the record had no head data.
     bool HandleBlankPass(const device::PassCommandRecord& record);
+    // Takes the next pass with head data (its record and data, dumped when asked); false once no pass
+    // waits after the pass loop's end, on an abort, or when the rear-side wait (given `abortExit`)
+    // ended on one.
+    bool NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit);
     bool WaitForBoardsOfRearSide(bool& abortExit);
     Outcome SendRetrying(PassData data);
     Outcome SendInParts(const PassData& data, const device::PassCommandRecord& record, std::int64_t limit);
@@ -175,6 +179,22 @@ bool PassSender::HandleBlankPass(const device::PassCommandRecord& record) {
         PassBufferFreeEvent.Set();
     }
     return true;
+}
+
+bool PassSender::NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit) {
+    while (NextPass() && !Aborted()) {
+        if (abortExit && engine_.m_bRearSide && !WaitForBoardsOfRearSide(*abortExit)) {
+            StopTransfer(engine_);
+            return false;
+        }
+        record = device_ ? device_->PassRecord() : device::PassCommandRecord{};
+        if (HandleBlankPass(record))
+            continue;
+        data = SelectPassData(engine_);
+        DumpWhenAsked(data);
+        return true;
+    }
+    return false;
 }
 
 // False when the wait ended without the boards' go; `abortExit` tells an abort from a stop.
@@ -255,17 +275,9 @@ PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::
 }
 
 void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
-    while (NextPass() && !Aborted()) {
-        if (engine_.m_bRearSide && !WaitForBoardsOfRearSide(abortExit)) {
-            StopTransfer(engine_);
-            return;
-        }
-        const device::PassCommandRecord record =
-            device_ ? device_->PassRecord() : device::PassCommandRecord{};
-        if (HandleBlankPass(record))
-            continue;
-        const PassData data = SelectPassData(engine_);
-        DumpWhenAsked(data);
+    device::PassCommandRecord record;
+    PassData data;
+    while (NextDataPass(record, data, &abortExit)) {
         Outcome outcome;
         if (static_cast<std::int64_t>(data.first.size()) > limit) {
             outcome = SendInParts(data, record, limit);
@@ -283,13 +295,9 @@ void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
 }
 
 void PassSender::OfflineLoop() {
-    while (NextPass() && !Aborted()) {
-        const device::PassCommandRecord record =
-            device_ ? device_->PassRecord() : device::PassCommandRecord{};
-        if (HandleBlankPass(record))
-            continue;
-        const PassData data = SelectPassData(engine_);
-        DumpWhenAsked(data);
+    device::PassCommandRecord record;
+    PassData data;
+    while (NextDataPass(record, data, nullptr)) {
         if (device_)
             device_->SendPassData(data.first, data.second);
         if (settings_.SystemSettings.IsDebug)
