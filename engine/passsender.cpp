@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -249,11 +250,12 @@ PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::
                                             std::int64_t limit) {
     const PassParts parts = SplitPass(static_cast<std::int64_t>(data.first.size()), limit);
     if (settings_.SystemSettings.IsDebug) {
+        auto asInt = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, INT_MAX)); };
         char line[160];
         std::snprintf(line, sizeof line,
-                      "SendNum:%lld  OutputBufLen:%zu  DataLenForOneTime:%lld  DataLenForLastTime:%lld",
-                      static_cast<long long>(parts.count), data.first.size(), static_cast<long long>(limit),
-                      static_cast<long long>(parts.lastBytes));
+                      "SendNum:%d  OutputBufLen:%d  DataLenForOneTime:%d  DataLenForLastTime:%d",
+                      asInt(parts.count), asInt(static_cast<std::int64_t>(data.first.size())), asInt(limit),
+                      asInt(parts.lastBytes));
         params::WriteLog(params::kCommandLog, line);
     }
     for (std::int64_t k = 0; k < parts.count; ++k) {
@@ -300,8 +302,11 @@ void PassSender::OfflineLoop() {
     while (NextDataPass(record, data, nullptr)) {
         if (device_)
             device_->SendPassData(data.first, data.second);
-        if (settings_.SystemSettings.IsDebug)
-            params::WriteLog(params::kCommandLog, "OutputBufLen:" + std::to_string(data.first.size()));
+        if (settings_.SystemSettings.IsDebug) {
+            char line[48];
+            std::snprintf(line, sizeof line, "OutputBufLen:%d", static_cast<int>(data.first.size()));
+            params::WriteLog(params::kCommandLog, line);
+        }
         std::this_thread::sleep_for(kOfflinePassPause);
         PassRecordQueue.Append(record);
         PassBufferFreeEvent.Set();
