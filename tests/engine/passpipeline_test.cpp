@@ -16,6 +16,7 @@
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
+#include "tests/support/recording_device.h"
 #include "tests/support/simmachine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -459,6 +460,67 @@ TEST_F(SimulatedPassPipeline, MaintenanceThatIsNeverSentIsNotWaitedFor) {
     }
     const auto calls = frame.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestOperation 18"), calls.end());
+}
+
+} // namespace
+
+namespace {
+
+// The travel-triggered commands, each against its own media travel: the automatic control once the
+// travel passes the beam threshold, the front-beam signal once it passes the front-beam distance.
+TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
+    testsupport::ProgramFolder folder;
+    PrintParam param;
+    auto& m = param.MachineSettings;
+    m.OutputBitWidth = 16;
+    m.PrinterResolution = 300;
+    m.MmPerPulseY = 0.01;
+    m.HeadArrangement.HeadHoleNo = 64;
+    m.HeadArrangement.GroupNo = 1;
+    m.HeadArrangement.MergeBit = {-1};
+    m.DataTimeoutBidi = 5000;
+    m.IfAutoControl = 1;
+    m.DisBetweenBeamAndMedia = 40;
+    m.DisBeforePrint = 10; // 30 mm: past 3000 pulses
+    m.RVFrontBeamIfUse = 1;
+    m.RVFrontBeamDis = 15; // 1500 pulses
+    TaskRecord task;
+    task.PassCount = 5;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::TaskViewRecorder view;
+    testsupport::RecordingDevice device;
+    frame.device = &device;
+    frame.gate.SetMachineState(st::kPrinting);
+    Packers packers;
+    engine::EngineParts parts;
+    parts.packers = &packers;
+    PlayedEngine job(&frame, &view, &task, 0, 0, 0, param, parts);
+    job.passes = {{}, {}, {}, {}, {}};
+    job.startWith = 1;
+
+    std::atomic<bool> done{false};
+    std::thread boards([&] { // every pass's data is received and every move ends
+        while (!done) {
+            machine::DataReceivedEvent.Set();
+            machine::PassMotionDoneEvent.Set();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(job.Print(a, b));
+    done = true;
+    boards.join();
+
+    // Where each command went out among the passes' line commands (1000 pulses a pass).
+    std::vector<std::string> order;
+    for (const auto& c : device.Commands()) {
+        if (c.code == testsupport::RecordingDevice::kLineCommands)
+            order.push_back("pass " + std::to_string(c.p1));
+        else if (c.code == 3059 || c.code == 353)
+            order.push_back(std::to_string(c.code) + " " + std::to_string(c.p1));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"pass 0", "353 2", "pass 1", "pass 2", "3059 -1", "pass 3",
+                                               "pass 4"}));
 }
 
 } // namespace

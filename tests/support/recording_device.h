@@ -18,6 +18,8 @@ public:
     };
     // The code recorded for SendPrintParam.
     static constexpr int kPrintParam = -1;
+    // The code recorded for SendPassLineCommands (p1: the pass index).
+    static constexpr int kLineCommands = -2;
     int printParamResult = 1;
     std::vector<Command> Commands() {
         std::lock_guard lock(mutex_);
@@ -48,7 +50,11 @@ public:
         commands_.push_back({kPrintParam, -1, -1});
         return printParamResult;
     }
-    int SendPassLineCommands(device::PassCommandRecord*) override { return 0; }
+    int SendPassLineCommands(device::PassCommandRecord* record) override {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({kLineCommands, record ? record->PassIndex : -1, -1});
+        return 1;
+    }
     int SendPassZMove(device::PassCommandRecord*) override { return 0; }
     int SendFeedStep(int, int) override { return 0; }
     int SendFeedStepLegacy(device::PassCommandRecord*) override { return 0; }
