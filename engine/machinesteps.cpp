@@ -1,14 +1,21 @@
 #include "device/deviceinterface.h"
 #include "engine/print.h"
+#include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "params/headlayout.h"
+#include "params/logwriter.h"
+#include "params/textutil.h"
 #include "platform/messagebox.h"
 #include "res/stringids.h"
+#include "tasks/taskrecord.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -18,8 +25,42 @@ namespace {
 constexpr int kStatePollMs = 100;
 constexpr std::string_view kPurgeErrorText = "Purge error!  --- 0x6D";
 
+constexpr int kLiftCarriage = 3253;
+constexpr int kStartHeightDetection = 3320;
+constexpr int kLiftUnit = 32;
+// The longest a job waits for the boards to confirm a pause or a restart.
+constexpr int kPauseReplyLimitMs = 120'000;
+
 bool OneOf(std::uint8_t state, std::initializer_list<std::uint8_t> states) {
     return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+int Truncated(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
+
+// The speed of entry `speedIndex` of the speed list of X resolution `x` at `bitsPerPixel`, from the
+// job's own settings; nothing when the index lies outside the list.
+std::optional<int> JobSpeed(const PrintParam& param, int x, int bitsPerPixel, int speedIndex) {
+    const auto& lists = param.PrintModeLists;
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < lists.HoriPrintResolutionList.size(); ++i)
+        if (TextToInt(lists.HoriPrintResolutionList[i]) == x) {
+            row = i;
+            break;
+        }
+    const StringList* source = &lists.TotalSpeedList;
+    if (bitsPerPixel == 2 && !lists.TotalSpeedListFor2Bits.empty())
+        source = &lists.TotalSpeedListFor2Bits;
+    if (row >= source->size())
+        return std::nullopt;
+    StringList speeds;
+    SplitToStringList(speeds, (*source)[row], ",");
+    if (speedIndex < 0 || static_cast<std::size_t>(speedIndex) >= speeds.size())
+        return std::nullopt;
+    return TextToInt(speeds[static_cast<std::size_t>(speedIndex)]);
 }
 
 } // namespace
@@ -94,7 +135,7 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
             }
             if (!continued && (now == st::kContinueRequested || now == st::kPrinting)) {
                 continued = true;
-                if (m_nOfflineDebugMode == 1 && gate)
+                if (m_nOfflineDebugMode != 0 && gate)
                     gate->SetMachineState(st::kPrinting, res::kStatePrinting);
                 continue;
             }
@@ -136,6 +177,161 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
     default:
         return goOn();
     }
+}
+
+namespace {
+
+// Waits for `event` in slices; false when `giveUp` answers true after a timed-out slice.
+template <typename GiveUp> bool WaitReply(platform::AutoResetEvent& event, int sliceMs, GiveUp giveUp) {
+    while (!event.Wait(sliceMs))
+        if (giveUp())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CPrint::MoveToPrintStart() {
+    const auto& m = m_pParam->MachineSettings;
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (m.PrintVer % 2 == 0 || !device)
+        return false;
+    auto lost = [this] {
+        return m_pFrame->Gate().MachineState() <= machine::state::kConnecting ||
+               machine::PrintAbortFlags[machine::kAbortJob] != 0;
+    };
+    machine::HeightDetectEvent.Reset();
+    machine::MotionDoneEvent.Reset();
+    device->SendLiftCommand(kLiftCarriage, 0, kLiftUnit);
+    if (!WaitReply(machine::MotionDoneEvent, 500, lost))
+        return false;
+
+    const double mmX = m.MmPerPulseX > 0 ? m.MmPerPulseX : 1.0;
+    const int x = std::max(
+        0, Truncated((m.XRedDotPos + m.MaxAccDist + m.HeadToSensorDist - m.SensorToUvDist + 20) / mmX) +
+               m_nStartOffset);
+    machine::MotionDoneEvent.Reset();
+    device->SendCommand(3012, x, -1, -1, -1, 0);
+    if (!WaitReply(machine::MotionDoneEvent, 500, lost))
+        return false;
+
+    const double mmY = GetAdjustedMmPerPulseY(*m_pParam);
+    const int y = mmY > 0 ? std::max(0, Truncated((m.YRedDotPos + 20) / mmY)) : 0;
+    machine::MotionDoneEvent.Reset();
+    device->SendCommand(3050, y, -1, -1, -1, 0);
+    device->SendLiftCommand(kStartHeightDetection, 0, kLiftUnit);
+    if (!WaitReply(machine::HeightDetectEvent, 1000, lost))
+        return false;
+    device->SendCommand(3047, y, -1, -1, -1, 0);
+    return true;
+}
+
+bool CPrint::PauseAndRestartPrint() {
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (!device)
+        return false;
+    int waited = 0;
+    auto giveUp = [&waited] {
+        waited += 500;
+        return machine::PrintGoFlag == machine::kPrintGoStop || waited >= kPauseReplyLimitMs;
+    };
+    machine::BoardPausedEvent.Reset();
+    machine::PrintStartedEvent.Reset();
+    device->SendCommand(3001, -1, -1, -1, -1, 0);
+    if (!WaitReply(machine::BoardPausedEvent, 500, giveUp))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    device->SendCommand(3016, -1, -1, -1, -1, 0);
+    waited = 0;
+    if (!WaitReply(machine::PrintStartedEvent, 500, giveUp)) {
+        params::WriteLog(params::kCommandLog, "Print restart not confirmed");
+        return false;
+    }
+    return true;
+}
+
+bool CPrint::SendJobSettings() {
+    const auto& m = m_pParam->MachineSettings;
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (!device || !m_pTask)
+        return false;
+    const int x = m_pTask->PrintXResolution / (m_pTask->InterpolationIndex != 0 ? 2 : 1);
+    const std::optional<int> speed = JobSpeed(*m_pParam, x, m_nBitsPerPixel, m_pTask->SpeedIndex);
+    if (!speed) {
+        params::WriteLog(params::kCommandLog,
+                         "Speed index " + std::to_string(m_pTask->SpeedIndex) + " not in the speed list");
+        return false;
+    }
+    device::FillJobPrintSettings(device->JobSettings(), *m_pParam,
+                                 {.unidirectional = m_pTask->DirectionIndex,
+                                  .carriageSpeed = *speed,
+                                  .printResolutionX = x,
+                                  .jitterSuppressed = m_bTestPrint});
+    device->SendCommand(836, -1, -1, -1, -1, 0);
+
+    if (m.UvLampType == 1) {
+        const double mmX = m.MmPerPulseX > 0 ? m.MmPerPulseX : 1.0;
+        auto p = [mmX](double v) { return Truncated(v / mmX); };
+        device->SendCommand(3660, p(m.UVlampWidth), -1, -1, -1, 0);
+        device->SendCommand(3661, p(m.UVPlateWidth), -1, -1, -1, 0);
+        if (m.IfUseOldLightPara != 0) {
+            device->SendCommand(3662, p(m.UVMarginLeft), p(m.UVMarginRight), -1, -1, 0);
+        } else {
+            const int delays[4][2] = {{m.LeftFrontOpenDelay, m.LeftFrontCloseDelay},
+                                      {m.LeftRearOpenDelay, m.LeftRearCloseDelay},
+                                      {m.RightFrontOpenDelay, m.RightFrontCloseDelay},
+                                      {m.RightRearOpenDelay, m.RightRearCloseDelay}};
+            for (int i = 0; i < 4; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                device->SendCommand(3663, i / 2, i % 2, p(delays[i][0]), p(delays[i][1]), 0);
+            }
+        }
+        if (m.UVLedCtrlType == 4 && m_pFrame)
+            m_pFrame->SendUvLampSegments(0, m_pTask, machine::kUvLampFromSettings);
+    }
+    return device->SendPrintParam() != -1;
+}
+
+void CPrint::ReturnFromArcPasses(int passes) {
+    const auto& m = m_pParam->MachineSettings;
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (!device || passes <= 0)
+        return;
+    const int n = std::min(passes, 100);
+    const auto& lines = m.FeatherSetting.FeatherLinesList;
+    const int mode = m.FeatherSetting.FeatherMode;
+    const int feather = mode >= 0 && static_cast<std::size_t>(mode) < lines.size() ? lines[mode] : 0;
+    const auto& totals = m_pParam->PrintModeLists.ToTalPassList;
+    const int index = m_pTask ? m_pTask->TotalPassIndex : -1;
+    const int total = index >= 0 && static_cast<std::size_t>(index) < totals.size()
+                          ? TextToInt(totals[static_cast<std::size_t>(index)])
+                          : 0;
+    double ySum = 0, beamSum = 0;
+    int rotation = 0;
+    for (int i = 100 - n; i < 100; ++i) {
+        ySum += GetArcYOffset(i);
+        beamSum += std::abs(GetArcBeamOffset(i));
+        rotation += GetArcAnglePulses(i);
+    }
+    const auto& h = m.HeadArrangement;
+    const double mmY = GetAdjustedMmPerPulseY(*m_pParam);
+    double travel = ySum;
+    if (m.RealPrinterResolution > 0 && total > 0)
+        travel += (h.HeadHoleNo * h.GroupNo - feather) / m.RealPrinterResolution * 25.4 / total * n;
+    const int y = mmY > 0 ? Truncated(travel / mmY) : 0;
+    const int beam = m.MmPerPulseZ > 0 ? Truncated(beamSum / m.MmPerPulseZ) : 0;
+
+    machine::MotionDoneEvent.Reset();
+    device->SendCommand(3047, y, -1, -1, -1, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    device->SendCommand(3124, rotation, -1, -1, -1, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    device->SendCommand(3079, Truncated(m.ArcBeamInitPos), -1, -1, -1, 0);
+    // Until the beam is in place; a lost machine ends the wait.
+    WaitReply(machine::MotionDoneEvent, 500,
+              [this] { return !m_pFrame || m_pFrame->Gate().MachineState() <= machine::state::kConnecting; });
+    device->SendCommand(3074, beam, -1, -1, -1, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 }
 
 } // namespace engine

@@ -19,6 +19,8 @@ inline platform::AutoResetEvent PassDataReadyEvent;     // a buffer holds a pass
 inline platform::AutoResetEvent PassMonitorDoneEvent;   // the pass monitor has ended
 inline platform::AutoResetEvent PassSenderDoneEvent;    // the pass sender has ended
 inline platform::AutoResetEvent BoardReadyForPassEvent; // the boards may take the next rear-side pass
+inline platform::AutoResetEvent PreviewDoneEvent;       // the last preview worker of a pass snapshot ended
+inline std::mutex PreviewCountMutex;                    // guards the count of finished preview workers
 
 // Copies of the pass records, in pass order: the sender appends, the monitor reads by position. Every
 // operation takes the queue's lock.

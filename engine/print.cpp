@@ -2,6 +2,7 @@
 
 #include "device/deviceinterface.h"
 #include "engine/jobgeometry.h"
+#include "engine/passsender.h"
 #include "engine/pipeline.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -50,6 +51,8 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
                std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
                const PrintParam& param, EngineParts parts)
     : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
+    if (!m_parts.passSender)
+        m_parts.passSender = PassSenderProc;
     // Step 2: the side of a double-sided job.
     if (task)
         m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
@@ -188,6 +191,10 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
 
     // Step 9: the sender, then the first buffer may be filled.
     machine::PrintGoFlag = machine::kPrintGoOn;
+    m_nPlannedPasses = GetPassCount();
+    // Cleared here rather than by the monitor at its start, which a fast pass loop may already have
+    // passed with its start move.
+    machine::StartPositionSentFlag = 0;
     PassSenderDoneEvent.Reset();
     std::thread sender([this] { m_parts.passSender(*this); });
     PassBufferFreeEvent.Set();
@@ -210,6 +217,9 @@ bool CPrint::RunPassLoop(std::int32_t& resultA, std::int32_t& resultB) {
 
 bool CPrint::EndJob(bool loopResult) {
     machine::PrintAbortFlags[machine::kPassLoopFinished] = 1;
+    // A pass loop that gave the job up stops the card's transfer at once.
+    if (!loopResult && m_pFrame && m_pFrame->Device())
+        m_pFrame->Device()->StopSendingPrintData();
     if (!loopResult || m_nOfflineDebugMode != 0) {
         // The sender ends once it sees the pass loop finished; its own waits are sliced.
         while (!PassSenderDoneEvent.Wait(kSenderSliceMs)) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     virtual std::int64_t GetRowWidthBits() = 0;
     // Destroys the packers (the engine's deletion).
     virtual void ReleasePackers() = 0;
+    // Feed in Y pulses of a pass that advances `stepLines` image lines, by the first packer; nothing
+    // when the packers do not compute it (the pass loop's value then stays).
+    virtual std::optional<std::int32_t> GetFeedPulses(std::int32_t /*stepLines*/) { return std::nullopt; }
 };
 
 // The pieces of a job that are built on the engine: its packers, the random pass-mask builders, the
@@ -58,7 +62,7 @@ struct EngineParts {
     // Builds the random pass masks for `bitsPerPixel` (1 or 2) into the engine's mask planes.
     std::function<void(CPrint& engine, int bitsPerPixel)> buildRandomPassMasks;
     // The pass sender's thread procedure: 0 when it ran to its end, 1 when it left on an abort. It
-    // sets PassSenderDoneEvent when it ends.
+    // sets PassSenderDoneEvent when it ends. Empty: PassSenderProc.
     std::function<int(CPrint& engine)> passSender;
 };
 
@@ -107,6 +111,15 @@ public:
     // state handed in. True to go on (PrintGoFlag 2), false to stop (PrintGoFlag 1); `abortReason` is set
     // to 1 only when the machine went away or a purge failed.
     bool WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortReason);
+    // Lift, start position and height detection on machines of an odd PrintVer; true when done.
+    bool MoveToPrintStart();
+    // Pauses the boards' print and restarts it; true when both were confirmed.
+    bool PauseAndRestartPrint();
+    // Fills the device's job record and sends the job settings; false when the device rejects them or
+    // the task's speed index is not in the speed list.
+    bool SendJobSettings();
+    // Winds an arc job back over its last `passes` passes.
+    void ReturnFromArcPasses(int passes);
 
     // The first card's output buffer of index i of the current width (nullptr when there is none).
     std::uint8_t* OutputBuffer(int i);
@@ -185,6 +198,9 @@ public:
     std::unique_ptr<ArcOffsetTable> m_pArcBeamOffsets;
     std::unique_ptr<ArcPulseTable> m_pArcAnglePulses;
     std::int32_t m_nArcStartIndex = 0;
+    // The pass count as the planning left it, taken before the pass loop starts (a cover pass loop
+    // multiplies m_nPasses while the monitor starts).
+    std::int32_t m_nPlannedPasses = 0;
 
 private:
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;

@@ -16,6 +16,11 @@ public:
         int code;
         int p1, p2;
     };
+    // The code recorded for SendPrintParam.
+    static constexpr int kPrintParam = -1;
+    // The code recorded for SendPassLineCommands (p1: the pass index).
+    static constexpr int kLineCommands = -2;
+    int printParamResult = 1;
     std::vector<Command> Commands() {
         std::lock_guard lock(mutex_);
         return commands_;
@@ -40,15 +45,27 @@ public:
     int GetDeviceStatus() override { return device::kDeviceBound; }
     int FlushDevice() override { return 0; }
     int SendData(int, std::span<std::uint8_t>) override { return 0; }
-    int SendPrintParam() override { return 0; }
-    int SendPassLineCommands(device::PassCommandRecord*) override { return 0; }
+    int SendPrintParam() override {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({kPrintParam, -1, -1});
+        return printParamResult;
+    }
+    int SendPassLineCommands(device::PassCommandRecord* record) override {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({kLineCommands, record ? record->PassIndex : -1, -1});
+        return 1;
+    }
     int SendPassZMove(device::PassCommandRecord*) override { return 0; }
     int SendFeedStep(int, int) override { return 0; }
     int SendFeedStepLegacy(device::PassCommandRecord*) override { return 0; }
     int SendXaarCommand(int, std::span<const std::uint8_t>, const device::ProgressNotifier&) override {
         return 0;
     }
-    int SendLiftCommand(int, int, int) override { return 0; }
+    int SendLiftCommand(int code, int value, int unit) override {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({code, value, unit});
+        return 16;
+    }
     int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t>) override {
         return static_cast<int>(buffer.size());
     }

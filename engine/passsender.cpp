@@ -1,0 +1,370 @@
+#include "engine/passsender.h"
+
+#include "device/deviceinterface.h"
+#include "device/pciedevice.h"
+#include "engine/pipeline.h"
+#include "engine/print.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/services.h"
+#include "params/logwriter.h"
+#include "platform/programfolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+using machine::PrintAbortFlags;
+
+constexpr std::uint32_t kCapacityRegister = 0x14;
+constexpr std::uint32_t kSmallCapacity = 419'430'400;
+constexpr int kSliceMs = 100;
+constexpr auto kRetryPause = 200ms;
+constexpr auto kPartPause = 50ms;
+constexpr auto kOfflinePassPause = 500ms;
+
+// Waits for the next filled buffer: true when one is ready, false once the pass loop has finished and
+// no pass waits any more. A pass handed over just before the loop finished is still taken.
+bool NextPass() {
+    for (;;) {
+        const bool finished = PrintAbortFlags[machine::kPassLoopFinished] != 0;
+        if (PassDataReadyEvent.Wait(finished ? 0 : kSliceMs))
+            return true;
+        if (finished)
+            return false;
+    }
+}
+
+bool Aborted() {
+    return PrintAbortFlags[machine::kAbortJob] != 0;
+}
+
+bool TakingNoMorePasses() {
+    return PrintAbortFlags[machine::kPassLoopFinished] != 0 || machine::PrintGoFlag == machine::kPrintGoStop;
+}
+
+bool MachineLost(CPrint& engine) {
+    return engine.m_pFrame && engine.m_pFrame->Gate().MachineState() <= machine::state::kConnecting;
+}
+
+device::CZorVanDeviceInterface* DeviceOf(CPrint& engine) {
+    return engine.m_pFrame ? engine.m_pFrame->Device() : nullptr;
+}
+
+void StopTransfer(CPrint& engine) {
+    if (auto* device = DeviceOf(engine))
+        device->StopSendingPrintData();
+}
+
+// The data of the pass the sender sends now: the first card's buffer and, with two cards on 32- or
+// 64-bit words, the second card's of the same index. Never longer than the buffers are.
+struct PassData {
+    std::span<const std::uint8_t> first;
+    std::span<const std::uint8_t> second;
+};
+
+PassData SelectPassData(CPrint& engine) {
+    const auto& m = engine.Param().MachineSettings;
+    std::uint8_t* buffer = engine.OutputBuffer(engine.m_nSendIndex);
+    if (!buffer)
+        return {};
+    std::int64_t bytes =
+        PassByteCount(engine.m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
+    bytes = std::clamp<std::int64_t>(bytes, 0, engine.m_nOutputBytes);
+    PassData data{{buffer, static_cast<std::size_t>(bytes)}, {}};
+    if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
+        std::uint8_t* second = m.OutputBitWidth == 32 ? engine.GetCard2Buffer32(engine.m_nSendIndex)
+                                                      : engine.GetCard2Buffer64(engine.m_nSendIndex);
+        if (second)
+            data.second = {second, data.first.size()};
+    }
+    return data;
+}
+
+class PassSender {
+public:
+    PassSender(CPrint& engine, std::int64_t partLimit)
+        : engine_(engine), device_(DeviceOf(engine)), settings_(engine.Param()), limit_(partLimit) {}
+
+    int Run();
+
+private:
+    enum class Outcome { Complete, Stopped, Aborted };
+
+    void DumpWhenAsked(const PassData& data);
+    // A pass without head data: queued (and the buffer freed) only when it carries a feed or starts a
+    // blank run. True when the record had no head data.
+    bool HandleBlankPass(const device::PassCommandRecord& record);
+    // Takes the next pass with head data (its record and data, dumped when asked); false once no pass
+    // waits after the pass loop's end, on an abort, or when the rear-side wait (given `abortExit`)
+    // ended on one.
+    bool NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit);
+    bool WaitForBoardsOfRearSide(bool& abortExit);
+    Outcome SendRetrying(PassData data);
+    Outcome SendInParts(const PassData& data, const device::PassCommandRecord& record, std::int64_t limit);
+    void NormalLoop(std::int64_t limit, bool& abortExit);
+    void OfflineLoop();
+    int End(bool abortExit);
+
+    CPrint& engine_;
+    device::CZorVanDeviceInterface* device_;
+    const PrintParam& settings_;
+    std::int64_t limit_;
+    int dumps_ = 0;
+};
+
+int PassSender::Run() {
+    machine::DataReceivedEvent.Set();
+    BoardReadyForPassEvent.Set();
+    PassMonitorDoneEvent.Reset();
+    machine::AllPassesSentFlag = 0;
+    PassRecordQueue.Clear();
+
+    // Any mode but 0 is the offline one; a mode that started neither loop would leave the job hanging.
+    const bool offline = engine_.m_nOfflineDebugMode != 0;
+    std::thread monitor([this, offline] {
+        if (offline)
+            OfflinePassMonitorProc(engine_);
+        else
+            PassMonitorProc(engine_);
+    });
+    bool abortExit = false;
+    if (offline)
+        OfflineLoop();
+    else
+        NormalLoop(limit_, abortExit);
+    const int result = End(abortExit);
+    monitor.join();
+    PassSenderDoneEvent.Set();
+    return result;
+}
+
+int PassSender::End(bool abortExit) {
+    if (abortExit)
+        PassBufferFreeEvent.Set();
+    machine::AllPassesSentFlag = 1;
+    while (!PassMonitorDoneEvent.Wait(kSliceMs)) {
+    }
+    if (!abortExit && engine_.m_pTaskView)
+        engine_.m_pTaskView->SetRemainingTimeText("");
+    PassRecordQueue.Clear();
+    return abortExit ? 1 : 0;
+}
+
+void PassSender::DumpWhenAsked(const PassData& data) {
+    const auto& list = settings_.PrintModeLists.TestDexDataList;
+    if (list.empty() || list.front() != 1 || settings_.PrintModeLists.IfDumpDexData != 1)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof name, "PassData%.2d.dat", dumps_++);
+    std::ofstream out(platform::ProgramFolder() / "GRF" / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.first.data()),
+              static_cast<std::streamsize>(data.first.size()));
+}
+
+bool PassSender::HandleBlankPass(const device::PassCommandRecord& record) {
+    if (record.TravelPulses != 0)
+        return false;
+    if (record.HasSkippedFeed || record.BlankRunStart) {
+        PassRecordQueue.Append(record);
+        PassBufferFreeEvent.Set();
+    }
+    return true;
+}
+
+bool PassSender::NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit) {
+    while (NextPass() && !Aborted()) {
+        if (abortExit && engine_.m_bRearSide && !WaitForBoardsOfRearSide(*abortExit)) {
+            StopTransfer(engine_);
+            return false;
+        }
+        record = device_ ? device_->PassRecord() : device::PassCommandRecord{};
+        if (HandleBlankPass(record))
+            continue;
+        data = SelectPassData(engine_);
+        DumpWhenAsked(data);
+        return true;
+    }
+    return false;
+}
+
+// False when the wait ended without the boards' go; `abortExit` tells an abort from a stop.
+bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
+    while (!BoardReadyForPassEvent.Wait(kSliceMs)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        if (Aborted()) {
+            abortExit = true;
+            return false;
+        }
+        if (TakingNoMorePasses())
+            return true;
+    }
+    return true;
+}
+
+// Sends the data until all of it went out, retrying the unsent rest of a short write. A cancel stops
+// retrying. The pass loop's end does not: it comes right after the last pass was handed over, whose data
+// would be lost. A lost machine, or a card that takes nothing for longer than the boards wait for data,
+// gives the job up.
+PassSender::Outcome PassSender::SendRetrying(PassData data) {
+    const auto& m = settings_.MachineSettings;
+    const bool oneWay = device_ && device_->JobSettings().Unidirectional == 1;
+    const auto limit =
+        std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0));
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
+        const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;
+        const auto sent = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, data.first.size()));
+        data.first = data.first.subspan(sent);
+        if (!data.second.empty())
+            data.second = data.second.subspan(std::min(sent, data.second.size()));
+        if (data.first.empty())
+            return Aborted() ? Outcome::Aborted : Outcome::Complete;
+        if (sent > 0)
+            lastProgress = std::chrono::steady_clock::now();
+        params::WriteLog(params::kCommandLog, "Pass data short by " + std::to_string(data.first.size()) +
+                                                  " bytes, sending the rest again");
+        std::this_thread::sleep_for(kRetryPause);
+        if (MachineLost(engine_) || std::chrono::steady_clock::now() - lastProgress > limit) {
+            params::WriteLog(params::kCommandLog, "Pass data not accepted by the card, job given up");
+            PrintAbortFlags[machine::kAbortJob] = 1;
+        }
+        if (Aborted())
+            return Outcome::Aborted;
+        if (machine::PrintGoFlag == machine::kPrintGoStop)
+            return Outcome::Stopped;
+    }
+}
+
+PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::PassCommandRecord& record,
+                                            std::int64_t limit) {
+    const PassParts parts = SplitPass(static_cast<std::int64_t>(data.first.size()), limit);
+    if (settings_.SystemSettings.IsDebug) {
+        auto asInt = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, INT_MAX)); };
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "SendNum:%d  OutputBufLen:%d  DataLenForOneTime:%d  DataLenForLastTime:%d",
+                      asInt(parts.count), asInt(static_cast<std::int64_t>(data.first.size())), asInt(limit),
+                      asInt(parts.lastBytes));
+        params::WriteLog(params::kCommandLog, line);
+    }
+    for (std::int64_t k = 0; k < parts.count; ++k) {
+        const auto offset = static_cast<std::size_t>(k * limit);
+        const auto size = static_cast<std::size_t>(k + 1 == parts.count ? parts.lastBytes : limit);
+        PassData part{data.first.subspan(offset, size), {}};
+        if (!data.second.empty())
+            part.second = data.second.subspan(offset, size);
+        const Outcome outcome = SendRetrying(part);
+        if (outcome == Outcome::Aborted)
+            return outcome;
+        std::this_thread::sleep_for(kPartPause);
+        if (k == 0)
+            PassRecordQueue.Append(record);
+        if (outcome == Outcome::Stopped || machine::PrintGoFlag == machine::kPrintGoStop)
+            return Outcome::Stopped;
+    }
+    return Outcome::Complete;
+}
+
+void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
+    device::PassCommandRecord record;
+    PassData data;
+    while (NextDataPass(record, data, &abortExit)) {
+        Outcome outcome;
+        if (static_cast<std::int64_t>(data.first.size()) > limit) {
+            outcome = SendInParts(data, record, limit);
+        } else {
+            outcome = SendRetrying(data);
+            if (outcome != Outcome::Aborted)
+                PassRecordQueue.Append(record);
+        }
+        if (outcome != Outcome::Complete)
+            StopTransfer(engine_);
+        if (outcome == Outcome::Aborted)
+            return;
+        PassBufferFreeEvent.Set();
+    }
+}
+
+void PassSender::OfflineLoop() {
+    device::PassCommandRecord record;
+    PassData data;
+    while (NextDataPass(record, data, nullptr)) {
+        if (device_)
+            device_->SendPassData(data.first, data.second);
+        if (settings_.SystemSettings.IsDebug) {
+            char line[48];
+            std::snprintf(line, sizeof line, "OutputBufLen:%d", static_cast<int>(data.first.size()));
+            params::WriteLog(params::kCommandLog, line);
+        }
+        std::this_thread::sleep_for(kOfflinePassPause);
+        PassRecordQueue.Append(record);
+        PassBufferFreeEvent.Set();
+    }
+}
+
+} // namespace
+
+std::int64_t PartLimitForCapacity(std::optional<std::uint32_t> capacity) {
+    if (!capacity)
+        return kSmallPartLimit;
+    std::uint32_t value = *capacity;
+    if (value < kSmallCapacity)
+        value *= 4u;
+    return value > static_cast<std::uint32_t>(kLargePartLimit) ? kLargePartLimit : kSmallPartLimit;
+}
+
+std::int64_t ReadPartLimit(device::CZorVanDeviceInterface* device) {
+    auto* pcie = dynamic_cast<device::CDevicePCIE*>(device);
+    device::CPcieCard* card = pcie ? pcie->PrimaryCard() : nullptr;
+    if (!card)
+        return PartLimitForCapacity(std::nullopt);
+    std::uint32_t value = 0;
+    if (!card->ReadRegister(kCapacityRegister, value, platform::kFpgaRegisterSpace))
+        value = 0;
+    return PartLimitForCapacity(value);
+}
+
+PassParts SplitPass(std::int64_t bytes, std::int64_t limit) {
+    if (limit <= 0 || bytes <= limit)
+        return {1, bytes};
+    const std::int64_t count = (bytes + limit - 1) / limit;
+    return {count, bytes - (count - 1) * limit};
+}
+
+std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_view headType) {
+    switch (outputBitWidth) {
+    case 16:
+        return words * 2;
+    case 24:
+        return words * 3;
+    case 32:
+        return words * (headType == "Kyocera-KJ4A" ? 2 : 4);
+    case 48:
+        return words * 6;
+    case 64:
+        return words * 8;
+    default:
+        return 0;
+    }
+}
+
+int PassSenderProc(CPrint& engine) {
+    return RunPassSender(engine, ReadPartLimit(DeviceOf(engine)));
+}
+
+int RunPassSender(CPrint& engine, std::int64_t partLimit) {
+    return PassSender(engine, partLimit).Run();
+}
+
+} // namespace engine

@@ -1,0 +1,526 @@
+// Jobs played on the simulated machine through the pass sender and the pass monitor: the boards take
+// each pass's data, answer through a feedback loop, pause and restart, and fail on demand.
+
+#include "device/boardpacket.h"
+#include "device/pciecard.h"
+#include "device/vqpcie.h"
+#include "engine/passsender.h"
+#include "engine/pipeline.h"
+#include "engine/print.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "params/printparam.h"
+#include "platform/carddriver.h"
+#include "tasks/taskrecord.h"
+#include "tests/support/feedbackloop.h"
+#include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/recording_device.h"
+#include "tests/support/simmachine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using engine::CPrint;
+namespace st = machine::state;
+
+constexpr std::uint32_t kBytesPerColumn = 4;
+constexpr int kColumns = 256;
+constexpr int kPassBytes = kColumns * kBytesPerColumn;
+constexpr int kReturnTravel = 12345;
+constexpr std::uint8_t kMotionBoard = device::MCB;
+
+// One pass as the scripted pass loop hands it over.
+struct PassScript {
+    int dataBytes = kPassBytes;
+    bool blankRunStart = false; // a blank pass that starts a run
+    int skippedFeed = 0;        // > 0: the feed of the blank passes before this printed pass
+    bool blank() const { return dataBytes < 0; }
+};
+
+class Packers : public engine::PackerProvider {
+public:
+    bool CreatePackers(CPrint&, engine::PackerKind, int, double) override { return true; }
+    std::int64_t GetRowWidthBits() override { return 64; }
+    void ReleasePackers() override {}
+};
+
+// A pass loop that plays its script: it waits for a free buffer, fills the device's pass record and the
+// buffer, and hands the pass over; the start move and print start go out with pass `startWith`.
+class PlayedEngine : public CPrint {
+public:
+    using CPrint::CPrint;
+    std::vector<PassScript> passes;
+    int startWith = 0;
+    // Called before each pass; false ends the pass loop as given up.
+    std::function<bool(int pass)> beforePass;
+
+    bool RunPasses(std::int32_t&, std::int32_t&) override {
+        auto* device = m_pFrame->Device();
+        for (int i = 0; i < static_cast<int>(passes.size()); ++i) {
+            if (beforePass && !beforePass(i))
+                return false;
+            if (!WaitForFreeBuffer())
+                return false;
+            if (i == startWith) {
+                machine::StartPositionSentFlag = 1;
+                device->SendCommand(3012, 1000, -1, -1, -1, 0);
+                device->SendCommand(3013, -1, -1, -1, -1, 0);
+            }
+            Fill(device->PassRecord(), i);
+            machine_pass_data(i);
+            engine::PassDataReadyEvent.Set();
+        }
+        return true;
+    }
+    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return false; }
+    bool RunCoverPasses(std::int32_t& a, std::int32_t& b) override { return RunPasses(a, b); }
+    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return false; }
+    int GetPassCount() override { return static_cast<int>(passes.size()); }
+
+private:
+    bool WaitForFreeBuffer() {
+        const auto deadline = Clock::now() + 20s;
+        while (!engine::PassBufferFreeEvent.Wait(100)) {
+            if (machine::PrintAbortFlags[machine::kAbortJob] ||
+                machine::PrintGoFlag == machine::kPrintGoStop || Clock::now() > deadline)
+                return false;
+        }
+        return machine::PrintAbortFlags[machine::kAbortJob] == 0;
+    }
+
+    void Fill(device::PassCommandRecord& r, int i) {
+        const PassScript& p = passes[static_cast<std::size_t>(i)];
+        r.PassIndex = i;
+        r.PassWidth = kColumns;
+        r.ResolutionX = 720;
+        r.TravelPulses = p.blank() ? 0 : 20000;
+        r.ReturnTravelPulses = kReturnTravel;
+        r.FeedPulses = 1000;
+        r.LineFeedPulses = 1000;
+        r.StepLines = 64;
+        r.LinesFed = (i + 1) * 64;
+        r.BlankRunStart = p.blankRunStart ? 1 : 0;
+        r.HasSkippedFeed = p.skippedFeed > 0 ? 1 : 0;
+        r.SkippedFeedPulses = p.skippedFeed;
+    }
+
+    void machine_pass_data(int i) {
+        const PassScript& p = passes[static_cast<std::size_t>(i)];
+        if (p.blank())
+            return;
+        std::uint8_t* buffer = OutputBuffer(m_nFillIndex);
+        std::fill_n(buffer, p.dataBytes, static_cast<std::uint8_t>(0x40 + i));
+        m_nSendIndex = m_nFillIndex;
+        m_nSendWords = p.dataBytes / 2;
+        m_nFillIndex ^= 1;
+    }
+};
+
+class SimulatedPassPipeline : public testsupport::ParamTest {
+protected:
+    void SetUp() override {
+        WriteSystemFile({BasicPrinter("P1")});
+        auto& m = Load().MachineSettings;
+        m.HeadArrangement.HeadHoleNo = 64;
+        m.HeadArrangement.MergeBit = {-1};
+        auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = kBytesPerColumn;
+        config.boards.passDataWaitMs = 60'000;
+        machine = std::make_unique<testsupport::SimulatedMachine>(config);
+        list = std::make_unique<device::CPcieDeviceList>();
+        device::DeviceWaits waits;
+        waits.restartRouterSettle = 0ms;
+        waits.restartBoardSettle = 0ms;
+        waits.secondCardRead = 0ms;
+        device = std::make_unique<device::CVqPCIE>(*list, waits);
+        ASSERT_EQ(device->ReconnectDevice(), 1);
+        frame.device = device.get();
+        loop = std::make_unique<testsupport::FeedbackLoop>(*device, frame.gate);
+        machine->Boards().PowerOn();
+        ASSERT_TRUE(loop->AwaitReply(4011, 5000));
+        frame.gate.SetMachineState(st::kPrinting);
+
+        // The job runs on its own copy of the settings (the device limits the process-wide record).
+        const PrintParam& loaded = *GetPrintParam();
+        jobParam.SystemSettings = loaded.SystemSettings;
+        jobParam.PrintModeLists = loaded.PrintModeLists;
+        jobParam.MachineSettings = loaded.MachineSettings;
+        auto& j = jobParam.MachineSettings;
+        j.OutputBitWidth = 16;
+        j.PrinterResolution = 300;
+        j.DataTimeoutBidi = 1500;
+        j.DataTimeoutUnbidi = 1500;
+        task.FilePath = R"(C:\jobs\poster.prn)";
+        task.PrintXResolution = 720;
+        task.PrintYResolution = 600;
+        task.LineCount = 600;
+        task.BytesPerLine = 90;
+        task.VerticalCopies = 1;
+        task.PassCount = 4;
+        view.printingTask = &task;
+        machine::PassReportFlag = 0;
+        machine::PrintAbortFlags[0] = 0;
+    }
+
+    void TearDown() override {
+        loop.reset();
+        device.reset();
+        list.reset();
+        machine.reset();
+        ParamTest::TearDown();
+    }
+
+    std::unique_ptr<PlayedEngine> MakeEngine(std::vector<PassScript> passes, bool testPrint = false,
+                                             engine::EngineParts parts = {}) {
+        parts.packers = &packers;
+        auto e = std::make_unique<PlayedEngine>(&frame, &view, &task, 0, 0, 0, jobParam, parts);
+        e->passes = std::move(passes);
+        e->m_bTestPrint = testPrint ? 1 : 0;
+        e->startWith = testPrint || e->passes.size() < 2 ? 0 : 1;
+        return e;
+    }
+
+    bool Run(PlayedEngine& e) {
+        std::int32_t a = 0, b = 0;
+        return e.Print(a, b);
+    }
+
+    int BoardCommands(std::uint8_t board, std::uint16_t identifier,
+                      std::optional<std::int32_t> distance = {}) {
+        int n = 0;
+        for (const auto& t : machine->Boards().Trace()) {
+            if (t.kind != sim::BoardTraceKind::Command || t.board != board || t.identifier != identifier)
+                continue;
+            if (distance &&
+                (t.data.size() < 6 || static_cast<std::int32_t>(platform::GetLe32(t.data, 2)) != *distance))
+                continue;
+            ++n;
+        }
+        return n;
+    }
+    int LineCommands() { return BoardCommands(device::MB_FIRE, 0x341); }
+    std::uint64_t DataTaken() {
+        std::uint64_t n = 0;
+        for (const auto& t : machine->Boards().Trace())
+            if (t.kind == sim::BoardTraceKind::DataTaken)
+                n += t.length;
+        return n;
+    }
+    int Count(int reply) {
+        const auto r = loop->Replies();
+        return static_cast<int>(std::count(r.begin(), r.end(), reply));
+    }
+
+    std::unique_ptr<testsupport::SimulatedMachine> machine;
+    std::unique_ptr<device::CPcieDeviceList> list;
+    std::unique_ptr<device::CVqPCIE> device;
+    std::unique_ptr<testsupport::FeedbackLoop> loop;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::TaskViewRecorder view;
+    Packers packers;
+    PrintParam jobParam;
+    TaskRecord task;
+};
+
+// The start handshake: the first pass's line commands wait for the start move; without lag (test
+// prints) each pass is commanded as soon as it is queued, with lag one pass behind the sender. Every
+// pass's data is taken and its line commands sent, the last one too.
+TEST_F(SimulatedPassPipeline, EveryPassIsCommandedWithAndWithoutLag) {
+    for (bool testPrint : {true, false}) {
+        SCOPED_TRACE(testPrint ? "lag 0" : "lag 1");
+        machine->Boards().ClearTrace();
+        auto job = MakeEngine({{}, {}, {}}, testPrint);
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(LineCommands(), 3) << "the last queued record is drained too";
+        EXPECT_TRUE(loop->AwaitReply(4030, 3000)) << "the job end reaches the boards";
+        EXPECT_EQ(DataTaken(), 3u * kPassBytes);
+        EXPECT_EQ(engine::PassRecordQueue.Size(), 0u);
+    }
+    const auto calls = view.Calls();
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const std::string& c) { return c.rfind("SaveResumePoint", 0) == 0; }),
+              calls.end())
+        << "a printed job keeps its resume points";
+}
+
+// A single pass with a lag of one: the monitor must not end with the pass's record still unhandled.
+TEST_F(SimulatedPassPipeline, TheOnlyRecordOfALaggingMonitorIsStillCommanded) {
+    auto job = MakeEngine({{}});
+    EXPECT_TRUE(Run(*job));
+    EXPECT_EQ(LineCommands(), 1);
+    EXPECT_EQ(DataTaken(), static_cast<std::uint64_t>(kPassBytes));
+}
+
+TEST_F(SimulatedPassPipeline, AMissingDataAcknowledgementEndsTheJobByTimeOut) {
+    // The first pass lacks half its data: the boards never report it received.
+    auto job = MakeEngine({{kPassBytes / 2}, {0}}, true);
+    const auto start = Clock::now();
+    Run(*job);
+    EXPECT_GE(Clock::now() - start, 1500ms);
+    EXPECT_EQ(machine::PrintAbortFlags[0], 1) << "the job failed";
+    EXPECT_EQ(LineCommands(), 1) << "the second pass is never commanded";
+    EXPECT_EQ(BoardCommands(kMotionBoard, 0x392), 1) << "the job end still goes out";
+}
+
+// Parts above the limit go out one by one; a write that the card cuts short is sent again from where
+// it stopped, for whole passes and for parts alike.
+TEST_F(SimulatedPassPipeline, SplitPartsAndShortWritesAreRetriedToTheLastByte) {
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        int failAfter; // DMA writes that succeed before one fails
+    };
+    for (const Case& c : {Case{"whole pass", engine::kSmallPartLimit, 1}, Case{"second part", 768, 1},
+                          Case{"first part", 768, 0}}) {
+        SCOPED_TRACE(c.name);
+        machine->Boards().ClearTrace();
+        machine->Driver().InjectFault(0, {sim::FaultKind::DmaWrite, c.failAfter, 1});
+        engine::EngineParts parts;
+        parts.passSender = [limit = c.limit](CPrint& e) { return engine::RunPassSender(e, limit); };
+        auto job = MakeEngine({{}, {}}, false, parts);
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(DataTaken(), 2u * kPassBytes) << "every byte reached the heads";
+        EXPECT_EQ(LineCommands(), 2);
+        machine->Driver().ClearFaults();
+    }
+}
+
+TEST(PassParts, CutAtTheLimit) {
+    struct Case {
+        std::int64_t bytes, count, last;
+    };
+    const std::int64_t limit = engine::kSmallPartLimit;
+    for (const Case& c :
+         {Case{limit, 1, limit}, Case{2 * limit, 2, limit}, Case{2 * limit + 1, 3, 1}, Case{100, 1, 100}}) {
+        const auto parts = engine::SplitPass(c.bytes, limit);
+        EXPECT_EQ(parts.count, c.count) << c.bytes;
+        EXPECT_EQ(parts.lastBytes, c.last) << c.bytes;
+    }
+    EXPECT_EQ(engine::PartLimitForCapacity(234'881'024u), engine::kLargePartLimit) << "multiplied by 4";
+    EXPECT_EQ(engine::PartLimitForCapacity(419'430'400u), engine::kSmallPartLimit);
+    EXPECT_EQ(engine::PartLimitForCapacity(std::nullopt), engine::kSmallPartLimit);
+    EXPECT_EQ(engine::PassByteCount(100, 32, "Kyocera-KJ4A"), 200);
+    EXPECT_EQ(engine::PassByteCount(100, 32, "KM1024i"), 400);
+    EXPECT_EQ(engine::PassByteCount(100, 40, "KM1024i"), 0);
+}
+
+// A blank run pauses the boards at its first record (state 32 with its text) and the next printed
+// record restarts them, waits for printing, feeds the skipped media and prints.
+// A rear-side job, whose sender waits for the boards before every pass, keeps flowing across the run.
+TEST_F(SimulatedPassPipeline, ABlankRunPausesTheBoardsAndThePrintedPassRestartsThem) {
+    jobParam.MachineSettings.IgnoreBlank = 1;
+    jobParam.MachineSettings.BlankJumpPause = 1;
+    for (const char* file : {R"(C:\jobs\poster.prn)", R"(C:\jobs\poster_rear.prn)"}) {
+        SCOPED_TRACE(file);
+        machine->Boards().ClearTrace();
+        const int pausesBefore = Count(6542);
+        task.FilePath = file;
+        auto job = MakeEngine({{}, {-1, true}, {kPassBytes, false, 5000}});
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(BoardCommands(kMotionBoard, 0x396), 1) << "pause at the blank run";
+        EXPECT_EQ(BoardCommands(kMotionBoard, 0x398), 1) << "restart before the printed pass";
+        EXPECT_EQ(Count(6542), pausesBefore + 1);
+        EXPECT_EQ(frame.gate.MachineState(), st::kPrinting);
+        EXPECT_EQ(LineCommands(), 2);
+        EXPECT_EQ(DataTaken(), 2u * kPassBytes);
+    }
+    const auto texts = frame.sink.StateIds();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), 4201), texts.end());
+}
+
+// One-way printing: before every pass but the first, the previous pass's carriage return, then the
+// boards' report that it was printed.
+TEST_F(SimulatedPassPipeline, OneWayJobsReturnTheCarriageAfterEachPrintedPass) {
+    device->JobSettings().Unidirectional = 1;
+    ASSERT_GT(device->SendCommand(2902, 3, 1, -1, -1, 0), 0); // report every printed pass
+    ASSERT_TRUE(loop->AwaitReply(2903, 3000));
+    ASSERT_EQ(machine::PassReportFlag, 1);
+    auto job = MakeEngine({{}, {}, {}});
+    EXPECT_TRUE(Run(*job));
+    EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+    EXPECT_EQ(LineCommands(), 3);
+    EXPECT_EQ(BoardCommands(kMotionBoard, 0x313, kReturnTravel), 2);
+    EXPECT_GE(Count(4009), 2);
+    device->JobSettings().Unidirectional = 0;
+}
+
+// A pause asked for between passes holds the boards until the operator continues; a stop ends the job
+// as cancelled; a purge that fails ends it as failed.
+TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {
+    testsupport::MessageBoxRecorder boxes;
+    auto job = MakeEngine({{}, {}, {}});
+    std::thread operatorThread;
+    job->beforePass = [&](int pass) {
+        if (pass != 1)
+            return true;
+        frame.gate.SetMachineState(st::kPauseRequested);
+        operatorThread = std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            frame.gate.SetMachineState(st::kContinueRequested);
+            device->SendCommand(3016, -1, -1, -1, -1, 0); // the continue command restarts the boards
+        });
+        std::uint8_t reason = 0;
+        return job->WaitForPrintResume(st::kPauseRequested, reason);
+    };
+    EXPECT_TRUE(Run(*job));
+    operatorThread.join();
+    EXPECT_EQ(BoardCommands(kMotionBoard, 0x396), 1);
+    EXPECT_EQ(LineCommands(), 3);
+
+    struct Case {
+        std::uint8_t state;
+        int purgeResult;
+        std::uint8_t abortReason;
+    };
+    for (const Case& c : {Case{st::kCancelRequested, 1, 0}, Case{st::kPurging, 0, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        frame.purgeResult = c.purgeResult;
+        frame.purgeCode = c.purgeResult ? 0 : machine::kPurgeStageFailed;
+        auto stopped = MakeEngine({{}, {}, {}});
+        std::uint8_t reason = 0;
+        stopped->beforePass = [&](int pass) {
+            return pass != 1 || stopped->WaitForPrintResume(c.state, reason);
+        };
+        EXPECT_FALSE(Run(*stopped));
+        EXPECT_EQ(reason, c.abortReason);
+        EXPECT_LE(LineCommands(), 1);
+        EXPECT_EQ(BoardCommands(kMotionBoard, 0x392), 1) << "the job end goes out";
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Purge error!  --- 0x6D");
+}
+
+// Any offline debug mode runs the offline loops: passes are commanded without waiting for a reply.
+TEST_F(SimulatedPassPipeline, AnyNonZeroOfflineModeRunsOffline) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        machine->Boards().ClearTrace();
+        jobParam.SystemSettings.OfflineDebugMode = mode;
+        auto job = MakeEngine({{}, {}});
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(LineCommands(), 2);
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressText, RemainingTimeShareAreaAndRate) {
+    // 100 passes, 4.92 sqm, 10 s a pass: after the record of index 25.
+    const double rate = 4.92 / (100 * 10.0) * 3600;
+    EXPECT_EQ(engine::FormatProgressText(750, 25, 100, 4.92, rate),
+              "00: 12: 30(25% 1.23/4.92 sqm)(17.71 sqm/h)");
+    EXPECT_EQ(engine::FormatProgressText(0, 100, 100, 4.92, rate), "(100% 4.92/4.92 sqm)(17.71 sqm/h)");
+    EXPECT_EQ(engine::FormatProgressText(-3, 101, 100, 1, 0), "(101% 1.01/1.00 sqm)(0.00 sqm/h)");
+}
+
+} // namespace
+
+namespace {
+
+// Maintenance between passes that the board type has no frame for is not waited for: purge and
+// scraping on packet boards, the flash on a PCIe board of another type. The job runs through.
+TEST_F(SimulatedPassPipeline, MaintenanceThatIsNeverSentIsNotWaitedFor) {
+    frame.gate.FillAllowedOperations(1, 0);
+    for (const char* board : {"UV_PCIE_V3", "UV_PCIE"}) {
+        SCOPED_TRACE(board);
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        auto& m = jobParam.MachineSettings;
+        m.OutputInterface = board;
+        m.PrintVer = 4;
+        m.PurgeAlternation = 1;
+        m.ScrapeInPrint = 1;
+        m.ScrapePass = 1;
+        m.AutoFlash = std::string(board) == "UV_PCIE" ? 1 : 0;
+        m.FlashAlternation = 1;
+        const auto start = Clock::now();
+        auto job = MakeEngine({{}, {}, {}, {}});
+        EXPECT_TRUE(Run(*job));
+        EXPECT_LT(Clock::now() - start, 10s);
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(LineCommands(), 4);
+        EXPECT_EQ(frame.gate.MachineState(), st::kPrinting) << "the scraping request is undone";
+    }
+    const auto calls = frame.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestOperation 18"), calls.end());
+}
+
+} // namespace
+
+namespace {
+
+// The travel-triggered commands, each against its own media travel: the automatic control once the
+// travel passes the beam threshold, the front-beam signal once it passes the front-beam distance.
+TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
+    testsupport::ProgramFolder folder;
+    PrintParam param;
+    auto& m = param.MachineSettings;
+    m.OutputBitWidth = 16;
+    m.PrinterResolution = 300;
+    m.MmPerPulseY = 0.01;
+    m.HeadArrangement.HeadHoleNo = 64;
+    m.HeadArrangement.GroupNo = 1;
+    m.HeadArrangement.MergeBit = {-1};
+    m.DataTimeoutBidi = 5000;
+    m.IfAutoControl = 1;
+    m.DisBetweenBeamAndMedia = 40;
+    m.DisBeforePrint = 10; // 30 mm: past 3000 pulses
+    m.RVFrontBeamIfUse = 1;
+    m.RVFrontBeamDis = 15; // 1500 pulses
+    TaskRecord task;
+    task.PassCount = 5;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::TaskViewRecorder view;
+    testsupport::RecordingDevice device;
+    frame.device = &device;
+    frame.gate.SetMachineState(st::kPrinting);
+    Packers packers;
+    engine::EngineParts parts;
+    parts.packers = &packers;
+    PlayedEngine job(&frame, &view, &task, 0, 0, 0, param, parts);
+    job.passes = {{}, {}, {}, {}, {}};
+    job.startWith = 1;
+
+    std::atomic<bool> done{false};
+    std::thread boards([&] { // every pass's data is received and every move ends
+        while (!done) {
+            machine::DataReceivedEvent.Set();
+            machine::PassMotionDoneEvent.Set();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(job.Print(a, b));
+    done = true;
+    boards.join();
+
+    // Where each command went out among the passes' line commands (1000 pulses a pass).
+    std::vector<std::string> order;
+    for (const auto& c : device.Commands()) {
+        if (c.code == testsupport::RecordingDevice::kLineCommands)
+            order.push_back("pass " + std::to_string(c.p1));
+        else if (c.code == 3059 || c.code == 353)
+            order.push_back(std::to_string(c.code) + " " + std::to_string(c.p1));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"pass 0", "353 2", "pass 1", "pass 2", "3059 -1", "pass 3",
+                                               "pass 4"}));
+}
+
+} // namespace
