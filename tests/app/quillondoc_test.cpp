@@ -53,8 +53,8 @@ TEST_F(QuillonDocTest, ThreeFilesWithTheSecondFailing) {
     doc.OpenFiles({Raster("a.prn"), Raster("b.prn", 2 << 20), Raster("c.prn")});
     ASSERT_EQ(taskList->TaskCount(), 1);
     EXPECT_EQ(taskList->CellText(1, 1), "a.prn");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "文件长度错误");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "文件长度错误");
     // the preview of the first file is shown; the failed one leaves no picture behind
     EXPECT_TRUE(doc.HasPreview());
     EXPECT_EQ(hints.back(), kHintPreviewChanged);
@@ -64,8 +64,8 @@ TEST_F(QuillonDocTest, ThreeFilesWithTheSecondFailing) {
 
 TEST_F(QuillonDocTest, FileNamesAndStems) {
     doc.OpenFiles({(folder / "job.PRN").string(), Raster("x.prn")});
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, kFileNameErrorText);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, kFileNameErrorText);
     EXPECT_EQ(taskList->TaskCount(), 0);
 
     // two files of one stem get pictures of their own
@@ -192,8 +192,8 @@ TEST_F(QuillonDocTest, ViewPausesOnceForLowInkAndPaintsTheBars) {
     machine::PrintingSeconds = 7.0;
     view.OnInkBlinkTimer();
     EXPECT_EQ(pauses, 1);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "K缺墨，已暂停打印");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "K缺墨，已暂停打印");
     EXPECT_EQ(view.InkTimerInterval(), 500);
     machine::PrintingSeconds = 7.0;
     view.OnInkBlinkTimer();

@@ -400,8 +400,8 @@ TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {
         EXPECT_LE(LineCommands(), 1);
         EXPECT_EQ(BoardCommands(kMotionBoard, 0x392), 1) << "the job end goes out";
     }
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Purge error!  --- 0x6D");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Purge error!  --- 0x6D");
 }
 
 // Any offline debug mode runs the offline loops: passes are commanded without waiting for a reply.

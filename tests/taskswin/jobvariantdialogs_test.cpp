@@ -95,7 +95,7 @@ TEST_F(CutDialog, CutPrintsAndReopensOnTheSameCut) {
 
     Click(dlg.get(), CDialogCutImage::IDC_PRINT);
     EXPECT_EQ(prints, 1);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
     ASSERT_EQ(tasks::CutRegionRequest.Pending, 1);
     tasks::TakeCutRegionRequest(tasks::CutRegionRequest, task);
     dlg.reset();
@@ -113,8 +113,8 @@ TEST_F(CutDialog, CutPrintsAndReopensOnTheSameCut) {
 TEST_F(CutDialog, RefusalsAndButtonsWhilePrinting) {
     auto dlg = Open();
     Click(dlg.get(), CDialogCutImage::IDC_PRINT);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Cut info is wrong");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Cut info is wrong");
     EXPECT_EQ(prints, 0);
 
     settings.MachineSettings.ForcePrintYDir = 1;
@@ -124,7 +124,7 @@ TEST_F(CutDialog, RefusalsAndButtonsWhilePrinting) {
     Drag(*reverse, {10, 10}, {100, 100});
     Click(reverse.get(), CDialogCutImage::IDC_CUT);
     Click(reverse.get(), CDialogCutImage::IDC_PRINT);
-    EXPECT_EQ(boxes.shown.back().text, "White back and Reverse with muti cut copies is not support");
+    EXPECT_EQ(boxes.Shown().back().text, "White back and Reverse with muti cut copies is not support");
     EXPECT_EQ(tasks::CutRegionRequest.Pending, 0);
 
     for (int state : {10, 11, 22, 2}) {
@@ -138,7 +138,7 @@ TEST_F(CutDialog, RefusalsAndButtonsWhilePrinting) {
     std::filesystem::remove(folder.Path() / "job_Original.jpg");
     CDialogCutImage missing(nullptr, &task, settings, {}, {});
     EXPECT_FALSE(missing.OnInitDialog());
-    EXPECT_EQ(boxes.shown.back().text, "no Image");
+    EXPECT_EQ(boxes.Shown().back().text, "no Image");
 }
 
 class CompositeDialog : public testsupport::ProgramFolderTest {
@@ -170,13 +170,13 @@ TEST_F(CompositeDialog, StoresCheckedLayers) {
     ui::SetOpenFileHandler({});
     EXPECT_EQ(Text(&dlg, CSetupCWKWC::IDC_TOP).toStdString(), other);
     Click(&dlg, CSetupCWKWC::IDOK);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "所选择的文件无法使用此种打印模式");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "所选择的文件无法使用此种打印模式");
     EXPECT_EQ(task.SecondFilePath, (folder.Path() / "old.prn").string());
 
     SetText(&dlg, CSetupCWKWC::IDC_TOP, (folder.Path() / "gone.prn").string().c_str());
     Click(&dlg, CSetupCWKWC::IDOK);
-    EXPECT_EQ(boxes.shown.back().text, "File error!");
+    EXPECT_EQ(boxes.Shown().back().text, "File error!");
 
     SetText(&dlg, CSetupCWKWC::IDC_TOP, top.c_str());
     Click(&dlg, CSetupCWKWC::IDOK);
@@ -228,7 +228,7 @@ TEST_F(DuplexDialogs, CreateFilesHandsBothFilesOverAndSavesTheRegion) {
     EXPECT_TRUE(std::filesystem::exists(notified[1].second));
     ui::WaitPumpingUntil([] { return false; }, 50);
     EXPECT_EQ(Text(&dlg, CDbSidePrintSetupDlg::IDC_PROGRESS_TEXT), "Creating Rear prt file ... 100%");
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(Load().MachineSettings.DBPrtMPHeight, 50);
 }
 
@@ -241,8 +241,8 @@ TEST_F(DuplexDialogs, FailedBuildHandsNothingOver) {
     Click(&dlg, CDbSidePrintSetupDlg::IDC_CREATE);
     ASSERT_TRUE(ui::WaitPumpingUntil([&] { return !dlg.Building(); }, 20000));
     EXPECT_TRUE(notified.empty());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].text.find("no band line"), std::string::npos) << boxes.shown[0].text;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("no band line"), std::string::npos) << boxes.Shown()[0].text;
     EXPECT_EQ(p.MachineSettings.DBPrtMPHeight, 0);
     EXPECT_EQ(Load().MachineSettings.DBPrtMPSideExtend, 40);
 

@@ -63,8 +63,8 @@ TEST_F(OutputDialogTest, TotalsDrillDownAndUnreadableFiles) {
     EXPECT_EQ(Column(totals, 1), (std::vector<std::string>{"1", "2", "3", ""}));
     EXPECT_EQ(Column(totals, 0).back(), "合计");
     EXPECT_EQ(Column(totals, 3).back(), "10.75");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_NE(boxes.shown[0].text.find("202300.dat"), std::string::npos);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("202300.dat"), std::string::npos);
 
     mode->setCurrentIndex(2);
     year->setCurrentIndex(24);
