@@ -191,6 +191,7 @@ private:
     void UpdatePanels(int refresh);
     void CreateBars();
     void CreateDocumentViews();
+    void CreateTaskFeatureDialogs();
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;

@@ -5,7 +5,11 @@
 #include "app/mycoolbar.h"
 #include "app/quillondoc.h"
 #include "app/quillonview.h"
+#include "control/inkalarm.h"
 #include "machine/flags.h"
+#include "taskswin/cutimagedlg.h"
+#include "taskswin/dbsidedlgs.h"
+#include "taskswin/setupcwkwc.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -15,6 +19,10 @@ namespace {
 constexpr int kOpenCommand = 57601;
 constexpr int kPrintCommand = 32778;
 constexpr int kPauseCommand = 32829;
+constexpr int kCutPrintCommand = 32912;
+constexpr int kCompositeSetupCommand = 32934;
+constexpr int kDoubleSidedCommand = 32940;
+constexpr int kDuplexAdjustCommand = 32942;
 
 } // namespace
 
@@ -30,6 +38,14 @@ void CMainFrame::CreateDocumentViews() {
     };
     viewHost.pressRollerAlarm = &machine::PressRollerAlarmFlag;
     viewHost.waterFlowAlarm = &machine::WaterFlowAlarmFlag;
+    viewHost.inkLowFlag = &machine::InkLowFlag;
+    viewHost.inkLowPauseStage = &machine::InkLowPauseStage;
+    viewHost.inkAlarmText = [this] {
+        std::string text;
+        control::CInkAlarmStatus::GetInstance().GetText(text, *params_);
+        return text;
+    };
+    viewHost.inkUnitSeen = [] { return control::CInkAlarmStatus::GetInstance().Snapshot().inkUnitSeen != 0; };
     auto* view = new CQuillonView(*doc_, *params_, std::move(viewHost), this);
     setCentralWidget(view);
 
@@ -42,6 +58,11 @@ void CMainFrame::CreateDocumentViews() {
     taskHost.print = [this] { RunCommand(kPrintCommand); };
     // the task features of the other subsystems plug in as command handlers
     taskHost.runFeature = [this](int command) { RunCommand(command); };
+    taskHost.refreshDuplexAdjust = [this] {
+        auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
+        if (dialog && dialog->isVisible())
+            dialog->RefreshStatus();
+    };
     auto* tasks = new taskswin::CTaskView(*params_, std::move(taskHost));
     TaskSplitter_->SetPane(1, tasks);
     taskList_ = tasks;
@@ -50,6 +71,17 @@ void CMainFrame::CreateDocumentViews() {
     doc_->RegisterView("CTaskView", tasks,
                        [tasks](int hint, CQuillonDoc& doc) { tasks->OnUpdate(hint, &doc.OpenedFile()); });
     SetCommandHandler(kOpenCommand, [this] { doc_->OnFileOpen(); });
+    if (!openRipFile)
+        openRipFile = [this](const std::string& path, int flag) { doc_->OpenRipFile(path, flag); };
+    if (!deleteTaskByFile)
+        deleteTaskByFile = [tasks](const std::string& path, int deleteFile) {
+            tasks->DeleteTaskByFile(path, deleteFile != 0);
+        };
+    if (!setInkLevels)
+        setInkLevels = [this](const control::InkLevels& levels) { doc_->SetInkLevelsLow(levels); };
+    if (!setInkLevels2)
+        setInkLevels2 = [this](const control::InkLevels& levels) { doc_->SetInkLevelsHigh(levels); };
+    CreateTaskFeatureDialogs();
     if (!loadTasks)
         loadTasks = [tasks] { tasks->LoadTasks(); };
     connect(this, &CMainFrame::LanguageChanged, tasks, [tasks, view] {
@@ -57,6 +89,46 @@ void CMainFrame::CreateDocumentViews() {
         view->OnRecreateButtons();
     });
     connect(this, &CMainFrame::SettingsReloaded, tasks, &taskswin::CTaskView::UpdateSelectionMode);
+}
+
+// The dialogs of the task menu's features: cut printing, the composite set-up and double-sided printing.
+void CMainFrame::CreateTaskFeatureDialogs() {
+    auto current = [this] { return taskList_ ? taskList_->List().CurrentTask : nullptr; };
+    SetCommandHandler(kCutPrintCommand, [this, current] {
+        if (TaskRecord* task = current()) {
+            taskswin::CDialogCutImage dialog(
+                this, task, *params_, [this] { return MachineState(); },
+                [this] { RunCommand(kPrintCommand); });
+            dialog.exec();
+        }
+    });
+    SetCommandHandler(kCompositeSetupCommand, [this, current] {
+        if (TaskRecord* task = current()) {
+            taskswin::CSetupCWKWC dialog(task, this);
+            dialog.exec();
+        }
+    });
+    SetCommandHandler(kDoubleSidedCommand, [this, current] {
+        if (TaskRecord* task = current()) {
+            taskswin::CDbSidePrintSetupDlg dialog(
+                task->FilePath, *params_,
+                [this](unsigned code, const std::string& path) {
+                    SendFrameNotify(static_cast<int>(code), 0, path);
+                },
+                this);
+            dialog.exec();
+        }
+    });
+    // the fine adjustment stays open beside the frame and is made once
+    SetCommandHandler(kDuplexAdjustCommand, [this] {
+        auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
+        if (!dialog) {
+            dialog = new taskswin::CDbPrintingAdjust(*params_, this);
+            dialog->setWindowFlag(Qt::Window);
+        }
+        dialog->show();
+        dialog->raise();
+    });
 }
 
 } // namespace app

@@ -17,6 +17,7 @@
 #include "sim/boards.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskarchive.h"
+#include "taskswin/dbsidedlgs.h"
 #include "taskswin/taskview.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -495,3 +496,17 @@ TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
 }
 
 } // namespace
+
+TEST_F(FrameTest, FineAdjustOfDoubleSidedPrintingOpensOnceBesideTheFrame) {
+    WriteMachine({{"PrintVer", "4"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->findChild<taskswin::CDbPrintingAdjust*>(), nullptr);
+    frame->RunCommand(32942);
+    frame->RunCommand(32942);
+    const auto dialogs = frame->findChildren<taskswin::CDbPrintingAdjust*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0]->isVisible());
+    dialogs[0]->reject();
+    EXPECT_FALSE(dialogs[0]->isVisible()) << "closing only hides it";
+}
