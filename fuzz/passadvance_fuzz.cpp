@@ -6,6 +6,7 @@
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/stub_packer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-class FuzzPacker : public CDataTransfer {
-public:
-    bool PackPass16(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass24(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass48(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass64(std::uint8_t*, int, PassChannelTable*, std::int32_t) override { return true; }
-    bool PackPass32Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-    bool PackPass64Dual(std::uint8_t*, std::uint8_t*, int, PassChannelTable*, PassChannelTable*,
-                        std::int32_t) override {
-        return true;
-    }
-};
 
 // Writes one byte into every row it is asked to fill, within the rows and the gap and flag tables.
 class TouchLoader : public CLoadData {
@@ -168,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loader.WindowEntries = in.Small() & 7;
     PackerJob job;
     job.Param = &p;
-    FuzzPacker packer;
+    testsupport::StubPacker packer;
     packer.RowSetLimitBytes = 16 << 20;
     if (!packer.Init(job, &task, &loader, in.Small() & 1, 0, 0))
         return 0;

@@ -94,6 +94,26 @@ protected:
         return tags;
     }
 
+    // A packer of one head group that skips blank columns; the head prints columns 100 to 899 forward
+    // and 905 down to 106 in reverse, with calibration errors 4 and -2.
+    const HeadChannel& SkippingBlankColumns(std::uint8_t bidirectional) {
+        packer.IgnoreBlank = 1;
+        packer.Bidirectional = bidirectional;
+        packer.BufferRowCount = 4;
+        packer.Rows = TaggedRows(4);
+        packer.FirstPassOfGroup = {1};
+        packer.BlankStartColumn = {-1};
+        HeadChannel head;
+        head.FwdLow = 100;
+        head.FwdHigh = 899;
+        head.RevHigh = 905;
+        head.RevLow = 106;
+        head.ForwardError = 4;
+        head.ReverseError = -2;
+        packer.Heads = {head};
+        return packer.Heads[0];
+    }
+
     RecordingLoader loader;
     TestPacker packer;
 };
@@ -250,21 +270,7 @@ TEST_F(PassAdvanceTest, CopiesAcrossGetTheirGapsAndNeverReadPastTheSettingsLists
 }
 
 TEST_F(PassAdvanceTest, HeadWindowsOfABidirectionalJobFollowTheBlankColumns) {
-    packer.IgnoreBlank = 1;
-    packer.Bidirectional = 1;
-    packer.BufferRowCount = 4;
-    packer.Rows = TaggedRows(4);
-    packer.FirstPassOfGroup = {1};
-    packer.BlankStartColumn = {-1};
-    HeadChannel head;
-    head.FwdLow = 100;
-    head.FwdHigh = 899;
-    head.RevHigh = 905;
-    head.RevLow = 106;
-    head.ForwardError = 4;
-    head.ReverseError = -2;
-    packer.Heads = {head};
-    const HeadChannel& h = packer.Heads[0];
+    const HeadChannel& h = SkippingBlankColumns(1);
 
     // 2 blank bytes on the left (16 columns), 3 on the right (24).
     loader.Window(2, 3);
@@ -303,17 +309,7 @@ TEST_F(PassAdvanceTest, HeadWindowsOfABidirectionalJobFollowTheBlankColumns) {
 }
 
 TEST_F(PassAdvanceTest, OneWayJobStartsLaterPassesAtTheFirstPrintedColumn) {
-    packer.IgnoreBlank = 1;
-    packer.Bidirectional = 0;
-    packer.BufferRowCount = 4;
-    packer.Rows = TaggedRows(4);
-    packer.FirstPassOfGroup = {1};
-    packer.BlankStartColumn = {-1};
-    HeadChannel head;
-    head.FwdLow = 100;
-    head.FwdHigh = 899;
-    packer.Heads = {head};
-    const HeadChannel& h = packer.Heads[0];
+    const HeadChannel& h = SkippingBlankColumns(0);
     task.MirrorIndex = 1; // the margins change sides
 
     loader.Window(3, 1);
