@@ -266,8 +266,11 @@ void CPrint::SendJobEnd() {
 }
 
 void CPrint::AdvanceMaskRow(int rows) {
-    m_nMaskRowOffset =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(m_nMaskRowOffset) + rows) % kMaskPlaneRows);
+    // Steps from the step tables may be negative; the offset stays a row of the planes.
+    std::int64_t row = (static_cast<std::int64_t>(m_nMaskRowOffset) + rows) % kMaskPlaneRows;
+    if (row < 0)
+        row += kMaskPlaneRows;
+    m_nMaskRowOffset = static_cast<std::int32_t>(row);
 }
 
 double CPrint::GetArcYOffset(int i) const {

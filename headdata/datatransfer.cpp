@@ -171,23 +171,13 @@ bool CDataTransfer::SetImageGeometry() {
     const std::int64_t copies = t.HorizontalCopies;
     const std::int64_t lineBytes = t.BytesPerLine;
     const std::int64_t cutWidth = std::int64_t{t.CutLastByte} - t.CutFirstByte + 1;
-    const double x = t.PrintXResolution;
     std::int64_t image = 0;
     if (copies <= 1) {
         image = t.CutEnabled ? cutWidth : lineBytes;
     } else if (m.OriginPrintStyle == 1 && m.Origin == 1) {
         // Six paper positions, whatever the copy count.
-        auto entry = [](const IntList& list, int i) {
-            return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : 0;
-        };
-        std::int64_t gaps = 0;
-        for (int i = 1; i < 6; ++i) {
-            const int paper = entry(m.PaperWidthList, i - 1);
-            const int extra = entry(m.MultiTaskGapHoriList, i);
-            const double gapMm =
-                paper == 0 ? extra : TruncSat(paper - static_cast<double>(lineBytes) * 8 / x * 25.4 + extra);
-            gaps += TruncSat(gapMm / 25.4 * x * 0.125);
-        }
+        const auto six = PaperPositionGapBytes(false);
+        const std::int64_t gaps = std::accumulate(six.begin(), six.end(), std::int64_t{0});
         image = copies * lineBytes + gaps;
     } else {
         // The gap list's last entry stands for every copy past it, so the gaps are asked only that far.

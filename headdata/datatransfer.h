@@ -151,6 +151,31 @@ public:
     void DrawStripAlt(int lines, int draw, int g);
     void PrepareTestPass();
 
+    // Advances the pass rows by `s` rows for the next pass: rows that stay under the heads move down by
+    // exchanging row buffers (no row bytes are copied), the loader places the new lines (`a` lines the
+    // last read delivered) into the freed rows, the strip is drawn, and with IgnoreBlank the head
+    // windows narrow to the printed part. `k` nozzle pitches at the top stay in place. Returns the
+    // result of the last placement call (0 without a loader).
+    std::int32_t LoadNextPass(std::int32_t s, std::int32_t a, std::int32_t k);
+    // Feed of a pass in feed-motor pulses, at least 0: n = -1 feeds PassLines without carry; any other
+    // n is a line count, and the fraction of a pulse is carried to the next call.
+    std::int32_t GetFeedPulses(std::int32_t n);
+    // The same for the roller flat-bed set-up.
+    std::int32_t GetRollerFeedPulses(std::int32_t n);
+    // Whole Z pulses of a beam move of `mm`, at least 0; the fraction is dropped.
+    std::int32_t MmToZPulses(double mm) const;
+    double SetFeedOffsetMm(double mm) {
+        FeedOffsetMm = mm;
+        return FeedOffsetMm;
+    }
+    // Exchanges the buffers of rows j - s and j for j from lo + s up to hi - 1: rows [lo + s, hi) move
+    // to [lo, hi - s) and the old rows [lo, lo + s) end up at [hi - s, hi). The range is clipped to the
+    // set; a step outside 1 to hi - lo - 1 moves nothing.
+    static void RotateRows(RowSet& rows, std::int64_t lo, std::int64_t hi, std::int64_t s);
+    // Byte gaps before each of the six paper positions of a multi-copy job (entry 0 is 0); lists of the
+    // settings shorter than six entries count as 0 past their ends.
+    std::array<std::int32_t, 6> PaperPositionGapBytes(bool typesetForm) const;
+
     // The two feather masks of this colour and the job's tables; 0, changing nothing, without a feather
     // mask builder. `perChannel` takes the colour's own pair instead of the K pair.
     int SelectMasks(std::int32_t perChannel);
@@ -289,6 +314,15 @@ private:
     void SetBit(std::vector<std::uint8_t>& row, std::int64_t column) const;
     std::vector<std::uint8_t>* NozzleRowOf(int g, int n);
     std::int32_t TravelPulses(std::int64_t columns) const;
+    // Feed pulses from the step-table lists chosen for the pass (line and micro steps), the micro-step
+    // unit and the pulse size.
+    std::int32_t FeedPulsesFrom(const std::vector<std::int32_t>* lineSteps,
+                                const std::vector<std::int32_t>* microSteps, double microUnit, double pulseMm,
+                                std::int32_t n);
+    std::int32_t PlaceNewLines(RowSet& rows, std::int32_t first, std::int32_t s, std::int32_t a,
+                               std::int32_t sourceFile, std::int32_t whiteFlag);
+    void UpdateBlankState();
+    void UpdateHeadWindows();
     void AddFeatherBand(std::int32_t s, std::int32_t a);
     void AddHalfFeatherBand(std::int32_t half, std::int32_t a);
 };

@@ -156,13 +156,16 @@ TEST_F(EngineFixture, GroupLoopPrintsTheSubTaskOfTheLoopIndex) {
     machine::GroupPrintReadyFlag = 0;
 }
 
-TEST_F(EngineFixture, MaskRowWrapsInSignedArithmeticAndArcGettersWithoutTables) {
+TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
     auto e = Make();
     e->AdvanceMaskRow(3199);
     e->AdvanceMaskRow(1);
     EXPECT_EQ(e->m_nMaskRowOffset, 0);
+    // A negative step never leaves a negative row.
     e->AdvanceMaskRow(-1);
-    EXPECT_EQ(e->m_nMaskRowOffset, -1);
+    EXPECT_EQ(e->m_nMaskRowOffset, 3199);
+    e->AdvanceMaskRow(-6401);
+    EXPECT_EQ(e->m_nMaskRowOffset, 3198);
     EXPECT_EQ(e->GetArcYOffset(5), 0.0);
     EXPECT_EQ(e->GetArcBeamOffset(304), 0.0);
     EXPECT_EQ(e->GetArcAnglePulses(0), 0);
