@@ -32,6 +32,20 @@ inline void SetDot(std::uint8_t* row, std::int64_t d, int bitsPerDot) {
         row[d >> 3] |= static_cast<std::uint8_t>(0x80 >> (d & 7));
 }
 
+// a mod d for a fixed d of at least 1, by multiplication (the zone loops take one per dot and row).
+class Modulo {
+public:
+    explicit Modulo(std::uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
+    std::uint32_t operator()(std::uint32_t a) const {
+        const std::uint64_t low = m_ * a;
+        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
+    }
+
+private:
+    std::uint64_t m_;
+    std::uint32_t d_;
+};
+
 // Draws with the process-wide generator through a copy held for the loop, stored back when done.
 class Draws {
 public:
@@ -51,6 +65,7 @@ void SplitColumns(std::initializer_list<MaskRowTable*> lower, std::initializer_l
                   int rows, int rowBytes, int bitsPerDot, bool skipRepeatedDraws) {
     const std::int64_t dots = std::int64_t{rowBytes} * 8 / bitsPerDot;
     Draws rng;
+    const Modulo modulo(static_cast<std::uint32_t>(rows) + 1);
     int previous = 0;
     for (std::int64_t d = 0; d < dots; ++d) {
         for (int j = 0; j < rows; ++j) {
@@ -58,7 +73,7 @@ void SplitColumns(std::initializer_list<MaskRowTable*> lower, std::initializer_l
             if (skipRepeatedDraws && draw == previous)
                 draw = rng.Next();
             previous = draw;
-            for (MaskRowTable* table : j < draw % (rows + 1) ? lower : upper)
+            for (MaskRowTable* table : j < static_cast<int>(modulo(draw)) ? lower : upper)
                 SetDot((*table)[j].data(), d, bitsPerDot);
         }
     }
@@ -81,14 +96,47 @@ const char* ModeText(int kind) {
     }
 }
 
-// The edge of a wave or curve feather: rows of column d above `edge` go to mask B, rows past
-// edge + span - 1 to mask A, the rows between by a draw mod `span` each.
-void DrawEdgeColumn(FeatherMaskPlane& a, FeatherMaskPlane& b, std::int64_t d, int bitsPerDot, int edge,
-                    int span, Draws& rng) {
-    for (int j = 0; j < a.Rows(); ++j) {
-        const int k = j - edge;
-        const bool toB = k < 0 ? true : k > span - 1 ? false : k < rng.Next() % span;
-        SetDot(toB ? b.Row(j) : a.Row(j), d, bitsPerDot);
+// The edge of a wave or curve feather, dot column by dot column: rows of column d above edgeOf(d) go to
+// mask B, rows past edgeOf(d) + span - 1 to mask A, the rows between by a draw mod `span` each, drawn
+// in column and then row order. Every dot of the row goes to one of the two masks. The columns are
+// gathered a few bytes at a time in a small buffer of every row, which is then written out row by row.
+template <typename EdgeOf>
+void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsPerDot, int span,
+               EdgeOf edgeOf) {
+    constexpr int kBlockBytes = 16;
+    const int rows = a.Rows();
+    const int dotsPerByte = 8 / bitsPerDot;
+    const Modulo modulo(static_cast<std::uint32_t>(span));
+    std::vector<std::uint8_t> toB(static_cast<std::size_t>(rows) * kBlockBytes);
+    Draws rng;
+    for (int first = 0; first < rowBytes; first += kBlockBytes) {
+        const int bytes = std::min(kBlockBytes, rowBytes - first);
+        std::fill(toB.begin(), toB.end(), 0);
+        for (std::int64_t d = std::int64_t{first} * dotsPerByte;
+             d < std::int64_t{first + bytes} * dotsPerByte; ++d) {
+            const int byte = static_cast<int>(d / dotsPerByte) - first;
+            const auto bits =
+                static_cast<std::uint8_t>(bitsPerDot == 2 ? 0xC0 >> (2 * (d & 3)) : 0x80 >> (d & 7));
+            const int edge = edgeOf(d);
+            const int drawFrom = std::clamp(edge, 0, rows);
+            const int drawTo =
+                static_cast<int>(std::clamp<std::int64_t>(std::int64_t{edge} + span, drawFrom, rows));
+            std::uint8_t* cell = toB.data() + byte;
+            for (int j = 0; j < drawFrom; ++j)
+                cell[j * kBlockBytes] |= bits;
+            for (int j = drawFrom; j < drawTo; ++j)
+                if (j - edge < static_cast<int>(modulo(static_cast<std::uint32_t>(rng.Next()))))
+                    cell[j * kBlockBytes] |= bits;
+        }
+        for (int j = 0; j < rows; ++j) {
+            const std::uint8_t* cells = toB.data() + static_cast<std::size_t>(j) * kBlockBytes;
+            std::uint8_t* rowA = a.Row(j) + first;
+            std::uint8_t* rowB = b.Row(j) + first;
+            for (int k = 0; k < bytes; ++k) {
+                rowB[k] = cells[k];
+                rowA[k] = static_cast<std::uint8_t>(~cells[k]);
+            }
+        }
     }
 }
 
@@ -192,14 +240,11 @@ bool FeatherMaskSet::BuildWave(int rows, int rowBytes, double xDpi, double waveL
     const int w = ZoneRows - 2 * b;
     const double waveDots = FeatherWaveLengthDots(xDpi, waveLengthMm);
     CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
-    FeatherMaskPlane& a = builder->FirstMask(kFeatherK);
-    FeatherMaskPlane& bMask = builder->SecondMask(kFeatherK);
-    const std::int64_t dots = std::int64_t{ZoneRowBytes} * 8 / bits;
-    Draws rng;
-    for (std::int64_t d = 0; d < dots; ++d) {
-        const double y = std::sin(2 * std::numbers::pi * static_cast<double>(d) * bits / waveDots);
-        DrawEdgeColumn(a, bMask, d, bits, b + static_cast<int>(std::trunc(y * b)), w + 2, rng);
-    }
+    DrawEdges(builder->FirstMask(kFeatherK), builder->SecondMask(kFeatherK), ZoneRowBytes, bits, w + 2,
+              [&](std::int64_t d) {
+                  const double y = std::sin(2 * std::numbers::pi * static_cast<double>(d) * bits / waveDots);
+                  return b + static_cast<int>(std::trunc(y * b));
+              });
     BuiltKind = 2;
     return true;
 }
@@ -226,12 +271,13 @@ bool FeatherMaskSet::BuildCurve(int rows, int rowBytes, double xDpi, double wave
             return false;
         }
     }
+    // (the curve runs past the row's last column; a missing sample would take the last one)
     CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
-    FeatherMaskPlane& a = builder->FirstMask(kFeatherK);
-    FeatherMaskPlane& b = builder->SecondMask(kFeatherK);
-    Draws rng;
-    for (std::int64_t i = 0; i < columns && i < static_cast<std::int64_t>(samples.size()); ++i)
-        DrawEdgeColumn(a, b, i, 1, samples[static_cast<std::size_t>(i)].y, e + 1, rng);
+    DrawEdges(builder->FirstMask(kFeatherK), builder->SecondMask(kFeatherK), ZoneRowBytes, 1, e + 1,
+              [&](std::int64_t i) {
+                  const auto n = static_cast<std::int64_t>(samples.size());
+                  return n == 0 ? 0 : samples[static_cast<std::size_t>(std::min(i, n - 1))].y;
+              });
     BuiltKind = 2;
     return true;
 }
