@@ -7,6 +7,7 @@
 #include "engine/print.h"
 #include "headdata/maskrandom.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/idle_engine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +21,11 @@ constexpr int kColumns = 45000;
 constexpr int kReferencePasses = 8;
 constexpr int kReferenceZoneRows = 512; // the built-in mask's feather lines
 
-class MaskEngine : public engine::CPrint {
-public:
-    using CPrint::CPrint;
-    bool RunPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    int GetPassCount() override { return m_nPasses; }
-};
-
 // One job's engine on the reference machine; `thick` takes the densest pass masks the settings allow.
 struct ReferenceJob {
     PrintParam param;
     TaskRecord task;
-    std::unique_ptr<MaskEngine> engine;
+    std::unique_ptr<testsupport::IdleEngine> engine;
 
     ReferenceJob(int passes, int bits, bool thick) {
         auto& m = param.MachineSettings;
@@ -51,7 +42,7 @@ struct ReferenceJob {
         task.PrintXResolution = 720;
         task.PrintYResolution = 360;
         task.FeatherFlag = 1;
-        engine = std::make_unique<MaskEngine>(nullptr, nullptr, &task, 0, 0, 0, param);
+        engine = std::make_unique<testsupport::IdleEngine>(nullptr, nullptr, &task, 0, 0, 0, param);
     }
 
     void BuildPassMasks(int bits) {

@@ -4,6 +4,7 @@
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/idle_engine.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@
 namespace {
 
 using engine::CPrint;
-
-class MaskEngine : public CPrint {
-public:
-    using CPrint::CPrint;
-    bool RunPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    int GetPassCount() override { return m_nPasses; }
-};
 
 struct JobMasks : testsupport::ProgramFolderTest {
     PrintParam param;
@@ -48,10 +39,10 @@ struct JobMasks : testsupport::ProgramFolderTest {
     }
     ~JobMasks() override { headdata::ReleaseMaskRandomSeed(); }
 
-    std::unique_ptr<MaskEngine> Make(int passes, int bits = 1) {
+    std::unique_ptr<testsupport::IdleEngine> Make(int passes, int bits = 1) {
         task.PassCount = passes;
         task.GreyBits = bits;
-        return std::make_unique<MaskEngine>(nullptr, nullptr, &task, 0, 0, 0, param);
+        return std::make_unique<testsupport::IdleEngine>(nullptr, nullptr, &task, 0, 0, 0, param);
     }
 
     // The passtime.txt lines of the day.
