@@ -50,13 +50,6 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
                std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
                const PrintParam& param, EngineParts parts)
     : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
-    if (!m_parts.buildRandomPassMasks)
-        m_parts.buildRandomPassMasks = [](CPrint& engine, int bitsPerPixel) {
-            if (bitsPerPixel == 2)
-                engine.BuildRandomPassMasks2Bit();
-            else
-                engine.BuildRandomPassMasks1Bit();
-        };
     // Step 2: the side of a double-sided job.
     if (task)
         m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
@@ -122,6 +115,14 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
         m_pMaskPlanesB.clear();
         m_bMaskPlanesMissing = true;
     }
+    // The planes are filled by the job's own builders unless another one is plugged in.
+    if (!m_parts.buildRandomPassMasks)
+        m_parts.buildRandomPassMasks = [](CPrint& engine, int bitsPerPixel) {
+            if (bitsPerPixel == 2)
+                engine.BuildRandomPassMasks2Bit();
+            else
+                engine.BuildRandomPassMasks1Bit();
+        };
 }
 
 CPrint::~CPrint() {
