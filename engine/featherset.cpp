@@ -1,8 +1,146 @@
 #include "engine/featherset.h"
 
+#include "headdata/feathercurve.h"
 #include "headdata/feathermask.h"
+#include "headdata/masklist.h"
+#include "headdata/maskrandom.h"
+#include "params/logwriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace engine {
+
+namespace {
+
+MaskRowTable MakeTable(int rows, int rowBytes) {
+    return MaskRowTable(static_cast<std::size_t>(rows),
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(rowBytes) + kFeatherRowSlack));
+}
+
+// Sets dot `d` of a row: 1 bit, or 2 bits of value 3.
+inline void SetDot(std::uint8_t* row, std::int64_t d, int bitsPerDot) {
+    if (bitsPerDot == 2)
+        row[d >> 2] |= static_cast<std::uint8_t>(0xC0 >> (2 * (d & 3)));
+    else
+        row[d >> 3] |= static_cast<std::uint8_t>(0x80 >> (d & 7));
+}
+
+// a mod d for a fixed d of at least 1, by multiplication (the zone loops take one per dot and row).
+class Modulo {
+public:
+    explicit Modulo(std::uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
+    std::uint32_t operator()(std::uint32_t a) const {
+        const std::uint64_t low = m_ * a;
+        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
+    }
+
+private:
+    std::uint64_t m_;
+    std::uint32_t d_;
+};
+
+// Draws with the process-wide generator through a copy held for the loop, stored back when done.
+class Draws {
+public:
+    Draws() : rng_(headdata::ProcessMaskRandom()) {}
+    ~Draws() { headdata::ProcessMaskRandom() = rng_; }
+    Draws(const Draws&) = delete;
+    Draws& operator=(const Draws&) = delete;
+    int Next() { return rng_.Next(); }
+
+private:
+    headdata::MaskRandom rng_;
+};
+
+// Splits every dot column of a zone between two pairs of tables: row j of a column goes to `lower`
+// when j is below the column's draw mod (rows + 1), else to `upper`.
+void SplitColumns(std::initializer_list<MaskRowTable*> lower, std::initializer_list<MaskRowTable*> upper,
+                  int rows, int rowBytes, int bitsPerDot, bool skipRepeatedDraws) {
+    const std::int64_t dots = std::int64_t{rowBytes} * 8 / bitsPerDot;
+    Draws rng;
+    const Modulo modulo(static_cast<std::uint32_t>(rows) + 1);
+    int previous = 0;
+    for (std::int64_t d = 0; d < dots; ++d) {
+        for (int j = 0; j < rows; ++j) {
+            int draw = rng.Next();
+            if (skipRepeatedDraws && draw == previous)
+                draw = rng.Next();
+            previous = draw;
+            for (MaskRowTable* table : j < static_cast<int>(modulo(draw)) ? lower : upper)
+                SetDot((*table)[j].data(), d, bitsPerDot);
+        }
+    }
+}
+
+const char* ModeText(int kind) {
+    switch (kind) {
+    case 0:
+        return ",  Mode: Random";
+    case 1:
+        return ",  Mode: Average";
+    case 2:
+        return ",  Mode: Cos";
+    case 3:
+        return ",  Mode: Sqrt";
+    case 4:
+        return ",  Mode: Image";
+    default:
+        return "";
+    }
+}
+
+// The edge of a wave or curve feather, dot column by dot column: rows of column d above edgeOf(d) go to
+// mask B, rows past edgeOf(d) + span - 1 to mask A, the rows between by a draw mod `span` each, drawn
+// in column and then row order. Every dot of the row goes to one of the two masks. The columns are
+// gathered a few bytes at a time in a small buffer of every row, which is then written out row by row.
+template <typename EdgeOf>
+void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsPerDot, int span,
+               EdgeOf edgeOf) {
+    constexpr int kBlockBytes = 16;
+    const int rows = a.Rows();
+    const int dotsPerByte = 8 / bitsPerDot;
+    const Modulo modulo(static_cast<std::uint32_t>(span));
+    std::vector<std::uint8_t> toB(static_cast<std::size_t>(rows) * kBlockBytes);
+    Draws rng;
+    for (int first = 0; first < rowBytes; first += kBlockBytes) {
+        const int bytes = std::min(kBlockBytes, rowBytes - first);
+        std::fill(toB.begin(), toB.end(), 0);
+        for (std::int64_t d = std::int64_t{first} * dotsPerByte;
+             d < std::int64_t{first + bytes} * dotsPerByte; ++d) {
+            const int byte = static_cast<int>(d / dotsPerByte) - first;
+            const auto bits =
+                static_cast<std::uint8_t>(bitsPerDot == 2 ? 0xC0 >> (2 * (d & 3)) : 0x80 >> (d & 7));
+            const int edge = edgeOf(d);
+            const int drawFrom = std::clamp(edge, 0, rows);
+            const int drawTo =
+                static_cast<int>(std::clamp<std::int64_t>(std::int64_t{edge} + span, drawFrom, rows));
+            std::uint8_t* cell = toB.data() + byte;
+            for (int j = 0; j < drawFrom; ++j)
+                cell[j * kBlockBytes] |= bits;
+            for (int j = drawFrom; j < drawTo; ++j)
+                if (j - edge < static_cast<int>(modulo(static_cast<std::uint32_t>(rng.Next()))))
+                    cell[j * kBlockBytes] |= bits;
+        }
+        for (int j = 0; j < rows; ++j) {
+            const std::uint8_t* cells = toB.data() + static_cast<std::size_t>(j) * kBlockBytes;
+            std::uint8_t* rowA = a.Row(j) + first;
+            std::uint8_t* rowB = b.Row(j) + first;
+            for (int k = 0; k < bytes; ++k) {
+                rowB[k] = cells[k];
+                rowA[k] = static_cast<std::uint8_t>(~cells[k]);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void FeatherMaskSet::Free() {
     RowStore1.clear();
@@ -21,6 +159,127 @@ void FeatherMaskSet::Free() {
     ZoneRowBytes = 0;
     BuiltKind = 0;
     HasRowStores = 0;
+}
+
+bool FeatherMaskSet::Prepare(int rows, int rowBytes, int wantRowStores, int halfMasks) {
+    Free();
+    rows = std::max(rows, 0);
+    rowBytes = std::max(rowBytes, 0);
+    HasRowStores = wantRowStores;
+    ZoneRows = rows;
+    ZoneRowBytes = rowBytes;
+    if (!CreateFeatherMaskBuilder(rows, rowBytes)) {
+        Free();
+        return false;
+    }
+    CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
+    MaskA = &builder->FirstMask(kFeatherK);
+    MaskB = &builder->SecondMask(kFeatherK);
+    try {
+        if (CwcLayout)
+            for (MaskRowTable* t : {&CwcMask1, &CwcMask2, &CwcMask3, &CwcMask4})
+                *t = MakeTable(rows, rowBytes);
+        if (halfMasks) {
+            HalfMaskA = MakeTable(rows / 2, rowBytes);
+            HalfMaskB = MakeTable(rows / 2, rowBytes);
+        }
+        if (wantRowStores)
+            for (std::vector<MaskRowTable>* store : {&RowStore1, &RowStore2, &RowStore3})
+                store->assign(kColourSlots, MakeTable(rows, rowBytes));
+    } catch (const std::bad_alloc&) {
+        Free();
+        return false;
+    } catch (const std::length_error&) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+bool FeatherMaskSet::BuildRandom(int rows, int rowBytes, int wantRowStores, int bitsPerDot,
+                                 int whiteOverlap) {
+    if (!Prepare(rows, rowBytes, wantRowStores, whiteOverlap))
+        return false;
+    headdata::SeedMaskRandomWithTime();
+    const auto start = std::chrono::steady_clock::now();
+
+    const AppliedMaskRecord mask = GetAppliedMask();
+    const float s = static_cast<float>(mask.nStartPercent / 100.0);
+    if (!GetFeatherMaskBuilder()->BuildFeatherMask(bitsPerDot, mask.nMaskKind, s, 1.0f - s, mask.nAddScale,
+                                                   mask.nNiose, mask.nBigX, mask.nBigY, mask.nSpColorMode,
+                                                   mask)) {
+        Free();
+        return false;
+    }
+    const int bits = bitsPerDot == 2 ? 2 : 1;
+    if (!CwcMask1.empty())
+        SplitColumns({&CwcMask2, &CwcMask4}, {&CwcMask1, &CwcMask3}, ZoneRows, ZoneRowBytes, bits, bits == 1);
+    if (!HalfMaskA.empty())
+        SplitColumns({&HalfMaskB}, {&HalfMaskA}, ZoneRows / 2, ZoneRowBytes, bits, false);
+
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    char line[128];
+    int n = std::snprintf(line, sizeof line, "Feather build time: %.3f sec", ms / 1000.0);
+    if (mask.nMaskKind == 5)
+        std::snprintf(line + n, sizeof line - n, ",  Mode: Big point %dx%d", mask.nBigX, mask.nBigY);
+    else
+        std::snprintf(line + n, sizeof line - n, "%s", ModeText(mask.nMaskKind));
+    params::WriteLog(params::kPassTimeLog, line, false);
+    BuiltKind = 1;
+    return true;
+}
+
+bool FeatherMaskSet::BuildWave(int rows, int rowBytes, double xDpi, double waveLengthMm, int wantRowStores,
+                               int bitsPerDot) {
+    if (!Prepare(rows, rowBytes, wantRowStores, 0))
+        return false;
+    headdata::SeedMaskRandomWithTime();
+    const int bits = bitsPerDot == 2 ? 2 : 1;
+    const int b = (ZoneRows + 1) / 8;
+    const int w = ZoneRows - 2 * b;
+    const double waveDots = FeatherWaveLengthDots(xDpi, waveLengthMm);
+    CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
+    DrawEdges(builder->FirstMask(kFeatherK), builder->SecondMask(kFeatherK), ZoneRowBytes, bits, w + 2,
+              [&](std::int64_t d) {
+                  const double y = std::sin(2 * std::numbers::pi * static_cast<double>(d) * bits / waveDots);
+                  return b + static_cast<int>(std::trunc(y * b));
+              });
+    BuiltKind = 2;
+    return true;
+}
+
+bool FeatherMaskSet::BuildCurve(int rows, int rowBytes, double xDpi, double waveLengthMm, int wantRowStores) {
+    if (!Prepare(rows, rowBytes, wantRowStores, 0))
+        return false;
+    headdata::SeedMaskRandomWithTime();
+    const int e = (ZoneRows + 1) / 2;
+    const int g = FeatherCurveWaveLengthDots(xDpi, waveLengthMm);
+    const std::int64_t columns = std::int64_t{ZoneRowBytes} * 8;
+    std::vector<CurveSample> samples;
+    {
+        Draws rng;
+        std::vector<CurvePoint> points{{0.0, static_cast<double>(rng.Next() % (e + 1))}};
+        for (std::int64_t x = 0; x < columns; x += 3 * std::int64_t{g})
+            for (int i = 1; i <= 3; ++i)
+                points.push_back({static_cast<double>(x + i * std::int64_t{g}),
+                                  static_cast<double>(rng.Next() % (e + 1))});
+        try {
+            BuildClosedCurve(points, samples, 1.0 / g);
+        } catch (const std::bad_alloc&) {
+            Free();
+            return false;
+        }
+    }
+    // (the curve runs past the row's last column; a missing sample would take the last one)
+    CFeatherMaskBuilder* builder = GetFeatherMaskBuilder();
+    DrawEdges(builder->FirstMask(kFeatherK), builder->SecondMask(kFeatherK), ZoneRowBytes, 1, e + 1,
+              [&](std::int64_t i) {
+                  const auto n = static_cast<std::int64_t>(samples.size());
+                  return n == 0 ? 0 : samples[static_cast<std::size_t>(std::min(i, n - 1))].y;
+              });
+    BuiltKind = 2;
+    return true;
 }
 
 } // namespace engine

@@ -25,6 +25,8 @@ PackerJob PackerJobOf(CPrint& print) {
                          TableOf(set.CwcMask4)};
     job.Masks.HalfMaskA = TableOf(set.HalfMaskA);
     job.Masks.HalfMaskB = TableOf(set.HalfMaskB);
+    auto storeOf = [](const std::vector<MaskRowTable>& store) { return store.empty() ? nullptr : &store; };
+    job.Masks.RowStores = {storeOf(set.RowStore1), storeOf(set.RowStore2), storeOf(set.RowStore3)};
     return job;
 }
 

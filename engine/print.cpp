@@ -83,6 +83,7 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
         m_nPasses = Clamped32(std::int64_t{m_pTask->PassCount} * (interleave ? 2 : 1));
     }
     m_nGroups = h.GroupNo;
+    m_featherMasks.CwcLayout = h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite == 0 ? 1 : 0;
     m_strHeadType = m.CurrentPrinter.HeadManufacturer;
 
     // Steps 5 and 6.
@@ -117,6 +118,14 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
         m_pMaskPlanesB.clear();
         m_bMaskPlanesMissing = true;
     }
+    // The planes are filled by the job's own builders unless another one is plugged in.
+    if (!m_parts.buildRandomPassMasks)
+        m_parts.buildRandomPassMasks = [](CPrint& engine, int bitsPerPixel) {
+            if (bitsPerPixel == 2)
+                engine.BuildRandomPassMasks2Bit();
+            else
+                engine.BuildRandomPassMasks1Bit();
+        };
 }
 
 CPrint::~CPrint() {
@@ -175,10 +184,9 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // Step 6: one packer per colour.
     if (m_pTransfers) {
         const auto& h = m.HeadArrangement;
-        const bool konica = m.PrintVer >= 3;
+        const bool konica = JobPackerKind() == PackerKind::Konica;
         const int count = konica || h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
-        if (!m_pTransfers->CreatePackers(*this, konica ? PackerKind::Konica : PackerKind::Lumenta, count,
-                                         arcDistance))
+        if (!m_pTransfers->CreatePackers(*this, JobPackerKind(), count, arcDistance))
             return false;
     }
 
@@ -263,6 +271,31 @@ void CPrint::SendJobEnd() {
         m_pFrame->Device()->SendCommand(kJobEndCommand, -1, -1, -1, -1, -1);
     PassBufferFreeEvent.Reset();
     PassDataReadyEvent.Reset();
+}
+
+PackerKind CPrint::JobPackerKind() const {
+    return m_pParam->MachineSettings.PrintVer >= 3 ? PackerKind::Konica : PackerKind::Lumenta;
+}
+
+bool CPrint::BuildFeatherMasks(int rows, int rowBytes, int featherMode, double xDpi, double waveLengthMm,
+                               int wantRowStores, int whiteOverlap, int /*unused*/) {
+    m_featherMasks.ZoneRows = 0;
+    m_featherMasks.ZoneRowBytes = 0;
+    m_featherMasks.BuiltKind = 0;
+    // The older packer copies its feather rows into the row stores whatever its callers ask for.
+    if (featherMode >= 1 && featherMode <= 3 && JobPackerKind() == PackerKind::Lumenta)
+        wantRowStores = 1;
+    const int bits = m_nBitsPerPixel == 2 ? 2 : 1;
+    switch (featherMode) {
+    case 1:
+        return m_featherMasks.BuildRandom(rows, rowBytes, wantRowStores, bits, whiteOverlap);
+    case 2:
+        return m_featherMasks.BuildWave(rows, rowBytes, xDpi, waveLengthMm, wantRowStores, bits);
+    case 3:
+        return m_featherMasks.BuildCurve(rows, rowBytes, xDpi, waveLengthMm, wantRowStores);
+    default:
+        return true;
+    }
 }
 
 void CPrint::AdvanceMaskRow(int rows) {

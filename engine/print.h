@@ -59,7 +59,8 @@ public:
 // pass sender thread.
 struct EngineParts {
     PackerProvider* packers = nullptr;
-    // Builds the random pass masks for `bitsPerPixel` (1 or 2) into the engine's mask planes.
+    // Builds the random pass masks for `bitsPerPixel` (1 or 2) into the engine's mask planes; left empty,
+    // the engine's own BuildRandomPassMasks1Bit / 2Bit.
     std::function<void(CPrint& engine, int bitsPerPixel)> buildRandomPassMasks;
     // The pass sender's thread procedure: 0 when it ran to its end, 1 when it left on an abort. It
     // sets PassSenderDoneEvent when it ends. Empty: PassSenderProc.
@@ -100,6 +101,19 @@ public:
     bool Print(std::int32_t& resultA, std::int32_t& resultB);
     bool RunPassLoop(std::int32_t& resultA, std::int32_t& resultB);
     void AdvanceMaskRow(int rows);
+    // The pass-mask planes of the job's passes, 1 bit or 2 bits a dot: with IsAutoMaskGen 0 fixed
+    // patterns in the colour planes, else every dot in one random pass (and, with thicker ink, in further
+    // passes) of the colour and the white planes. Sets the mask offsets, pass count and thickness copies.
+    void BuildRandomPassMasks1Bit();
+    void BuildRandomPassMasks2Bit();
+    // Builds the job's feather masks for feather mode 1 (random), 2 (wave) or 3 (curve); another mode
+    // builds nothing. Jobs that use the older packer always get the row stores it fills. False when the
+    // set could not be allocated (it is then empty). The last argument is kept for the callers and
+    // changes nothing.
+    bool BuildFeatherMasks(int rows, int rowBytes, int featherMode, double xDpi, double waveLengthMm,
+                           int wantRowStores, int whiteOverlap, int unused = 0);
+    // The packer generation the job's colours use.
+    PackerKind JobPackerKind() const;
     double GetArcYOffset(int i) const;
     double GetArcBeamOffset(int i) const;
     std::int32_t GetArcAnglePulses(int i) const;
@@ -220,6 +234,7 @@ private:
     // answers false (an abort reason then sets the abort flag). `stopOnRefusal` ends the wait there.
     void WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal);
     void SendJobEnd();
+    void BuildPassMasks(int bitsPerDot);
 
     EngineParts m_parts;
     int m_nStepFeatherIndex = kDefaultStepFeatherIndex;

@@ -35,6 +35,8 @@ struct PackerJobMasks {
     std::array<const MaskRowTable*, 4> CwcMask{};
     const MaskRowTable* HalfMaskA = nullptr;
     const MaskRowTable* HalfMaskB = nullptr;
+    // The three row stores of the older packer, one table per colour 0-9; null when not requested.
+    std::array<const std::vector<MaskRowTable>*, 3> RowStores{};
 };
 
 // What the packer takes from the job besides its identity.

@@ -74,6 +74,9 @@ public:
 
     const FeatherMaskPlane& FirstMask(int channel) const { return first_[channel]; }
     const FeatherMaskPlane& SecondMask(int channel) const { return second_[channel]; }
+    // The job's wave and curve feathers draw their edges into the K pair themselves.
+    FeatherMaskPlane& FirstMask(int channel) { return first_[channel]; }
+    FeatherMaskPlane& SecondMask(int channel) { return second_[channel]; }
     // Nonzero when the last build took every channel's own values.
     int PerChannelFlag() const { return perChannel_; }
 

@@ -38,7 +38,13 @@ private:
 // register while the sequence still runs on from one build to the next.
 MaskRandom& ProcessMaskRandom();
 
-// Seeds the process-wide generator with the current time in seconds.
+// Seeds the process-wide generator with the current time in seconds, or with the fixed seed while one
+// is set.
 void SeedMaskRandomWithTime();
+
+// Makes every later SeedMaskRandomWithTime seed with `seed` instead of the clock, so that the masks of a
+// whole job are reproducible (tests, benchmarks); ReleaseMaskRandomSeed returns to the clock.
+void FixMaskRandomSeed(uint32_t seed);
+void ReleaseMaskRandomSeed();
 
 } // namespace headdata

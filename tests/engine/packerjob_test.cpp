@@ -1,25 +1,12 @@
 #include "engine/packerjob.h"
 #include "engine/print.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/idle_engine.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class IdleEngine : public engine::CPrint {
-public:
-    using CPrint::CPrint;
-    bool RunPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
-    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    int GetPassCount() override { return m_nPasses; }
-};
-
-} // namespace
 
 TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
     testsupport::ProgramFolder folder;
@@ -36,7 +23,7 @@ TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
     testsupport::FrameServicesRecorder frame;
     testsupport::RecordingDevice device;
     frame.device = &device;
-    IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
+    testsupport::IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
     print.m_nFeatherlessLines = 17;
     print.m_featherMasks.CwcMask2.assign(2, std::vector<std::uint8_t>(3));
 

@@ -378,4 +378,19 @@ TEST(PassRecords, QueueKeepsCopiesInOrder) {
     EXPECT_EQ(fresh.TravelPulses, 0);
 }
 
+TEST_F(EngineFixture, WithoutAPluggedBuilderTheJobBuildsItsOwnPassMasks) {
+    task.FeatherFlag = 1;
+    task.PassCount = 2;
+    for (int bits : {1, 2}) {
+        task.GreyBits = bits;
+        auto e = Make();
+        ASSERT_EQ(e->m_bRandomMasks, 1);
+        std::int32_t a = 0, b = 0;
+        ASSERT_TRUE(e->Print(a, b));
+        EXPECT_EQ(e->m_nMaskPasses, 2);
+        EXPECT_EQ(e->MaskPlaneA(0)[0], 0xAA); // IsAutoMaskGen 0: the fixed pattern
+        EXPECT_EQ(e->MaskPlaneA(1)[0], 0x55);
+    }
+}
+
 } // namespace

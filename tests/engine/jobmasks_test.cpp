@@ -1,0 +1,343 @@
+#include "engine/packerjob.h"
+#include "engine/print.h"
+#include "headdata/feathermask.h"
+#include "headdata/masklist.h"
+#include "headdata/maskrandom.h"
+#include "tasks/taskrecord.h"
+#include "tests/support/idle_engine.h"
+#include "tests/support/programfolder_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using engine::CPrint;
+
+struct JobMasks : testsupport::ProgramFolderTest {
+    PrintParam param;
+    TaskRecord task;
+
+    JobMasks() {
+        auto& m = param.MachineSettings;
+        m.PrinterResolution = 360;
+        m.HeadArrangement.HeadHoleNo = 512;
+        m.HeadArrangement.GroupNo = 2;
+        m.HeadArrangement.ColorNo = 4;
+        m.PrintVer = 3;
+        for (int* t : {&m.Mask2TimesThickness, &m.Mask4TimesThickness, &m.Mask2WTimesThickness,
+                       &m.Mask4WTimesThickness})
+            *t = 100;
+        task.PassCount = 2;
+        task.PrintXResolution = 720;
+        task.PrintYResolution = 360;
+        task.GreyBits = 1;
+        headdata::FixMaskRandomSeed(4711);
+    }
+    ~JobMasks() override { headdata::ReleaseMaskRandomSeed(); }
+
+    std::unique_ptr<testsupport::IdleEngine> Make(int passes, int bits = 1) {
+        task.PassCount = passes;
+        task.GreyBits = bits;
+        return std::make_unique<testsupport::IdleEngine>(nullptr, nullptr, &task, 0, 0, 0, param);
+    }
+
+    // The passtime.txt lines of the day.
+    std::string PassTimeLog() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "test"))
+            if (entry.path().filename().string().ends_with("passtime.txt"))
+                all += testsupport::ReadFile(entry.path());
+        return all;
+    }
+};
+
+std::uint8_t Byte(CPrint& e, bool colour, int plane, int row, int k) {
+    return (colour ? e.MaskPlaneA(plane) : e.MaskPlaneB(plane))[row * CPrint::kMaskPlaneRowBytes + k];
+}
+
+TEST_F(JobMasks, FixedPatternsWriteTheColourPlanesOnly) {
+    struct Case {
+        int passes, row, k;
+        std::vector<std::uint8_t> planes;
+    };
+    const Case cases[] = {
+        {2, 0, 17, {0xAA, 0x55}},
+        {2, 1, 239, {0x55, 0xAA}},
+        {4, 1, 5, {0x11, 0x88, 0x44, 0x22}},
+        {4, 3199, 0, {0x44, 0x22, 0x11, 0x88}}, // 3199 mod 4 = 3
+        {3, 0, 0, {0xFF, 0, 0}},
+        {3, 0, 1, {0, 0xFF, 0}},
+        {3, 2, 2, {0, 0xFF, 0}}, // (2 + 2) mod 3 = 1
+        {1, 7, 9, {0xFF}},
+        {5, 3199, 239, {0, 0, 0, 0xFF, 0}}, // (3199 + 239) mod 5 = 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.passes << " passes, row " << c.row << ", byte " << c.k);
+        for (int bits : {1, 2}) {
+            auto e = Make(c.passes, bits);
+            bits == 1 ? e->BuildRandomPassMasks1Bit() : e->BuildRandomPassMasks2Bit();
+            EXPECT_EQ(e->m_nMaskPasses, c.passes);
+            EXPECT_EQ(e->m_nMaskPlaneSize, 768000);
+            for (int p = 0; p < c.passes; ++p) {
+                EXPECT_EQ(Byte(*e, true, p, c.row, c.k), c.planes[p]) << "plane " << p;
+                EXPECT_EQ(Byte(*e, false, p, c.row, c.k), 0) << "white plane " << p;
+            }
+        }
+    }
+}
+
+// Counts, over the whole tile, how many colour planes hold each dot; the white planes must agree with
+// the colour planes when `sameWhite`.
+struct DotCounts {
+    std::int64_t dots = 0;
+    std::int64_t inOne = 0;     // dots in exactly one colour plane
+    std::int64_t inAll = 0;     // dots in every colour plane
+    std::int64_t planeHits = 0; // sum over dots of the colour planes holding it
+    std::int64_t whiteDiffers = 0;
+    std::int64_t whiteNotOne = 0;
+    std::int64_t brokenDots = 0; // 2-bit dots with one bit of two
+};
+
+DotCounts Count(CPrint& e, int passes, int bits) {
+    DotCounts c;
+    const int dotMask = bits == 2 ? 0xC0 : 0x80;
+    for (int i = 0; i < CPrint::kMaskPlaneSize; ++i) {
+        for (int d = 0; d < 8 / bits; ++d) {
+            const int m = dotMask >> (d * bits);
+            int colour = 0, white = 0;
+            for (int p = 0; p < passes; ++p) {
+                const int cb = e.MaskPlaneA(p)[i] & m, wb = e.MaskPlaneB(p)[i] & m;
+                // a 2-bit dot is whole or absent
+                c.brokenDots += cb != 0 && cb != m;
+                colour += cb != 0;
+                white += wb != 0;
+            }
+            ++c.dots;
+            c.inOne += colour == 1;
+            c.inAll += colour == passes;
+            c.planeHits += colour;
+            c.whiteNotOne += white != 1;
+        }
+        for (int p = 0; p < passes; ++p)
+            c.whiteDiffers += e.MaskPlaneA(p)[i] != e.MaskPlaneB(p)[i];
+    }
+    return c;
+}
+
+TEST_F(JobMasks, RandomMasksOfDefaultThicknessGiveEveryDotToExactlyOnePass) {
+    param.SystemSettings.IsAutoMaskGen = 1;
+    for (int passes : {2, 3, 4, 8})
+        for (int bits : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << passes << " passes, " << bits << " bits");
+            auto e = Make(passes, bits);
+            bits == 1 ? e->BuildRandomPassMasks1Bit() : e->BuildRandomPassMasks2Bit();
+            const DotCounts c = Count(*e, passes, bits);
+            EXPECT_EQ(c.dots, std::int64_t{CPrint::kMaskPlaneSize} * 8 / bits);
+            EXPECT_EQ(c.inOne, c.dots);
+            EXPECT_EQ(c.whiteDiffers, 0);
+            EXPECT_EQ(c.brokenDots, 0);
+            // and the passes share the dots evenly
+            std::int64_t last = 0;
+            for (int i = 0; i < CPrint::kMaskPlaneSize; ++i)
+                last += std::popcount(e->MaskPlaneA(passes - 1)[i]);
+            EXPECT_NEAR(static_cast<double>(last) / (std::int64_t{CPrint::kMaskPlaneSize} * 8), 1.0 / passes,
+                        0.005);
+        }
+}
+
+TEST_F(JobMasks, ThicknessAddsDotsToFurtherPassesInProportion) {
+    param.SystemSettings.IsAutoMaskGen = 1;
+    auto& m = param.MachineSettings;
+    m.Mask2TimesThickness = 200; // g < 100: 99 of the 100 thickness draws
+    m.Mask4TimesThickness = 400; // g < 100 as well; the subset adds 12/7 passes on average
+    {
+        auto e = Make(2);
+        e->BuildRandomPassMasks1Bit();
+        EXPECT_EQ(e->m_nMask2Thickness, 200);
+        const DotCounts c = Count(*e, 2, 1);
+        EXPECT_NEAR(static_cast<double>(c.inAll) / c.dots, 0.99, 0.002);
+        EXPECT_EQ(c.whiteNotOne, 0) << "the white planes keep their own thickness of 100";
+    }
+    {
+        auto e = Make(4, 2);
+        e->BuildRandomPassMasks2Bit();
+        const DotCounts c = Count(*e, 4, 2);
+        EXPECT_NEAR(static_cast<double>(c.planeHits) / c.dots, 1 + 0.99 * 12 / 7, 0.01);
+        EXPECT_NEAR(static_cast<double>(c.inAll) / c.dots, 0.99 / 7, 0.005);
+        EXPECT_EQ(c.whiteNotOne, 0);
+    }
+    m.Mask2TimesThickness = 150;
+    m.Mask2WTimesThickness = 120;
+    auto e = Make(2);
+    e->BuildRandomPassMasks1Bit();
+    const DotCounts c = Count(*e, 2, 1);
+    EXPECT_NEAR(static_cast<double>(c.inAll) / c.dots, 0.49, 0.004);
+    // the white planes: one pass for 81 draws of 100, both for 19
+    EXPECT_NEAR(static_cast<double>(c.whiteNotOne) / c.dots, 0.19, 0.004);
+}
+
+TEST_F(JobMasks, AFixedSeedRepeatsTheRandomMasks) {
+    param.SystemSettings.IsAutoMaskGen = 1;
+    auto first = Make(4);
+    auto second = Make(4);
+    first->BuildRandomPassMasks1Bit();
+    second->BuildRandomPassMasks1Bit();
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(std::equal(first->MaskPlaneA(p), first->MaskPlaneA(p) + CPrint::kMaskPlaneSize,
+                               second->MaskPlaneA(p)));
+    EXPECT_EQ(first->m_nMaskRowOffset, 0);
+}
+
+// Each dot of row j of the zone (row bytes wide) is in exactly one of `a` and `b`, as a whole dot of
+// `bits`; the slack past the row stays clear.
+using RowOf = std::function<const std::uint8_t*(int)>;
+
+void ExpectComplementary(const RowOf& a, const RowOf& b, int rows, int rowBytes, int bits, int slack) {
+    for (int j = 0; j < rows; ++j) {
+        const std::uint8_t* ra = a(j);
+        const std::uint8_t* rb = b(j);
+        for (int k = 0; k < rowBytes; ++k) {
+            ASSERT_EQ(ra[k] & rb[k], 0) << "row " << j << " byte " << k;
+            ASSERT_EQ(ra[k] | rb[k], 0xFF) << "row " << j << " byte " << k;
+        }
+        for (int k = rowBytes; k < rowBytes + slack; ++k)
+            ASSERT_EQ(ra[k] | rb[k], 0);
+        if (bits == 2)
+            for (int k = 0; k < rowBytes; ++k)
+                for (int s = 0; s < 8; s += 2) {
+                    const int v = ra[k] >> s & 3;
+                    ASSERT_TRUE(v == 0 || v == 3) << "a 2-bit dot holds value 3 or nothing";
+                }
+    }
+}
+
+TEST_F(JobMasks, FeatherModesBuildComplementaryMasksOfTheirKind) {
+    struct Case {
+        int mode, bits;
+        double waveMm;
+        int builtKind;
+    };
+    const Case cases[] = {
+        {1, 1, 5, 1}, {1, 2, 5, 1}, {2, 1, 5, 2}, {2, 2, 5, 2},
+        {3, 1, 5, 2}, {3, 2, 5, 2}, {2, 1, 0, 2}, // a wave shorter than a dot
+        {3, 2, 0, 2},                             // a curve of no length still advances
+    };
+    constexpr int kRows = 40, kRowBytes = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << ", " << c.bits << " bits, " << c.waveMm << " mm");
+        auto e = Make(4, c.bits);
+        ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, c.mode, 720, c.waveMm, 0, 0));
+        const engine::FeatherMaskSet& set = e->m_featherMasks;
+        EXPECT_EQ(set.BuiltKind, c.builtKind);
+        EXPECT_EQ(set.ZoneRows, kRows);
+        EXPECT_EQ(set.ZoneRowBytes, kRowBytes);
+        ASSERT_NE(set.MaskA, nullptr);
+        EXPECT_EQ(set.MaskA, &GetFeatherMaskBuilder()->FirstMask(kFeatherK));
+        // the curve draws 1 bit a column whatever the job
+        ExpectComplementary([&](int j) { return set.MaskA->Row(j); },
+                            [&](int j) { return set.MaskB->Row(j); }, kRows, kRowBytes,
+                            c.mode == 3 ? 1 : c.bits,
+                            c.mode == 1 ? 0 : kFeatherRowSlack); // the generator's tile runs into the slack
+        EXPECT_TRUE(set.CwcMask1.empty());
+        EXPECT_TRUE(set.HalfMaskA.empty());
+        EXPECT_TRUE(set.RowStore1.empty());
+        if (c.mode >= 2) { // the edge: the first row is all B's, the last all A's
+            EXPECT_EQ(set.MaskB->Row(0)[0], 0xFF);
+            EXPECT_EQ(set.MaskA->Row(kRows - 1)[kRowBytes - 1], 0xFF);
+        }
+    }
+    auto e = Make(4);
+    ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 1, 720, 5, 0, 0));
+    ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 0, 720, 5, 0, 0));
+    EXPECT_EQ(e->m_featherMasks.ZoneRows, 0);
+    EXPECT_EQ(e->m_featherMasks.ZoneRowBytes, 0);
+    EXPECT_EQ(e->m_featherMasks.BuiltKind, 0);
+}
+
+TEST_F(JobMasks, RandomFeatherSplitsTheCwcAndHalfMasksAndLogsItsMode) {
+    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1;
+    AppliedMaskRecord applied;
+    applied.nMaskKind = 5;
+    applied.nBigX = 6;
+    applied.nBigY = 3;
+    SetAppliedMask(applied);
+    constexpr int kRows = 30, kRowBytes = 50;
+    for (int bits : {1, 2}) {
+        auto e = Make(4, bits);
+        ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 1, 720, 5, 0, 1));
+        const engine::FeatherMaskSet& set = e->m_featherMasks;
+        ASSERT_EQ(set.CwcMask1.size(), static_cast<std::size_t>(kRows));
+        ASSERT_EQ(set.HalfMaskA.size(), static_cast<std::size_t>(kRows / 2));
+        EXPECT_EQ(set.CwcMask1, set.CwcMask3);
+        EXPECT_EQ(set.CwcMask2, set.CwcMask4);
+        auto rowOf = [](const engine::MaskRowTable& t) { return [&t](int j) { return t[j].data(); }; };
+        ExpectComplementary(rowOf(set.CwcMask1), rowOf(set.CwcMask2), kRows, kRowBytes, bits,
+                            kFeatherRowSlack);
+        ExpectComplementary(rowOf(set.HalfMaskA), rowOf(set.HalfMaskB), kRows / 2, kRowBytes, bits,
+                            kFeatherRowSlack);
+        // the split runs from the second mask at the top to the first at the bottom
+        int topB = 0, bottomB = 0;
+        for (int k = 0; k < kRowBytes; ++k) {
+            topB += std::popcount(set.CwcMask2[0][k]);
+            bottomB += std::popcount(set.CwcMask2[kRows - 1][k]);
+        }
+        EXPECT_GT(topB, bottomB * 4);
+        const PackerJob job = engine::PackerJobOf(*e);
+        EXPECT_EQ(job.Masks.CwcMask[3], &set.CwcMask4);
+        EXPECT_EQ(job.Masks.HalfMaskB, &set.HalfMaskB);
+    }
+    const std::string log = PassTimeLog();
+    EXPECT_NE(log.find("Feather build time: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" sec,  Mode: Big point 6x3"), std::string::npos) << log;
+    SetAppliedMask(AppliedMaskRecord{});
+}
+
+TEST_F(JobMasks, JobsOfTheOlderPackerAlwaysGetTheirRowStores) {
+    constexpr int kRows = 24, kRowBytes = 64;
+    for (int printVer : {2, 3})
+        for (int mode : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "PrintVer " << printVer << ", mode " << mode);
+            param.MachineSettings.PrintVer = printVer;
+            auto e = Make(2);
+            ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, mode, 720, 5, 0, 0));
+            const engine::FeatherMaskSet& set = e->m_featherMasks;
+            const bool wanted = printVer < 3 && mode != 0;
+            EXPECT_EQ(set.HasRowStores != 0, wanted);
+            const PackerJob job = engine::PackerJobOf(*e);
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(job.Masks.RowStores[s] != nullptr, wanted);
+            if (!wanted)
+                continue;
+            for (const auto* store : {&set.RowStore1, &set.RowStore2, &set.RowStore3}) {
+                ASSERT_EQ(store->size(), 10u);
+                for (const engine::MaskRowTable& colour : *store) {
+                    ASSERT_EQ(colour.size(), static_cast<std::size_t>(kRows));
+                    EXPECT_GE(colour[kRows - 1].size(),
+                              static_cast<std::size_t>(kRowBytes + kFeatherRowSlack));
+                }
+            }
+        }
+    // a caller may still ask for them on the current packer
+    param.MachineSettings.PrintVer = 3;
+    auto e = Make(2);
+    ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 2, 720, 5, 1, 0));
+    EXPECT_EQ(e->m_featherMasks.RowStore3.size(), 10u);
+}
+
+TEST_F(JobMasks, AZoneThatCannotBeAllocatedLeavesTheSetEmpty) {
+    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1;
+    auto e = Make(2);
+    EXPECT_FALSE(e->BuildFeatherMasks(1 << 30, 1 << 30, 2, 720, 5, 0, 1));
+    const engine::FeatherMaskSet& set = e->m_featherMasks;
+    EXPECT_EQ(set.ZoneRows, 0);
+    EXPECT_EQ(set.MaskA, nullptr);
+    EXPECT_TRUE(set.CwcMask1.empty());
+    EXPECT_EQ(GetFeatherMaskBuilder(), nullptr);
+}
+
+} // namespace
