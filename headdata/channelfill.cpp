@@ -48,6 +48,24 @@ bool HeadOrderReversed(const std::string& type, int g, int h, const PrintParam& 
 
 } // namespace
 
+bool CKonicaTransfer::LevelCleared(int head) const {
+    const auto& h = Param->MachineSettings.HeadArrangement;
+    const bool colour = Colour < h.ColorNo - h.WhiteColorNo;
+    if (!colour || h.IfPrintWhite != 1 || JobFlag != 0)
+        return false;
+    if (head < 0 || head >= static_cast<int>(h.HeadLevelList.size()))
+        return false;
+    const int v = h.HeadLevelList[static_cast<std::size_t>(head)];
+    const int style = h.CWCModeStyle;
+    if (h.PrintHeadRowCWCMode == 1)
+        return (style == 1 && v > 1) || (style == 2 && v < 1);
+    if (TwoWhiteRow)
+        return (style == 1 && v >= (2 * MaxHeadLevel + 2) / 3) || (style == 2 && v < (MaxHeadLevel + 1) / 3);
+    if (TwoWhiteRow8)
+        return (style == 0 && v > 2) || (style == 1 && v > 1) || (style == 2 && v < 1);
+    return false;
+}
+
 std::int32_t CKonicaTransfer::GetNozzleRow(int g, int k, int h, int& kHead) const {
     kHead = k;
     if (!Param || g < 0 || g >= static_cast<int>(Heads.size()))
@@ -139,6 +157,7 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
         if (channel < 0 || IsPrintedTable[static_cast<std::size_t>(head)] == 0)
             continue;
         const HeadChannel& group = Heads[static_cast<std::size_t>(g)];
+        const bool levelCleared = LevelCleared(head);
         for (int k = 0; k < h.HeadHoleNo; ++k) {
             int kHead = k;
             const std::int32_t row = GetNozzleRow(g, k, head, kHead);
@@ -150,7 +169,7 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
             if (passMask && Task->FeatherFlag == 2)
                 for (auto& b : work)
                     b &= pattern;
-            if (BlankChannel) {
+            if (BlankChannel || levelCleared) {
                 const std::int64_t first = std::clamp<std::int64_t>(ImageStartByte, 0, RowBufferBytes);
                 const std::int64_t last = std::clamp<std::int64_t>(first + ImageBytes, first, RowBufferBytes);
                 std::fill(work.begin() + first, work.begin() + last, std::uint8_t{0});

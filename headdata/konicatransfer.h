@@ -42,6 +42,9 @@ public:
     std::uint8_t* GetSlotRowAddress(int k, PassChannelTable& table, int bitWidth, int channel) const;
     // The first column of the pass in the row of nozzle k of head h, from `start`; never negative.
     std::int64_t ShiftKj4aStart(std::int64_t start, int h, int k, double xDpi) const;
+    // True when the colour rows of head h are left empty for its level in the colour-white-colour
+    // arrangements.
+    bool LevelCleared(int head) const;
     // Stagger shift in bit columns of nozzle k of head group g for the head model.
     std::int64_t StaggerShift(int g, int k) const;
 

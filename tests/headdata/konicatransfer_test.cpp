@@ -242,3 +242,54 @@ TEST_F(KonicaTest, OnlyTheWhiteChannelsInUseArePlaced) {
         EXPECT_EQ(card.InkedBits(), colour == 2 ? 1 : 0) << colour;
     }
 }
+
+TEST_F(KonicaTest, NozzleOrderPerHeadModel) {
+    struct Case {
+        const char* head;
+        int g, k, kHead; // colour 0: head h is group g
+    };
+    const Case cases[] = {
+        {"KM512i", 0, 1, 6}, {"KM512i", 1, 1, 1},     {"KM1024a", 0, 1, 1},   {"KM1024a", 3, 1, 6},
+        {"KM512", 1, 0, 7},  {"KM512", 2, 0, 0},      {"SG1024-2C", 2, 2, 5}, {"Polaris512", 0, 2, 2},
+        {"N/A", 1, 3, 4},    {"Ricoh Gen6", 1, 0, 7},
+    };
+    for (const Case& c : cases) {
+        param.MachineSettings.CurrentPrinter.HeadManufacturer = c.head;
+        auto t = MakeKonica();
+        ASSERT_EQ(t->HeadIndexOfGroup[static_cast<std::size_t>(c.g)], c.g);
+        int kHead = -1;
+        const int row = t->GetNozzleRow(c.g, c.k, c.g, kHead);
+        EXPECT_EQ(kHead, c.kHead) << c.head << " group " << c.g;
+        EXPECT_EQ(row, t->Heads[static_cast<std::size_t>(c.g)].NozzleRow[static_cast<std::size_t>(c.kHead)])
+            << c.head;
+    }
+    // The reversed image reads the head from its other end.
+    param.MachineSettings.WhiteForwardFlag = 1;
+    param.MachineSettings.CurrentPrinter.HeadManufacturer = "KM512i";
+    auto t = MakeKonica();
+    int kHead = -1;
+    EXPECT_EQ(t->GetNozzleRow(1, 2, 1, kHead), t->Heads[1].NozzleRow[5]);
+    EXPECT_EQ(kHead, 2);
+}
+
+TEST_F(KonicaTest, ColourHeadsOfAWhiteLevelPrintNothing) {
+    auto& h = param.MachineSettings.HeadArrangement;
+    h.IfPrintWhite = 1;
+    h.WhiteColorNo = 1;
+    struct Case {
+        int cwcMode, style, level;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {1, 1, 2, true}, {1, 1, 1, false}, {1, 2, 0, true}, {1, 2, 1, false}, {0, 1, 3, false}};
+    for (const Case& c : cases) {
+        h.PrintHeadRowCWCMode = c.cwcMode;
+        h.CWCModeStyle = c.style;
+        h.HeadLevelList[0] = c.level;
+        auto t = MakeKonica();
+        Card card = CardOf(*t, 16);
+        DrawNozzle(*t, 0, 0, 0);
+        ASSERT_TRUE(t->PackPass16(nullptr, 0, &card.view, 0));
+        EXPECT_EQ(card.InkedBits(), c.cleared ? 0 : 1) << c.cwcMode << "/" << c.style << " level " << c.level;
+    }
+}
