@@ -1,6 +1,7 @@
 // Head word packing from settings and table contents as files give them: any output width, slot and
 // blank counts, row and pass widths, pixel depth, order and interleave phase, and any table bytes.
 
+#include "fuzz/fuzzinput.h"
 #include "headdata/headwords.h"
 
 #include <cstddef>
@@ -11,28 +12,13 @@
 
 namespace {
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::int32_t Int() {
-        std::int32_t value = 0;
-        const std::size_t n = size < 4 ? size : 4;
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-    std::int32_t Small() { return static_cast<std::int8_t>(Int()); }
-};
-
 const char* const kHeadTypes[] = {"KM1024a", "Kyocera-KJ4A", "Polaris512", "SG1024-2C", "KM1024", "KM512i"};
 constexpr std::int64_t kOutputCap = std::int64_t{1} << 22;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in{data, size};
+    fuzzing::Input in{data, size};
     const std::string head = kHeadTypes[static_cast<std::uint32_t>(in.Int()) % 6];
     const std::int32_t f = in.Int();
     const int width = in.Small();

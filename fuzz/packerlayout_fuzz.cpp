@@ -3,6 +3,7 @@
 // resolutions, feather modes and line counts of any value; then drawing, strips and window changes on
 // whatever layout was accepted; a pass of it placed into a channel table and packed into head words.
 
+#include "fuzz/fuzzinput.h"
 #include "headdata/datatransfer.h"
 #include "headdata/konicatransfer.h"
 #include "params/printparam.h"
@@ -16,30 +17,13 @@
 
 namespace {
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::int32_t Int() {
-        std::int32_t value = 0;
-        const std::size_t n = size < 4 ? size : 4;
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-    // Small counts of either sign, so that layouts stay within memory while every edge is reached.
-    std::int32_t Small() { return static_cast<std::int8_t>(Int()); }
-    std::int32_t Medium() { return static_cast<std::int16_t>(Int()); }
-};
-
 const char* const kHeadTypes[] = {"KM512i",     "KM1024i",    "KM1024a",  "Kyocera-KJ4A",
                                   "Ricoh Gen5", "Polaris512", "SG1024-2C"};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in{data, size};
+    fuzzing::Input in{data, size};
     PrintParam p;
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;

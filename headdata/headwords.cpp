@@ -26,50 +26,44 @@ std::int64_t SourceBytes(const HeadWordLayout& layout) {
     return (layout.passWidth + 7) / 8;
 }
 
-// The word that bit column 8 x byteColumn + bit of slot `slot` goes to, or -1 when the column is not
-// written (left out by the interleave phase, or before the first column in reverse order).
-std::int64_t OutputWordOf(const HeadWordLayout& layout, std::int64_t byteColumn, int bit, std::int64_t slot) {
+// The output column (the output pixel in the pixel-pair layout) of bit column 8 x byteColumn + bit, or -1
+// when the column is not written (left out by the interleave phase, or before the first column in
+// reverse order).
+std::int64_t OutputPosition(const HeadWordLayout& layout, std::int64_t byteColumn, int bit) {
     const std::int64_t w = layout.passWidth;
+    std::int64_t position = 0;
+    std::int64_t last = 0;
     if (layout.pixelPairs) {
         const int pixelInByte = bit / 2;
-        std::int64_t pixel = 0;
-        std::int64_t lastPixel = 0;
-        if (layout.interleave) {
-            if (pixelInByte % 2 != layout.phase)
-                return -1;
-            pixel = 2 * byteColumn + pixelInByte / 2;
-            lastPixel = w / 4 - 1;
-        } else {
-            pixel = 4 * byteColumn + pixelInByte;
-            lastPixel = w / 2 - 1;
-        }
-        const std::int64_t out = layout.forward ? pixel : lastPixel - pixel;
-        if (out < 0)
+        if (layout.interleave && pixelInByte % 2 != layout.phase)
             return -1;
-        // The pixel's second bit column comes first.
+        position = layout.interleave ? 2 * byteColumn + pixelInByte / 2 : 4 * byteColumn + pixelInByte;
+        last = layout.interleave ? w / 4 - 1 : w / 2 - 1;
+    } else if (layout.interleave) {
+        // One bit a dot keeps every other column; two bits keep every other pixel with both its bits.
+        const bool twoBits = layout.bitsPerPixel == 2;
+        if ((twoBits ? (bit / 2) % 2 : bit % 2) != layout.phase)
+            return -1;
+        position = 4 * byteColumn + (twoBits ? (bit / 4) * 2 + bit % 2 : bit / 2);
+        last = w / 2 - 1;
+    } else {
+        position = 8 * byteColumn + bit;
+        last = w - 1;
+    }
+    const std::int64_t out = layout.forward ? position : last - position;
+    return out < 0 ? -1 : out;
+}
+
+// The word that bit column 8 x byteColumn + bit of slot `slot` goes to, or -1 when it is not written.
+std::int64_t OutputWordOf(const HeadWordLayout& layout, std::int64_t byteColumn, int bit, std::int64_t slot) {
+    const std::int64_t out = OutputPosition(layout, byteColumn, bit);
+    if (out < 0)
+        return -1;
+    if (layout.pixelPairs) {
+        // Two words a slot, the pixel's second bit column first.
         const std::int64_t second = bit % 2 == 1 ? 0 : 1;
         return 2 * out * layout.packedSlots + 2 * slot + second;
     }
-    std::int64_t column = 0;
-    std::int64_t lastColumn = 0;
-    if (layout.interleave) {
-        if (layout.bitsPerPixel == 2) {
-            if ((bit / 2) % 2 != layout.phase)
-                return -1;
-            column = 4 * byteColumn + (bit / 4) * 2 + bit % 2;
-        } else {
-            if (bit % 2 != layout.phase)
-                return -1;
-            column = 4 * byteColumn + bit / 2;
-        }
-        lastColumn = w / 2 - 1;
-    } else {
-        column = 8 * byteColumn + bit;
-        lastColumn = w - 1;
-    }
-    const std::int64_t out = layout.forward ? column : lastColumn - column;
-    if (out < 0)
-        return -1;
     return out * layout.packedSlots + slot;
 }
 
