@@ -112,6 +112,17 @@ std::int64_t PackedSlotsPerColumn(const std::string& headType, int bitWidth, std
     return std::clamp<std::int64_t>(span, 0, slots);
 }
 
+std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers) {
+    std::vector<SlotRange> ranges;
+    if (workers <= 0 || packedSlots < 0)
+        return ranges;
+    const std::int64_t each = packedSlots / workers;
+    for (int i = 0; i < workers - 1; ++i)
+        ranges.push_back({i * each, each});
+    ranges.push_back({each * (workers - 1), packedSlots - each * (workers - 1)});
+    return ranges;
+}
+
 bool IsValidLayout(const HeadWordLayout& layout) {
     if (!IsWordWidth(layout.bitWidth))
         return false;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace headdata {
 
@@ -58,5 +59,15 @@ std::int64_t OutputBytesNeeded(const HeadWordLayout& layout);
 // is smaller than the layout needs.
 bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                    std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes);
+
+// The slots one worker of a pack takes.
+struct SlotRange {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+};
+
+// The split of S' slots over `workers` workers, on slot boundaries: each of the first workers takes
+// S' / workers slots and the last the rest. Two workers split an odd count with the larger half last.
+std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers);
 
 } // namespace headdata

@@ -4,6 +4,10 @@
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace headdata {
 
 int CardChannel(int bitWidth, int cardCount, int card, int channel) {
@@ -46,7 +50,26 @@ headdata::HeadWordLayout CKonicaTransfer::WordLayout(int bitWidth, bool pixelPai
 
 bool CKonicaTransfer::PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table,
                                 std::uint8_t* out) {
-    return headdata::PackHeadWords(layout, table, 0, layout.packedSlots, out, OutputBufferBytes);
+    // Checked once for the whole table, so that every part packs or none does.
+    if (!headdata::PackHeadWords(layout, table, 0, 0, out, OutputBufferBytes))
+        return false;
+    // 16, 24 and 48 bits: two halves, the second on a worker; 32 and 64 bits: the worker pool. The
+    // workers write disjoint slots; joining them is the one hand-over of the call.
+    const bool halves = layout.bitWidth == 16 || layout.bitWidth == 24 || layout.bitWidth == 48;
+    const auto parts = headdata::SplitSlots(layout.packedSlots, halves ? 2 : std::max(WorkerCount, 1));
+    std::vector<std::thread> workers;
+    std::vector<char> packed(parts.size(), 0);
+    for (std::size_t i = halves ? 1 : 0; i < parts.size(); ++i)
+        workers.emplace_back([&, i] {
+            packed[i] = headdata::PackHeadWords(layout, table, parts[i].first, parts[i].count, out,
+                                                OutputBufferBytes);
+        });
+    if (halves)
+        packed[0] =
+            headdata::PackHeadWords(layout, table, parts[0].first, parts[0].count, out, OutputBufferBytes);
+    for (auto& worker : workers)
+        worker.join();
+    return std::all_of(packed.begin(), packed.end(), [](char ok) { return ok != 0; });
 }
 
 bool CKonicaTransfer::PackSlot(int bitWidth, bool pixelPairs, std::uint8_t* out, int pass,

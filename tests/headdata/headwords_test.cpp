@@ -339,3 +339,20 @@ TEST(HeadWordSlots, EveryNozzleAHeadModelPlacesIsPackedAtEveryWidth) {
     EXPECT_EQ(headdata::PackedSlotsPerColumn("Kyocera-KJ4A", 64, 4, 1328, 2), 668);
     EXPECT_EQ(headdata::PackedSlotsPerColumn("KM1024a", 64, 0, 512, 0), 512);
 }
+
+TEST(HeadWords, WorkersSplitTheSlotsOnSlotBoundaries) {
+    using headdata::SlotRange;
+    auto ranges = [](std::int64_t slots, int workers) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> r;
+        for (const SlotRange& s : headdata::SplitSlots(slots, workers))
+            r.emplace_back(s.first, s.count);
+        return r;
+    };
+    using R = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(ranges(8, 2), (R{{0, 4}, {4, 4}}));
+    EXPECT_EQ(ranges(7, 2), (R{{0, 3}, {3, 4}}));
+    EXPECT_EQ(ranges(10, 4), (R{{0, 2}, {2, 2}, {4, 2}, {6, 4}}));
+    // More workers than slots: all but the last pack nothing.
+    EXPECT_EQ(ranges(3, 4), (R{{0, 0}, {0, 0}, {0, 0}, {0, 3}}));
+    EXPECT_EQ(ranges(0, 2), (R{{0, 0}, {0, 0}}));
+}

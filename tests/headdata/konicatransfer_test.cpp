@@ -293,3 +293,30 @@ TEST_F(KonicaTest, ColourHeadsOfAWhiteLevelPrintNothing) {
         EXPECT_EQ(card.InkedBits(), c.cleared ? 0 : 1) << c.cwcMode << "/" << c.style << " level " << c.level;
     }
 }
+
+TEST_F(KonicaTest, WorkersPackTheSameWordsAsOnePassOverTheTable) {
+    param.MachineSettings.HeadArrangement.PreBlankHoleNo = 1; // an odd slot count
+    for (const int bitWidth : {16, 24, 32, 48, 64}) {
+        auto t = MakeKonica(0, 40);
+        t->WorkerCount = 4;
+        Card card = CardOf(*t, bitWidth);
+        std::uint32_t seed = 99u + static_cast<std::uint32_t>(bitWidth);
+        for (auto& b : card.table) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        const auto layout = t->WordLayout(bitWidth, false);
+        ASSERT_EQ(layout.packedSlots, 9);
+        const auto bytes = headdata::OutputBytesNeeded(layout);
+        std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytes)), split(whole.size());
+        ASSERT_TRUE(headdata::PackHeadWords(layout, card.view, 0, 9, whole.data(), bytes));
+        t->SetOutputBufferBytes(bytes);
+        const bool packed = bitWidth == 16   ? t->PackPass16(split.data(), -1, &card.view, 0)
+                            : bitWidth == 24 ? t->PackPass24(split.data(), -1, &card.view, 0)
+                            : bitWidth == 32 ? t->PackPass32(split.data(), -1, &card.view, 0)
+                            : bitWidth == 48 ? t->PackPass48(split.data(), -1, &card.view, 0)
+                                             : t->PackPass64(split.data(), -1, &card.view, 0);
+        ASSERT_TRUE(packed) << bitWidth;
+        EXPECT_EQ(split, whole) << bitWidth;
+    }
+}
