@@ -2,6 +2,7 @@
 // adjustments, output widths, row widths and resolutions of any value, and any task file path.
 
 #include "engine/jobgeometry.h"
+#include "fuzz/fuzzinput.h"
 #include "params/printparam.h"
 
 #include <cstddef>
@@ -9,42 +10,30 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
-
-std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
-    std::int32_t value = 0;
-    const std::size_t n = size < 4 ? size : 4;
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::Input in{data, size};
     PrintParam p;
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;
-    h.HeadHoleNo = Take(data, size);
-    h.GroupNo = Take(data, size);
-    h.ColorNo = Take(data, size);
-    h.PreBlankHoleNo = Take(data, size);
-    h.PostBlankHoleNo = Take(data, size);
-    h.IfPrintWhite = Take(data, size) & 1;
-    h.WhiteHeadPrintStyle = Take(data, size);
-    h.ForbidHolesNum = Take(data, size);
-    h.AdjustHoleMode = Take(data, size);
-    h.AdjustHoleNo = Take(data, size);
-    h.PrintHead2RowCW1RowVXMode = Take(data, size) & 1;
-    h.MergeBit = {Take(data, size), Take(data, size)};
-    m.OutputBitWidth = Take(data, size);
-    const std::int64_t rowWidth = Take(data, size) & 0xFFFFF;
-    const int xres = Take(data, size) & 0xFFFF;
-    const int bits = Take(data, size);
-    m.CurrentPrinter.HeadManufacturer = size > 0 && data[0] % 2 ? "Kyocera-KJ4A" : "KM1024i";
+    h.HeadHoleNo = in.Int();
+    h.GroupNo = in.Int();
+    h.ColorNo = in.Int();
+    h.PreBlankHoleNo = in.Int();
+    h.PostBlankHoleNo = in.Int();
+    h.IfPrintWhite = in.Int() & 1;
+    h.WhiteHeadPrintStyle = in.Int();
+    h.ForbidHolesNum = in.Int();
+    h.AdjustHoleMode = in.Int();
+    h.AdjustHoleNo = in.Int();
+    h.PrintHead2RowCW1RowVXMode = in.Int() & 1;
+    h.MergeBit = {in.Int(), in.Int()};
+    m.OutputBitWidth = in.Int();
+    const std::int64_t rowWidth = in.Int() & 0xFFFFF;
+    const int xres = in.Int() & 0xFFFF;
+    const int bits = in.Int();
+    m.CurrentPrinter.HeadManufacturer = in.size > 0 && in.data[0] % 2 ? "Kyocera-KJ4A" : "KM1024i";
     engine::ComputePassRows(p);
     engine::SizeOutputBuffers(p, rowWidth, xres, bits);
-    engine::IsRearSideFile(std::string_view(reinterpret_cast<const char*>(data), size));
+    engine::IsRearSideFile(std::string_view(reinterpret_cast<const char*>(in.data), in.size));
     return 0;
 }

@@ -1,36 +1,21 @@
 // The pass-row layout of a colour from settings and task values as files and the operator give them:
 // head counts, head order, positions, levels, ink orders, calibration errors, strips, copies, cuts and
 // resolutions, feather modes and line counts of any value; then drawing, strips and window changes on
-// whatever layout was accepted.
+// whatever layout was accepted; a pass of it placed into a channel table and packed into head words.
 
+#include "fuzz/fuzzinput.h"
 #include "headdata/datatransfer.h"
+#include "headdata/konicatransfer.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
-#include "tests/support/stub_packer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::int32_t Int() {
-        std::int32_t value = 0;
-        const std::size_t n = size < 4 ? size : 4;
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-    // Small counts of either sign, so that layouts stay within memory while every edge is reached.
-    std::int32_t Small() { return static_cast<std::int8_t>(Int()); }
-    std::int32_t Medium() { return static_cast<std::int16_t>(Int()); }
-};
 
 const char* const kHeadTypes[] = {"KM512i",     "KM1024i",    "KM1024a",  "Kyocera-KJ4A",
                                   "Ricoh Gen5", "Polaris512", "SG1024-2C"};
@@ -38,7 +23,7 @@ const char* const kHeadTypes[] = {"KM512i",     "KM1024i",    "KM1024a",  "Kyoce
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in{data, size};
+    fuzzing::Input in{data, size};
     PrintParam p;
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;
@@ -112,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.Param = &p;
     job.Feather = &feather;
     job.FeatherlessLines = in.Int();
-    testsupport::StubPacker packer;
+    CKonicaTransfer packer;
     packer.RowSetLimitBytes = 64 << 20;
     if (!packer.Init(job, &task, loader, in.Small(), 0, in.Small() / 4.0))
         return 0;
@@ -139,5 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packer.GetPassTravelPulses();
     packer.GetPrintedTravelPulses();
     packer.IsOilRow(in.Small());
+
+    // One pass placed into a channel table and packed at a width and with blank slots from the settings.
+    m.OutputBitWidth = in.Small();
+    m.OutputCardNum = in.Small();
+    m.UsbChannelsMode = in.Small();
+    h.PreBlankHoleNo = in.Small();
+    h.PostBlankHoleNo = in.Small();
+    packer.PassWidth = in.Medium();
+    packer.Forward = in.Small() & 1;
+    const std::int64_t tableBytes = std::int64_t{in.Medium() & 0x7FFF} * 64;
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
+    PassChannelTable view{table.data(), tableBytes};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(in.Medium() & 0x7FFF) * 64);
+    packer.SetOutputBufferBytes(static_cast<std::int64_t>(out.size()));
+    const int pass = in.Small();
+    packer.PackPass16(out.data(), pass, &view, 0);
+    packer.PackPass32Dual(out.data(), out.data(), pass, &view, &view, 0);
+    packer.PackPass24(out.data(), -1, &view, 0);
+    packer.PackPass64(out.data(), -1, &view, 0);
     return 0;
 }

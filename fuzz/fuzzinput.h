@@ -1,0 +1,28 @@
+#pragma once
+
+// Values taken from the front of a fuzz input, four bytes at a time (fewer at its end, zero past it).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace fuzzing {
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+
+    std::int32_t Int() {
+        std::int32_t value = 0;
+        const std::size_t n = size < 4 ? size : 4;
+        std::memcpy(&value, data, n);
+        data += n;
+        size -= n;
+        return value;
+    }
+    // Small counts of either sign, so that layouts stay within memory while every edge is reached.
+    std::int32_t Small() { return static_cast<std::int8_t>(Int()); }
+    std::int32_t Medium() { return static_cast<std::int16_t>(Int()); }
+};
+
+} // namespace fuzzing

@@ -1,0 +1,73 @@
+#pragma once
+
+// Head words of the current board generation: one word per nozzle slot and output column, bit c of the
+// word carrying data channel c. 16-, 32- and 64-bit words are integers of that width, 24- and 48-bit
+// words three and six bytes; every word is stored low byte first.
+//
+// This is the plain transpose of a channel table into head words, column by column and bit by bit.
+
+#include "headdata/channeltable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace headdata {
+
+// Where a nozzle of a head lands in the channel table.
+struct SlotPlace {
+    std::int64_t slot = 0;
+    std::int32_t channelOffset = 0; // added to the head's data channel
+};
+
+// The slot of nozzle place f (the nozzle number plus the blank slots before the head) for a head model
+// at output width `bitWidth`. The result may lie outside the table; callers check it.
+SlotPlace SlotOfNozzlePlace(const std::string& headType, std::int64_t f, int bitWidth, int usbChannelsMode);
+
+// Slots packed per output column. 16, 24 and 48 bits pack every slot of the table. At 32 and 64 bits
+// the card takes the slots that the head model's nozzles can occupy: half the table for a two-row
+// head that folds its second row onto the first slots, every slot otherwise, so that no nozzle the
+// fill places falls outside the words.
+std::int64_t PackedSlotsPerColumn(const std::string& headType, int bitWidth, std::int64_t preBlank,
+                                  std::int64_t nozzles, std::int64_t postBlank);
+
+// The shape of one pack call.
+struct HeadWordLayout {
+    int bitWidth = 16;            // W: bits per word = data channels of the card
+    std::int64_t tableSlots = 0;  // S: slots of the table
+    std::int64_t packedSlots = 0; // S': words per output column (the output stride)
+    std::int64_t rowBytes = 0;    // R: bytes per table row
+    std::int64_t passWidth = 0;   // w: bit columns of the pass
+    int bitsPerPixel = 1;         // b: 1 or 2
+    bool forward = true;          // column order
+    bool pixelPairs = false;      // 32 and 64 bits with b 2 on the single-card slots
+    bool interleave = false;      // column interleave: every byte yields half its columns
+    int phase = 0;                // interleave phase (pass number mod 2)
+};
+
+// True when the layout describes a pack: a supported width, b 1 or 2 (pixel pairs only at 32 and 64
+// bits with b 2), S' within S, and a pass width within the rows.
+bool IsValidLayout(const HeadWordLayout& layout);
+
+// Output bytes a pack of the layout writes at most: S' words per output column (2 x S' per pixel of
+// the pixel-pair layout), for every column of the pass's whole source bytes. 0 for an invalid layout.
+std::int64_t OutputBytesNeeded(const HeadWordLayout& layout);
+
+// Packs slots [firstSlot, firstSlot + slotCount) of `table` into `out` (`outBytes` bytes). False,
+// writing nothing, when the layout is invalid, the slots lie outside S', or the table or the output
+// is smaller than the layout needs.
+bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                   std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes);
+
+// The slots one worker of a pack takes.
+struct SlotRange {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+};
+
+// The split of S' slots over `workers` workers, on slot boundaries: each of the first workers takes
+// S' / workers slots and the last the rest. Two workers split an odd count with the larger half last.
+std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers);
+
+} // namespace headdata
