@@ -27,13 +27,18 @@ function(quillon_library name)
   endif()
 endfunction()
 
-# Makes the calling folder's headers reachable as "<folder>/<file>.h" for `target` and, with PUBLIC or
-# INTERFACE, for whatever links it.
+# quillon_expose_folder(<target> <scope> [<source folder>]): makes the headers of the calling folder (or
+# of the given folder) reachable as "<folder>/<file>.h" for `target` and, with PUBLIC or INTERFACE, for
+# whatever links it.
 function(quillon_expose_folder target scope)
-  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(source ${ARGV2})
+  endif()
+  get_filename_component(folder ${source} NAME)
   set(root ${CMAKE_BINARY_DIR}/include/${folder})
   file(MAKE_DIRECTORY ${root})
   file(REMOVE ${root}/${folder})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
