@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.driver->PushMessageWords(0, words[0]);
     machine.driver->PushMessageWords(1, words[1]);
 
-    device::BoardReplyDecoder decoder(*machine.device, machine.device->Waits());
+    static const device::DeviceWaits waits = NoWaits();
+    device::BoardReplyDecoder decoder(*machine.device, waits);
     device::BoardReplyState state;
     std::array<std::uint8_t, 64> receive{};
     device::PacketBytes copy{};

@@ -133,7 +133,7 @@ std::string GetProgramFolder() {
 }
 
 int TextToInt(std::string_view text) {
-    return platform::profile::ParseProfileInt(text);
+    return platform::profile::ParseDecimalInt(text);
 }
 
 double TextToDouble(std::string_view text) {
