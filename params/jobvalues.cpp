@@ -24,7 +24,9 @@ bool TruncToInt(double value, int32_t& out) {
 }
 
 // Nozzle rows of all groups: HeadHoleNo x GroupNo (both may be up to 99999999).
-int32_t NozzleRows(const HeadArrangementRecord& h) { return SaturatingProduct(h.HeadHoleNo, h.GroupNo); }
+int32_t NozzleRows(const HeadArrangementRecord& h) {
+    return SaturatingProduct(h.HeadHoleNo, h.GroupNo);
+}
 
 // Effective nozzle rows of a layer and the factor by which the layers divide the heads.
 struct Layer {

@@ -5,6 +5,7 @@
 
 #include "params/calibration.h"
 #include "params/keytable.h"
+#include "params/settingslog.h"
 
 namespace params {
 
@@ -61,19 +62,21 @@ template <int I> bool WriteStepTable(CIniFile& file, const PrinterSections& s, P
 
 // Read as a plain list of integers (completed by the feather-row rule), written as rows.
 template <int I> KeyDescriptor StepTableKey(IntListRef field) {
-    return IntListKey(kStepTableNames[I], L, field, ",&").Custom(nullptr, WriteStepTable<I>);
+    return IntListKey(kStepTableNames[I], L, field, ",&")
+        .MaxEntries(kMaxStepTableEntries)
+        .Custom(nullptr, WriteStepTable<I>);
 }
 
 void ReadHeightLabels(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& labels = Cali(p).HoriTestHeightList;
-    SplitToStringList(labels, file.GetString(s.list, "HoriTestHeightList"), "&");
+    SplitSettingsList(labels, file.GetString(s.list, "HoriTestHeightList"), "&", "HoriTestHeightList");
     if (labels.size() != 3)
         labels = {"1mm", "2mm", "3mm"};
 }
 
 void ReadWholeFlat(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& table = Cali(p).StepForWholeFlat;
-    SplitToDoubleList(table, file.GetString(s.list, "StepForWholeFlat"), ",&");
+    SplitSettingsList(table, file.GetString(s.list, "StepForWholeFlat"), ",&", "StepForWholeFlat");
     if (table.size() < static_cast<size_t>(kWholeFlatEntries))
         table.resize(kWholeFlatEntries, 0.0);
 }

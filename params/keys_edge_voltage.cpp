@@ -46,7 +46,7 @@ bool VoltageTablesWereRead(const PrintParam& p) {
 // Exactly one value per head, split at "&" only: "12,5" is the one value 12.
 void ReadHeadVoltages(CIniFile& file, const PrinterSections& s, PrintParam& p, const char* key,
                       IntList& list) {
-    SplitToIntList(list, file.GetString(s.list, key), "&");
+    SplitSettingsList(list, file.GetString(s.list, key), "&", key);
     list.resize(HeadCount(p, key), 0);
 }
 
@@ -63,7 +63,7 @@ void ReadVoltageLowB(CIniFile& file, const PrinterSections& s, PrintParam& p) {
 // Heads without a factor get 1 (no correction); surplus factors stay.
 void ReadVoltCorrection(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& list = Voltages(p).VoltCorrectionValue;
-    SplitToDoubleList(list, file.GetString(s.list, kVoltCorrectionValue), ",&");
+    SplitSettingsList(list, file.GetString(s.list, kVoltCorrectionValue), ",&", kVoltCorrectionValue);
     size_t heads = HeadCount(p, kVoltCorrectionValue);
     if (list.size() < heads)
         list.resize(heads, 1.0);
@@ -76,7 +76,7 @@ void ReadInkVoltageCorrections(CIniFile& file, const PrinterSections& s, PrintPa
     for (auto& group : groups)
         group.clear();
     DoubleList values;
-    SplitToDoubleList(values, file.GetString(s.list, kVCVForInkList), ",&");
+    SplitSettingsList(values, file.GetString(s.list, kVCVForInkList), ",&", kVCVForInkList);
     const size_t groupSize = static_cast<size_t>(std::max(p.MachineSettings.HeadArrangement.ColorNo, 0)) + 2;
     const size_t kept = std::min(values.size(), groupSize * groups.size());
     for (size_t i = 0; i < kept; ++i)
@@ -133,7 +133,8 @@ std::span<const KeyDescriptor> EdgeBeamVoltageInkKeys() {
         IntKey("AdjustRight6", P, FIELD(MachineSettings.AdjustRight6), 0, -10000, 10000, 0),
         RealKey("MmPerPulseBeam", P, FIELD(MachineSettings.MmPerPulseBeam), 0, 0, 99999999, 0).Fixed(10),
         IntKey("HeightBetweenWheelAndFlat", P, FIELD(MachineSettings.HeightBetweenWheelAndFlat), 0, 0,
-               99999999, 0).SavedExtra(),
+               99999999, 0)
+            .SavedExtra(),
         IntKey("MediaPly", P, FIELD(MachineSettings.MediaPly), 0, 0, 99999999, 0),
         IntKey("IfAutoControl", P, FIELD(MachineSettings.IfAutoControl), 0, 0, 1, 0),
         IntKey("DisBetweenBeamAndMedia", P, FIELD(MachineSettings.DisBetweenBeamAndMedia), 0, 0, 99999999, 0),

@@ -22,13 +22,13 @@ template <typename List> void ReplaceShortList(List& list, size_t size, const ch
 
 void ReadPartitionSwitch(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& list = p.MachineSettings.AutoFeeding.AFPartitionSwitch;
-    SplitToIntList(list, file.GetString(sections.list, "AFPartitionSwitch"), ",&");
+    SplitSettingsList(list, file.GetString(sections.list, "AFPartitionSwitch"), ",&", "AFPartitionSwitch");
     ReplaceShortList(list, 8, "AFPartitionSwitch");
 }
 
 void ReadPrintOriginPos(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& list = p.MachineSettings.AutoFeeding.AFPrintOriginPos;
-    SplitToDoubleList(list, file.GetString(sections.list, "AFPrintOriginPos"), ",&");
+    SplitSettingsList(list, file.GetString(sections.list, "AFPrintOriginPos"), ",&", "AFPrintOriginPos");
     ReplaceShortList(list, 4, "AFPrintOriginPos");
 }
 

@@ -50,9 +50,10 @@ struct KeyDescriptor {
     double outOfRange = 0;
     int (*maxFrom)(const PrintParam&) = nullptr; // a range end that depends on keys read earlier
 
-    const char* textDefault = nullptr; // text keys: used when the text read is empty
-    const char* separators = "&";      // list keys
-    const char* fallback = nullptr;    // list keys: text used when the text read is empty
+    const char* textDefault = nullptr;        // text keys: used when the text read is empty
+    const char* separators = "&";             // list keys
+    const char* fallback = nullptr;           // list keys: text used when the text read is empty
+    std::size_t maxEntries = kMaxListEntries; // list keys: entries kept of a longer list (logged)
 
     // writing
     const char* writeName = nullptr; // the name the savers write under, when it differs
@@ -92,6 +93,10 @@ struct KeyDescriptor {
     }
     KeyDescriptor& Decimals(int d) {
         decimals = d;
+        return *this;
+    }
+    KeyDescriptor& MaxEntries(std::size_t n) {
+        maxEntries = n;
         return *this;
     }
     KeyDescriptor& JoinWith(const char* j) {
