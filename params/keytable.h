@@ -22,6 +22,17 @@ struct PrinterSections {
 };
 
 enum class KeySection { Printer, List };
+
+// The savers that write a key; a key may belong to several, and a key of none keeps the file's value
+// at every save. Each saver writes its keys in the order of its list in paramsave.cpp (the order older
+// tools and hand-edited files know), then those of its keys that the list does not name.
+enum SaverSet : unsigned {
+    kSaveNone = 0,
+    kSaveDaily = 1u << 0,      // SaveParam: the settings that change in daily use
+    kSaveMachine = 1u << 1,    // SaveMachineParam: the machine configuration, printer section
+    kSaveList = 1u << 2,       // SaveMachineParam: the machine configuration, list section
+    kSavePrintSetup = 1u << 3, // SavePrintSetupParam: the job set-up of the print dialog
+};
 constexpr KeySection P = KeySection::Printer;
 constexpr KeySection L = KeySection::List;
 
@@ -64,9 +75,7 @@ struct KeyDescriptor {
     // left out of the plain pass over all keys: read by a reading rule at its own time, or not at all
     bool readByRule = false;
 
-    // a key that a dialog edits but that none of the savers' fixed key lists names; the savers write
-    // these as well, or the operator's edit would be lost at the next load
-    bool savedExtra = false;
+    unsigned savers = kSaveNone; // SaverSet bits
 
     // only read (and written) when this holds; the voltage tables of older machines use it
     bool (*readWhen)(const PrintParam&) = nullptr;
@@ -115,8 +124,8 @@ struct KeyDescriptor {
         readByRule = true;
         return *this;
     }
-    KeyDescriptor& SavedExtra() {
-        savedExtra = true;
+    KeyDescriptor& SavedBy(unsigned saverSet) {
+        savers |= saverSet;
         return *this;
     }
     // a null `w` keeps the plain write form of the field
