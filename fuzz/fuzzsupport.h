@@ -1,7 +1,7 @@
 #pragma once
 
-// What the fuzz programs share: a program folder of their own (a fresh temporary folder that
-// QUILLON_HOME names, so the settings readers find their files there) and a quick file write.
+// What the fuzz programs share: a program folder of their own (a temporary folder that QUILLON_HOME
+// names, so the settings readers find their files there) and a quick file write.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,18 @@ namespace fuzzsupport {
 
 inline const std::filesystem::path& ProgramFolder() {
     static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / ("quillon-fuzz-" + std::to_string(::getpid()));
+        // QUILLON_FUZZ_FOLDER when set (scripts/sanitize.sh removes it afterwards); else a folder named
+        // after the process, memory-backed where possible, since the savers sync every file they write
+        std::filesystem::path f;
+        if (const char* chosen = std::getenv("QUILLON_FUZZ_FOLDER"); chosen && *chosen) {
+            f = chosen;
+        } else {
+            std::error_code ec;
+            auto base = std::filesystem::is_directory("/dev/shm", ec)
+                            ? std::filesystem::path("/dev/shm")
+                            : std::filesystem::temp_directory_path();
+            f = base / ("quillon-fuzz-" + std::to_string(::getpid()));
+        }
         std::filesystem::create_directories(f / "cfg");
         std::filesystem::create_directories(f / "test");
         ::setenv("QUILLON_HOME", f.c_str(), 1);

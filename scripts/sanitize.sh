@@ -56,6 +56,9 @@ tsan() {
 
 fuzz() {
   local dir=$out/fuzz
+  # the programs' own program folders, memory-backed where possible (the savers sync every file)
+  local scratch
+  scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/quillon-fuzz.XXXXXX")
   echo "== libFuzzer: every program of fuzz/ for ${seconds} s"
   configure "$dir" "-fsanitize=address,undefined,fuzzer-no-link $nosan_recover" -DQUILLON_FUZZ=ON
   cmake --build "$dir" -j "$jobs" --target fuzzers
@@ -68,13 +71,16 @@ fuzz() {
     seeds=()
     [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
     echo "-- $name"
-    (cd "$findings" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
-      "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 \
+    local home=$scratch/$name
+    (cd "$findings" && QUILLON_FUZZ_FOLDER=$home ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
+      "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=20 \
       -print_final_stats=1 "$corpus" "${seeds[@]}" 2>"$findings/log.txt") ||
       { tail -60 "$findings/log.txt"; failed+=("fuzz:$name"); }
+    rm -rf "$home"
     grep -E '^stat::number_of_executed_units|^Done ' "$findings/log.txt" | tr '\n' ' '
     echo
   done
+  rm -rf "$scratch"
 }
 
 for step in $steps; do
