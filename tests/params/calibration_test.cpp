@@ -200,7 +200,7 @@ TEST_F(CalibrationTest, SingleStepRowOfAnOlderFileMovesToItsFeatherRow) {
         LoadCalibration({{"GroupNo", "4"}, {"FeatherMode", c.featherMode}}, list);
         IntList expected = Zeros(15);
         for (int i = 0; i < 3; ++i)
-            expected[static_cast<size_t>(3 * c.row + i)] = 5 + i;
+            expected[3 * static_cast<size_t>(c.row) + static_cast<size_t>(i)] = 5 + i;
         EXPECT_EQ(Cali().StepPass, expected) << c.featherMode << " / " << c.featherLines;
         EXPECT_EQ(Cali().StepPassMicroRoller_CWKWC, expected) << c.featherMode << " / " << c.featherLines;
         EXPECT_EQ(Cali().StepPassMicro, Zeros(15));

@@ -141,7 +141,7 @@ void HeadGrid(HeadArrangementRecord& h, int rows, int groups) {
         for (int g = 0; g < groups; ++g)
             h.HeadArrayOrder.push_back(std::to_string(r) + "," + std::to_string(g));
     h.MergeBit.assign(2 * static_cast<size_t>(rows) * static_cast<size_t>(groups), -1);
-    h.IsPrinted.assign(static_cast<size_t>(rows * groups), 1);
+    h.IsPrinted.assign(static_cast<size_t>(rows) * static_cast<size_t>(groups), 1);
 }
 
 } // namespace
