@@ -18,7 +18,9 @@ inline const std::filesystem::path& ProgramFolder() {
     static const std::filesystem::path folder = [] {
         // QUILLON_FUZZ_FOLDER when set (scripts/sanitize.sh removes it afterwards); else a folder named
         // after the process, memory-backed where possible, since the savers sync every file they write
+        // the environment is read and set once, on the fuzzer's only thread, before any worker starts
         std::filesystem::path f;
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         if (const char* chosen = std::getenv("QUILLON_FUZZ_FOLDER"); chosen && *chosen) {
             f = chosen;
         } else {
@@ -30,7 +32,7 @@ inline const std::filesystem::path& ProgramFolder() {
         }
         std::filesystem::create_directories(f / "cfg");
         std::filesystem::create_directories(f / "test");
-        ::setenv("QUILLON_HOME", f.c_str(), 1);
+        ::setenv("QUILLON_HOME", f.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
         return f;
     }();
     return folder;
