@@ -214,7 +214,9 @@ bool Save(KeyWriter writeKeys) {
 // The writers on their own work on the process-wide record and its current printer.
 bool OnCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
     PrintParam* p = CurrentPrintParam();
-    std::string printer = p ? CurrentPrinterName(*p) : std::string();
+    if (!p)
+        return false;
+    std::string printer = CurrentPrinterName(*p);
     if (printer.empty())
         return false;
     return writeKeys(file, PrinterSections(printer), *p);

@@ -22,8 +22,8 @@ bool IsUnsafeChar(unsigned char c) {
 } // namespace
 
 std::filesystem::path ProgramFolder() {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the program never changes its environment; tests set it
-    // before their workers start
+    // the program never changes its environment; tests set it before their workers start
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     if (const char* home = std::getenv("QUILLON_HOME"); home && *home)
         return std::filesystem::path(home);
     static const std::filesystem::path folder = ExecutableFolder();
