@@ -137,8 +137,7 @@ struct KeyDescriptor {
 };
 
 // A pointer to a field of the record, for the table rows: FIELD(MachineSettings.PrintVer).
-#define FIELD(path)                                                                                          \
-    ([](PrintParam & p) -> auto& { return p.path; })
+#define FIELD(path) ([](PrintParam & p) -> auto& { return p.path; })
 
 KeyDescriptor IntKey(const char* name, KeySection s, IntRef f, int absent);
 KeyDescriptor IntKey(const char* name, KeySection s, IntRef f, int absent, int min, int max, int outOfRange);
