@@ -59,6 +59,7 @@ fuzz() {
   # the programs' own program folders, memory-backed where possible (the savers sync every file)
   local scratch
   scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/quillon-fuzz.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT # also when a build step fails
   echo "== libFuzzer: every program of fuzz/ for ${seconds} s"
   configure "$dir" "-fsanitize=address,undefined,fuzzer-no-link $nosan_recover" -DQUILLON_FUZZ=ON
   cmake --build "$dir" -j "$jobs" --target fuzzers
