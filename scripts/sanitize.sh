@@ -57,7 +57,6 @@ tsan() {
 fuzz() {
   local dir=$out/fuzz
   # the programs' own program folders, memory-backed where possible (the savers sync every file)
-  local scratch
   scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/quillon-fuzz.XXXXXX")
   trap 'rm -rf "$scratch"' EXIT # also when a build step fails
   echo "== libFuzzer: every program of fuzz/ for ${seconds} s"
