@@ -1,6 +1,7 @@
 #include "device/blocktransfers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace device {
@@ -212,7 +213,7 @@ int XaarProgress(std::size_t length, std::size_t framesSent) {
     if (length == 0)
         return 100;
     double perFrame = 100.0 / (static_cast<double>(length) / kXaarFrameData);
-    auto percent = static_cast<int>(perFrame * static_cast<double>(framesSent) + 0.5);
+    auto percent = static_cast<int>(std::lround(perFrame * static_cast<double>(framesSent)));
     return std::min(percent, 100);
 }
 

@@ -137,7 +137,7 @@ Destinations BoardIn(int n) {
 }
 // Through the second card when P5 is 1.
 Destinations CardByP5(Destinations boards) {
-    return [boards](const CommandCall& c) {
+    return [boards = std::move(boards)](const CommandCall& c) {
         auto routes = boards(c);
         for (auto& r : routes)
             r.card = c.P(5) == 1 ? Card::Secondary : Card::Primary;

@@ -140,8 +140,16 @@ void CompleteStepFeatherRows(IntList& rows, int groupNo, int headHoleNo) {
 }
 
 void CompleteStepTables(CalibrationRecord& c, int passes) {
-    size_t p = static_cast<size_t>(std::max(passes, 0));
-    size_t rows = c.StepPass_FeatherLinesList.size();
+    size_t p = std::min(static_cast<size_t>(std::max(passes, 0)), kMaxListEntries);
+    auto& featherRows = c.StepPass_FeatherLinesList;
+    if (p > 0 && featherRows.size() > kMaxStepTableEntries / p) {
+        const size_t kept = std::max(kMaxStepTableEntries / p, static_cast<size_t>(kMinStepFeatherRows));
+        LogSettingsFault("StepPass_FeatherLinesList: " + std::to_string(featherRows.size()) + " rows x " +
+                         std::to_string(p) + " passes exceed " + std::to_string(kMaxStepTableEntries) +
+                         " step table entries; only the first " + std::to_string(kept) + " rows are kept");
+        featherRows.resize(kept);
+    }
+    size_t rows = featherRows.size();
     for (IntList* table : StepTables(c)) {
         PadTo(*table, p);
         PadTo(*table, rows * p);

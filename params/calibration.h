@@ -5,6 +5,7 @@
 // head layout and the feather setting. The printer file and the calibration sets share these forms.
 
 #include "params/printparam.h"
+#include "params/textutil.h"
 
 #include <cstddef>
 #include <string>
@@ -13,6 +14,12 @@
 namespace params {
 
 constexpr int kMinStepFeatherRows = 5;
+// A step table holds feather rows x passes entries. The product is held to this many entries: feather
+// rows beyond it are cut (logged), so no settings file can make the completion claim more than
+// 16 tables x 128 KB. Real machines use a few hundred entries.
+constexpr std::size_t kMaxStepTableEntries = 32768;
+// With every list at most kMaxListEntries long, five rows of the longest pass list always fit.
+static_assert(kMinStepFeatherRows * kMaxListEntries <= kMaxStepTableEntries);
 constexpr int kWholeFlatEntries = 500;
 // Per-head lists are completed to at most this many heads, so that a broken ColorNo or GroupNo cannot
 // make a load claim gigabytes; real layouts stay far below it.
@@ -43,7 +50,8 @@ bool LoadStoredHoriErrSet(CalibrationRecord& calibration, int bitsPerPixel, int 
 std::string FormatStepTable(const IntList& table, int rows, int passes);
 // The feather rows completed to five: 0, 2b, 4b, 8b, 16b - 1 with b = trunc(groupNo x headHoleNo / 32).
 void CompleteStepFeatherRows(IntList& rows, int groupNo, int headHoleNo);
-// Every step table completed with 0 to `passes`, then to feather rows x `passes` entries.
+// Every step table completed with 0 to `passes`, then to feather rows x `passes` entries; feather rows
+// that would take the product past kMaxStepTableEntries are cut first (logged).
 void CompleteStepTables(CalibrationRecord& calibration, int passes);
 // The feather row whose line count is nearest to `lines`; the earliest of equally near rows, and 0
 // when there are no rows.

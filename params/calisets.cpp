@@ -7,6 +7,7 @@
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "params/settingslog.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
@@ -72,7 +73,7 @@ std::optional<CIniFile> OpenSetFile(const PrintParam& p) {
 
 StringList ReadSetNames(CIniFile& file) {
     StringList names;
-    SplitToStringList(names, file.GetString(kSetList, kSetNames), "&");
+    params::SplitSettingsList(names, file.GetString(kSetList, kSetNames), "&", kSetNames);
     return names;
 }
 

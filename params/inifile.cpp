@@ -25,7 +25,7 @@ int CIniFile::GetInt(std::string_view section, std::string_view key, int fallbac
     auto v = doc_.Get(section, key);
     if (!v || v->empty())
         return fallback;
-    return TextToInt(*v);
+    return platform::profile::ParseProfileInt(*v);
 }
 
 double CIniFile::GetDouble(std::string_view section, std::string_view key) {

@@ -115,7 +115,8 @@ void FeatherLevels(IntList& lines, const Layer& layer, float boost, int passes, 
     const int32_t remainder = (cwcWithoutWhite ? layer.rows / 2 : layer.rows) % passes;
     for (size_t level = 1; level < 4; ++level) {
         const int32_t base = cwcWithoutWhite ? nozzleRows / 2 : lines[level];
-        const float boosted = static_cast<float>(TruncOrZero(base * boost)) + static_cast<float>(base);
+        const float boosted =
+            static_cast<float>(TruncOrZero(static_cast<float>(base) * boost)) + static_cast<float>(base);
         const int32_t t = TruncOrZero(boosted / layer.factor);
         lines[level] = remainder + passes * ((std::max(t, remainder) - remainder) / passes);
     }
@@ -125,7 +126,7 @@ void FeatherLevels(IntList& lines, const Layer& layer, float boost, int passes, 
 void PlainLevels(IntList& lines, const Layer& layer, int passes) {
     const int step = passes < 1 ? 1 : passes;
     for (size_t level = 0; level < 4; ++level)
-        lines[level] = step * (TruncOrZero(lines[level] / layer.factor) / step);
+        lines[level] = step * (TruncOrZero(static_cast<float>(lines[level]) / layer.factor) / step);
 }
 
 } // namespace
@@ -323,7 +324,7 @@ bool FillArcPulses(const PrintParam& p, double theta, ArcPulseTable& pulses) {
     const double phi0 = std::atan(0.072);
     int unreachable = 0;
     for (int i = 1; i <= 100; ++i) {
-        const size_t up = static_cast<size_t>(100 - i), down = static_cast<size_t>(99 + i);
+        const size_t up = 100 - static_cast<size_t>(i), down = 99 + static_cast<size_t>(i);
         // an entry the linkage cannot reach keeps its 0
         unreachable += !LinkagePulses(phi0 + i * theta, phi0 + (i - 1) * theta, perPulse, pulses[up]);
         unreachable += !LinkagePulses(phi0 - i * theta, phi0 - (i - 1) * theta, perPulse, pulses[down]);

@@ -5,6 +5,7 @@
 
 #include "params/calibration.h"
 #include "params/keytable.h"
+#include "params/settingslog.h"
 
 namespace params {
 
@@ -61,19 +62,21 @@ template <int I> bool WriteStepTable(CIniFile& file, const PrinterSections& s, P
 
 // Read as a plain list of integers (completed by the feather-row rule), written as rows.
 template <int I> KeyDescriptor StepTableKey(IntListRef field) {
-    return IntListKey(kStepTableNames[I], L, field, ",&").Custom(nullptr, WriteStepTable<I>);
+    return IntListKey(kStepTableNames[I], L, field, ",&")
+        .MaxEntries(kMaxStepTableEntries)
+        .Custom(nullptr, WriteStepTable<I>);
 }
 
 void ReadHeightLabels(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& labels = Cali(p).HoriTestHeightList;
-    SplitToStringList(labels, file.GetString(s.list, "HoriTestHeightList"), "&");
+    SplitSettingsList(labels, file.GetString(s.list, "HoriTestHeightList"), "&", "HoriTestHeightList");
     if (labels.size() != 3)
         labels = {"1mm", "2mm", "3mm"};
 }
 
 void ReadWholeFlat(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& table = Cali(p).StepForWholeFlat;
-    SplitToDoubleList(table, file.GetString(s.list, "StepForWholeFlat"), ",&");
+    SplitSettingsList(table, file.GetString(s.list, "StepForWholeFlat"), ",&", "StepForWholeFlat");
     if (table.size() < static_cast<size_t>(kWholeFlatEntries))
         table.resize(kWholeFlatEntries, 0.0);
 }
@@ -90,48 +93,54 @@ bool WriteBidi(CIniFile& file, const PrinterSections& s, PrintParam& p) {
 
 std::span<const KeyDescriptor> CalibrationKeys() {
     static const KeyDescriptor keys[] = {
-        IntKey("HoriTestType", P, FIELD(MachineSettings.Calibration.HoriTestType), 0, 0, 1, 1),
-        IntKey("HoriTestHeightIndex", P, FIELD(MachineSettings.Calibration.HoriTestHeightIndex), 0, 0, 2, 0),
-        HoriErrKey<0>(),
-        HoriErrKey<1>(),
+        IntKey("HoriTestType", P, FIELD(MachineSettings.Calibration.HoriTestType), 0, 0, 1, 1)
+            .SavedBy(kSaveDaily),
+        IntKey("HoriTestHeightIndex", P, FIELD(MachineSettings.Calibration.HoriTestHeightIndex), 0, 0, 2, 0)
+            .SavedBy(kSaveDaily),
+        HoriErrKey<0>().SavedBy(kSaveDaily),
+        HoriErrKey<1>().SavedBy(kSaveDaily),
         TextListKey("HoriTestHeightList", L, FIELD(MachineSettings.Calibration.HoriTestHeightList), "&")
-            .Custom(ReadHeightLabels, nullptr),
-        HoriErrKey<2>(),
-        HoriErrKey<3>(),
-        HoriErrKey<4>(),
-        HoriErrKey<5>(),
-        HoriErrKey<6>(),
-        HoriErrKey<7>(),
-        HoriErrKey<8>(),
-        HoriErrKey<9>(),
-        HoriErrKey<10>(),
-        HoriErrKey<11>(),
-        HoriErrKey<12>(),
-        HoriErrKey<13>(),
-        IntListKey("VerErr", L, FIELD(MachineSettings.Calibration.VerErr), ",&"),
-        IntListKey("VerOffset", L, FIELD(MachineSettings.Calibration.VerOffset), ",&"),
+            .Custom(ReadHeightLabels, nullptr)
+            .SavedBy(kSaveDaily),
+        HoriErrKey<2>().SavedBy(kSaveDaily),
+        HoriErrKey<3>().SavedBy(kSaveDaily),
+        HoriErrKey<4>().SavedBy(kSaveDaily),
+        HoriErrKey<5>().SavedBy(kSaveDaily),
+        HoriErrKey<6>().SavedBy(kSaveDaily),
+        HoriErrKey<7>().SavedBy(kSaveDaily),
+        HoriErrKey<8>().SavedBy(kSaveDaily),
+        HoriErrKey<9>().SavedBy(kSaveDaily),
+        HoriErrKey<10>().SavedBy(kSaveDaily),
+        HoriErrKey<11>().SavedBy(kSaveDaily),
+        HoriErrKey<12>().SavedBy(kSaveDaily),
+        HoriErrKey<13>().SavedBy(kSaveDaily),
+        IntListKey("VerErr", L, FIELD(MachineSettings.Calibration.VerErr), ",&").SavedBy(kSaveDaily),
+        IntListKey("VerOffset", L, FIELD(MachineSettings.Calibration.VerOffset), ",&").SavedBy(kSaveList),
         IntListKey("StepPass_FeatherLinesList", L,
-                   FIELD(MachineSettings.Calibration.StepPass_FeatherLinesList), ",&"),
-        StepTableKey<0>(FIELD(MachineSettings.Calibration.StepPass)),
-        StepTableKey<1>(FIELD(MachineSettings.Calibration.StepPassMicro)),
-        StepTableKey<2>(FIELD(MachineSettings.Calibration.StepPassRoller)),
-        StepTableKey<3>(FIELD(MachineSettings.Calibration.StepPassMicroRoller)),
+                   FIELD(MachineSettings.Calibration.StepPass_FeatherLinesList), ",&")
+            .SavedBy(kSaveDaily),
+        StepTableKey<0>(FIELD(MachineSettings.Calibration.StepPass)).SavedBy(kSaveDaily),
+        StepTableKey<1>(FIELD(MachineSettings.Calibration.StepPassMicro)).SavedBy(kSaveDaily),
+        StepTableKey<2>(FIELD(MachineSettings.Calibration.StepPassRoller)).SavedBy(kSaveDaily),
+        StepTableKey<3>(FIELD(MachineSettings.Calibration.StepPassMicroRoller)).SavedBy(kSaveDaily),
         RealListKey("StepForWholeFlat", L, FIELD(MachineSettings.Calibration.StepForWholeFlat), ",&")
-            .Custom(ReadWholeFlat, nullptr),
-        IntKey("WhiteStepCheckType", P, FIELD(MachineSettings.Calibration.WhiteStepCheckType), 0, 0, 4, 0),
-        StepTableKey<4>(FIELD(MachineSettings.Calibration.StepPass_CW)),
-        StepTableKey<5>(FIELD(MachineSettings.Calibration.StepPassMicro_CW)),
-        StepTableKey<6>(FIELD(MachineSettings.Calibration.StepPassRoller_CW)),
-        StepTableKey<7>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CW)),
-        StepTableKey<8>(FIELD(MachineSettings.Calibration.StepPass_CWC)),
-        StepTableKey<9>(FIELD(MachineSettings.Calibration.StepPassMicro_CWC)),
-        StepTableKey<10>(FIELD(MachineSettings.Calibration.StepPassRoller_CWC)),
-        StepTableKey<11>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CWC)),
-        StepTableKey<12>(FIELD(MachineSettings.Calibration.StepPass_CWKWC)),
-        StepTableKey<13>(FIELD(MachineSettings.Calibration.StepPassMicro_CWKWC)),
-        StepTableKey<14>(FIELD(MachineSettings.Calibration.StepPassRoller_CWKWC)),
-        StepTableKey<15>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CWKWC)),
-        CustomKey("BidiErr ", L, ReadBidi, WriteBidi),
+            .Custom(ReadWholeFlat, nullptr)
+            .SavedBy(kSaveDaily),
+        IntKey("WhiteStepCheckType", P, FIELD(MachineSettings.Calibration.WhiteStepCheckType), 0, 0, 4, 0)
+            .SavedBy(kSaveDaily),
+        StepTableKey<4>(FIELD(MachineSettings.Calibration.StepPass_CW)).SavedBy(kSaveDaily),
+        StepTableKey<5>(FIELD(MachineSettings.Calibration.StepPassMicro_CW)).SavedBy(kSaveDaily),
+        StepTableKey<6>(FIELD(MachineSettings.Calibration.StepPassRoller_CW)).SavedBy(kSaveDaily),
+        StepTableKey<7>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CW)).SavedBy(kSaveDaily),
+        StepTableKey<8>(FIELD(MachineSettings.Calibration.StepPass_CWC)).SavedBy(kSaveDaily),
+        StepTableKey<9>(FIELD(MachineSettings.Calibration.StepPassMicro_CWC)).SavedBy(kSaveDaily),
+        StepTableKey<10>(FIELD(MachineSettings.Calibration.StepPassRoller_CWC)).SavedBy(kSaveDaily),
+        StepTableKey<11>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CWC)).SavedBy(kSaveDaily),
+        StepTableKey<12>(FIELD(MachineSettings.Calibration.StepPass_CWKWC)).SavedBy(kSaveDaily),
+        StepTableKey<13>(FIELD(MachineSettings.Calibration.StepPassMicro_CWKWC)).SavedBy(kSaveDaily),
+        StepTableKey<14>(FIELD(MachineSettings.Calibration.StepPassRoller_CWKWC)).SavedBy(kSaveDaily),
+        StepTableKey<15>(FIELD(MachineSettings.Calibration.StepPassMicroRoller_CWKWC)).SavedBy(kSaveDaily),
+        CustomKey("BidiErr ", L, ReadBidi, WriteBidi).SavedBy(kSaveDaily),
     };
     return keys;
 }

@@ -46,7 +46,7 @@ bool VoltageTablesWereRead(const PrintParam& p) {
 // Exactly one value per head, split at "&" only: "12,5" is the one value 12.
 void ReadHeadVoltages(CIniFile& file, const PrinterSections& s, PrintParam& p, const char* key,
                       IntList& list) {
-    SplitToIntList(list, file.GetString(s.list, key), "&");
+    SplitSettingsList(list, file.GetString(s.list, key), "&", key);
     list.resize(HeadCount(p, key), 0);
 }
 
@@ -63,7 +63,7 @@ void ReadVoltageLowB(CIniFile& file, const PrinterSections& s, PrintParam& p) {
 // Heads without a factor get 1 (no correction); surplus factors stay.
 void ReadVoltCorrection(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     auto& list = Voltages(p).VoltCorrectionValue;
-    SplitToDoubleList(list, file.GetString(s.list, kVoltCorrectionValue), ",&");
+    SplitSettingsList(list, file.GetString(s.list, kVoltCorrectionValue), ",&", kVoltCorrectionValue);
     size_t heads = HeadCount(p, kVoltCorrectionValue);
     if (list.size() < heads)
         list.resize(heads, 1.0);
@@ -76,7 +76,7 @@ void ReadInkVoltageCorrections(CIniFile& file, const PrinterSections& s, PrintPa
     for (auto& group : groups)
         group.clear();
     DoubleList values;
-    SplitToDoubleList(values, file.GetString(s.list, kVCVForInkList), ",&");
+    SplitSettingsList(values, file.GetString(s.list, kVCVForInkList), ",&", kVCVForInkList);
     const size_t groupSize = static_cast<size_t>(std::max(p.MachineSettings.HeadArrangement.ColorNo, 0)) + 2;
     const size_t kept = std::min(values.size(), groupSize * groups.size());
     for (size_t i = 0; i < kept; ++i)
@@ -109,60 +109,82 @@ void NoteVoltageTablesRead(PrintParam& record) {
 
 std::span<const KeyDescriptor> EdgeBeamVoltageInkKeys() {
     static const KeyDescriptor keys[] = {
-        IntKey("IfEdge", P, FIELD(MachineSettings.IfEdge), 0, 0, 1, 0),
-        IntKey("AutoEdgeBeforePrint", P, FIELD(MachineSettings.AutoEdgeBeforePrint), 0, 0, 1, 0),
-        IntKey("EdgeRefuseWidth", P, FIELD(MachineSettings.EdgeRefuseWidth), 0, 0, 99999999, 0),
-        IntKey("OverWidthPrintStyle", P, FIELD(MachineSettings.OverWidthPrintStyle), 0, 0, 99999999, 0),
-        IntKey("IfSlope", P, FIELD(MachineSettings.IfSlope), 0, 0, 1, 0),
-        IntKey("SlopeRefuseWidth", P, FIELD(MachineSettings.SlopeRefuseWidth), 0, 0, 99999999, 0),
-        IntKey("SlopeLength", P, FIELD(MachineSettings.SlopeLength), 0, 0, 99999999, 0),
-        IntKey("IfTypeset", P, FIELD(MachineSettings.IfTypeset), 0, 0, 1, 0),
-        IntKey("TypesetStyle", P, FIELD(MachineSettings.TypesetStyle), 0, -1, 99999999, 0),
-        IntKey("CustomRigthMargin", P, FIELD(MachineSettings.CustomRigthMargin), 0, 0, 99999999, 0),
-        IntKey("AdjustLeft", P, FIELD(MachineSettings.AdjustLeft), 0, -10000, 10000, 0),
-        IntKey("AdjustRight", P, FIELD(MachineSettings.AdjustRight), 0, -10000, 10000, 0),
-        IntKey("AdjustLeft2", P, FIELD(MachineSettings.AdjustLeft2), 0, -10000, 10000, 0),
-        IntKey("AdjustRight2", P, FIELD(MachineSettings.AdjustRight2), 0, -10000, 10000, 0),
-        IntKey("AdjustLeft3", P, FIELD(MachineSettings.AdjustLeft3), 0, -10000, 10000, 0),
-        IntKey("AdjustRight3", P, FIELD(MachineSettings.AdjustRight3), 0, -10000, 10000, 0),
-        IntKey("AdjustLeft4", P, FIELD(MachineSettings.AdjustLeft4), 0, -10000, 10000, 0),
-        IntKey("AdjustRight4", P, FIELD(MachineSettings.AdjustRight4), 0, -10000, 10000, 0),
-        IntKey("AdjustLeft5", P, FIELD(MachineSettings.AdjustLeft5), 0, -10000, 10000, 0),
-        IntKey("AdjustRight5", P, FIELD(MachineSettings.AdjustRight5), 0, -10000, 10000, 0),
-        IntKey("AdjustLeft6", P, FIELD(MachineSettings.AdjustLeft6), 0, -10000, 10000, 0),
-        IntKey("AdjustRight6", P, FIELD(MachineSettings.AdjustRight6), 0, -10000, 10000, 0),
-        RealKey("MmPerPulseBeam", P, FIELD(MachineSettings.MmPerPulseBeam), 0, 0, 99999999, 0).Fixed(10),
+        IntKey("IfEdge", P, FIELD(MachineSettings.IfEdge), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("AutoEdgeBeforePrint", P, FIELD(MachineSettings.AutoEdgeBeforePrint), 0, 0, 1, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("EdgeRefuseWidth", P, FIELD(MachineSettings.EdgeRefuseWidth), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("OverWidthPrintStyle", P, FIELD(MachineSettings.OverWidthPrintStyle), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("IfSlope", P, FIELD(MachineSettings.IfSlope), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("SlopeRefuseWidth", P, FIELD(MachineSettings.SlopeRefuseWidth), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("SlopeLength", P, FIELD(MachineSettings.SlopeLength), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        IntKey("IfTypeset", P, FIELD(MachineSettings.IfTypeset), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("TypesetStyle", P, FIELD(MachineSettings.TypesetStyle), 0, -1, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("CustomRigthMargin", P, FIELD(MachineSettings.CustomRigthMargin), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("AdjustLeft", P, FIELD(MachineSettings.AdjustLeft), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight", P, FIELD(MachineSettings.AdjustRight), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustLeft2", P, FIELD(MachineSettings.AdjustLeft2), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight2", P, FIELD(MachineSettings.AdjustRight2), 0, -10000, 10000, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("AdjustLeft3", P, FIELD(MachineSettings.AdjustLeft3), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight3", P, FIELD(MachineSettings.AdjustRight3), 0, -10000, 10000, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("AdjustLeft4", P, FIELD(MachineSettings.AdjustLeft4), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight4", P, FIELD(MachineSettings.AdjustRight4), 0, -10000, 10000, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("AdjustLeft5", P, FIELD(MachineSettings.AdjustLeft5), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight5", P, FIELD(MachineSettings.AdjustRight5), 0, -10000, 10000, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("AdjustLeft6", P, FIELD(MachineSettings.AdjustLeft6), 0, -10000, 10000, 0).SavedBy(kSaveDaily),
+        IntKey("AdjustRight6", P, FIELD(MachineSettings.AdjustRight6), 0, -10000, 10000, 0)
+            .SavedBy(kSaveDaily),
+        RealKey("MmPerPulseBeam", P, FIELD(MachineSettings.MmPerPulseBeam), 0, 0, 99999999, 0)
+            .Fixed(10)
+            .SavedBy(kSaveMachine),
         IntKey("HeightBetweenWheelAndFlat", P, FIELD(MachineSettings.HeightBetweenWheelAndFlat), 0, 0,
-               99999999, 0).SavedExtra(),
-        IntKey("MediaPly", P, FIELD(MachineSettings.MediaPly), 0, 0, 99999999, 0),
-        IntKey("IfAutoControl", P, FIELD(MachineSettings.IfAutoControl), 0, 0, 1, 0),
-        IntKey("DisBetweenBeamAndMedia", P, FIELD(MachineSettings.DisBetweenBeamAndMedia), 0, 0, 99999999, 0),
-        IntKey("DisBeforePrint", P, FIELD(MachineSettings.DisBeforePrint), 0, 0, 99999999, 0),
+               99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("MediaPly", P, FIELD(MachineSettings.MediaPly), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        IntKey("IfAutoControl", P, FIELD(MachineSettings.IfAutoControl), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("DisBetweenBeamAndMedia", P, FIELD(MachineSettings.DisBetweenBeamAndMedia), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("DisBeforePrint", P, FIELD(MachineSettings.DisBeforePrint), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
         // older machines keep no voltage range or tables: not read then, and not written over the file's
         IntKey("MinJetVoltageVal", P, FIELD(MachineSettings.VoltageAndInk.MinJetVoltageVal), 0, 0, 99, 0)
             .When(ReadsVoltageTables)
-            .WriteWhen(VoltageTablesWereRead),
+            .WriteWhen(VoltageTablesWereRead)
+            .SavedBy(kSaveDaily),
         IntKey("MaxJetVoltageVal", P, FIELD(MachineSettings.VoltageAndInk.MaxJetVoltageVal), 0, 0, 99, 0)
             .When(ReadsVoltageTables)
-            .WriteWhen(VoltageTablesWereRead),
+            .WriteWhen(VoltageTablesWereRead)
+            .SavedBy(kSaveDaily),
         IntListKey(kVoltage, L, FIELD(MachineSettings.VoltageAndInk.Voltage), "&")
             .Custom(ReadVoltage, nullptr)
             .When(ReadsVoltageTables)
-            .WriteWhen(VoltageTablesWereRead),
-        IntListKey("VoltBit", L, FIELD(MachineSettings.VoltageAndInk.VoltBit), ",&"),
+            .WriteWhen(VoltageTablesWereRead)
+            .SavedBy(kSaveDaily),
+        IntListKey("VoltBit", L, FIELD(MachineSettings.VoltageAndInk.VoltBit), ",&").SavedBy(kSaveList),
         RealListKey(kVoltCorrectionValue, L, FIELD(MachineSettings.VoltageAndInk.VoltCorrectionValue), ",&")
-            .Custom(ReadVoltCorrection, nullptr),
+            .Custom(ReadVoltCorrection, nullptr)
+            .SavedBy(kSaveList),
         TextListKey("InkTypeList", L, FIELD(MachineSettings.VoltageAndInk.InkTypeList), "&"),
         CustomKey(kVCVForInkList, L, ReadInkVoltageCorrections, WriteInkVoltageCorrections),
-        IntKey("InkType", L, FIELD(MachineSettings.VoltageAndInk.InkType), 0, 0, 100, 0),
+        IntKey("InkType", L, FIELD(MachineSettings.VoltageAndInk.InkType), 0, 0, 100, 0).SavedBy(kSaveDaily),
         IntListKey(kVoltageLowA, L, FIELD(MachineSettings.VoltageAndInk.VoltageLowA), "&")
             .Custom(ReadVoltageLowA, nullptr)
             .When(ReadsVoltageTables)
-            .WriteWhen(VoltageTablesWereRead),
+            .WriteWhen(VoltageTablesWereRead)
+            .SavedBy(kSaveDaily),
         IntListKey(kVoltageLowB, L, FIELD(MachineSettings.VoltageAndInk.VoltageLowB), "&")
             .Custom(ReadVoltageLowB, nullptr)
             .When(ReadsVoltageTables)
-            .WriteWhen(VoltageTablesWereRead),
+            .WriteWhen(VoltageTablesWereRead)
+            .SavedBy(kSaveDaily),
     };
     return keys;
 }

@@ -18,31 +18,45 @@ bool WriteFeatherLines(CIniFile& file, const PrinterSections& s, PrintParam& p) 
 
 std::span<const KeyDescriptor> FeatherOriginPinKeys() {
     static const KeyDescriptor keys[] = {
-        IntKey("FeatherMode", P, FIELD(MachineSettings.FeatherSetting.FeatherMode), 0, 0, 2, 0),
-        IntKey("FeatherWaveLength", P, FIELD(MachineSettings.FeatherSetting.FeatherWaveLength), 0),
+        IntKey("FeatherMode", P, FIELD(MachineSettings.FeatherSetting.FeatherMode), 0, 0, 2, 0)
+            .SavedBy(kSaveDaily | kSavePrintSetup),
+        IntKey("FeatherWaveLength", P, FIELD(MachineSettings.FeatherSetting.FeatherWaveLength), 0)
+            .SavedBy(kSaveDaily),
         // written for older tools, never read: every load sets the count to 4
-        IntKey("FeatherModeCount", P, FIELD(MachineSettings.FeatherSetting.LineCount), 0).ByRule(),
+        IntKey("FeatherModeCount", P, FIELD(MachineSettings.FeatherSetting.LineCount), 0)
+            .ByRule()
+            .SavedBy(kSaveDaily),
         // completed by the reading rules (four levels at least, the first 0)
         IntListKey("FeatherLinesList", L, FIELD(MachineSettings.FeatherSetting.FeatherLinesList), ",&")
-            .Custom(nullptr, WriteFeatherLines),
-        IntKey("IfSpacePrint", P, FIELD(MachineSettings.IfSpacePrint), 0, 0, 1, 0),
-        IntKey("SpaceBeforePic", P, FIELD(MachineSettings.SpaceBeforePic), 0, 0, 99999999, 0),
-        IntKey("SpaceAfterPic", P, FIELD(MachineSettings.SpaceAfterPic), 0, 0, 99999999, 0),
-        IntKey("MaxVerticalLength", P, FIELD(MachineSettings.MaxVerticalLength), 0, 0, 99999999, 0),
-        IntKey("MediaLength", P, FIELD(MachineSettings.MediaLength), 0, 0, 99999999, 0),
-        IntKey("OriginX", P, FIELD(MachineSettings.OriginX), 0, 0, 1, 0),
-        IntKey("OriginY", P, FIELD(MachineSettings.OriginY), 0, 0, 1, 0),
-        RealKey("OriginPosY", P, FIELD(MachineSettings.OriginPosY), 0, 0, 99999999, 0),
-        RealKey("OriginPosShiftX", P, FIELD(MachineSettings.OriginPosShiftX), 0, 0, 99999999, 0),
-        RealKey("OriginPosShiftY", P, FIELD(MachineSettings.OriginPosShiftY), 0, 0, 99999999, 0),
-        IntKey("StepBfPrint", P, FIELD(MachineSettings.StepBfPrint), 0, 0, 1, 0),
-        IntKey("IfUseRedDot", P, FIELD(MachineSettings.IfUseRedDot), 0, 0, 1, 0),
-        IntKey("XRedDotPos", P, FIELD(MachineSettings.XRedDotPos), 0, 0, 99999999, 0),
-        IntKey("YRedDotPos", P, FIELD(MachineSettings.YRedDotPos), 0, 0, 99999999, 0),
-        IntKey("YRedDotPosForW", P, FIELD(MachineSettings.YRedDotPosForW), 0, -1000, 1000, 0),
-        IntKey("IfUseLocatPins", P, FIELD(MachineSettings.IfUseLocatPins), 0, 0, 1, 0),
-        RealKey("XLocatPins", P, FIELD(MachineSettings.XLocatPins), 0, 0, 99999999, 0),
-        RealKey("YLocatPins", P, FIELD(MachineSettings.YLocatPins), 0, 0, 99999999, 0),
+            .Custom(nullptr, WriteFeatherLines)
+            .SavedBy(kSaveDaily),
+        IntKey("IfSpacePrint", P, FIELD(MachineSettings.IfSpacePrint), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("SpaceBeforePic", P, FIELD(MachineSettings.SpaceBeforePic), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("SpaceAfterPic", P, FIELD(MachineSettings.SpaceAfterPic), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("MaxVerticalLength", P, FIELD(MachineSettings.MaxVerticalLength), 0, 0, 99999999, 0)
+            .SavedBy(kSaveMachine),
+        IntKey("MediaLength", P, FIELD(MachineSettings.MediaLength), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        IntKey("OriginX", P, FIELD(MachineSettings.OriginX), 0, 0, 1, 0)
+            .SavedBy(kSaveDaily | kSavePrintSetup),
+        IntKey("OriginY", P, FIELD(MachineSettings.OriginY), 0, 0, 1, 0)
+            .SavedBy(kSaveDaily | kSavePrintSetup),
+        RealKey("OriginPosY", P, FIELD(MachineSettings.OriginPosY), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily | kSavePrintSetup),
+        RealKey("OriginPosShiftX", P, FIELD(MachineSettings.OriginPosShiftX), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        RealKey("OriginPosShiftY", P, FIELD(MachineSettings.OriginPosShiftY), 0, 0, 99999999, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("StepBfPrint", P, FIELD(MachineSettings.StepBfPrint), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("IfUseRedDot", P, FIELD(MachineSettings.IfUseRedDot), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        IntKey("XRedDotPos", P, FIELD(MachineSettings.XRedDotPos), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        IntKey("YRedDotPos", P, FIELD(MachineSettings.YRedDotPos), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        IntKey("YRedDotPosForW", P, FIELD(MachineSettings.YRedDotPosForW), 0, -1000, 1000, 0)
+            .SavedBy(kSaveDaily),
+        IntKey("IfUseLocatPins", P, FIELD(MachineSettings.IfUseLocatPins), 0, 0, 1, 0).SavedBy(kSaveDaily),
+        RealKey("XLocatPins", P, FIELD(MachineSettings.XLocatPins), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
+        RealKey("YLocatPins", P, FIELD(MachineSettings.YLocatPins), 0, 0, 99999999, 0).SavedBy(kSaveDaily),
         TextKey("PrinterSeries", P, FIELD(MachineSettings.CurrentPrinter.PrinterSeries)),
         TextKey("HeadManufacturer", P, FIELD(MachineSettings.CurrentPrinter.HeadManufacturer), "N/A"),
         TextKey("OneDropVol", P, FIELD(MachineSettings.CurrentPrinter.OneDropVol), "N/A"),

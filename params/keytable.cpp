@@ -1,5 +1,6 @@
 #include "params/keytable.h"
 
+#include "params/settingslog.h"
 #include "platform/profile.h"
 
 #include <cassert>
@@ -71,14 +72,11 @@ struct Reader {
             v = key.textDefault;
         f(record) = std::move(v);
     }
-    void operator()(IntListRef f) const {
-        SplitToIntList(f(record), ListText(file, section, key), key.separators);
-    }
-    void operator()(RealListRef f) const {
-        SplitToDoubleList(f(record), ListText(file, section, key), key.separators);
-    }
-    void operator()(TextListRef f) const {
-        SplitToStringList(f(record), ListText(file, section, key), key.separators);
+    void operator()(IntListRef f) const { Split(f(record)); }
+    void operator()(RealListRef f) const { Split(f(record)); }
+    void operator()(TextListRef f) const { Split(f(record)); }
+    template <typename List> void Split(List& list) const {
+        SplitSettingsList(list, ListText(file, section, key), key.separators, key.name, key.maxEntries);
     }
 };
 
@@ -160,7 +158,8 @@ KeyDescriptor TextKey(const char* name, KeySection s, TextRef f, const char* tex
     return d;
 }
 
-KeyDescriptor IntListKey(const char* name, KeySection s, IntListRef f, const char* separators, const char* fallback) {
+KeyDescriptor IntListKey(const char* name, KeySection s, IntListRef f, const char* separators,
+                         const char* fallback) {
     return ListKey(Base(name, s, f), separators, fallback);
 }
 

@@ -22,6 +22,17 @@ struct PrinterSections {
 };
 
 enum class KeySection { Printer, List };
+
+// The savers that write a key; a key may belong to several, and a key of none keeps the file's value
+// at every save. Each saver writes its keys in the order of its list in paramsave.cpp (the order older
+// tools and hand-edited files know), then those of its keys that the list does not name.
+enum SaverSet : unsigned {
+    kSaveNone = 0,
+    kSaveDaily = 1u << 0,      // SaveParam: the settings that change in daily use
+    kSaveMachine = 1u << 1,    // SaveMachineParam: the machine configuration, printer section
+    kSaveList = 1u << 2,       // SaveMachineParam: the machine configuration, list section
+    kSavePrintSetup = 1u << 3, // SavePrintSetupParam: the job set-up of the print dialog
+};
 constexpr KeySection P = KeySection::Printer;
 constexpr KeySection L = KeySection::List;
 
@@ -50,9 +61,10 @@ struct KeyDescriptor {
     double outOfRange = 0;
     int (*maxFrom)(const PrintParam&) = nullptr; // a range end that depends on keys read earlier
 
-    const char* textDefault = nullptr; // text keys: used when the text read is empty
-    const char* separators = "&";      // list keys
-    const char* fallback = nullptr;    // list keys: text used when the text read is empty
+    const char* textDefault = nullptr;        // text keys: used when the text read is empty
+    const char* separators = "&";             // list keys
+    const char* fallback = nullptr;           // list keys: text used when the text read is empty
+    std::size_t maxEntries = kMaxListEntries; // list keys: entries kept of a longer list (logged)
 
     // writing
     const char* writeName = nullptr; // the name the savers write under, when it differs
@@ -63,9 +75,7 @@ struct KeyDescriptor {
     // left out of the plain pass over all keys: read by a reading rule at its own time, or not at all
     bool readByRule = false;
 
-    // a key that a dialog edits but that none of the savers' fixed key lists names; the savers write
-    // these as well, or the operator's edit would be lost at the next load
-    bool savedExtra = false;
+    unsigned savers = kSaveNone; // SaverSet bits
 
     // only read (and written) when this holds; the voltage tables of older machines use it
     bool (*readWhen)(const PrintParam&) = nullptr;
@@ -94,6 +104,10 @@ struct KeyDescriptor {
         decimals = d;
         return *this;
     }
+    KeyDescriptor& MaxEntries(std::size_t n) {
+        maxEntries = n;
+        return *this;
+    }
     KeyDescriptor& JoinWith(const char* j) {
         joiner = j;
         return *this;
@@ -110,8 +124,8 @@ struct KeyDescriptor {
         readByRule = true;
         return *this;
     }
-    KeyDescriptor& SavedExtra() {
-        savedExtra = true;
+    KeyDescriptor& SavedBy(unsigned saverSet) {
+        savers |= saverSet;
         return *this;
     }
     // a null `w` keeps the plain write form of the field
@@ -123,10 +137,7 @@ struct KeyDescriptor {
 };
 
 // A pointer to a field of the record, for the table rows: FIELD(MachineSettings.PrintVer).
-#define FIELD(path)                                                                                          \
-    [](PrintParam & p) -> auto& {                                                                            \
-        return p.path;                                                                                       \
-    }
+#define FIELD(path) ([](PrintParam & p) -> auto& { return p.path; })
 
 KeyDescriptor IntKey(const char* name, KeySection s, IntRef f, int absent);
 KeyDescriptor IntKey(const char* name, KeySection s, IntRef f, int absent, int min, int max, int outOfRange);

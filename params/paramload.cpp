@@ -2,6 +2,7 @@
 
 #include "params/keytable.h"
 #include "params/readrules.h"
+#include "params/settingslog.h"
 #include "params/textutil.h"
 #include "platform/programfolder.h"
 
@@ -100,7 +101,7 @@ void AppendPrinterRows(std::vector<PrinterListEntry>& rows, const std::string& i
                        const std::string& fileTag) {
     CIniFile file(iniName);
     StringList names;
-    SplitToStringList(names, file.GetString(kSystemList, "PrinterList"), "&");
+    params::SplitSettingsList(names, file.GetString(kSystemList, "PrinterList"), "&", "PrinterList");
     for (size_t i = 0; i < names.size(); ++i)
         rows.push_back(ReadPrinterRow(file, names[i], fileTag, static_cast<int>(i)));
 }
@@ -112,7 +113,8 @@ bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
     s.PrinterIni = TextOrDefault(file.GetString(kSystem, "PrinterIni"), "0");
     s.WorkRatio = ClampDouble(file.GetDouble(kSystem, "WorkRatio"), 1, 9, 1);
 
-    SplitToStringList(p.LanguageList, file.GetString(kSystemList, "LanguageList"), "&");
+    params::SplitSettingsList(p.LanguageList, file.GetString(kSystemList, "LanguageList"), "&",
+                              "LanguageList");
     // a language the list does not have falls back to the list's first entry
     if (s.Language >= static_cast<int>(p.LanguageList.size()))
         s.Language = 0;
@@ -123,9 +125,11 @@ bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
 
     if (s.PrinterIni != "0") {
         CIniFile cfg(CfgFileName(s.PrinterIni));
-        SplitToStringList(p.PrinterList, cfg.GetString(kSystemList, "PrinterList"), "&");
+        params::SplitSettingsList(p.PrinterList, cfg.GetString(kSystemList, "PrinterList"), "&",
+                                  "PrinterList");
     } else {
-        SplitToStringList(p.PrinterList, file.GetString(kSystemList, "PrinterList"), "&");
+        params::SplitSettingsList(p.PrinterList, file.GetString(kSystemList, "PrinterList"), "&",
+                                  "PrinterList");
     }
     if (s.Printer >= static_cast<int>(p.PrinterList.size()))
         s.Printer = 0;

@@ -5,8 +5,10 @@
 #include "params/paramload.h"
 #include "params/printparam.h"
 
+#include <cassert>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -15,8 +17,10 @@ using KeyWriter = bool (*)(CIniFile&, const PrinterSections&, PrintParam&);
 
 const char* const kSystemFile = "quillon.ini";
 
-// The key orders of the files as older tools and hand-edited files know them. Each key goes to the
-// section its descriptor names. A key that no list names keeps the file's value at every save.
+// The key orders of the savers, as older tools and hand-edited files know them. Which keys a saver
+// writes is the descriptors' business (KeyDescriptor::savers); each list only orders them, and a key of
+// the saver that its list does not name follows the listed ones. Each key goes to the section its
+// descriptor names.
 
 // clang-format off
 // The settings that change in daily use.
@@ -149,29 +153,37 @@ void ApplySaveRules(PrintParam& p) {
         m.HeadArrangement.IfPrintWhite = 0;
 }
 
-// Keys that a dialog edits but that no fixed list names.
-bool WriteSavedExtraKeys(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
+// The keys of one saver: those its order names, in that order, then the rest in the order of the key
+// tables. A listed name whose descriptor is not the saver's is a programming error (asserted, and in
+// release builds skipped and reported as a failed write).
+template <params::SaverSet Saver>
+bool WriteSaverKeys(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     bool ok = true;
+    std::unordered_set<const params::KeyDescriptor*> written;
+    for (const char* name : SaverOrder(Saver)) {
+        const params::KeyDescriptor* key = params::FindKey(name);
+        assert(key && (key->savers & Saver) && "a listed key that is not the saver's");
+        if (!key || !(key->savers & Saver)) {
+            ok = false;
+            continue;
+        }
+        if (written.insert(key).second)
+            ok = params::WriteKey(file, sections, p, *key) && ok;
+    }
     for (const auto& key : params::AllKeys())
-        if (key.savedExtra)
+        if ((key.savers & Saver) && !written.contains(&key))
             ok = params::WriteKey(file, sections, p, key) && ok;
     return ok;
 }
 
 bool WriteDailyKeys(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     ApplySaveRules(p);
-    bool ok = params::WriteKeys(file, sections, p, kPrinterKeys);
-    return WriteSavedExtraKeys(file, sections, p) && ok;
-}
-
-template <const auto& Names>
-bool WriteKeyList(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
-    return params::WriteKeys(file, sections, p, std::span<const char* const>(Names));
+    return WriteSaverKeys<params::kSaveDaily>(file, sections, p);
 }
 
 bool WriteMachineConfiguration(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
-    bool ok = WriteKeyList<kMachineKeys>(file, sections, p);
-    return WriteKeyList<kListKeys>(file, sections, p) && ok;
+    bool ok = WriteSaverKeys<params::kSaveMachine>(file, sections, p);
+    return WriteSaverKeys<params::kSaveList>(file, sections, p) && ok;
 }
 
 // The frame of every save: the system section, then `writeKeys` on the current printer's sections in
@@ -204,13 +216,31 @@ bool Save(KeyWriter writeKeys) {
 // The writers on their own work on the process-wide record and its current printer.
 bool OnCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
     PrintParam* p = CurrentPrintParam();
-    std::string printer = p ? CurrentPrinterName(*p) : std::string();
+    if (!p)
+        return false;
+    std::string printer = CurrentPrinterName(*p);
     if (printer.empty())
         return false;
     return writeKeys(file, PrinterSections(printer), *p);
 }
 
 } // namespace
+
+std::span<const char* const> SaverOrder(params::SaverSet saver) {
+    switch (saver) {
+    case params::kSaveDaily:
+        return kPrinterKeys;
+    case params::kSaveMachine:
+        return kMachineKeys;
+    case params::kSaveList:
+        return kListKeys;
+    case params::kSavePrintSetup:
+        return kPrintSetupKeys;
+    case params::kSaveNone:
+        break;
+    }
+    return {};
+}
 
 bool FlushSettingsFile(CIniFile& file, bool writesOk) {
     if (!writesOk)
@@ -236,7 +266,7 @@ bool SaveMachineParam() {
 }
 
 bool SavePrintSetupParam() {
-    return Save(WriteKeyList<kPrintSetupKeys>);
+    return Save(WriteSaverKeys<params::kSavePrintSetup>);
 }
 
 bool WritePrinterSections(CIniFile& file) {
@@ -244,9 +274,9 @@ bool WritePrinterSections(CIniFile& file) {
 }
 
 bool WriteMachineKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteKeyList<kMachineKeys>);
+    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveMachine>);
 }
 
 bool WriteListKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteKeyList<kListKeys>);
+    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveList>);
 }

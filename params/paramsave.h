@@ -8,6 +8,9 @@
 // of printer keys), or when a value or a file could not be written; failures are logged.
 
 #include "params/inifile.h"
+#include "params/keytable.h"
+
+#include <span>
 
 // The SYSTEM section only.
 bool SaveSystemParam();
@@ -28,3 +31,6 @@ bool WriteListKeys(CIniFile& file);
 // Writes the file's pending changes. A refused value (`writesOk` false) or a failed write is logged;
 // false on either.
 bool FlushSettingsFile(CIniFile& file, bool writesOk);
+
+// The order in which a saver writes its keys (params::SaverSet); empty for kSaveNone.
+std::span<const char* const> SaverOrder(params::SaverSet saver);

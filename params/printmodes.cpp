@@ -93,8 +93,10 @@ int FindTotalPassIndex(int printType) {
     }
     int x = 0, y = 0;
     SplitResolution(*resEntry, x, y);
-    // in 64 bits: both factors come from the file unchecked
+    // in 64 bits: both factors come from the file unchecked; the ratio is rounded as the machines
+    // always rounded it (half up, then toward zero, negative ratios included)
     long long total = static_cast<long long>(TextToInt(*passEntry)) *
+                      // NOLINTNEXTLINE(bugprone-incorrect-roundings)
                       static_cast<int>(static_cast<double>(y) / printerResolution + 0.5);
     for (size_t i = 0; i < lists.ToTalPassList.size(); ++i)
         if (TextToInt(lists.ToTalPassList[i]) == total)

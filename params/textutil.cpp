@@ -5,27 +5,31 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 
 namespace {
 
+// False when pieces beyond `maxEntries` were left out.
 template <typename Convert>
-void SplitEach(std::string_view text, std::string_view separators, Convert convert) {
+bool SplitEach(std::string_view text, std::string_view separators, std::size_t maxEntries, Convert convert) {
     size_t pos = 0;
-    while (pos < text.size()) {
+    for (std::size_t taken = 0; pos < text.size(); ++taken) {
         auto start = text.find_first_not_of(separators, pos);
         if (start == std::string_view::npos)
-            return;
+            return true;
+        if (taken == maxEntries)
+            return false;
         auto end = text.find_first_of(separators, start);
         if (end == std::string_view::npos)
             end = text.size();
         convert(text.substr(start, end - start));
         pos = end;
     }
+    return true;
 }
 
 template <typename List, typename Format>
@@ -41,22 +45,24 @@ std::string JoinEach(const List& list, std::string_view separator, Format format
 
 } // namespace
 
-bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators) {
+bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators,
+                         std::size_t maxEntries) {
     out.clear();
-    SplitEach(text, separators, [&](std::string_view piece) { out.emplace_back(piece); });
-    return true;
+    return SplitEach(text, separators, maxEntries, [&](std::string_view piece) { out.emplace_back(piece); });
 }
 
-bool SplitToIntList(IntList& out, std::string_view text, std::string_view separators) {
+bool SplitToIntList(IntList& out, std::string_view text, std::string_view separators,
+                    std::size_t maxEntries) {
     out.clear();
-    SplitEach(text, separators, [&](std::string_view piece) { out.push_back(TextToInt(piece)); });
-    return true;
+    return SplitEach(text, separators, maxEntries,
+                     [&](std::string_view piece) { out.push_back(TextToInt(piece)); });
 }
 
-bool SplitToDoubleList(DoubleList& out, std::string_view text, std::string_view separators) {
+bool SplitToDoubleList(DoubleList& out, std::string_view text, std::string_view separators,
+                       std::size_t maxEntries) {
     out.clear();
-    SplitEach(text, separators, [&](std::string_view piece) { out.push_back(TextToDouble(piece)); });
-    return true;
+    return SplitEach(text, separators, maxEntries,
+                     [&](std::string_view piece) { out.push_back(TextToDouble(piece)); });
 }
 
 std::string JoinStringList(const StringList& list, std::string_view separator) {
@@ -133,7 +139,7 @@ std::string GetProgramFolder() {
 }
 
 int TextToInt(std::string_view text) {
-    return platform::profile::ParseProfileInt(text);
+    return platform::profile::ParseDecimalInt(text);
 }
 
 double TextToDouble(std::string_view text) {

@@ -2,6 +2,7 @@
 
 // Splitting, joining and formatting of the settings files' list texts, and small value helpers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,14 +12,24 @@ using StringList = std::vector<std::string>;
 using IntList = std::vector<int32_t>;
 using DoubleList = std::vector<double>;
 
-// Every character of `separators` ends a piece; empty pieces are dropped; `out` is emptied first.
-bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators);
-inline bool SplitToStringList(StringList& out, std::string_view text, std::string_view separators) {
-    return SplitToStringVector(out, text, separators);
+// The most entries a list read from a settings file keeps (the step tables have a cap of their own,
+// calibration.h). Real lists hold a few hundred at most; the cap keeps a broken or hostile file from
+// making a load claim memory far beyond the file's own size.
+constexpr std::size_t kMaxListEntries = 4096;
+
+// Every character of `separators` ends a piece; empty pieces are dropped; `out` is emptied first. At
+// most `maxEntries` pieces are taken: false when the text held more (they are dropped), else true.
+bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators,
+                         std::size_t maxEntries = kMaxListEntries);
+inline bool SplitToStringList(StringList& out, std::string_view text, std::string_view separators,
+                              std::size_t maxEntries = kMaxListEntries) {
+    return SplitToStringVector(out, text, separators, maxEntries);
 }
 // The same split, each piece converted like TextToInt / TextToDouble.
-bool SplitToIntList(IntList& out, std::string_view text, std::string_view separators);
-bool SplitToDoubleList(DoubleList& out, std::string_view text, std::string_view separators);
+bool SplitToIntList(IntList& out, std::string_view text, std::string_view separators,
+                    std::size_t maxEntries = kMaxListEntries);
+bool SplitToDoubleList(DoubleList& out, std::string_view text, std::string_view separators,
+                       std::size_t maxEntries = kMaxListEntries);
 
 std::string JoinStringList(const StringList& list, std::string_view separator);
 std::string JoinIntList(const IntList& list, std::string_view separator);

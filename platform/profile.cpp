@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -51,6 +52,26 @@ bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view
     return true;
 }
 
+// A name as the lookups compare it: blanks at either end removed, ASCII letters in lower case.
+std::string Normalised(std::string_view name) {
+    name = Trim(name);
+    std::string out(name);
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A value as the Windows profile functions return it: up to its first NUL, blanks at either end
+// removed, then one pair of matching quotes around it.
+std::string_view ValueOf(std::string_view raw) {
+    raw = Trim(raw.substr(0, raw.find('\0')));
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+        raw = raw.substr(1, raw.size() - 2);
+    return raw;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
 bool NamesEqual(std::string_view a, std::string_view b) {
@@ -65,7 +86,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 }
 
 bool IniDocument::Load(const std::filesystem::path& file) {
-    lines_.clear();
+    Parse({});
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return false;
@@ -81,54 +102,94 @@ bool IniDocument::Load(const std::filesystem::path& file) {
 }
 
 void IniDocument::Parse(std::string_view text) {
-    lines_.clear();
+    blocks_.assign(1, Block{});
+    byteOrderMark_ = text.starts_with(kByteOrderMark);
+    if (byteOrderMark_)
+        text.remove_prefix(kByteOrderMark.size());
     crlf_ = text.find("\r\n") != std::string_view::npos;
-    finalNewline_ = text.empty() || text.back() == '\n';
     size_t start = 0;
     while (start < text.size()) {
-        auto nl = text.find('\n', start);
-        auto line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines_.emplace_back(line);
-        if (nl == std::string_view::npos)
-            break;
-        start = nl + 1;
+        size_t stop = text.find_first_of("\r\n", start);
+        Line line;
+        if (stop == std::string_view::npos) {
+            line.text = text.substr(start);
+            start = text.size();
+        } else {
+            size_t endLength = text.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
+            line.text = text.substr(start, stop - start);
+            line.end = text.substr(stop, endLength);
+            start = stop + endLength;
+        }
+        if (SectionOf(line.text))
+            blocks_.emplace_back();
+        blocks_.back().lines.push_back(std::move(line));
     }
+    for (auto& block : blocks_)
+        block.IndexKeys();
+    IndexSections();
 }
 
-std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view section) const {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        auto name = SectionOf(lines_[i]);
-        if (!name || !NamesEqual(*name, section))
-            continue;
-        size_t end = i + 1;
-        while (end < lines_.size() && !SectionOf(lines_[end]))
-            ++end;
-        return Span{i, end};
-    }
-    return std::nullopt;
-}
-
-std::optional<size_t> IniDocument::FindKey(const Span& span, std::string_view key) const {
-    for (size_t i = span.header + 1; i < span.end; ++i) {
+void IniDocument::Block::IndexKeys() {
+    keys.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view k, v;
-        if (SplitKeyLine(lines_[i], k, v) && NamesEqual(k, key))
-            return i;
+        if (!SectionOf(lines[i].text) && SplitKeyLine(lines[i].text, k, v))
+            keys.emplace(Normalised(k), i);
     }
-    return std::nullopt;
+}
+
+void IniDocument::IndexSections() {
+    sections_.clear();
+    for (size_t b = 1; b < blocks_.size(); ++b)
+        sections_.emplace(Normalised(*SectionOf(blocks_[b].lines[0].text)), b);
+}
+
+IniDocument::Block* IniDocument::FindSection(std::string_view section) {
+    auto it = sections_.find(Normalised(section));
+    return it == sections_.end() ? nullptr : &blocks_[it->second];
+}
+
+const IniDocument::Block* IniDocument::FindSection(std::string_view section) const {
+    auto it = sections_.find(Normalised(section));
+    return it == sections_.end() ? nullptr : &blocks_[it->second];
+}
+
+bool IniDocument::Empty() const {
+    return blocks_.size() == 1 && blocks_[0].lines.empty();
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
-    auto span = FindSection(section);
-    if (!span)
+    const Block* block = FindSection(section);
+    if (!block)
         return std::nullopt;
-    auto at = FindKey(*span, key);
-    if (!at)
+    auto at = block->keys.find(Normalised(key));
+    if (at == block->keys.end())
         return std::nullopt;
     std::string_view k, v;
-    SplitKeyLine(lines_[*at], k, v);
-    return std::string(v);
+    SplitKeyLine(block->lines[at->second].text, k, v);
+    return std::string(ValueOf(v));
+}
+
+std::string IniDocument::NewLineEnd() const {
+    return crlf_ ? "\r\n" : "\n";
+}
+
+// Inserts a line before line `at` of `block`. A line added after the file's last line takes over its
+// missing line end, so that a file without a final line end stays without one.
+void IniDocument::Append(Block& block, size_t at, std::string text) {
+    Line line{std::move(text), NewLineEnd()};
+    const bool atFileEnd = &block == &blocks_.back() && at == block.lines.size();
+    if (atFileEnd) {
+        Line* last = nullptr;
+        for (auto b = blocks_.rbegin(); b != blocks_.rend() && !last; ++b)
+            if (!b->lines.empty())
+                last = &b->lines.back();
+        if (last && last->end.empty()) {
+            last->end = NewLineEnd();
+            line.end.clear();
+        }
+    }
+    block.lines.insert(block.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -142,52 +203,61 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         return false;
 
     std::string line = std::string(k) + "=" + std::string(value);
-    auto span = FindSection(s);
-    if (!span) {
-        lines_.push_back("[" + std::string(s) + "]");
-        lines_.push_back(std::move(line));
+    Block* block = FindSection(s);
+    if (!block) {
+        blocks_.emplace_back();
+        Block& added = blocks_.back();
+        Append(added, 0, "[" + std::string(s) + "]");
+        Append(added, 1, std::move(line));
+        added.IndexKeys();
+        sections_.emplace(Normalised(s), blocks_.size() - 1);
         return true;
     }
-    if (auto at = FindKey(*span, k)) {
+    if (auto at = block->keys.find(Normalised(k)); at != block->keys.end()) {
         std::string_view oldKey, oldValue;
-        SplitKeyLine(lines_[*at], oldKey, oldValue);
+        SplitKeyLine(block->lines[at->second].text, oldKey, oldValue);
+        // a value that already reads as the one written leaves the line as the file has it
+        if (ValueOf(oldValue) == value)
+            return true;
         // keep the file's own spelling of the key
-        lines_[*at] = std::string(oldKey) + "=" + std::string(value);
+        block->lines[at->second].text = std::string(oldKey) + "=" + std::string(value);
         return true;
     }
     // after the section's last non-blank line, so blank separator lines stay between sections
-    size_t insertAt = span->end;
-    while (insertAt > span->header + 1 && Trim(lines_[insertAt - 1]).empty())
+    size_t insertAt = block->lines.size();
+    while (insertAt > 1 && Trim(block->lines[insertAt - 1].text).empty())
         --insertAt;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    Append(*block, insertAt, std::move(line));
+    // only blank lines follow the new one, so no indexed line moved
+    block->keys.emplace(Normalised(k), insertAt);
     return true;
 }
 
 bool IniDocument::DeleteSection(std::string_view section) {
-    auto span = FindSection(section);
-    if (!span)
+    auto it = sections_.find(Normalised(section));
+    if (it == sections_.end())
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(span->header),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(span->end));
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    IndexSections();
     return true;
 }
 
 bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
-    auto span = FindSection(section);
-    if (!span)
+    Block* block = FindSection(section);
+    if (!block)
         return false;
-    auto at = FindKey(*span, key);
-    if (!at)
+    auto at = block->keys.find(Normalised(key));
+    if (at == block->keys.end())
         return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*at));
+    block->lines.erase(block->lines.begin() + static_cast<std::ptrdiff_t>(at->second));
+    block->IndexKeys();
     return true;
 }
 
 std::vector<std::string> IniDocument::Sections() const {
     std::vector<std::string> out;
-    for (const auto& line : lines_)
-        if (auto name = SectionOf(line))
-            out.emplace_back(Trim(*name));
+    for (size_t b = 1; b < blocks_.size(); ++b)
+        out.emplace_back(Trim(*SectionOf(blocks_[b].lines[0].text)));
     return out;
 }
 
@@ -200,25 +270,26 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 
 std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> out;
-    auto span = FindSection(section);
-    if (!span)
+    const Block* block = FindSection(section);
+    if (!block)
         return out;
-    for (size_t i = span->header + 1; i < span->end; ++i) {
+    for (size_t i = 1; i < block->lines.size(); ++i) {
         std::string_view k, v;
-        if (SplitKeyLine(lines_[i], k, v) && !k.empty())
-            out.emplace_back(k, v);
+        if (SplitKeyLine(block->lines[i].text, k, v) && !k.empty())
+            out.emplace_back(k, ValueOf(v));
     }
     return out;
 }
 
 std::string IniDocument::Serialize() const {
-    const char* eol = crlf_ ? "\r\n" : "\n";
     std::string out;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i];
-        if (i + 1 < lines_.size() || finalNewline_)
-            out += eol;
-    }
+    if (byteOrderMark_)
+        out += kByteOrderMark;
+    for (const auto& block : blocks_)
+        for (const auto& line : block.lines) {
+            out += line.text;
+            out += line.end;
+        }
     return out;
 }
 
@@ -273,6 +344,42 @@ std::string GetString(const std::filesystem::path& file, std::string_view sectio
 }
 
 int ParseProfileInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ' && text[i] != '\0')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == '0') {
+        switch (text[i + 1]) {
+        case 'x':
+            base = 16;
+            break;
+        case 'o':
+            base = 8;
+            break;
+        case 'b':
+            base = 2;
+            break;
+        }
+        if (base != 10)
+            i += 2;
+    }
+    std::uint32_t value = 0; // wraps modulo 2^32 as the Windows reader does
+    for (; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned digit = std::isdigit(c) ? c - '0' : std::isalpha(c) ? std::tolower(c) - 'a' + 10 : base;
+        if (digit >= base)
+            break;
+        value = value * base + digit;
+    }
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
+int ParseDecimalInt(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;

@@ -3,13 +3,19 @@
 // Our INI profile functions: "[section]" and "key=value" lines; section and key names compare without
 // regard to ASCII case and to blanks at either end; a write replaces the value in place or appends the
 // key (at the end of its section) or the section (at the end of the file); every other line is kept
-// as it was. Values have no length limit.
+// as it was, byte for byte. Values have no length limit.
+//
+// Files come from Windows workstations and are edited by hand, so they are read as the Windows profile
+// functions read them: a UTF-8 byte-order mark at the start is skipped (and kept on saving); "\r\n",
+// "\n" and a lone "\r" each end a line; a value ends at its first NUL, loses the blanks at either end
+// and then one pair of matching quotes (" or ') around it; integers are read by ParseProfileInt.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::profile {
@@ -24,12 +30,13 @@ public:
     bool Load(const std::filesystem::path& file);
     void Parse(std::string_view text);
 
-    // The value of the first matching key of the first matching section, blanks at either end removed.
+    // The value of the first matching key of the first matching section, as the rules above read it.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
-    // Replaces or appends. Refuses (false, nothing changed) a value with a line break, a key that is
-    // empty or holds '=' or a line break or starts with '[', and a section name with ']' or a line
-    // break, so text from outside can never add lines, sections or keys of its own.
+    // Replaces or appends; a key whose value already reads as `value` keeps its line. Refuses (false, nothing
+    // changed) a value with a line break, a key that is empty or holds '=' or a line break or starts with
+    // '[', and a section name with ']' or a line break, so text from outside can never add lines, sections or
+    // keys of its own.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
     // Removes the first matching section with all its lines; false when there was none.
@@ -48,19 +55,31 @@ public:
     // the old file whole. False on any failure.
     bool Save(const std::filesystem::path& file) const;
 
-    bool Empty() const { return lines_.empty(); }
+    bool Empty() const;
 
 private:
-    struct Span {
-        size_t header; // line of "[section]"
-        size_t end;    // one past the section's last line
+    struct Line {
+        std::string text; // without its line end
+        std::string end;  // "\r\n", "\n", "\r", or empty for a last line without one
     };
-    std::optional<Span> FindSection(std::string_view section) const;
-    std::optional<size_t> FindKey(const Span& span, std::string_view key) const;
+    // The lines of one "[section]" header up to the next header (the first block holds the lines before
+    // any header and has no header). Lookups go through indexes of normalised names, so that a save
+    // of thousands of keys does not rescan the file for each one.
+    struct Block {
+        std::vector<Line> lines;                      // lines[0] is the header, except in the first block
+        std::unordered_map<std::string, size_t> keys; // first line of each key name
+        void IndexKeys();
+    };
+    Block* FindSection(std::string_view section);
+    const Block* FindSection(std::string_view section) const;
+    void IndexSections();
+    std::string NewLineEnd() const;
+    void Append(Block& block, size_t at, std::string text);
 
-    std::vector<std::string> lines_; // without line ends
+    std::vector<Block> blocks_{1};
+    std::unordered_map<std::string, size_t> sections_; // first block of each section name
+    bool byteOrderMark_ = false;
     bool crlf_ = false;
-    bool finalNewline_ = true;
 };
 
 // Writes `text` to `file` through a temporary file in the same folder and a rename.
@@ -74,14 +93,20 @@ void SetWriteFailureForTesting(bool fail);
 // Single-call forms: each opens, parses and, for writes, rewrites the file.
 std::string GetString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view fallback = {});
-// Decimal integer with optional sign and leading blanks, digits up to the first other character
-// (0 when there are none); `fallback` when the key is missing or its value is empty.
+// The value read by ParseProfileInt; `fallback` when the key is missing or its value is empty.
 int GetInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int fallback);
 bool WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value);
 bool DeleteSection(const std::filesystem::path& file, std::string_view section);
 
-// The integer rule of GetInt applied to a text.
+// The Windows profile integer reader: leading white space, an optional sign, then digits in base 16
+// after "0x", base 8 after "0o", base 2 after "0b", else base 10, up to the first other character (0 when
+// there are none). The number is taken modulo 2^32 and then as a signed 32-bit value, so
+// "4294967297" reads 1 and "0xFFFFFFFF" reads -1.
 int ParseProfileInt(std::string_view text);
+
+// Decimal integer with optional sign and leading blanks, digits up to the first other character (0 when
+// there are none), held to the 32-bit range: the rule of the settings lists' entries.
+int ParseDecimalInt(std::string_view text);
 
 } // namespace platform::profile

@@ -44,6 +44,8 @@ std::filesystem::path ProgramFolder() {
         if (!SetFolder().empty())
             return SetFolder();
     }
+    // the program never changes its environment; tests set their folder through SetProgramFolder
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     if (const char* home = std::getenv("QUILLON_HOME"); home && *home)
         return std::filesystem::path(home);
     static const std::filesystem::path folder = ExecutableFolder();

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; installs only what is missing.
+# `install-deps.sh sanitize` adds what scripts/sanitize.sh needs (clang, its sanitizer and fuzzer
+# runtimes, clang-tidy); CI does not.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,9 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
   fonts-noto-cjk xvfb xauth
 )
+if [ "${1:-}" = sanitize ]; then
+  packages+=(clang libclang-rt-14-dev llvm clang-tidy)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -268,7 +268,7 @@ void BoardsCore::Deliver(int deviceNumber, const Frame& frame, std::uint32_t wor
             link = it->second;
     }
     if (link) {
-        link->OnBoardMessage(std::span(frame).first(4 * words));
+        link->OnBoardMessage(std::span(frame).first(std::size_t{4} * words));
     } else if (words == 4) {
         cards_.PushReply(deviceNumber, frame);
     } else {

@@ -89,7 +89,7 @@ void BoardsCore::OnWaveData(Board& board, const Packet& p, std::uint16_t) {
         return;
     auto& t = *board.transfer;
     if (p.identifier == kDataPacket && p.sequence < t.got.size() && !t.got[p.sequence]) {
-        std::copy(p.data.begin(), p.data.end(), t.data.begin() + 8 * p.sequence);
+        std::copy(p.data.begin(), p.data.end(), t.data.begin() + 8 * static_cast<std::ptrdiff_t>(p.sequence));
         t.got[p.sequence] = true;
         ++t.received;
     }

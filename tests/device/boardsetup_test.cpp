@@ -207,10 +207,10 @@ TEST_F(BoardSetup, WhiteRowsTakeTheWhiteTemperatureUnlessTheOilLayoutPrintsColou
             m.VoltageAndInk.VoltBit = std::vector<std::int32_t>(6, -1);
         };
     };
-    auto temperatures = [](std::vector<std::uint8_t> values) {
+    auto temperatures = [](const std::vector<std::uint8_t>& values) {
         std::vector<Golden> packets;
-        for (std::uint8_t p = 0; p < values.size(); ++p)
-            packets.push_back({0, CB, 0x2503, {p, values[p]}});
+        for (std::size_t p = 0; p < values.size(); ++p)
+            packets.push_back({0, CB, 0x2503, {static_cast<std::uint8_t>(p), values[p]}});
         packets.push_back({0, MCB, 0x2344, kRaster720});
         return packets;
     };
@@ -353,7 +353,7 @@ TEST_F(BoardSetup, KM1024iBlocksReachTheBoardOfTheirFirstHead) {
 }
 
 TEST_F(BoardSetup, LegacyAndOtherBoardTypes) {
-    auto legacy = [](int printVer, std::string heads, int rows) {
+    auto legacy = [](int printVer, const std::string& heads, int rows) {
         return [=](MachineSettingsRecord& m) {
             m.OutputInterface = "UV_USB";
             m.PrintVer = printVer;
@@ -365,6 +365,7 @@ TEST_F(BoardSetup, LegacyAndOtherBoardTypes) {
     };
     auto rowTemperatures = [](int rows) {
         std::vector<Call> calls;
+        calls.reserve(static_cast<std::size_t>(rows) + 1);
         for (int r = 0; r < rows; ++r)
             calls.push_back(Cmd(3034 + r, 40 + r));
         calls.push_back(Cmd(3048, 500, 70));

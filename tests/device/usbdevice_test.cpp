@@ -467,8 +467,8 @@ TEST_F(UsbPackets, PrintParametersWithoutMultiOriginAndWithFixedHandSpeeds) {
 TEST_F(UsbPackets, PassLinesKeepTheRecordAndFeedByTheHeadLayout) {
     auto& m = Machine();
     m.IfSpacePrint = 1;
-    m.SpaceBeforePic = 25.4;
-    m.UVLampExtendDis = 25.4;
+    m.SpaceBeforePic = 25;
+    m.UVLampExtendDis = 25;
     SetDebugLog(true);
     auto& job = usb->JobSettings();
     job = {};

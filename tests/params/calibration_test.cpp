@@ -1,7 +1,10 @@
 #include "params/calibration.h"
 #include "params/keytable.h"
 #include "params/paramload.h"
+#include "params/paramsave.h"
+
 #include "tests/params/layout_fixture.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -197,7 +200,7 @@ TEST_F(CalibrationTest, SingleStepRowOfAnOlderFileMovesToItsFeatherRow) {
         LoadCalibration({{"GroupNo", "4"}, {"FeatherMode", c.featherMode}}, list);
         IntList expected = Zeros(15);
         for (int i = 0; i < 3; ++i)
-            expected[static_cast<size_t>(3 * c.row + i)] = 5 + i;
+            expected[3 * static_cast<size_t>(c.row) + static_cast<size_t>(i)] = 5 + i;
         EXPECT_EQ(Cali().StepPass, expected) << c.featherMode << " / " << c.featherLines;
         EXPECT_EQ(Cali().StepPassMicroRoller_CWKWC, expected) << c.featherMode << " / " << c.featherLines;
         EXPECT_EQ(Cali().StepPassMicro, Zeros(15));
@@ -244,4 +247,42 @@ TEST_F(CalibrationTest, WrittenFormsAndTheirRoundTrip) {
     EXPECT_EQ(Cali().BidiErr, before.BidiErr);
     EXPECT_EQ(Cali().StepPass_CWC, before.StepPass_CWC);
     EXPECT_EQ(Cali().StepForWholeFlat, before.StepForWholeFlat);
+}
+
+// A printer file whose pass list and feather rows hold 200,000 entries each (about 800 KB) loads with
+// capped tables and says so in the log; the tables claim no more than a few times the file's size, and
+// a save writes them back at that size.
+TEST_F(CalibrationTest, HugeListsLoadCappedAndLogged) {
+    std::string passes = "1", rows = "0";
+    for (int i = 1; i < 200000; ++i) {
+        passes += "&1";
+        rows += "&7";
+    }
+    WriteWith({}, {{"ToTalPassList", passes}, {"StepPass_FeatherLinesList", rows}});
+    const auto fileSize = std::filesystem::file_size(folder / "quillon.ini");
+
+    PrintParam& p = Load();
+    ASSERT_EQ(p.PrintModeLists.ToTalPassList.size(), kMaxListEntries);
+    const size_t keptRows = params::kMaxStepTableEntries / kMaxListEntries;
+    EXPECT_EQ(Cali().StepPass_FeatherLinesList.size(), keptRows);
+    size_t tableBytes = 0;
+    for (IntList* table : StepTables(Cali())) {
+        EXPECT_EQ(table->size(), keptRows * kMaxListEntries);
+        tableBytes += table->capacity() * sizeof(int32_t);
+    }
+    EXPECT_LT(tableBytes, 4 * fileSize);
+
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "test"))
+        if (entry.path().filename().string().ends_with("_command.log"))
+            log += testsupport::ReadFile(entry.path());
+    EXPECT_NE(log.find("ToTalPassList: more than 4096 entries"), std::string::npos) << log;
+    EXPECT_NE(log.find("StepPass_FeatherLinesList: more than 4096 entries"), std::string::npos) << log;
+    EXPECT_NE(log.find("StepPass_FeatherLinesList: 4096 rows x 4096 passes exceed 32768 step table entries; "
+                       "only the first 8 rows are kept"),
+              std::string::npos)
+        << log;
+
+    ASSERT_TRUE(SaveParam());
+    EXPECT_LT(std::filesystem::file_size(folder / "quillon.ini"), 4 * fileSize);
 }

@@ -25,12 +25,12 @@ protected:
         h.WhiteColorNo = whites;
         h.GroupNo = groups;
         SplitToStringList(h.HeadArrayOrder, GridOrder(rows, groups), "&");
-        h.MergeBit.assign(static_cast<size_t>(2 * rows * groups), -1);
+        h.MergeBit.assign(2 * static_cast<size_t>(rows) * static_cast<size_t>(groups), -1);
     }
     void Merge(int row, int group, int partner) {
         int head = GetHeadIndex(p, row, group);
         ASSERT_GE(head, 0);
-        h.MergeBit[static_cast<size_t>(2 * head + 1)] = partner;
+        h.MergeBit[2 * static_cast<size_t>(head) + 1] = partner;
     }
 };
 

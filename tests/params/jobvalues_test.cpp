@@ -140,8 +140,8 @@ void HeadGrid(HeadArrangementRecord& h, int rows, int groups) {
     for (int r = 0; r < rows; ++r)
         for (int g = 0; g < groups; ++g)
             h.HeadArrayOrder.push_back(std::to_string(r) + "," + std::to_string(g));
-    h.MergeBit.assign(2 * static_cast<size_t>(rows * groups), -1);
-    h.IsPrinted.assign(static_cast<size_t>(rows * groups), 1);
+    h.MergeBit.assign(2 * static_cast<size_t>(rows) * static_cast<size_t>(groups), -1);
+    h.IsPrinted.assign(static_cast<size_t>(rows) * static_cast<size_t>(groups), 1);
 }
 
 } // namespace
@@ -395,6 +395,7 @@ TEST_F(JobValuesTest, SwappingStepRowsTwiceRestoresTheTables) {
     }
     tables[5]->resize(8); // this table has no row 3
     std::vector<IntList> before;
+    before.reserve(tables.size());
     for (auto* t : tables)
         before.push_back(*t);
 

@@ -330,3 +330,38 @@ TEST_F(ParamTest, SaveSystemParamWritesTheSystemSectionOnly) {
     EXPECT_NE(after.find("WorkRatio=5"), std::string::npos); // read only, left as it was
     EXPECT_EQ(after.substr(after.find("[A]")), before.substr(before.find("[A]")));
 }
+
+// A system file saved on a Windows workstation: byte-order mark, CRLF line ends, quoted values.
+TEST_F(ParamTest, AWindowsSystemFileLoadsAndSavesInPlace) {
+    WriteSystemFile({BasicPrinter("A"), BasicPrinter("B")});
+    std::string text = folder.Read("quillon.ini");
+    std::string windows = "\xEF\xBB\xBF";
+    for (char c : text)
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    auto replace = [&](const std::string& from, const std::string& to) { // in every printer
+        for (auto at = windows.find(from); at != std::string::npos; at = windows.find(from, at + to.size()))
+            windows.replace(at, from.size(), to);
+    };
+    replace("Printer=0", "Printer=\"1\"");
+    replace("PrintVer=4", "PrintVer=' 5'");
+    folder.Write("quillon.ini", windows);
+
+    PrintParam& p = Load();
+    EXPECT_EQ(p.SystemSettings.Printer, 1);
+    EXPECT_EQ(CurrentPrinterName(p), "B");
+    EXPECT_EQ(p.MachineSettings.PrintVer, 5);
+
+    ASSERT_TRUE(SaveSystemParam());
+    const std::string saved = folder.Read("quillon.ini");
+    EXPECT_TRUE(saved.starts_with("\xEF\xBB\xBF[SYSTEM]\r\n")) << saved;
+    EXPECT_EQ(saved.find("[SYSTEM]", 4), std::string::npos) << saved;       // no second SYSTEM section
+    EXPECT_NE(saved.find("Printer=\"1\"\r\n"), std::string::npos) << saved; // unchanged value, same line
+    // every line written, new ones included, ends as the file's lines do
+    size_t lineEnds = 0, windowsEnds = 0;
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i] == '\n') {
+            ++lineEnds;
+            windowsEnds += i > 0 && saved[i - 1] == '\r';
+        }
+    EXPECT_EQ(windowsEnds, lineEnds) << saved;
+}

@@ -4,6 +4,7 @@
 #include "params/inifile.h"
 #include "params/keytable.h"
 #include "params/paramload.h"
+#include "params/paramsave.h"
 #include "params/printparam.h"
 #include "tests/support/params_fixture.h"
 
@@ -200,14 +201,29 @@ TEST_F(RollerKeyTest, LoadingListsAreWrittenInTheSaversForms) {
     EXPECT_NE(text.find("AFPrintOriginPos=1.5000&0&-2.0000&3.0000"), std::string::npos) << text;
 }
 
-// These are edited by dialogs but named by none of the savers' fixed lists.
-TEST(MachineKeys, KeysEditedOutsideTheSaveListsAreMarkedForSaving) {
+// These are edited by dialogs but named by none of the savers' orders: the daily save writes them after
+// the ordered keys.
+TEST(MachineKeys, KeysEditedOutsideTheSaveOrdersBelongToTheDailySave) {
     for (const char* name : {"DbPrtShiftLR", "DbPrtShiftUpDown", "DbPrtRotateLUp", "DbPrtRotateRUp",
                              "DbPrtShiftLR_Real", "DbPrtShiftUpDown_Real", "DbPrtRotateLUp_Real",
                              "DbPrtRotateRUp_Real", "AFIfHave", "AFIfUse", "HeightBetweenWheelAndFlat"}) {
         const params::KeyDescriptor* key = params::FindKey(name);
         ASSERT_NE(key, nullptr) << name;
-        EXPECT_TRUE(key->savedExtra) << name;
+        EXPECT_TRUE(key->savers & params::kSaveDaily) << name;
     }
-    EXPECT_FALSE(params::FindKey("AFShakeSwitch")->savedExtra);
+    EXPECT_EQ(params::FindKey("AFShakeSwitch")->savers, params::kSaveDaily);
+}
+
+// Every name of every saver's order is a key of that saver, so no listed key is silently skipped.
+TEST(MachineKeys, EverySaverOrderNamesKeysOfThatSaver) {
+    for (auto saver :
+         {params::kSaveDaily, params::kSaveMachine, params::kSaveList, params::kSavePrintSetup}) {
+        auto order = SaverOrder(saver);
+        EXPECT_FALSE(order.empty()) << saver;
+        for (const char* name : order) {
+            const params::KeyDescriptor* key = params::FindKey(name);
+            ASSERT_NE(key, nullptr) << name;
+            EXPECT_TRUE(key->savers & saver) << name << " is not a key of saver " << saver;
+        }
+    }
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 using platform::profile::IniDocument;
 using testsupport::ProgramFolderTest;
 
@@ -88,19 +93,103 @@ TEST_F(ProgramFolderTest, SingleCallFormsOnFiles) {
     EXPECT_EQ(platform::profile::GetString(file, "S", "k", "gone"), "gone");
 }
 
-TEST(Profile, IntegerTextRule) {
+// Files written and edited on the Windows workstations read as the Windows profile functions read them.
+TEST(Profile, ReadsAsTheWindowsProfileFunctions) {
+    using namespace std::string_literals;
     struct Case {
-        const char* text;
-        int value;
-    } cases[] = {{"42", 42},
-                 {"  +7", 7},
-                 {"-3x", -3},
-                 {"abc", 0},
-                 {"", 0},
-                 {"99999999999", 2147483647},
-                 {"-99999999999", -2147483647 - 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(platform::profile::ParseProfileInt(c.text), c.value) << c.text;
+        std::string text;
+        const char* key;
+        std::optional<std::string> value;
+        int number; // ParseProfileInt of the value
+    } cases[] = {
+        {"[S]\ndq=\"hello\"\n", "dq", "hello", 0},
+        {"[S]\nsq = 'hi there' \n", "sq", "hi there", 0},
+        {"[S]\ni=\" 42\"\n", "i", " 42", 42},
+        {"[S]\nodd=\"abc'\n", "odd", "\"abc'", 0},
+        {"[S]\none=\"\n", "one", "\"", 0},
+        {"[S]\ntwice=\"\"x\"\"\n", "twice", "\"x\"", 0},
+        {"\xEF\xBB\xBF[S]\nbom=1\n", "bom", "1", 1},
+        {"[S]\rcr=1\rnext=2\r", "next", "2", 2},
+        {"[S]\r\nmixed=1\rnext=3\n", "next", "3", 3},
+        {"[S]\nnul=12\0ab\nafter=5\n"s, "nul", "12", 12},
+        {"[S]\nnul=12\0ab\nafter=5\n"s, "after", "5", 5},
+        {"[S]\nhex=0x10\n", "hex", "0x10", 16},
+        {"[S]\nhex=0xFFFFFFFF\n", "hex", "0xFFFFFFFF", -1},
+        {"[S]\nhex=-0x10\n", "hex", "-0x10", -16},
+        {"[S]\nbin=0b101\n", "bin", "0b101", 5},
+        {"[S]\noct=0o17\n", "oct", "0o17", 15},
+        {"[S]\nbig=4294967297\n", "big", "4294967297", 1},
+        {"[S]\nbig=2147483648\n", "big", "2147483648", -2147483647 - 1},
+        {"[S]\nbig=99999999999\n", "big", "99999999999", 1215752191},
+        {"[S]\nlead=08\n", "lead", "08", 8},
+        {"[S]\nsign=  +7\n", "sign", "+7", 7},
+        {"[S]\ntail=-12abc\n", "tail", "-12abc", -12},
+        {"[S]\nword=abc\n", "word", "abc", 0},
+        {"[S]\n", "missing", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        auto value = Doc(c.text).Get("S", c.key);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(platform::profile::ParseProfileInt(value.value_or("")), c.number) << c.text;
+    }
+}
+
+// The settings lists' entries keep the decimal rule, held to the 32-bit range.
+TEST(Profile, DecimalRuleOfListEntries) {
+    EXPECT_EQ(platform::profile::ParseDecimalInt("0x10"), 0);
+    EXPECT_EQ(platform::profile::ParseDecimalInt(" -3x"), -3);
+    EXPECT_EQ(platform::profile::ParseDecimalInt("99999999999"), 2147483647);
+    EXPECT_EQ(platform::profile::ParseDecimalInt("-99999999999"), -2147483647 - 1);
+}
+
+TEST(Profile, UnchangedTextSavesTheSameBytes) {
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "[S]\nk=v\r\r",          "[S]\r\nk=v\r\n\r\n",         "\xEF\xBB\xBF[S]\nk=v",
+        "[S]\rk=v\r\nj=w\n\n\r", "no section\n[S]\nk=v\0x\n"s, "",
+    };
+    for (const auto& text : texts) {
+        auto d = Doc(text);
+        EXPECT_EQ(d.Serialize(), text);
+        if (auto v = d.Get("S", "k")) { // writing the same value back changes nothing either
+            ASSERT_TRUE(d.Set("S", "k", "v"));
+            EXPECT_EQ(d.Serialize(), text);
+        }
+    }
+}
+
+TEST(Profile, ByteOrderMarkDoesNotHideTheFirstSection) {
+    auto d = Doc("\xEF\xBB\xBF[SYSTEM]\r\nPrinter=0\r\n");
+    ASSERT_TRUE(d.Set("SYSTEM", "Language", "1"));
+    EXPECT_EQ(d.Serialize(), "\xEF\xBB\xBF[SYSTEM]\r\nPrinter=0\r\nLanguage=1\r\n");
+    EXPECT_EQ(d.Sections(), std::vector<std::string>{"SYSTEM"});
+}
+
+TEST(Profile, AFileWithoutFinalLineEndStaysWithoutOne) {
+    auto d = Doc("[A]\nx=1");
+    ASSERT_TRUE(d.Set("A", "y", "2"));
+    ASSERT_TRUE(d.Set("B", "z", "3"));
+    EXPECT_EQ(d.Serialize(), "[A]\nx=1\ny=2\n[B]\nz=3");
+}
+
+// A save of a large parameter file writes each key through the index, not by rescanning the file.
+TEST(Profile, SixteenThousandKeysSaveWellUnderASecond) {
+    constexpr int kKeys = 16000;
+    std::string text = "[P1]\n";
+    for (int i = 0; i < kKeys / 2; ++i)
+        text += "Key" + std::to_string(i) + "=0\n";
+    const auto start = std::chrono::steady_clock::now();
+    IniDocument d;
+    d.Parse(text);
+    for (int i = 0; i < kKeys; ++i) // half replaced, half appended
+        ASSERT_TRUE(d.Set(i % 2 ? "P1" : "P1_LIST", "Key" + std::to_string(i), std::to_string(i)));
+    const std::string saved = d.Serialize();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+    auto again = Doc(saved);
+    EXPECT_EQ(again.Get("P1", "Key7999"), "7999");
+    EXPECT_EQ(again.Get("P1_LIST", "Key15998"), "15998");
+    EXPECT_EQ(again.Get("P1", "Key8000"), std::nullopt);
 }
 
 TEST_F(ProgramFolderTest, FailedSaveLeavesTheOldFileWhole) {

@@ -1,0 +1,38 @@
+// The printer parameter file and the calibration-set file: any text after the section header of the
+// current printer loads within bounded memory, saves, and loads again; any set file lists and loads.
+
+#include "params/calisets.h"
+#include "params/paramload.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
+
+#include "fuzz/fuzzsupport.h"
+
+#include <string>
+
+namespace {
+
+const char* const kHead = "[SYSTEM]\nPrinter=0\nPrinterIni=0\n[SYSTEM_LIST]\nPrinterList=P1\n[P1]\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& folder = fuzzsupport::ProgramFolder();
+    const auto text = fuzzsupport::Text(data, size);
+    fuzzsupport::WriteFile(folder / "quillon.ini", std::string(kHead) + std::string(text));
+    if (!CurrentPrintParam())
+        GetPrintParam();
+    LoadParam();
+    SaveParam();
+    SaveMachineParam();
+    LoadParam();
+
+    // the same text as the printer's calibration sets
+    fuzzsupport::WriteFile(folder / "test" / "P1_CALI.ini", text);
+    StringList names;
+    if (ReadCaliList(names))
+        for (std::size_t i = 0; i < names.size() && i < 4; ++i)
+            LoadCaliSet(names[i]);
+    fuzzsupport::TrimLogs();
+    return 0;
+}

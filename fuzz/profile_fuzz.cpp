@@ -1,0 +1,62 @@
+// The INI reader and writer: any text parses; saving it unchanged gives back the same bytes; after an
+// edit of one key and the addition of another, a save and a second parse read every other value as
+// before.
+
+#include "platform/profile.h"
+
+#include "fuzz/fuzzsupport.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::profile::IniDocument;
+using platform::profile::NamesEqual;
+
+namespace {
+
+struct Entry {
+    std::string section, key;
+    std::optional<std::string> value;
+};
+
+bool Is(const Entry& e, std::string_view section, std::string_view key) {
+    return NamesEqual(e.section, section) && NamesEqual(e.key, key);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto text = fuzzsupport::Text(data, size);
+    IniDocument doc;
+    doc.Parse(text);
+    if (doc.Serialize() != text)
+        std::abort();
+
+    std::vector<Entry> before;
+    for (const auto& section : doc.Sections())
+        for (const auto& key : doc.Keys(section))
+            before.push_back({section, key, doc.Get(section, key)});
+
+    const bool added = doc.Set("FuzzSection", "FuzzKey", "fuzz value");
+    const Entry* edited = nullptr;
+    if (!before.empty() && doc.Set(before.back().section, before.back().key, "edited"))
+        edited = &before.back();
+
+    IniDocument again;
+    again.Parse(doc.Serialize());
+    for (const auto& e : before) {
+        auto expected = e.value;
+        if (added && Is(e, "FuzzSection", "FuzzKey"))
+            expected = "fuzz value";
+        if (edited && Is(e, edited->section, edited->key))
+            expected = "edited";
+        if (again.Get(e.section, e.key) != expected)
+            std::abort();
+    }
+    if (added && !(edited && Is(*edited, "FuzzSection", "FuzzKey")) &&
+        again.Get("FuzzSection", "FuzzKey") != "fuzz value")
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,19 @@
+// "simulator.ini": any file gives a machine description within the documented limits.
+
+#include "sim/simmachine.h"
+
+#include "fuzz/fuzzsupport.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto file = fuzzsupport::ProgramFolder() / "simulator.ini";
+    fuzzsupport::WriteFile(file, fuzzsupport::Text(data, size));
+    const sim::SimMachineConfig config = sim::ReadSimulatorIni(file);
+    if (config.cards.cards.size() > 2)
+        std::abort();
+    for (const auto& card : config.cards.cards)
+        if (card.deviceNumber < 0 || card.deviceNumber > 99)
+            std::abort();
+    return 0;
+}
