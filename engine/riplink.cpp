@@ -56,8 +56,8 @@ void CPrint::OpenRipSharedMemory(const char* blockName) {
 }
 
 bool CPrint::ReceiveRipChunk(std::int64_t n) {
-    if (RipStreamStopped() || !m_pRipView || !m_pRipStream || m_bRipReceiving || n < 0 ||
-        m_nRipChunkSize <= 0 || m_pRipChunk.size() < static_cast<std::size_t>(m_nRipChunkSize))
+    if (RipStreamStopped() || !m_pRipView || !m_pRipStream || !m_pRipStream->m_pStart || m_bRipReceiving ||
+        n < 0 || m_nRipChunkSize <= 0 || m_pRipChunk.size() < static_cast<std::size_t>(m_nRipChunkSize))
         return false;
     // The block may have been shrunk by its owner since it was mapped: bytes past its end are not there.
     struct stat block {};
