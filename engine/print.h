@@ -135,6 +135,16 @@ public:
     // Winds an arc job back over its last `passes` passes.
     void ReturnFromArcPasses(int passes);
 
+    // The raster-stream link, on the user-interface thread. Opening allocates the chunk buffer, takes
+    // and empties the loader's ring and maps the shared block read-only; a block that is missing, empty,
+    // not the user's own or writable by others is not mapped, and every chunk is then refused.
+    void OpenRipSharedMemory();
+    void OpenRipSharedMemory(const char* blockName);
+    // Copies `n` bytes from the start of the shared block into the ring, in pieces of the chunk size.
+    // False when the stream is stopped, no block is mapped, there is no ring, `n` is negative or larger
+    // than the block, or a chunk is already being received (a message dispatched while the ring is full).
+    bool ReceiveRipChunk(std::int64_t n);
+
     // The first card's output buffer of index i of the current width (nullptr when there is none).
     std::uint8_t* OutputBuffer(int i);
     // Random pass-mask plane `i` of set A or B; nullptr past the planes.
@@ -204,6 +214,7 @@ public:
     CRipStreamBuffer* m_pRipStream = nullptr;
     std::vector<std::uint8_t> m_pRipChunk;
     std::int32_t m_nRipChunkSize = 0;
+    bool m_bRipReceiving = false;
     FeatherSetting m_feather;
     FeatherMaskSet m_featherMasks;
     std::int32_t m_nFeatherlessLines = 0;
