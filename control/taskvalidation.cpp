@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace control {
@@ -252,9 +253,9 @@ bool TaskValidator::CheckPrintLength(int lines, const TaskRecord& task) {
     double job = 0;
     if (!FeedPerPass(task, feed) || !LinesToMm(lines, task, job))
         return false;
-    int offset = GetMaxVerOffset(param_);
+    double offset = GetMaxVerOffset(param_);
     if (m.HeadArrangement.IfPrintWhite == 1)
-        offset = std::max(offset, std::abs(m.HeadArrangement.WhiteHeadVerPos));
+        offset = std::max(offset, std::abs(static_cast<double>(m.HeadArrangement.WhiteHeadVerPos)));
     const double span =
         (static_cast<double>(m.HeadArrangement.HeadHoleNo) * m.HeadArrangement.GroupNo + offset - 1) /
         m.RealPrinterResolution * 25.4;
@@ -320,8 +321,8 @@ bool TaskValidator::CheckPrintLengthMultiOrigin(int lines, const TaskRecord& tas
 
 bool TaskValidator::ColourCountMatches(const TaskRecord& task, bool shortForm) const {
     const auto& h = param_.MachineSettings.HeadArrangement;
-    const int c = h.ColorNo - h.WhiteColorNo;
-    const int t = task.ColorCount;
+    const std::int64_t c = static_cast<std::int64_t>(h.ColorNo) - h.WhiteColorNo;
+    const std::int64_t t = task.ColorCount;
     if (h.IfPrintWhite != 1)
         return t == c || (c == 8 && t == 4);
     if (h.WhiteHeadDataSource == 0)
@@ -346,13 +347,18 @@ bool TaskValidator::ColourCountMatches(const TaskRecord& task, bool shortForm) c
 
 namespace {
 
-// The job length in lines of all vertical copies and the gaps between them.
+// The job length in lines of all vertical copies and the gaps between them, held to the range of a
+// line count.
 int JobLines(const TaskRecord& task, double fraction, int ratio, double realResolution, int gap) {
-    const int copies = task.VerticalCopies;
-    if (copies < 2)
-        return static_cast<int>(task.LineCount * fraction);
-    return static_cast<int>(task.LineCount * fraction * copies) +
-           static_cast<int>(ratio * realResolution * gap / 25.4 * (copies - 1));
+    const double copies = task.VerticalCopies;
+    double lines = std::trunc(task.LineCount * fraction);
+    if (copies >= 2)
+        lines = std::trunc(task.LineCount * fraction * copies) +
+                std::trunc(ratio * realResolution * gap / 25.4 * (copies - 1));
+    if (!(lines > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return lines < std::numeric_limits<int>::max() ? static_cast<int>(lines)
+                                                   : std::numeric_limits<int>::max();
 }
 
 } // namespace
