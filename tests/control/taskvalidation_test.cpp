@@ -405,4 +405,45 @@ TEST_F(ValidationTest, UsbWidthAgainstTheReportedTravel) {
     EXPECT_EQ(device.Codes(), (std::vector<int>{3515, 3515, 3515}));
 }
 
+TEST_F(ValidationTest, DualOriginForm) {
+    auto& m = param->MachineSettings;
+    m.MultiOriginIfSupport = 1;
+    m.MultioriginIfInUse = 1;
+    m.MultiOriginIndex = 1;
+    m.PrintVer = 5;
+    m.OriginY = 1;
+    auto validator = Validator();
+    validator.Origin2PinsUp = true;
+    EXPECT_FALSE(validator.ValidateTask(task, 10));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Location pin is working!"});
+    boxes.Clear();
+    validator.Origin2PinsUp = false;
+    m.Origin = 0;
+    EXPECT_FALSE(validator.ValidateTask(task, 10));
+    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(4176)});
+    boxes.Clear();
+
+    // offline debug mode accepts before the colour count; the second station prints reverse
+    m.Origin = 1;
+    param->SystemSettings.OfflineDebugMode = 1;
+    task.ColorCount = 7;
+    EXPECT_TRUE(validator.ValidateTask(task, 10));
+    EXPECT_EQ(param->ReversePrintFlag, 1);
+
+    // the job ends at the second origin: 2000 units are 564 mm, so it starts at 36 mm, below 50 mm
+    param->SystemSettings.OfflineDebugMode = 0;
+    task.ColorCount = 4;
+    m.OriginPosX02 = 600;
+    machine::LoopRunningFlag = 1;
+    EXPECT_FALSE(validator.ValidateTask(task, 2000));
+    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(209)});
+    EXPECT_EQ(machine::LoopRunningFlag, 1);
+    boxes.Clear();
+    m.OriginPosX02 = 700;
+    m.MaxVerticalLength = 2000;
+    m.OriginPosY02 = 300; // reverse from 325 mm: 325 - (254 + 25.4 + 6.35) >= 0
+    EXPECT_TRUE(validator.ValidateTask(task, 2000));
+    EXPECT_EQ(feedResets, 0) << "the second station stores no start";
+}
+
 } // namespace
