@@ -363,15 +363,8 @@ int JobLines(const TaskRecord& task, double fraction, int ratio, double realReso
 
 } // namespace
 
-bool TaskValidator::ValidateTask(const TaskRecord& task, int width) {
-    auto& m = param_.MachineSettings;
-    const auto& h = m.HeadArrangement;
-    if (m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1)
-        return ValidateTaskMultiOrigin(task, width);
-    const bool covered = hooks_.uvLampRangeCovered ? hooks_.uvLampRangeCovered() : IsUvLampRangeCovered();
-    if (!covered && platform::ShowMessageBox("", res::LoadString(kUvLampLate),
-                                             platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes)
-        return false;
+bool TaskValidator::FileCopiesAndCover(const TaskRecord& task) const {
+    const auto& m = param_.MachineSettings;
     const bool exists = hooks_.fileExists ? hooks_.fileExists(task.FilePath) : [&] {
         std::error_code error;
         return std::filesystem::exists(task.FilePath, error);
@@ -382,6 +375,27 @@ bool TaskValidator::ValidateTask(const TaskRecord& task, int width) {
         return Refuse(kBadCopies);
     if (m.PassCoverNum > 1 && m.IgnoreBlank == 1)
         return Refuse(kCoverWithSkipBlank);
+    return true;
+}
+
+bool TaskValidator::RefuseLength() const {
+    Refuse(kOutOfBounds);
+    if (hooks_.setState)
+        hooks_.setState(kStateReady, kTextReady);
+    return false;
+}
+
+bool TaskValidator::ValidateTask(const TaskRecord& task, int width) {
+    auto& m = param_.MachineSettings;
+    const auto& h = m.HeadArrangement;
+    if (m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1)
+        return ValidateTaskMultiOrigin(task, width);
+    const bool covered = hooks_.uvLampRangeCovered ? hooks_.uvLampRangeCovered() : IsUvLampRangeCovered();
+    if (!covered && platform::ShowMessageBox("", res::LoadString(kUvLampLate),
+                                             platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes)
+        return false;
+    if (!FileCopiesAndCover(task))
+        return false;
     if (h.IfPrintWhite == 1 && h.WhiteHeadDataSource == 0 && m.IgnoreBlank == 1 && m.bCheckALL == 0 &&
         m.bCheckK == 0 && m.bCheckC == 0 && m.bCheckM == 0 && m.bCheckY == 0 && m.bCheckLC == 0 &&
         m.bCheckLM == 0)
@@ -410,12 +424,8 @@ bool TaskValidator::ValidateTask(const TaskRecord& task, int width) {
     if (m.PrintVer == 5) {
         const int lines =
             JobLines(task, task.CutHeightFraction, ResolutionRatio(task), m.RealPrinterResolution, m.TaskGap);
-        if (!CheckPrintLength(lines, task)) {
-            Refuse(kOutOfBounds);
-            if (hooks_.setState)
-                hooks_.setState(kStateReady, kTextReady);
-            return false;
-        }
+        if (!CheckPrintLength(lines, task))
+            return RefuseLength();
     }
     return true;
 }
@@ -426,16 +436,8 @@ bool TaskValidator::ValidateTaskMultiOrigin(const TaskRecord& task, int width) {
         platform::ShowMessageBox("", kPinsWorking);
         return false;
     }
-    const bool exists = hooks_.fileExists ? hooks_.fileExists(task.FilePath) : [&] {
-        std::error_code error;
-        return std::filesystem::exists(task.FilePath, error);
-    }();
-    if (!exists)
-        return Refuse(kFileMissing);
-    if (task.VerticalCopies < 1 || task.HorizontalCopies < 1)
-        return Refuse(kBadCopies);
-    if (m.PassCoverNum > 1 && m.IgnoreBlank == 1)
-        return Refuse(kCoverWithSkipBlank);
+    if (!FileCopiesAndCover(task))
+        return false;
     if (m.PrintVer == 5 && m.MultiOriginIfSupport == 1) {
         if (m.MultioriginIfInUse == 1) {
             if (m.Origin != 1 || m.OriginY != 1)
@@ -453,12 +455,8 @@ bool TaskValidator::ValidateTaskMultiOrigin(const TaskRecord& task, int width) {
         return Refuse(kOutOfBounds);
     if (m.PrintVer == 5) {
         const int lines = JobLines(task, 1.0, ResolutionRatio(task), m.RealPrinterResolution, m.TaskGap);
-        if (!CheckPrintLengthMultiOrigin(lines, task)) {
-            Refuse(kOutOfBounds);
-            if (hooks_.setState)
-                hooks_.setState(kStateReady, kTextReady);
-            return false;
-        }
+        if (!CheckPrintLengthMultiOrigin(lines, task))
+            return RefuseLength();
     }
     return true;
 }

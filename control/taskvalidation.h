@@ -81,6 +81,10 @@ private:
     int ResolutionRatio(const TaskRecord& task) const;
     bool ColourCountMatches(const TaskRecord& task, bool shortForm) const;
     bool Refuse(int stringId) const;
+    // The rules both forms share: the task file, the copies, cover printing with skip-blank.
+    bool FileCopiesAndCover(const TaskRecord& task) const;
+    // A length refusal: the box, and the machine back to ready.
+    bool RefuseLength() const;
 
     PrintParam& param_;
     ValidationHooks hooks_;
