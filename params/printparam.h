@@ -595,6 +595,9 @@ struct PrintParam {
     SystemSettingsRecord SystemSettings;
     PrintModeListsRecord PrintModeLists;
     MachineSettingsRecord MachineSettings;
+    // 1: the job runs against the normal feed direction. Derived from the settings before each print by
+    // the task validation; never read from or written to the settings files.
+    int32_t ReversePrintFlag = 0;
 };
 
 // The process-wide record and its snapshots.
