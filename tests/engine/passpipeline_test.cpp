@@ -523,4 +523,57 @@ TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
                                                "pass 4"}));
 }
 
+// Boards that acknowledge a pass's data before the line-command send has returned: that acknowledgement
+// is the one the next pass waits for, and it must not be cleared once the send is over.
+TEST(PassMonitor, AnAcknowledgementDuringTheLineCommandsIsKept) {
+    class AnsweringDevice : public testsupport::RecordingDevice {
+    public:
+        int SendPassLineCommands(device::PassCommandRecord* record) override {
+            const int sent = RecordingDevice::SendPassLineCommands(record);
+            machine::DataReceivedEvent.Set();
+            return sent;
+        }
+    };
+    testsupport::ProgramFolder folder;
+    PrintParam param;
+    auto& m = param.MachineSettings;
+    m.OutputBitWidth = 16;
+    m.PrinterResolution = 300;
+    m.HeadArrangement.HeadHoleNo = 64;
+    m.HeadArrangement.GroupNo = 1;
+    m.HeadArrangement.MergeBit = {-1};
+    m.DataTimeoutBidi = 1500;
+    TaskRecord task;
+    task.PassCount = 3;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::TaskViewRecorder view;
+    AnsweringDevice device;
+    frame.device = &device;
+    frame.gate.SetMachineState(st::kPrinting);
+    Packers packers;
+    engine::EngineParts parts;
+    parts.packers = &packers;
+    PlayedEngine job(&frame, &view, &task, 0, 0, 0, param, parts);
+    job.passes = {{}, {}, {}};
+    job.startWith = 1;
+    machine::DataReceivedEvent.Reset();
+
+    std::atomic<bool> done{false};
+    std::thread boards([&] { // every move ends; the data is acknowledged only by the device above
+        while (!done) {
+            machine::PassMotionDoneEvent.Set();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::int32_t a = 0, b = 0;
+    EXPECT_TRUE(job.Print(a, b));
+    done = true;
+    boards.join();
+    EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 0);
+    int lineCommands = 0;
+    for (const auto& c : device.Commands())
+        lineCommands += c.code == testsupport::RecordingDevice::kLineCommands;
+    EXPECT_EQ(lineCommands, 3);
+}
+
 } // namespace
