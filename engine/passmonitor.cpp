@@ -461,12 +461,16 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         RearSideShifts(r);
     if (frame_)
         frame_->ApplyFeedCorrection(r.LineFeedPulses);
+    if (!offline_) {
+        // The next pass waits for fresh replies. They are cleared before the send: the boards may answer
+        // the line commands before the send returns, and a reply cleared after it would be lost.
+        machine::DataReceivedEvent.Reset();
+        machine::PassPrintedEvent.Reset();
+    }
     const int sent = device_ ? device_->SendPassLineCommands(&r) : -1;
     if (!offline_) {
         if (sent == -1)
             return kGiveUpAbort;
-        machine::DataReceivedEvent.Reset();
-        machine::PassPrintedEvent.Reset();
         previous_ = r;
         hasPrevious_ = true;
     }

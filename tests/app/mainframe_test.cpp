@@ -318,6 +318,8 @@ TEST_F(FrameTest, LanguageSwitchRelabelsAndKeepsTheSettingOnFailure) {
     frame->RunCommand(32946);
     EXPECT_EQ(PopupTitle(frame, 0), "&File");
     EXPECT_EQ(Load().SystemSettings.Language, 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "The language resource file QnResTur_x64.so missing!");
     frame->libraryFolders = folders;
 
     // No reload while printing.

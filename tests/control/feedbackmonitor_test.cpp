@@ -306,6 +306,7 @@ TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
     machine::FeedbackStopFlag = 1;
     EXPECT_TRUE(machine::FeedbackEndedEvent.Wait(2000));
     thread.join();
+    ASSERT_TRUE(params::FlushLog());
     std::string log;
     for (const auto& file : std::filesystem::directory_iterator(folder / "test")) {
         if (file.path().filename().string().ends_with("command.log"))

@@ -102,7 +102,9 @@ TEST_F(CommandsTest, ContinueAsksAboutPumpAlarmsAndEcpTimeoutAndStopsOnNo) {
     machine::InkLowFlag = 1;
     machine::InkLowPauseStage = 1;
     boxes.Answer(MessageAnswer::No);
+    boxes.Clear();
     commands.OnContinue();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"缺墨状态,是否仍进行打印?"});
     EXPECT_EQ(machine::InkLowPauseStage, 2);
     EXPECT_EQ(services.gate.MachineState(), st::kBoardPaused);
     machine::InkLowFlag = 0;
@@ -192,6 +194,7 @@ TEST_F(CommandsTest, BoardAlarmBoxes) {
               (std::vector<std::string>{"打印介质缺料", "ECP board timeout!", "X motor servo alarm!"}));
     services.gate.SetMachineState(st::kReady);
     commands.ShowBoardAlarm(1455); // Yes runs the reset
+    EXPECT_EQ(Texts().back(), "X防撞信号有效,是否进行复位?");
     EXPECT_EQ(device.Codes(), std::vector<int>{3000});
 }
 
@@ -212,6 +215,7 @@ protected:
     }
 
     std::unique_ptr<device::CZorVanDeviceInterface> dev;
+    testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate{&sink};
     control::MachineCommands commands{gate, {.device = [this] { return dev.get(); }}};
@@ -236,6 +240,8 @@ TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
     EXPECT_TRUE(WaitState(st::kPrinting)); // the boards' answer to 3016 is printing again
     commands.OnCancel();
     EXPECT_EQ(gate.MachineState(), st::kCancelRequested);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "是否取消当前打印任务！");
     gate.SetMachineState(st::kReady);
     // The boards' restart report counts once per half second.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -13,7 +13,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 extern char** environ;
@@ -109,12 +111,29 @@ TEST_F(ZorvanSetupTest, OnlyAnExistingRegularFileIsHandedOnAsAnAbsolutePath) {
     EXPECT_EQ(RunZorvanSetup({"1", "./sub/-dash.inf"}, library.Calls(), err), 1) << "a path, not an option";
 }
 
-// Halvora records its calls in the program folder and answers as its state file says.
+// Halvora records its calls in the program folder and answers as its state file says. The library keeps
+// its own copy of the platform code, so it does not see the folder the test set through the platform
+// call: like the installer's process (inherited below), it is handed the folder through QUILLON_HOME. No
+// other thread of this test program reads the environment meanwhile.
 class HalvoraTest : public ZorvanSetupTest {
 protected:
+    HalvoraTest() {
+        if (const char* home = std::getenv("QUILLON_HOME"))
+            previousHome_ = home;
+        setenv("QUILLON_HOME", folder.Path().c_str(), 1);
+    }
+    ~HalvoraTest() override {
+        if (previousHome_)
+            setenv("QUILLON_HOME", previousHome_->c_str(), 1);
+        else
+            unsetenv("QUILLON_HOME");
+    }
     std::string Get(std::string_view key) {
         return platform::profile::GetString(folder / "Halvora.ini", "LastCall", key);
     }
+
+private:
+    std::optional<std::string> previousHome_;
 };
 
 TEST_F(HalvoraTest, ChecksItsArgumentsRecordsTheCallAndAnswersAsSet) {

@@ -466,50 +466,62 @@ TEST_F(SimulatedPassPipeline, MaintenanceThatIsNeverSentIsNotWaitedFor) {
 
 namespace {
 
-// The travel-triggered commands, each against its own media travel: the automatic control once the
-// travel passes the beam threshold, the front-beam signal once it passes the front-beam distance.
-TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
+// Plays `passCount` scripted passes against `device` with the settings of `param`, given one small head:
+// every move of the boards ends at once, and every pass's data is acknowledged as well when
+// `acknowledgeData`. The job's result.
+bool PlayOnRecordingDevice(PrintParam& param, testsupport::RecordingDevice& device, int passCount,
+                           bool acknowledgeData) {
     testsupport::ProgramFolder folder;
-    PrintParam param;
     auto& m = param.MachineSettings;
     m.OutputBitWidth = 16;
     m.PrinterResolution = 300;
-    m.MmPerPulseY = 0.01;
     m.HeadArrangement.HeadHoleNo = 64;
     m.HeadArrangement.GroupNo = 1;
     m.HeadArrangement.MergeBit = {-1};
-    m.DataTimeoutBidi = 5000;
-    m.IfAutoControl = 1;
-    m.DisBetweenBeamAndMedia = 40;
-    m.DisBeforePrint = 10; // 30 mm: past 3000 pulses
-    m.RVFrontBeamIfUse = 1;
-    m.RVFrontBeamDis = 15; // 1500 pulses
     TaskRecord task;
-    task.PassCount = 5;
+    task.PassCount = passCount;
     testsupport::FrameServicesRecorder frame;
     testsupport::TaskViewRecorder view;
-    testsupport::RecordingDevice device;
     frame.device = &device;
     frame.gate.SetMachineState(st::kPrinting);
     Packers packers;
     engine::EngineParts parts;
     parts.packers = &packers;
     PlayedEngine job(&frame, &view, &task, 0, 0, 0, param, parts);
-    job.passes = {{}, {}, {}, {}, {}};
+    job.passes.resize(static_cast<std::size_t>(passCount));
     job.startWith = 1;
+    machine::DataReceivedEvent.Reset();
 
     std::atomic<bool> done{false};
-    std::thread boards([&] { // every pass's data is received and every move ends
+    std::thread boards([&] {
         while (!done) {
-            machine::DataReceivedEvent.Set();
+            if (acknowledgeData)
+                machine::DataReceivedEvent.Set();
             machine::PassMotionDoneEvent.Set();
             std::this_thread::sleep_for(2ms);
         }
     });
     std::int32_t a = 0, b = 0;
-    EXPECT_TRUE(job.Print(a, b));
+    const bool result = job.Print(a, b);
     done = true;
     boards.join();
+    return result;
+}
+
+// The travel-triggered commands, each against its own media travel: the automatic control once the
+// travel passes the beam threshold, the front-beam signal once it passes the front-beam distance.
+TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
+    PrintParam param;
+    auto& m = param.MachineSettings;
+    m.MmPerPulseY = 0.01;
+    m.DataTimeoutBidi = 5000;
+    m.IfAutoControl = 1;
+    m.DisBetweenBeamAndMedia = 40;
+    m.DisBeforePrint = 10; // 30 mm: past 3000 pulses
+    m.RVFrontBeamIfUse = 1;
+    m.RVFrontBeamDis = 15; // 1500 pulses
+    testsupport::RecordingDevice device;
+    EXPECT_TRUE(PlayOnRecordingDevice(param, device, 5, true));
 
     // Where each command went out among the passes' line commands (1000 pulses a pass).
     std::vector<std::string> order;
@@ -521,6 +533,28 @@ TEST(PassMonitor, TravelTriggeredCommandsEachAtTheirOwnThreshold) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"pass 0", "353 2", "pass 1", "pass 2", "3059 -1", "pass 3",
                                                "pass 4"}));
+}
+
+// Boards that acknowledge a pass's data before the line-command send has returned: that acknowledgement
+// is the one the next pass waits for, and it must not be cleared once the send is over.
+TEST(PassMonitor, AnAcknowledgementDuringTheLineCommandsIsKept) {
+    class AnsweringDevice : public testsupport::RecordingDevice {
+    public:
+        int SendPassLineCommands(device::PassCommandRecord* record) override {
+            const int sent = RecordingDevice::SendPassLineCommands(record);
+            machine::DataReceivedEvent.Set();
+            return sent;
+        }
+    };
+    PrintParam param;
+    param.MachineSettings.DataTimeoutBidi = 1500;
+    AnsweringDevice device;
+    EXPECT_TRUE(PlayOnRecordingDevice(param, device, 3, false));
+    EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 0);
+    int lineCommands = 0;
+    for (const auto& c : device.Commands())
+        lineCommands += c.code == testsupport::RecordingDevice::kLineCommands;
+    EXPECT_EQ(lineCommands, 3);
 }
 
 } // namespace

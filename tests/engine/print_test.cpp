@@ -5,6 +5,7 @@
 #include "machine/flags.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
@@ -334,12 +335,16 @@ TEST_F(EngineFixture, ResumeDecisionsThatNeedNoWait) {
         EXPECT_EQ(std::vector<int>(codes.begin() + before, codes.end()), c.sent) << int(c.state);
     }
     // A purge that fails on a stage shows its message and gives the job up.
+    testsupport::MessageBoxRecorder boxes;
     frame.purgeResult = 0;
     frame.purgeCode = machine::kPurgeStageFailed;
     std::uint8_t abortReason = 0;
     EXPECT_FALSE(e->WaitForPrintResume(25, abortReason));
     EXPECT_EQ(abortReason, 1);
     EXPECT_EQ(frame.Calls().back(), "PurgeHeads 20 0");
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Purge error!  --- 0x6D");
 }
 
 TEST(FeatherMasks, FreeDestroysTheGeneratorAndEmptiesTheSet) {

@@ -54,6 +54,14 @@ protected:
         return out;
     }
 
+    // The texts of the boxes shown so far, each one counted as expected from now on.
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Shown())
+            texts.push_back(box.text);
+        return texts;
+    }
+
     PrintParam param;
     TaskRecord task;
     testsupport::MessageBoxRecorder boxes;

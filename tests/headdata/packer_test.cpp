@@ -1,3 +1,4 @@
+#include "params/logwriter.h"
 #include "tests/headdata/packer_fixture.h"
 
 #include <filesystem>
@@ -10,6 +11,7 @@ namespace {
 
 std::string ReadPassTimeLog(const std::filesystem::path& folder) {
     std::string all;
+    EXPECT_TRUE(params::FlushLog());
     if (!std::filesystem::exists(folder / "test"))
         return all;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "test"))

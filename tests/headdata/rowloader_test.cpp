@@ -87,6 +87,7 @@ TEST_F(LoaderTest, ASingleTaskFileIsHeldForTheLoaderAlone) {
     ASSERT_TRUE(first->IsOpen());
     auto second = Open(path);
     EXPECT_FALSE(second->IsOpen());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{res::LoadString(res::kRipOpenError)});
     first.reset();
     EXPECT_TRUE(Open(path)->IsOpen());
 }
@@ -111,6 +112,7 @@ TEST_F(LoaderTest, GeometryPlaneTableAndCutAreTakenFromHeaderAndTask) {
     auto cut = Open(Raster({.Colours = 1, .Width = 16, .Lines = 2}, loadertest::NumberedLines(), "cut.prn"));
     EXPECT_FALSE(cut->IsOpen());
     EXPECT_EQ(cut->LastFault(), LoadFault::BadLayout);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{res::LoadString(res::kRipHeaderError)});
 }
 
 TEST_F(LoaderTest, StartLineFindsItsCopyAndGap) {
@@ -313,6 +315,8 @@ TEST_F(LoaderTest, FileSetReadsItsFilesTogether) {
     auto other = Raster({.Colours = 3, .Width = 16, .Lines = 6}, loadertest::NumberedLines(), "c.prn");
     EXPECT_FALSE(CLoadFromDefault::CreateForFileSet({a, other}, 16, 0, 0, task, param)->IsOpen());
     EXPECT_FALSE(CLoadFromDefault::CreateForFileSet({}, 16, 0, 0, task, param)->IsOpen());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{res::LoadString(res::kRipHeaderError),
+                                                    res::LoadString(res::kRipOpenError)}));
 }
 
 TEST_F(LoaderTest, LayeredJobChainsItsEntriesWithGaps) {
@@ -349,6 +353,7 @@ TEST_F(LoaderTest, LayeredJobChainsItsEntriesWithGaps) {
     TaskRecord wide = second;
     wide.BytesPerLine = 1 << 20;
     EXPECT_FALSE(CLoadFromDefault::CreateForLayers({first, wide}, 16, 0, 0, task, param)->IsOpen());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{res::LoadString(res::kRipHeaderError)});
 
     // A start line inside the gap after the first entry, and one inside the second entry.
     auto inGap = CLoadFromDefault::CreateForLayers({first, second}, 16, 0, 4, task, param);

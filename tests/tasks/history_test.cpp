@@ -1,5 +1,6 @@
 // The job's history line, its month file, and the daily output archive.
 
+#include "params/logwriter.h"
 #include "platform/profile.h"
 #include "tasks/history.h"
 #include "tasks/statistics.h"
@@ -135,6 +136,7 @@ TEST_F(HistoryTest, ALineIsTriedAgainAndNeverLostSilently) {
     fs::remove_all(folder / "History");
     folder.Write("History", "a file where the folder should be");
     EXPECT_FALSE(WriteHistory(Job(), 2, 1, 1));
+    ASSERT_TRUE(params::FlushLog());
     bool logged = false;
     for (const auto& entry : fs::directory_iterator(folder / "test"))
         logged = logged || testsupport::ReadFile(entry.path()).find(">poster.prn>04>00>720X600>2.00>") !=

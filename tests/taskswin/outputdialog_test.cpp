@@ -71,6 +71,10 @@ TEST_F(OutputDialogTest, TotalsDrillDownAndUnreadableFiles) {
     page.OnQuery();
     EXPECT_EQ(Column(totals, 2), (std::vector<std::string>{"2024", "1"}));
     EXPECT_EQ(Column(totals, 3), (std::vector<std::string>{"6.75", "6.75"}));
+    // the yearly totals read every file, so the unreadable one is named again
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, shown[0].text);
 
     page.OnTotalsDblClk(2); // the total row: nothing
     EXPECT_FALSE(jobs->isVisibleTo(&page));
