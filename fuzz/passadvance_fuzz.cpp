@@ -2,6 +2,7 @@
 // counts, white set-ups, copies and their gap lists, step tables and their indices, pulse sizes, margin
 // windows, and the step, line and pitch counts of each pass.
 
+#include "fuzz/fuzzinput.h"
 #include "headdata/datatransfer.h"
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
@@ -54,20 +55,7 @@ private:
     }
 };
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::int32_t Int() {
-        std::int32_t value = 0;
-        const std::size_t n = size < 4 ? size : 4;
-        std::memcpy(&value, data, n);
-        data += n;
-        size -= n;
-        return value;
-    }
-    std::int32_t Small() { return static_cast<std::int8_t>(Int()); }
-    std::int32_t Medium() { return static_cast<std::int16_t>(Int()); }
+struct Input : fuzzing::Input {
     IntList List() {
         IntList list;
         for (int n = Small() & 7; n > 0; --n)

@@ -3,6 +3,7 @@
 // the boards' report and the group preview's scaling.
 
 #include "app/previewrules.h"
+#include "fuzz/fuzzinput.h"
 #include "params/printparam.h"
 #include "taskswin/taskviewrules.h"
 
@@ -14,14 +15,7 @@
 
 namespace {
 
-std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
-    std::int32_t value = 0;
-    const std::size_t n = size < 4 ? size : 4;
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-}
+using fuzzing::Take;
 
 } // namespace
 

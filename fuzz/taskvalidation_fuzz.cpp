@@ -3,6 +3,7 @@
 
 #include "control/taskvalidation.h"
 #include "device/deviceinterface.h"
+#include "fuzz/fuzzinput.h"
 #include "machine/events.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
@@ -15,14 +16,7 @@
 
 namespace {
 
-std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
-    std::int32_t value = 0;
-    const std::size_t n = size < 4 ? size : 4;
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-}
+using fuzzing::Take;
 
 class ReplyingDevice : public testsupport::RecordingDevice {
 public:
