@@ -261,7 +261,7 @@ GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines,
             size.height = ClampToInt(m * (l * previewHeight / lw) / n);
         }
         plan.width = std::max(plan.width, size.width);
-        plan.height += size.height;
+        plan.height = ClampToInt(static_cast<int64_t>(plan.height) + size.height); // damaged sizes saturate
         plan.sizes.push_back(size);
     }
     return plan;

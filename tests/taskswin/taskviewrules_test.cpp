@@ -4,6 +4,7 @@
 #include "taskswin/taskviewrules.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <algorithm>
 
@@ -185,4 +186,9 @@ TEST(GroupPreviewPlanTest, StacksScaledPreviewsAndGuardsZeroSizes) {
     EXPECT_TRUE(PlanGroupPreview(1000, 3000, {{0, 1000}, {0, 1000}}, 200, 100).sizes.empty());
     EXPECT_TRUE(PlanGroupPreview(1000, 3000, {{2000, 0}, {1000, 0}}, 200, 100).sizes.empty());
     EXPECT_TRUE(PlanGroupPreview(1000, 3000, {{2000, 1000}}, 200, 100).sizes.empty());
+
+    // sizes from damaged group files saturate instead of overflowing the stacked height
+    const auto huge = PlanGroupPreview(1, 1, {{1, 1}, {1, 1}}, 1 << 30, 1 << 30);
+    ASSERT_EQ(huge.sizes.size(), 2u);
+    EXPECT_EQ(huge.height, std::numeric_limits<int>::max());
 }
