@@ -47,6 +47,7 @@ struct JobMasks : testsupport::ProgramFolderTest {
 
     // The passtime.txt lines of the day.
     std::string PassTimeLog() const {
+        params::FlushLog();
         std::string all;
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "test"))
             if (entry.path().filename().string().ends_with("passtime.txt"))

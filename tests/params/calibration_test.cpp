@@ -1,3 +1,4 @@
+#include "params/logwriter.h"
 #include "params/calibration.h"
 #include "params/keytable.h"
 #include "params/paramload.h"
@@ -272,6 +273,7 @@ TEST_F(CalibrationTest, HugeListsLoadCappedAndLogged) {
     }
     EXPECT_LT(tableBytes, 4 * fileSize);
 
+    ASSERT_TRUE(params::FlushLog());
     std::string log;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "test"))
         if (entry.path().filename().string().ends_with("_command.log"))
