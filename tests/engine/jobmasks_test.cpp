@@ -3,6 +3,7 @@
 #include "headdata/feathermask.h"
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
+#include "params/logwriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/idle_engine.h"
 #include "tests/support/programfolder_fixture.h"
