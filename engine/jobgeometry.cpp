@@ -88,7 +88,7 @@ PassRows ComputePassRows(const PrintParam& param) {
     case 0:
         break;
     case 1:
-        l -= 2 * h.AdjustHoleNo;
+        l -= 2 * std::int64_t{h.AdjustHoleNo};
         break;
     case 2:
     case 3:

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int64_t length = 0;
     std::memcpy(&length, data + kRipHeaderBytes,
                 std::min<std::size_t>(size - kRipHeaderBytes, sizeof length));
-    for (int64_t available : {length, length - kRipHeaderBytes, int64_t{INT64_MAX}, int64_t{0}}) {
+    const int64_t shorter = length < INT64_MIN + kRipHeaderBytes ? INT64_MIN : length - kRipHeaderBytes;
+    for (int64_t available : {length, shorter, int64_t{INT64_MAX}, int64_t{0}}) {
         RipHeaderFault fault = CheckRipHeader(header, available);
         if (fault == RipHeaderFault::None &&
             (header.Colours < 1 || header.Colours > 8 || header.BytesPerLine < 1 || header.Lines < 1 ||

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (accepted) {
             std::vector<std::uint8_t> out(static_cast<std::size_t>(count));
             if (ring.Read(out.data(), static_cast<std::int32_t>(count)) != count ||
-                std::memcmp(out.data(), data, out.size()) != 0)
+                (!out.empty() && std::memcmp(out.data(), data, out.size()) != 0))
                 __builtin_trap();
         }
     }

@@ -10,6 +10,11 @@ namespace taskswin {
 
 namespace {
 
+// Totals of copies shown in the info text; damaged task values saturate instead of overflowing.
+int32_t SaturatedProduct(int32_t a, int32_t b) {
+    return int32_t(std::clamp<int64_t>(int64_t(a) * b, INT32_MIN, INT32_MAX));
+}
+
 int32_t ToInt(double value) {
     if (!(value > -2147483648.0 && value < 2147483648.0))
         return 0;
@@ -96,8 +101,8 @@ std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& s
             chinese ? "裁切尺寸(毫米)\n宽度:%d\n长度:%d\n水平份数:%d\n竖直份数:%d\n打印总宽:%d\n打印总长:%d"
                     : "CutSize(mm)\nWidth:%d\nHeight:%d\nHoriCopies:%d\nVertiCopies:%d\nTotalWidth:%d\n"
                       "TotalHeight:%d",
-            cutWidth, cutHeight, horizontalCopies, verticalCopies, horizontalCopies * cutWidth,
-            verticalCopies * cutHeight);
+            cutWidth, cutHeight, horizontalCopies, verticalCopies,
+            SaturatedProduct(horizontalCopies, cutWidth), SaturatedProduct(verticalCopies, cutHeight));
     } else {
         std::snprintf(text, sizeof text,
                       chinese ? "未裁切\n水平份数:%d\n竖直份数:%d\n"

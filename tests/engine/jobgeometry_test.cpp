@@ -62,7 +62,8 @@ TEST(LinesPerPass, ByWhiteStyleTwoRowModeAndAdjustHoles) {
         {{.printWhite = 1, .style = 9}, 1024},
         {{.adjustMode = 1, .adjustNo = 12}, 1000},
         {{.adjustMode = 3, .adjustNo = 12}, 1012},
-        {{.adjustMode = 1, .adjustNo = 600}, 0}, // more than half: none, never negative
+        {{.adjustMode = 1, .adjustNo = 600}, 0},        // more than half: none, never negative
+        {{.adjustMode = 1, .adjustNo = 1673866539}, 0}, // a damaged count neither overflows nor goes negative
         {{.hole = 0, .adjustMode = 0, .adjustNo = 0}, 0},
     };
     for (const Case& c : cases) {

@@ -210,6 +210,11 @@ TEST(CutRules, WhiteOrReverseAndInfoText) {
         "CutSize(mm)\nWidth:199\nHeight:150\nHoriCopies:2\nVertiCopies:3\nTotalWidth:398\nTotalHeight:450");
     EXPECT_EQ(CutInfoText({0, 0, 825, 400, false}, size, 825, 400, 1, 1, true),
               "未裁切\n水平份数:1\n竖直份数:1\n");
+    // totals of damaged copy counts saturate instead of overflowing
+    EXPECT_EQ(
+        CutInfoText({0, 0, 825, 400, true}, size, 825, 400, 1280068684, -14, false),
+        "CutSize(mm)\nWidth:400\nHeight:300\nHoriCopies:1280068684\nVertiCopies:-14\nTotalWidth:2147483647\n"
+        "TotalHeight:-4200");
 }
 
 class CompositeLayers : public testsupport::ProgramFolderTest {
