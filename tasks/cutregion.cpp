@@ -32,6 +32,18 @@ CutRegionRequestRecord MakeCutRegionRequest(CutSelectionRecord& s, int32_t width
     return r;
 }
 
+namespace {
+
+// The byte or line of a cut edge; damaged counts and fractions stay within the int range.
+int32_t CutIndex(int32_t count, float fraction) {
+    const float at = float(std::max<int64_t>(int64_t{count} - 1, 0)) * fraction;
+    if (!(at > 0))
+        return 0;
+    return int32_t(std::min(at, 2147483520.0f)); // the largest float below 2^31
+}
+
+} // namespace
+
 void TakeCutRegionRequest(CutRegionRequestRecord& request, TaskRecord& task) {
     if (!request.Pending) {
         task.CutEnabled = false;
@@ -42,11 +54,11 @@ void TakeCutRegionRequest(CutRegionRequestRecord& request, TaskRecord& task) {
     request.Pending = 0;
     task.CutEnabled = true;
     task.ResumeRequested = false;
-    task.CutFirstByte = int32_t(float(task.BytesPerLine - 1) * request.Left);
-    task.CutLastByte = int32_t(float(task.BytesPerLine - 1) * request.Right);
+    task.CutFirstByte = CutIndex(task.BytesPerLine, request.Left);
+    task.CutLastByte = CutIndex(task.BytesPerLine, request.Right);
     task.CutWidthFraction = request.Right - request.Left;
-    task.CutFirstLine = int32_t(float(task.LineCount - 1) * request.Top);
-    task.CutLastLine = int32_t(float(task.LineCount - 1) * request.Bottom);
+    task.CutFirstLine = CutIndex(task.LineCount, request.Top);
+    task.CutLastLine = CutIndex(task.LineCount, request.Bottom);
     task.CutHeightFraction = request.Bottom - request.Top;
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <cstdlib>
 
@@ -128,6 +129,14 @@ TEST(CutRules, DragFromOutsideTheFrameGivesFractionsWithinTheImage) {
         EXPECT_LE(task.CutLastByte, 99);
         EXPECT_LE(task.CutLastLine, 49);
     }
+    // a damaged task's sizes give cut edges at 0 or within the int range, never an overflow
+    tasks::CutRegionRequestRecord whole{1, 0.0f, 1.0f, 0.0f, 1.0f};
+    TaskRecord damaged;
+    damaged.BytesPerLine = std::numeric_limits<int32_t>::min();
+    damaged.LineCount = std::numeric_limits<int32_t>::max();
+    tasks::TakeCutRegionRequest(whole, damaged);
+    EXPECT_EQ(damaged.CutLastByte, 0);
+    EXPECT_GT(damaged.CutLastLine, 0);
 }
 
 TEST(CutRules, FractionsRoundTripThroughTheTask) {
