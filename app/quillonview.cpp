@@ -124,10 +124,7 @@ void CQuillonView::OnAlarmBlinkTimer() {
 }
 
 void CQuillonView::CreatePreviewButtons() {
-    const auto& languages = settings_.LanguageList;
-    const auto chs = std::find(languages.begin(), languages.end(), "CHS");
-    const bool chinese =
-        chs != languages.end() && chs - languages.begin() == settings_.SystemSettings.Language;
+    const bool chinese = IsLanguageChs(settings_);
     const QRect client = viewport()->rect();
     const int r = client.right() + 1;
     const int b = client.bottom() + 1;

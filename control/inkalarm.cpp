@@ -93,11 +93,7 @@ void CInkAlarmStatus::GetText(std::string& text, bool chinese) {
 }
 
 void CInkAlarmStatus::GetText(std::string& text, const PrintParam& param) {
-    const auto& list = param.LanguageList;
-    const auto chs = std::find(list.begin(), list.end(), "CHS");
-    const bool chinese =
-        chs != list.end() && param.SystemSettings.Language == static_cast<int>(chs - list.begin());
-    GetText(text, chinese);
+    GetText(text, IsLanguageChs(param));
 }
 
 void CInkAlarmStatus::Clear() {

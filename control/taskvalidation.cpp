@@ -23,6 +23,14 @@ namespace control {
 
 namespace {
 
+// The right edge of a job printed from `left`: its width and, with space printing, the spaces around it.
+double JobRightEdge(const MachineSettingsRecord& m, double left, double widthMm) {
+    double right = left + widthMm;
+    if (m.IfSpacePrint == 1)
+        right += m.SpaceBeforePic + m.SpaceAfterPic;
+    return right;
+}
+
 constexpr int kFileMissing = 15;
 constexpr int kBadCopies = 205;
 constexpr int kColourMismatch = 207;
@@ -132,9 +140,7 @@ bool TaskValidator::WidthStyle1(double widthMm) {
         if (!MeasureMediaEdge(e, pulses))
             return false;
     }
-    double r = e + widthMm;
-    if (m.IfSpacePrint == 1)
-        r += m.SpaceBeforePic + m.SpaceAfterPic;
+    const double r = JobRightEdge(m, e, widthMm);
     return WithinStyle1(e, r);
 }
 
@@ -168,9 +174,7 @@ bool TaskValidator::CheckPrintWidth(int width, const TaskRecord& task) {
         if (!MeasureMediaEdge(e, pulses))
             return false;
     }
-    double r = e + w;
-    if (m.IfSpacePrint == 1)
-        r += m.SpaceBeforePic + m.SpaceAfterPic;
+    const double r = JobRightEdge(m, e, w);
     return WithinMachine(e, r);
 }
 

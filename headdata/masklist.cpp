@@ -224,11 +224,6 @@ int GetMaskRowLimit() {
     return GetMaskRowLimit(*GetPrintParam());
 }
 
-bool IsLanguageChs(const PrintParam& record) {
-    int chs = FindStringInList(record.LanguageList, "CHS");
-    return chs >= 0 && record.SystemSettings.Language == chs;
-}
-
 std::string TranslateBuiltInMaskName(std::string_view name, MaskNameUse use, bool chinese) {
     for (const auto& b : kBuiltInMaskNames) {
         if (use == MaskNameUse::Display && (name == b.key || name == b.chinese))

@@ -70,9 +70,6 @@ void SetAppliedMask(const AppliedMaskRecord& values);
 int GetMaskRowLimit();
 int GetMaskRowLimit(const PrintParam& record);
 
-// True when the Language setting is the position of "CHS" in LanguageList.
-bool IsLanguageChs(const PrintParam& record);
-
 // Names of the three built-in masks: the language-neutral key they are stored under in the file, and
 // their names in Chinese and in the other languages.
 struct BuiltInMaskName {

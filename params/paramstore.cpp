@@ -1,5 +1,6 @@
 #include "params/paramload.h"
 #include "params/printparam.h"
+#include "params/textutil.h"
 
 #include "platform/programfolder.h"
 
@@ -48,6 +49,11 @@ PrintParam::PrintParam() {
 }
 
 PrintParam::~PrintParam() = default;
+
+bool IsLanguageChs(const PrintParam& record) {
+    int chs = FindStringInList(record.LanguageList, "CHS");
+    return chs >= 0 && record.SystemSettings.Language == chs;
+}
 
 PrintParam* GetPrintParam() {
     std::lock_guard lock(g_recordMutex);

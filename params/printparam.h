@@ -610,6 +610,9 @@ struct PrintParam {
 // changes, reloads or destroys meanwhile. A worker takes one at its start (or is handed a
 // `const PrintParam&` of one) and keeps it for its run.
 
+// True when the Language setting is the position of "CHS" in LanguageList: the texts are Chinese.
+bool IsLanguageChs(const PrintParam& record);
+
 // The process-wide working record, built and loaded on the first call (safe when threads race to it; the
 // thread that builds it becomes its owner). For the owner thread only.
 PrintParam* GetPrintParam();

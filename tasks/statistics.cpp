@@ -108,9 +108,7 @@ const StatisticsTexts& EnglishStatisticsTexts() {
 }
 
 const StatisticsTexts& StatisticsTextsFor(const PrintParam& settings) {
-    int chs = FindStringInList(settings.LanguageList, "CHS");
-    bool chinese = chs >= 0 && settings.SystemSettings.Language == chs;
-    return chinese ? ChineseStatisticsTexts() : EnglishStatisticsTexts();
+    return IsLanguageChs(settings) ? ChineseStatisticsTexts() : EnglishStatisticsTexts();
 }
 
 std::vector<std::string> YearChoices(std::string_view all) {

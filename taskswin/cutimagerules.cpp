@@ -1,5 +1,7 @@
 #include "taskswin/cutimagerules.h"
 
+#include "params/textutil.h"
+
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 
@@ -9,11 +11,6 @@
 namespace taskswin {
 
 namespace {
-
-// Totals of copies shown in the info text; damaged task values saturate instead of overflowing.
-int32_t SaturatedProduct(int32_t a, int32_t b) {
-    return int32_t(std::clamp<int64_t>(int64_t(a) * b, INT32_MIN, INT32_MAX));
-}
 
 int32_t ToInt(double value) {
     if (!(value > -2147483648.0 && value < 2147483648.0))
@@ -86,8 +83,7 @@ bool WhiteOrReversePrinting(const PrintParam& settings) {
 }
 
 bool ChineseTexts(const PrintParam& settings) {
-    int chs = FindStringInList(settings.LanguageList, "CHS");
-    return chs >= 0 && settings.SystemSettings.Language == chs;
+    return IsLanguageChs(settings);
 }
 
 std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& size, int32_t width,
@@ -102,7 +98,7 @@ std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& s
                     : "CutSize(mm)\nWidth:%d\nHeight:%d\nHoriCopies:%d\nVertiCopies:%d\nTotalWidth:%d\n"
                       "TotalHeight:%d",
             cutWidth, cutHeight, horizontalCopies, verticalCopies,
-            SaturatedProduct(horizontalCopies, cutWidth), SaturatedProduct(verticalCopies, cutHeight));
+            SaturatingProduct(horizontalCopies, cutWidth), SaturatingProduct(verticalCopies, cutHeight));
     } else {
         std::snprintf(text, sizeof text,
                       chinese ? "未裁切\n水平份数:%d\n竖直份数:%d\n"
