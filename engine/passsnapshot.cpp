@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -238,8 +239,11 @@ std::optional<SnapGeometry> MeasureSnapshot(const PassSnapshotInput& input) {
     if (g.rowsPerHead <= 0 || g.groups <= 0 || h.HeadHoleNo < 0 || h.PreBlankHoleNo < 0 ||
         h.PostBlankHoleNo < 0)
         return std::nullopt;
+    // Sizes from the settings: a height past 64 bits is simply too large.
+    if (__builtin_mul_overflow(g.groups, g.rowsPerHead, &g.height))
+        g.height = INT64_MAX;
     g.levels = std::int64_t{GetMaxHeadLevel(*input.param)} + 1;
-    g.levelRows = g.groups * g.rowsPerHead / g.levels;
+    g.levelRows = g.height / g.levels;
     g.levelGroups = g.groups / g.levels;
     const int bits = SnapWordBits(input.member);
     g.wordsPerColumn = bits == 32 || bits == 64
@@ -255,8 +259,8 @@ std::optional<SnapGeometry> MeasureSnapshot(const PassSnapshotInput& input) {
     g.drawnColumns = g.columns / g.scale;
     if (g.drawnColumns <= 0)
         return std::nullopt;
-    g.width = (g.drawnColumns + 7) / 8 * 8;
-    g.height = g.groups * g.rowsPerHead;
+    // Beyond the int range the width is refused anyway; below it rounding up cannot overflow.
+    g.width = g.drawnColumns > INT32_MAX ? g.drawnColumns : (g.drawnColumns + 7) / 8 * 8;
     return g;
 }
 
