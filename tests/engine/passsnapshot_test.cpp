@@ -129,6 +129,37 @@ TEST(PassSnapshot, KnownSixteenBitPassDecodesToInkColoursWithWhitePadding) {
         EXPECT_EQ(At(picture, x, 3), kWhite) << x;
 }
 
+TEST(PassSnapshot, LevelsStackGroupsAndSixteenBitInksGoToTheirInkRow) {
+    // Two groups of two nozzles: group 0's black at nozzle 0, group 1's at nozzle 1.
+    PrintParam p;
+    Layout(p, 16, 4, 2, 2, 4);
+    auto& h = p.MachineSettings.HeadArrangement;
+    const auto pack = [](int bitWidth, std::int64_t& words) {
+        Table table(bitWidth, 2, 1);
+        table.Set(0, 0, 0);
+        table.Set(1, 4, 1);
+        return table.Pack(8, 1, false, words);
+    };
+    std::int64_t words = 0;
+
+    // Group 1 on level 1: its rows follow group 0's (rows 2 and 3) instead of interleaving.
+    h.HeadLevelList = {0, 0, 0, 0, 1, 1, 1, 1};
+    auto out = pack(24, words);
+    auto levels = Draw(Input(p, SnapMember::Word24, 4, out, words));
+    EXPECT_EQ(At(levels, 0, 0), kBlack);
+    EXPECT_EQ(At(levels, 1, 3), kBlack);
+    EXPECT_EQ(At(levels, 1, 2), kWhite);
+
+    // One level, ink orders swapped: the 16-bit member draws each group's inks on its ink-order row.
+    h.HeadLevelList.assign(8, 0);
+    h.HeadPrintInkOrder = {1, 0, 0, 0, 0, 0, 0, 0};
+    out = pack(16, words);
+    auto inks = Draw(Input(p, SnapMember::Word16, 4, out, words));
+    EXPECT_EQ(At(inks, 0, 1), kBlack);
+    EXPECT_EQ(At(inks, 0, 0), kWhite);
+    EXPECT_EQ(At(inks, 1, 2), kBlack);
+}
+
 TEST(PassSnapshot, ThreadedMembersReadPixelPairsAndEveryGroupAsThePackerWritesThem) {
     // Seven groups take two workers; every group shows its own black nozzle.
     PrintParam p;
