@@ -9,6 +9,7 @@
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/machinecommands.h"
+#include "control/printstart.h"
 #include "machine/machinestate.h"
 #include "machine/statetimer.h"
 
@@ -139,6 +140,9 @@ public:
     std::function<void(const control::InkLevels&)> setInkLevels;
     std::function<void(const control::InkLevels&)> setInkLevels2;
     std::function<void()> sendUvLampSetup;
+    // Starts the print thread of a job that the Print command or the continuous group print granted
+    // (the machine is in state 10); false when it could not start.
+    control::StartPrintThread startPrintThread;
 
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
