@@ -11,6 +11,7 @@
 #include "res/strings.h"
 #include "sim/boards.h"
 #include "tasks/ripread.h"
+#include "tasks/taskarchive.h"
 #include "taskswin/taskview.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -57,6 +58,10 @@ protected:
         p.keys["MaxOrigin"] = "0";
         p.keys["MaxPrintWidth"] = "2000";
         p.keys["MmPerPulseX"] = "0.01";
+        // the print choices a saved task indexes
+        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
+        p.listKeys["DirectionList"] = "Both&One";
+        p.listKeys["ToTalPassList"] = "4&8";
         WriteSystemFile({p});
         static int counter = 0;
         app::CQuillonApp::Options options;
@@ -66,7 +71,7 @@ protected:
         options.frameSetUp = [this](app::CMainFrame& frame) {
             frame.startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
                                             control::PrintThreadKind kind) {
-                EXPECT_EQ(kind, control::PrintThreadKind::Task);
+                kinds.push_back(kind);
                 starts.push_back(record->XStartPosition);
                 return threadStarts;
             };
@@ -78,6 +83,35 @@ protected:
         if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
             return nullptr;
         return frame;
+    }
+
+    // A saved group of two sub-tasks whose files lie in the program folder.
+    void WriteGroup() {
+        std::vector<TaskRecord> subs;
+        for (const char* name : {"a.prt", "b.prt"}) {
+            const auto path = folder.Path() / name;
+            std::ofstream(path) << name;
+            TaskRecord& sub = subs.emplace_back(Record(path.string()));
+            sub.FileStatus = ReadFileStatus(sub.FilePath);
+        }
+        TaskRecord group = Record("Group0001_12.prtm");
+        folder.Write("Works/Groups/Group0001_12.prtm", tasks::WriteTaskFile({&subs[0], &subs[1]}));
+        folder.Write("Works/Tasks.dat", tasks::WriteTaskFile({&group}));
+    }
+    static TaskRecord Record(const std::string& path) {
+        TaskRecord t;
+        t.StateTextId = kTaskReadyTextId;
+        t.FilePath = path;
+        t.ColorCount = 4;
+        t.PixelWidth = 2000;
+        t.LineCount = 100;
+        t.BytesPerLine = 250;
+        t.GreyBits = 1;
+        t.FileXResolution = 720;
+        t.FileYResolution = 600;
+        t.VerticalCopies = t.HorizontalCopies = 1;
+        t.SavedInList = true;
+        return t;
     }
 
     // A task of `colours` colours whose file lies in the program folder, selected in the list.
@@ -110,6 +144,7 @@ protected:
     testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
     std::unique_ptr<app::CQuillonApp> app_;
     std::vector<std::int32_t> starts;
+    std::vector<control::PrintThreadKind> kinds;
     bool threadStarts = true;
 };
 
@@ -134,6 +169,7 @@ TEST_F(PrintCommandTest, ValidTaskPrintsAndARefusedOneLeavesTheMachineReady) {
     EXPECT_EQ(frame->MachineState(), st::kPrinting);
     // (100 mm - 0) at 0.01 mm per pulse
     EXPECT_EQ(starts, std::vector<std::int32_t>{10000});
+    EXPECT_EQ(kinds, std::vector<control::PrintThreadKind>{control::PrintThreadKind::Task});
     EXPECT_EQ(frame->TaskList()->PrintingTask(), task);
     EXPECT_EQ(machine::LayerPrintStartedFlag, 1);
 }
@@ -183,6 +219,35 @@ TEST_F(PrintCommandTest, DoorAndCollisionQuestions) {
     EXPECT_TRUE(task->MachinePowerLost);
     EXPECT_EQ(starts.size(), 1u);
     EXPECT_EQ(frame->MachineState(), st::kPrinting);
+}
+
+TEST_F(PrintCommandTest, ContinuousGroupPrintStartsAllItsSubTasksAsOneJob) {
+    WriteGroup();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->TaskList()->TaskCount(), 1);
+
+    frame->StartContinuousPrint();
+    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(204)}); // nothing selected
+    EXPECT_EQ(frame->MachineState(), st::kReady);
+
+    frame->TaskList()->SelectTask(1);
+    ASSERT_EQ(frame->TaskList()->List().GroupSubTasks.size(), 2u);
+    // a changed sub-task file ends the start after the machine was granted the print
+    const auto second = folder.Path() / "b.prt";
+    const auto written = std::filesystem::last_write_time(second);
+    std::filesystem::last_write_time(second, written + std::chrono::seconds(5));
+    frame->StartContinuousPrint();
+    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(4152)});
+    EXPECT_EQ(frame->MachineState(), st::kReady);
+    EXPECT_TRUE(starts.empty());
+
+    std::filesystem::last_write_time(second, written);
+    frame->StartContinuousPrint();
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(frame->MachineState(), st::kPrinting);
+    EXPECT_EQ(kinds, std::vector<control::PrintThreadKind>{control::PrintThreadKind::Continuous});
+    EXPECT_EQ(starts, std::vector<std::int32_t>{10000});
 }
 
 } // namespace
