@@ -99,16 +99,15 @@ void PrePrintSteps::FeedToStart(double p) {
     auto* device = Device();
     if (!device)
         return;
-    const std::int32_t margin = m.RVIfUseMargin == 1 ? ToInt32(m.RVMarginY / p) : 0;
+    const std::int64_t margin = m.RVIfUseMargin == 1 ? ToInt32(m.RVMarginY / p) : 0;
+    double before = m.RVBeforePrintLength;
     if (m.RVMediaDir != 0) {
         device->SendFeedStep(ToInt32((m.RVMediaLength + m.RVPosBarWidth) / p), 1);
         Sleep(200);
-        const std::int32_t extra = m.RVMoveBeforePrintIfUse == 1 ? ToInt32(m.RVBeforePrintLengthRev / p) : 0;
-        device->SendFeedStep(margin + extra, 0);
-    } else {
-        const std::int32_t extra = m.RVMoveBeforePrintIfUse == 1 ? ToInt32(m.RVBeforePrintLength / p) : 0;
-        device->SendFeedStep(margin + extra, 0);
+        before = m.RVBeforePrintLengthRev;
     }
+    const std::int64_t extra = m.RVMoveBeforePrintIfUse == 1 ? ToInt32(before / p) : 0;
+    device->SendFeedStep(ToInt32(static_cast<double>(margin + extra)), 0);
 }
 
 bool PrePrintSteps::MoveY(std::int32_t target) {
