@@ -1,5 +1,6 @@
 #include "control/preprint.h"
 
+#include "control/printstart.h"
 #include "control/taskvalidation.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
@@ -22,14 +23,6 @@ namespace control {
 namespace {
 
 constexpr int kOutOfBounds = 209;
-
-std::int32_t ToInt32(double value) {
-    if (!(value > std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (!(value < std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
 
 bool MachineLost(std::uint8_t state) {
     return state == machine::state::kDisconnected || state == machine::state::kConnecting;

@@ -23,15 +23,6 @@ constexpr int kMediumNarrower = 989;
 constexpr int kWiderThanMedia = 4147;
 constexpr std::size_t kMediaPositions = 6;
 
-// Truncated toward zero and held to the int32 range.
-std::int32_t ToInt32(double value) {
-    if (!(value > std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (!(value < std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
-
 std::int32_t Clamp32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -182,6 +173,14 @@ bool OriginStyle1(const PrintParam& param, std::int32_t totalUnits, const JobSha
 }
 
 } // namespace
+
+std::int32_t ToInt32(double value) {
+    if (!(value > std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (!(value < std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
 
 JobShape JobShapeOf(const TaskRecord& task) {
     JobShape job;

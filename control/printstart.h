@@ -32,6 +32,9 @@ enum class PrintThreadKind {
 // thread could not be started (the record is freed then, and the caller returns the machine to ready).
 using StartPrintThread = std::function<bool(std::unique_ptr<PrintStartRecord> record, PrintThreadKind kind)>;
 
+// A computed position or length truncated toward zero and held to the int32 range (NaN: the lowest).
+std::int32_t ToInt32(double value);
+
 // What the job width depends on. One width unit is eight pixels of one colour.
 struct JobShape {
     std::int32_t BytesPerLine = 0; // one line of one colour
