@@ -69,6 +69,7 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     ExtraVerOffsetMm = extraVerOffsetMm;
     MaskShift = job.FeatherlessLines;
     JobMasks = job.Masks;
+    PassMasks = job.PassMasks;
 
     HeadType = m.CurrentPrinter.HeadManufacturer;
     MaxHeadLevel = GetMaxHeadLevel(*Param);
