@@ -111,6 +111,9 @@ struct HeadChannel {
     int GetLevel() const;
     void SetHorizontalOffsets();
     void SetMergeMasks();
+    // 1 when nozzle k's pass row has a dot at bit column `e` and the engine's pass mask lets it print at
+    // mask column `x`; else 0. Columns outside the row give 0.
+    int GetNozzleBit(std::int64_t e, std::int64_t x, int k) const;
 };
 
 class CDataTransfer {
@@ -221,6 +224,7 @@ public:
     // part of the stack to the colour printed over or under the white. Null for a row outside the sets.
     const std::vector<std::uint8_t>* SelectSourceRow(std::int32_t row, int kHead, int g, bool white,
                                                      int h) const;
+    std::vector<std::uint8_t>* SelectSourceRow(std::int32_t row, int kHead, int g, bool white, int h);
     // ANDs the feather mask rows of the nozzle at (kHead, level, ink) into the image part of `row` for
     // pass `pass`; nothing without a row, without feather mask rows or without bands.
     void ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row, int pass) const;
@@ -333,9 +337,10 @@ public:
     bool InitHeadLayout();
     void LayOutRowWindows() { LayOutRowWindows(ImageBytes); }
     void LayOutRowWindows(std::int32_t imageBytes);
-    PackerJobMasks JobMasks;         // the job's feather masks handed to Init
-    PassMaskPlanes PassMasks;        // the engine's random pass-mask planes handed to Init
-    std::int32_t JobFeatherMode = 0; // the job's feather mode (its copy of the feather setting)
+    PackerJobMasks JobMasks;          // the job's feather masks handed to Init
+    PassMaskPlanes PassMasks;         // the engine's random pass-mask planes handed to Init
+    std::int32_t JobFeatherMode = 0;  // the job's feather mode (its copy of the feather setting)
+    std::int32_t JobFeatherLines = 0; // the job's feather line count of that mode
     // Index of the job's HoriPositiveErr / HoriNagetiveErr list.
     int CalibrationListIndex() const;
 

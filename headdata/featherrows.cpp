@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace headdata {
 
@@ -123,6 +124,13 @@ const std::vector<std::uint8_t>* CDataTransfer::SelectSourceRow(std::int32_t row
             return from(SecondRows);
     }
     return plain;
+}
+
+std::vector<std::uint8_t>* CDataTransfer::SelectSourceRow(std::int32_t row, int kHead, int g, bool white,
+                                                          int h) {
+    // The rows are the packer's own; the const lookup only picks one of them.
+    return const_cast<std::vector<std::uint8_t>*>(
+        std::as_const(*this).SelectSourceRow(row, kHead, g, white, h));
 }
 
 void CDataTransfer::ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row,
