@@ -2,6 +2,7 @@
 #include "headdata/featherrows.h"
 #include "headdata/konicatransfer.h"
 #include "headdata/whitestyles.h"
+#include "tests/headdata/channeltable_fixture.h"
 #include "tests/headdata/packer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,8 @@ protected:
         const auto& h = param.MachineSettings.HeadArrangement;
         rowBytes = t->RowWidthBits / 8;
         bitWidth = param.MachineSettings.OutputBitWidth;
-        table.assign(static_cast<std::size_t>((h.PreBlankHoleNo + h.HeadHoleNo + h.PostBlankHoleNo) *
-                                              bitWidth * rowBytes),
-                     0);
-        view = {table.data(), static_cast<std::int64_t>(table.size())};
+        card = std::make_unique<testsupport::ChannelTableCard>(
+            h.PreBlankHoleNo + h.HeadHoleNo + h.PostBlankHoleNo, bitWidth, rowBytes, 0);
         return t;
     }
     PackerJob job() {
@@ -65,27 +64,20 @@ protected:
     // Byte j of the table row that nozzle kHead of group g fills.
     std::uint8_t Placed(const CKonicaTransfer& t, int g, int kHead, int j, int channel = -1) const {
         const int slot = Nozzle(t, g, kHead).first;
-        return table[static_cast<std::size_t>((slot * bitWidth + (channel < 0 ? g : channel)) * rowBytes +
-                                              j)];
+        return card
+            ->table[static_cast<std::size_t>((slot * bitWidth + (channel < 0 ? g : channel)) * rowBytes + j)];
     }
     bool Dot(int slot, int channel, int column) const {
-        return table[static_cast<std::size_t>((slot * bitWidth + channel) * rowBytes + column / 8)] &
-               (0x80 >> (column % 8));
+        return card->Dot(slot, channel, column, bitWidth, rowBytes);
     }
-    int InkedBits() const {
-        int bits = 0;
-        for (auto b : table)
-            bits += __builtin_popcount(b);
-        return bits;
-    }
+    int InkedBits() const { return card->InkedBits(); }
 
     FeatherSetting feather;
     PassMaskPlanes planes;
     std::int32_t maskRowBytes = 0;
     std::int64_t rowBytes = 0;
     int bitWidth = 16;
-    std::vector<std::uint8_t> table;
-    PassChannelTable view;
+    std::unique_ptr<testsupport::ChannelTableCard> card;
 };
 
 } // namespace
@@ -124,7 +116,7 @@ TEST_F(FillTest, RandomPassMasksComeFromThePlaneOfThePassAndChannel) {
         built = c.built ? 1 : 0;
         auto t = MakeFill(c.colour);
         Ink(*t, 1, 2);
-        t->FillChannelTable(&view, 0, 0);
+        t->FillChannelTable(&card->view, 0, 0);
         const std::int64_t row = Nozzle(*t, 1, 2).second;
         const auto& plane = c.plane == 1 ? whitePlanes[1] : colourPlanes[1];
         // The planes are read from the strip's start; the fixture has no strip, so from the image.
@@ -170,7 +162,7 @@ TEST_F(FillTest, FeatherBandsMaskTheirNozzlesWithTheirMaskRows) {
         for (int g = 0; g < 4; ++g)
             for (int k = 0; k < 8; ++k)
                 Ink(*t, g, k);
-        t->FillChannelTable(&view, 0, 0);
+        t->FillChannelTable(&card->view, 0, 0);
         for (int j = 0; j < kWidth / 8; ++j) {
             SCOPED_TRACE(testing::Message() << (cwcMasks ? "CWC masks" : "feather masks") << ", byte " << j);
             const bool masked = j < 50;
@@ -202,7 +194,7 @@ TEST_F(FillTest, OverlappingWhiteTakesTheHalfMasks) {
     t->JobMask6 = &halfB;
     for (int k = 0; k < 8; ++k)
         Ink(*t, 1, k);
-    t->FillChannelTable(&view, 0, 0);
+    t->FillChannelTable(&card->view, 0, 0);
     // The half band of two lines starts half-way down the stack (position 16), its B part two lines on.
     EXPECT_EQ(Placed(*t, 1, 4, 10), 0x0F); // position 17
     EXPECT_EQ(Placed(*t, 1, 5, 10), 0x3C); // position 21
@@ -323,7 +315,7 @@ TEST_F(FillTest, WhiteStylesClearAndFeedRowsByStackPosition) {
             t->SecondRows[row].assign(t->SecondRows[row].size(), 0x0F);
         if (!t->ThirdRows.empty())
             t->ThirdRows[row].assign(t->ThirdRows[row].size(), 0x3C);
-        t->FillChannelTable(&view, 0, 0);
+        t->FillChannelTable(&card->view, 0, 0);
         EXPECT_EQ(Placed(*t, c.g, c.kHead, 40), c.placed)
             << "style " << c.style << ", colour " << c.colour << ", group " << c.g << ", nozzle " << c.kHead;
     }
@@ -361,7 +353,7 @@ TEST_F(FillTest, WhiteShrinkClearsTheImageEdges) {
         t->PassWidth = c.width;
         Ink(*t, 2, 1);
         Ink(*t, 3, 0);
-        t->FillChannelTable(&view, 0, 0);
+        t->FillChannelTable(&card->view, 0, 0);
         const int slot = Nozzle(*t, 2, 1).first;
         SCOPED_TRACE(testing::Message() << "colour " << c.colour << ", style " << c.style << ", pixels "
                                         << c.pixels << ", mirror " << c.mirror << ", cut " << c.cut);
@@ -403,7 +395,7 @@ TEST_F(FillTest, StartColumnAndStaggerOfANozzle) {
         const int row = t->GetNozzleRow(0, 0, t->HeadIndexOfGroup[0], kHead);
         t->Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(t->ImageStartByte)] =
             0x04; // column 5
-        t->FillChannelTable(&view, 0, 0);
+        t->FillChannelTable(&card->view, 0, 0);
         EXPECT_EQ(InkedBits(), 1) << c.head;
         EXPECT_TRUE(Dot(0, 0, c.column < 0 ? 8 * t->ImageStartByte + 5 : c.column))
             << c.head << " offline " << c.offline << " log " << c.makeLog;
@@ -438,15 +430,15 @@ TEST_F(FillTest, EveryNozzleOfEveryHeadModelReachesAHeadWord) {
                 t->PassWidth = 8;
                 for (auto& row : t->Rows)
                     row.assign(row.size(), 0xFF);
-                t->FillChannelTable(&view, 0, 0);
+                t->FillChannelTable(&card->view, 0, 0);
                 const auto layout = t->WordLayout(width, false);
                 std::vector<std::uint8_t> out(static_cast<std::size_t>(headdata::OutputBytesNeeded(layout)));
                 t->SetOutputBufferBytes(static_cast<std::int64_t>(out.size()));
-                const bool packed = width == 16   ? t->PackPass16(out.data(), -1, &view, 0)
-                                    : width == 24 ? t->PackPass24(out.data(), -1, &view, 0)
-                                    : width == 32 ? t->PackPass32(out.data(), -1, &view, 0)
-                                    : width == 48 ? t->PackPass48(out.data(), -1, &view, 0)
-                                                  : t->PackPass64(out.data(), -1, &view, 0);
+                const bool packed = width == 16   ? t->PackPass16(out.data(), -1, &card->view, 0)
+                                    : width == 24 ? t->PackPass24(out.data(), -1, &card->view, 0)
+                                    : width == 32 ? t->PackPass32(out.data(), -1, &card->view, 0)
+                                    : width == 48 ? t->PackPass48(out.data(), -1, &card->view, 0)
+                                                  : t->PackPass64(out.data(), -1, &card->view, 0);
                 ASSERT_TRUE(packed);
                 // Every nozzle has its own slot and channel: count the pairs that carry a dot.
                 std::set<std::pair<std::int64_t, int>> reached;
