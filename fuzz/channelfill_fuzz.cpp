@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t planeIndex = in.Int(), rowOffset = in.Int();
     std::uint8_t built = static_cast<std::uint8_t>(in.Small() & 1);
     const auto& planes = Planes(static_cast<std::uint8_t>(in.Small()));
-    MaskRowTable cwc(static_cast<std::size_t>(in.Small() & 0x1F),
-                     std::vector<std::uint8_t>(in.Small() & 0xFF, 0x5A));
+    const auto cwcRows = static_cast<std::size_t>(in.Small() & 0x1F);
+    const auto cwcBytes = static_cast<std::size_t>(in.Small() & 0xFF);
+    MaskRowTable cwc(cwcRows, std::vector<std::uint8_t>(cwcBytes, 0x5A));
     PackerJob& job = input.job;
     job.Masks.CwcMask = {&cwc, nullptr, &cwc, nullptr};
     job.Masks.HalfMaskA = &cwc;
@@ -46,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLoadData* loader = in.Small() & 1 ? reinterpret_cast<CLoadData*>(&loaderStand) : nullptr;
     CKonicaTransfer packer;
     packer.RowSetLimitBytes = 32 << 20;
-    if (!packer.Init(job, &task, loader, in.Small(), static_cast<std::uint8_t>(in.Small() & 1), 0))
+    const int colour = in.Small();
+    const auto jobFlag = static_cast<std::uint8_t>(in.Small() & 1);
+    if (!packer.Init(job, &task, loader, colour, jobFlag, 0))
         return 0;
     packer.MaskA = input.maskA.get();
     packer.MaskB = input.maskB.get();

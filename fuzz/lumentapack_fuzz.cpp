@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzzing::PackerJobInput input(in, p);
     // Row stores of any shape: missing colours, too few or too short rows.
-    std::vector<MaskRowTable> stores(static_cast<std::size_t>(in.Small() & 0xF),
-                                     MaskRowTable(static_cast<std::size_t>(in.Small() & 0x3F),
-                                                  std::vector<std::uint8_t>(in.Small() & 0xFF)));
+    const auto storeColours = static_cast<std::size_t>(in.Small() & 0xF);
+    const auto storeRows = static_cast<std::size_t>(in.Small() & 0x3F);
+    const auto storeBytes = static_cast<std::size_t>(in.Small() & 0xFF);
+    std::vector<MaskRowTable> stores(storeColours,
+                                     MaskRowTable(storeRows, std::vector<std::uint8_t>(storeBytes)));
     PackerJob& job = input.job;
-    job.Masks.RowStores = {&stores, in.Small() & 1 ? &stores : nullptr, &stores};
+    const bool secondStore = in.Small() & 1;
+    job.Masks.RowStores = {&stores, secondStore ? &stores : nullptr, &stores};
 
     static int loaderStand;
     CLoadData* loader = in.Small() & 1 ? reinterpret_cast<CLoadData*>(&loaderStand) : nullptr;
@@ -48,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pass = in.Small();
     packer.PackPass16(out.data(), pass, nullptr, 0);
     packer.PackPass16(out.data(), -1, nullptr, 0);
-    packer.GetRowAtPosition(in.Int(), in.Int());
+    const std::int64_t position = in.Int();
+    packer.GetRowAtPosition(position, in.Int());
     return 0;
 }

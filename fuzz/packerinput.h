@@ -26,7 +26,8 @@ inline void ReadPackerSettings(Input& in, PrintParam& p, TaskRecord& task) {
     h.HeadHoleNo = in.Medium() & 0x7FF;
     const int heads = in.Small() & 0x3F;
     for (int i = 0; i < heads; ++i) {
-        h.HeadArrayOrder.push_back(std::to_string(in.Small()) + "," + std::to_string(in.Small()));
+        const int row = in.Small();
+        h.HeadArrayOrder.push_back(std::to_string(row) + "," + std::to_string(in.Small()));
         h.HeadPrintInkOrder.push_back(in.Small());
         h.HeadHoriPosList.push_back(in.Small());
         h.HeadLevelList.push_back(in.Small());
