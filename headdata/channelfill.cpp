@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -238,26 +239,68 @@ void ClearBits(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t 
     }
 }
 
-void ApplyPassMask(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row,
-                   std::vector<std::uint8_t>& work, ByteWindow w) {
-    if (plan.passMaskMode == 2) {
-        for (std::int64_t l = w.lo; l < w.hi; ++l)
-            work[static_cast<std::size_t>(l)] &= plan.pattern;
+// to[i] = from[i] & mask[i] for n bytes, eight at a time.
+void AndCopy(const std::uint8_t* from, const std::uint8_t* mask, std::uint8_t* to, std::int64_t n) {
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, from + i, 8);
+        std::memcpy(&b, mask + i, 8);
+        a &= b;
+        std::memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        to[i] = from[i] & mask[i];
+}
+
+// to[i] = from[i] & byte for n bytes, eight at a time.
+void AndCopy(const std::uint8_t* from, std::uint8_t byte, std::uint8_t* to, std::int64_t n) {
+    const std::uint64_t mask = 0x0101010101010101ull * byte;
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0;
+        std::memcpy(&a, from + i, 8);
+        a &= mask;
+        std::memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        to[i] = from[i] & byte;
+}
+
+// Copies the window of the source row into the work row, ANDed with the pass mask where it applies:
+// the column pattern, or the current plane of the engine's random masks read with wrap-around. Bytes
+// past the source's end come out 0. (Every step of the fill only clears dots, so the mask may come
+// first.)
+void CopyMaskedWindow(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row,
+                      const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& work,
+                      ByteWindow w) {
+    const std::int64_t last = std::clamp<std::int64_t>(static_cast<std::int64_t>(source.size()), w.lo, w.hi);
+    const std::uint8_t* from = source.data();
+    std::uint8_t* to = work.data();
+    if (last < w.hi)
+        std::memset(to + last, 0, static_cast<std::size_t>(w.hi - last));
+    const std::uint8_t* plane = nullptr;
+    if (plan.passMask && plan.passMaskMode == 1)
+        plane = t.PassMasks.PlaneRow(row, plan.planeKind);
+    if (plan.passMask && plan.passMaskMode == 2) {
+        AndCopy(from + w.lo, plan.pattern, to + w.lo, last - w.lo);
         return;
     }
-    if (plan.passMaskMode != 1)
+    if (!plane) {
+        std::memcpy(to + w.lo, from + w.lo, static_cast<std::size_t>(std::max<std::int64_t>(last - w.lo, 0)));
         return;
-    const std::uint8_t* mask = t.PassMasks.PlaneRow(row, plan.planeKind);
-    if (!mask)
-        return;
+    }
     constexpr std::int64_t kBytes = PassMaskPlanes::kRowBytes;
     const std::int64_t l0 = std::int64_t{t.ImageStartByte} - t.LeftStripBytes;
-    const std::int64_t first = std::max(w.lo, l0);
+    // The planes start at the strip's first byte; what lies before it is copied as it is.
+    const std::int64_t first = std::clamp(l0, w.lo, last);
+    std::memcpy(to + w.lo, from + w.lo, static_cast<std::size_t>(first - w.lo));
     std::int64_t column = ((first - l0 + plan.planeShift) % kBytes + kBytes) % kBytes;
-    for (std::int64_t l = first; l < w.hi; ++l) {
-        work[static_cast<std::size_t>(l)] &= mask[column];
-        if (++column == kBytes)
-            column = 0;
+    for (std::int64_t l = first; l < last;) {
+        const std::int64_t run = std::min(last - l, kBytes - column);
+        AndCopy(from + l, plane + column, to + l, run);
+        l += run;
+        column = 0;
     }
 }
 
@@ -314,19 +357,9 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
             const std::vector<std::uint8_t>* source = SelectSourceRow(row, kHead, g, plan.white, head);
             if (!source)
                 continue;
-            const auto sourceLast =
-                std::min<std::int64_t>(window.hi, static_cast<std::int64_t>(source->size()));
-            if (sourceLast > window.lo)
-                std::copy(source->begin() + window.lo, source->begin() + sourceLast,
-                          work.begin() + window.lo);
-            if (sourceLast < window.hi)
-                std::fill(work.begin() + std::max(window.lo, sourceLast), work.begin() + window.hi,
-                          std::uint8_t{0});
-
+            CopyMaskedWindow(*this, plan, row, *source, work, window);
             if (plan.feather)
                 ApplyFeatherRows(kHead, group.Level, ink, &work, pass);
-            if (plan.passMask)
-                ApplyPassMask(*this, plan, row, work, window);
             bool clear = BlankChannel != 0 || levelCleared;
             if (!clear && plan.whiteStyle) {
                 headdata::WhiteStyleRow styleRow = plan.styleRow;
