@@ -27,11 +27,8 @@ const std::vector<std::vector<std::uint8_t>>& Planes(std::uint8_t seed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Input in{data, size};
-    PrintParam p;
-    TaskRecord task;
-    fuzzing::ReadPackerSettings(in, p, task);
-
-    fuzzing::PackerJobInput input(in, p);
+    fuzzing::PackerJobInput input(in);
+    TaskRecord& task = input.task;
     std::int32_t planeIndex = in.Int(), rowOffset = in.Int();
     std::uint8_t built = static_cast<std::uint8_t>(in.Small() & 1);
     const auto& planes = Planes(static_cast<std::uint8_t>(in.Small()));

@@ -12,11 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Input in{data, size};
-    PrintParam p;
-    TaskRecord task;
-    fuzzing::ReadPackerSettings(in, p, task);
-
-    fuzzing::PackerJobInput input(in, p);
+    fuzzing::PackerJobInput input(in);
+    TaskRecord& task = input.task;
     // Row stores of any shape: missing colours, too few or too short rows.
     const auto storeColours = static_cast<std::size_t>(in.Small() & 0xF);
     const auto storeRows = static_cast<std::size_t>(in.Small() & 0x3F);

@@ -86,15 +86,20 @@ inline void ReadPackerSettings(Input& in, PrintParam& p, TaskRecord& task) {
     task.CutLastByte = in.Medium();
 }
 
-// The job a packer is handed: the settings, a feather setting and feather masks of any shape, the
-// featherless lines.
+// The job a packer is handed: the settings and the task, a feather setting and feather masks of any
+// shape, the featherless lines.
 struct PackerJobInput {
+    PrintParam p;
+    TaskRecord task;
     FeatherSetting feather;
     std::int32_t maskRowBytes = 0;
     std::unique_ptr<FeatherMaskPlane> maskA, maskB;
     PackerJob job;
 
-    PackerJobInput(Input& in, const PrintParam& p) {
+    PackerJobInput(const PackerJobInput&) = delete;
+    PackerJobInput& operator=(const PackerJobInput&) = delete;
+    explicit PackerJobInput(Input& in) {
+        ReadPackerSettings(in, p, task);
         feather.FeatherMode = in.Small();
         feather.FeatherLinesList = {in.Small(), in.Small(), in.Small(), in.Small()};
         maskRowBytes = in.Medium();
