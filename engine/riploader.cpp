@@ -52,7 +52,8 @@ std::int32_t StreamSource::Read(std::uint8_t* destination, std::int32_t n) {
     return got > 0 ? static_cast<std::int32_t>(got) : 0;
 }
 
-RipHeaderFault CheckRipStreamHeader(const RipFileHeader& header, std::int32_t linesPerPass) {
+RipHeaderFault CheckRipStreamHeader(const RipFileHeader& header, std::int32_t linesPerPass,
+                                    std::int64_t maxBufferBytes) {
     if (header.Colours < 1 || header.Colours > kRipMaxColours)
         return RipHeaderFault::Colours;
     if (header.BytesPerLine <= 0)
@@ -64,7 +65,7 @@ RipHeaderFault CheckRipStreamHeader(const RipFileHeader& header, std::int32_t li
     // Both line buffers of BufferLines lines must fit the loader's share of memory.
     const std::int64_t line = std::int64_t{header.Colours} * header.BytesPerLine;
     const std::int64_t bufferLines = std::int64_t{linesPerPass} + 25;
-    if (line > kMaxStreamBufferBytes / 2 / bufferLines)
+    if (line > maxBufferBytes / 2 / bufferLines)
         return RipHeaderFault::LineTooLong;
     return RipHeaderFault::None;
 }
@@ -106,7 +107,7 @@ RipFileHeader CRipLoadFromDefault::ReadHeader(const std::string& /*name*/, int32
         got += source_->Read(bytes.data() + got, kRipHeaderBytes - got);
     }
     const RipFileHeader header = RipFileHeader::Parse(bytes);
-    if (CheckRipStreamHeader(header, linesPerPass) != RipHeaderFault::None) {
+    if (CheckRipStreamHeader(header, linesPerPass, MaxBufferBytes) != RipHeaderFault::None) {
         SetFault(LoadFault::BadHeader);
         return {};
     }

@@ -32,8 +32,10 @@ struct StreamSource {
 // The most the two line buffers of a stream job may take together.
 inline constexpr std::int64_t kMaxStreamBufferBytes = std::int64_t{1} << 30;
 
-// Why a stream header is refused; None when the loader can size its buffers from it for `linesPerPass`.
-RipHeaderFault CheckRipStreamHeader(const RipFileHeader& header, std::int32_t linesPerPass);
+// Why a stream header is refused; None when the loader can size its buffers from it for `linesPerPass`
+// within `maxBufferBytes` for both line buffers together.
+RipHeaderFault CheckRipStreamHeader(const RipFileHeader& header, std::int32_t linesPerPass,
+                                    std::int64_t maxBufferBytes = kMaxStreamBufferBytes);
 
 class CRipLoadFromDefault : public CLoadData {
 public:
@@ -73,6 +75,8 @@ public:
     std::int64_t StreamBytesLeft() const { return bytesLeft_; }
     // Besides RipStopFlag, what else ends the loader's waits (the engine's stop request); may be empty.
     std::function<bool()> StopRequested;
+    // The most both line buffers may take together.
+    std::int64_t MaxBufferBytes = kMaxStreamBufferBytes;
 
 private:
     bool Stopped() const;
