@@ -23,6 +23,7 @@
 
 struct TaskRecord;
 class CLoadData;
+class CDataTransfer;
 
 namespace machine {
 class FrameServices;
@@ -53,6 +54,11 @@ public:
     // Feed in Y pulses of a pass that advances `stepLines` image lines, by the first packer; nothing
     // when the packers do not compute it (the pass loop's value then stays).
     virtual std::optional<std::int32_t> GetFeedPulses(std::int32_t /*stepLines*/) { return std::nullopt; }
+    // The packers made, in colour order; none where the provider does not hand them out.
+    virtual int PackerCount() const { return 0; }
+    virtual CDataTransfer* Packer(int /*colour*/) { return nullptr; }
+    // Bytes of each output buffer the engine hands the packing slots (told once the buffers exist).
+    virtual void SetOutputBufferBytes(std::int64_t /*bytes*/) {}
 };
 
 // The pieces of a job that are built on the engine: its packers, the random pass-mask builders, the
@@ -226,6 +232,8 @@ public:
     // The pass count as the planning left it, taken before the pass loop starts (a cover pass loop
     // multiplies m_nPasses while the monitor starts).
     std::int32_t m_nPlannedPasses = 0;
+    // Set by a planning that refused the job (it said why); Print then starts nothing.
+    std::uint8_t m_bPlanRefused = 0;
 
 private:
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
