@@ -32,7 +32,8 @@ std::uint8_t DrawWhiteByte(std::int32_t level) {
     if (level < 1 || level > 7)
         return 0xff;
     const int r = headdata::ProcessMaskRandom().Next();
-    return kStreamWhiteLevels[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(r % (level == 1 ? 8 : 4))];
+    return kStreamWhiteLevels[static_cast<std::size_t>(level - 1)]
+                             [static_cast<std::size_t>(r % (level == 1 ? 8 : 4))];
 }
 
 void Sleep(int ms) {
@@ -145,8 +146,8 @@ int32_t CRipLoadFromDefault::ReadStreamLines(int32_t n) {
 }
 
 int32_t CRipLoadFromDefault::FillPassRows(PassRows rows, int32_t firstRow, int32_t lineCount,
-                                          int64_t byteColumn, int32_t channel, int32_t whiteLines, int32_t side,
-                                          int32_t /*sourceFile*/, int32_t /*whiteFlag*/) {
+                                          int64_t byteColumn, int32_t channel, int32_t whiteLines,
+                                          int32_t side, int32_t /*sourceFile*/, int32_t /*whiteFlag*/) {
     return Place(rows, firstRow, lineCount, byteColumn, channel, 1, 0, whiteLines, side);
 }
 
@@ -197,7 +198,8 @@ int32_t CRipLoadFromDefault::Place(PassRows rows, int32_t firstRow, int32_t line
                 const std::int64_t at = byteColumn + j * stride;
                 std::int64_t begin = 0, end = 0;
                 if (std::uint8_t* row = span(t, at, b, begin, end); row && end > begin)
-                    std::memcpy(row + begin, scratch.data() + (begin - at), static_cast<std::size_t>(end - begin));
+                    std::memcpy(row + begin, scratch.data() + (begin - at),
+                                static_cast<std::size_t>(end - begin));
             }
         }
     };
@@ -205,7 +207,8 @@ int32_t CRipLoadFromDefault::Place(PassRows rows, int32_t firstRow, int32_t line
     const std::int32_t firstWhite = h.ColorNo - h.WhiteColorNo;
     if (h.IfPrintWhite != 1 || channel < firstWhite) {
         const auto& table = PlaneTable();
-        placePlane(channel < static_cast<int32_t>(table.size()) ? table[static_cast<std::size_t>(channel)] : -1);
+        placePlane(channel < static_cast<int32_t>(table.size()) ? table[static_cast<std::size_t>(channel)]
+                                                                : -1);
         return 0;
     }
     if (h.WhiteHeadDataSource != 0) {

@@ -63,8 +63,9 @@ public:
     int32_t ReadLines(int32_t) override { return 0; }
     int32_t ReadPassLines(int32_t, int32_t) override { return 0; }
     int32_t SkipPassLines(int32_t, int32_t) override { return 0; }
-    int32_t FillPassRowsTypeset(PassRows, int32_t, int32_t, int64_t, int32_t, int32_t, std::span<const int32_t>,
-                                std::span<const int32_t>, int32_t, int32_t, int32_t, int32_t) override {
+    int32_t FillPassRowsTypeset(PassRows, int32_t, int32_t, int64_t, int32_t, int32_t,
+                                std::span<const int32_t>, std::span<const int32_t>, int32_t, int32_t, int32_t,
+                                int32_t) override {
         return 0;
     }
     void Close() override {}

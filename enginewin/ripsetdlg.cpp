@@ -50,7 +50,8 @@ CRipSetDlg::CRipSetDlg(const PrintParam& param, const RipFileHeader& headerCopy,
     connect(cancel, &QPushButton::clicked, this, &CRipSetDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("注意：请在打印之前检查小车是否已经移动到合适的位置上!", this), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel("注意：请在打印之前检查小车是否已经移动到合适的位置上!", this), 0,
+                      Qt::AlignCenter);
     auto* grid = new QGridLayout;
     const char* captions[] = {"尺寸(毫米)", "文件分辨率", "颜色", "打印方式", "速度", "方向"};
     QWidget* fields[] = {m_edSize, m_edResolution, m_edColors, m_cbPrintMode, m_cbSpeed, m_cbDirection};

@@ -22,7 +22,8 @@ int Millimetres(double value) {
 
 std::string RipStreamSizeText(const RipFileHeader& header, const PrintParam& param) {
     const auto& m = param.MachineSettings;
-    const int width = header.XResolution > 0 ? Millimetres(double(header.Width) / header.XResolution * 25.4) : 0;
+    const int width =
+        header.XResolution > 0 ? Millimetres(double(header.Width) / header.XResolution * 25.4) : 0;
     int length = 0;
     if (m.PrinterResolution > 0) {
         const double multiple = std::trunc(double(header.YResolution) / m.PrinterResolution + 0.5);

@@ -190,7 +190,8 @@ int LocalMessageServer::Serve(std::size_t index) {
             break;
     }
     int handled = 0;
-    while (peers_[index].fd >= 0 && peers_[index].pending.size() >= static_cast<std::size_t>(kChannelMessageBytes)) {
+    while (peers_[index].fd >= 0 &&
+           peers_[index].pending.size() >= static_cast<std::size_t>(kChannelMessageBytes)) {
         const std::int64_t wParam = GetInt64(peers_[index].pending.data());
         const std::int64_t lParam = GetInt64(peers_[index].pending.data() + 8);
         peers_[index].pending.erase(peers_[index].pending.begin(),
@@ -201,7 +202,8 @@ int LocalMessageServer::Serve(std::size_t index) {
         peers_[index].busy = false;
         std::uint8_t answer[kChannelAnswerBytes];
         PutInt64(answer, result);
-        if (send(fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof answer)) {
+        if (send(fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) !=
+            static_cast<ssize_t>(sizeof answer)) {
             close(fd);
             peers_[index].fd = -1;
         }
@@ -227,7 +229,8 @@ bool LocalMessageClient::Connect(const std::filesystem::path& socketPath) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !PeerIsSameUser(fd)) {
         close(fd);
         return false;
     }
@@ -241,7 +244,8 @@ void LocalMessageClient::Close() {
     fd_ = -1;
 }
 
-std::optional<std::int64_t> LocalMessageClient::Send(std::int64_t wParam, std::int64_t lParam, int timeoutMs) {
+std::optional<std::int64_t> LocalMessageClient::Send(std::int64_t wParam, std::int64_t lParam,
+                                                     int timeoutMs) {
     if (fd_ < 0)
         return std::nullopt;
     std::uint8_t message[kChannelMessageBytes];
@@ -256,7 +260,8 @@ std::optional<std::int64_t> LocalMessageClient::Send(std::int64_t wParam, std::i
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     while (got < sizeof answer) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         pollfd watched{fd_, POLLIN, 0};
         if (left <= 0 || poll(&watched, 1, static_cast<int>(left)) <= 0) {
             // An answer that comes later would be taken for the next message's: the connection ends.

@@ -6,9 +6,9 @@
 #include "machine/flags.h"
 #include "machine/messages.h"
 #include "params/printparam.h"
-#include "platform/localchannel.h"
 #include "ripclient/ripclient.h"
 #include "tasks/ripfilewriter.h"
+#include "tests/engine/ripstream_standin.h"
 #include "tests/support/idle_engine.h"
 #include "tests/support/machine_recorders.h"
 
@@ -51,39 +51,18 @@ TEST_F(RipClientTest, StreamedFileReachesTheLoaderLineForLine) {
     const fs::path file = folder / "job.prn";
     ASSERT_TRUE(WriteRipFile(file, header, RipPatternFiller(RipPattern::Checker, header)));
     std::vector<std::uint8_t> expected(fs::file_size(file) - kRipHeaderBytes);
-    std::ifstream(file, std::ios::binary).seekg(kRipHeaderBytes).read(reinterpret_cast<char*>(expected.data()),
-                                                                     static_cast<std::streamsize>(expected.size()));
+    std::ifstream(file, std::ios::binary)
+        .seekg(kRipHeaderBytes)
+        .read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size()));
 
     // 3 MB: more than the ring holds, so chunks wait for the reader.
-    // The handler's part: keep the count of the header, start the job at print and pass every chunk on.
     PrintParam param;
     testsupport::FrameServicesRecorder frame;
     testsupport::IdleEngine engine(&frame, nullptr, nullptr, 0, 0, 0, param);
     engine::CRipLoadFromDefault loader(param);
     engine.m_pLoader = &loader;
-    std::int64_t kept = 0;
-    std::vector<int> codes;
-    platform::LocalMessageServer server;
-    ASSERT_TRUE(server.Listen(options.channel, [&](std::int64_t count, std::int64_t code) -> std::int64_t {
-        codes.push_back(static_cast<int>(code));
-        switch (code) {
-        case machine::kRipLinkHeader:
-            kept = count;
-            return 1;
-        case machine::kRipLinkPrint:
-            engine.OpenRipSharedMemory(options.blockName.c_str());
-            return engine.ReceiveRipChunk(kept) ? 1 : 0;
-        case machine::kRipLinkData:
-            return engine.ReceiveRipChunk(count) ? 1 : 0;
-        default:
-            return 1;
-        }
-    }));
-    std::atomic<bool> stop{false};
-    std::thread serving([&] {
-        while (!stop)
-            server.Poll(10);
-    });
+    testsupport::StreamHandlerStandIn handler(engine, options.blockName);
+    ASSERT_TRUE(handler.Listen(options.channel));
 
     // The print thread's part.
     std::vector<std::uint8_t> delivered;
@@ -100,11 +79,11 @@ TEST_F(RipClientTest, StreamedFileReachesTheLoaderLineForLine) {
 
     std::vector<ripclient::Answer> answers;
     std::string error;
-    EXPECT_TRUE(ripclient::StreamRipFile(file, options, [&](const auto& a) { answers.push_back(a); }, &error))
+    EXPECT_TRUE(ripclient::StreamRipFile(
+        file, options, [&](const auto& a) { answers.push_back(a); }, &error))
         << error;
     printing.join();
-    stop = true;
-    serving.join();
+    handler.Stop();
 
     EXPECT_TRUE(delivered == expected) << "delivered " << delivered.size() << " of " << expected.size();
     ASSERT_GE(answers.size(), 5u);
@@ -115,7 +94,7 @@ TEST_F(RipClientTest, StreamedFileReachesTheLoaderLineForLine) {
     EXPECT_EQ(answers.back().code, machine::kRipLinkEnd);
     for (const auto& a : answers)
         EXPECT_EQ(a.result, 1);
-    EXPECT_EQ(codes.size(), answers.size());
+    EXPECT_EQ(handler.codes.size(), answers.size());
 }
 
 TEST_F(RipClientTest, RefusesFilesAndChannelsItCannotUse) {

@@ -43,7 +43,9 @@ protected:
     RipLoaderTest() : loader(param) { machine::RipStopFlag = 0; }
     ~RipLoaderTest() override { machine::RipStopFlag = 0; }
 
-    void Feed(const std::vector<uint8_t>& bytes) { Ring().Write(bytes.data(), static_cast<int32_t>(bytes.size())); }
+    void Feed(const std::vector<uint8_t>& bytes) {
+        Ring().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
     void FeedHeader(const RipFileHeader& h) {
         const auto bytes = h.Serialise();
         Ring().Write(bytes.data(), static_cast<int32_t>(bytes.size()));

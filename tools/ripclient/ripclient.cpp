@@ -56,8 +56,8 @@ bool RipClient::Open(std::string* error) {
         close(fd);
         return fail("the shared block " + blockName_ + " is not this user's own");
     }
-    void* view = mmap(nullptr, static_cast<std::size_t>(options_.blockBytes), PROT_READ | PROT_WRITE, MAP_SHARED,
-                      fd, 0);
+    void* view = mmap(nullptr, static_cast<std::size_t>(options_.blockBytes), PROT_READ | PROT_WRITE,
+                      MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         close(fd);
         return fail("cannot map the shared block");
@@ -100,7 +100,8 @@ bool StreamRipFile(const std::filesystem::path& file, const Options& options, co
         return fail("cannot read the header of " + file.string());
     const RipFileHeader header = RipFileHeader::Parse(headerBytes);
     const std::int64_t body = RipBodyBytes(header);
-    if (const RipHeaderFault fault = CheckRipHeader(header, size - kRipHeaderBytes); fault != RipHeaderFault::None)
+    if (const RipHeaderFault fault = CheckRipHeader(header, size - kRipHeaderBytes);
+        fault != RipHeaderFault::None)
         return fail(std::string("bad header: ") + RipHeaderFaultText(fault));
     if (body < 0 || body > size - kRipHeaderBytes)
         return fail("the file is shorter than its header says");

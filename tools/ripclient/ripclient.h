@@ -14,10 +14,10 @@
 namespace ripclient {
 
 struct Options {
-    std::string blockName;          // empty: "mySharedMemory"
-    std::filesystem::path channel;  // empty: the user's "ZORVANMESSAGE" channel
+    std::string blockName;             // empty: "mySharedMemory"
+    std::filesystem::path channel;     // empty: the user's "ZORVANMESSAGE" channel
     std::int64_t blockBytes = 2097152; // the shared block's size, and so the largest chunk
-    int answerTimeoutMs = 600000;   // print waits for the operator's settings
+    int answerTimeoutMs = 600000;      // print waits for the operator's settings
 };
 
 // One message and the printer program's answer (nothing when it did not answer).
