@@ -140,6 +140,12 @@ public:
     bool SendJobSettings();
     // Winds an arc job back over its last `passes` passes.
     void ReturnFromArcPasses(int passes);
+    // Extra travel in image lines of the vertically staggered heads over `n` interleave positions.
+    std::int32_t GetVerticalSpan(std::int32_t n) const;
+    // Feed pulses from the end of one copy to the start of the next: from the last pass's pulses when
+    // `useLast` is non-zero, else from the pass before's.
+    std::int32_t GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,
+                                    std::int32_t prevPulses) const;
 
     // The raster-stream link, on the user-interface thread. Opening allocates the chunk buffer, takes
     // and empties the loader's ring and maps the shared block read-only; a block that is missing, empty,
