@@ -1,5 +1,8 @@
 #include "engine/ripprint.h"
 
+#include "engine/passloop.h"
+#include "engine/transferpackers.h"
+
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "headdata/channeltable.h"
@@ -28,36 +31,18 @@ namespace engine {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-constexpr int kLoopSliceMs = 100;
-constexpr int kStartMotionSliceMs = 2000;
-constexpr int kPassSleepMs = 200;
-constexpr std::int64_t kLargeOutputBytes = 0x100000;
-constexpr int kStartPositionCommand = 3012;
-constexpr int kPrintStartCommand = 3013;
 constexpr int kJobEndCommand = 3018;
 
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using passloop::AbortSet;
+using passloop::Clamp32;
+using passloop::kLoopSliceMs;
+using passloop::MachineLost;
+using passloop::NowMs;
 
 std::int32_t ClampReal(double v) {
     if (!std::isfinite(v))
         return v > 0 ? INT32_MAX : 0;
     return static_cast<std::int32_t>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-}
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool MachineLost(machine::FrameServices* frame) {
-    return !frame || frame->Gate().MachineState() <= machine::state::kConnecting;
-}
-
-bool AbortSet() {
-    return machine::PrintAbortFlags[machine::kAbortJob] != 0;
 }
 
 // Fills sub-cycle i's last entry with q + adjust[i] over the C sub-cycles of D entries.
@@ -117,18 +102,20 @@ struct CRipPrint::LoopState {
     std::int32_t blankFeed = 0;
     bool held = false;
     double area = 0;
-    bool stopA = false;
-    bool stopB = false;
-    std::int32_t resumeLines = 0;
-    std::uint8_t quiet = 0;
+    passloop::Stops stops;
 };
 
 CRipPrint::CRipPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView,
                      std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
-                     const PrintParam& param, EngineParts parts)
+                     const PrintParam& param, EngineParts parts, std::unique_ptr<PackerProvider> ownedPackers)
     : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
-             patternJob, param, std::move(parts)),
-      m_loader(std::make_unique<CRipLoadFromDefault>(param)) {
+             patternJob, param,
+             [&] {
+                 if (!parts.packers)
+                     parts.packers = ownedPackers.get();
+                 return std::move(parts);
+             }()),
+      m_ownedPackers(std::move(ownedPackers)), m_loader(std::make_unique<CRipLoadFromDefault>(param)) {
     m_pTaskView = taskView;
     m_pLoader = m_loader.get();
     // The loader's waits for the stream also end when the job is cancelled or the machine goes away.
@@ -139,8 +126,18 @@ CRipPrint::CRipPrint(machine::FrameServices* frame, machine::TaskViewServices* t
 }
 
 CRipPrint::~CRipPrint() {
-    // The sender and the monitor have ended; the link's mapping goes with the base.
+    // The packers go before the loader they read and before their owner; the link's mapping goes with
+    // the base.
+    if (m_pTransfers)
+        m_pTransfers->ReleasePackers();
+    m_pTransfers = nullptr;
     m_pLoader = nullptr;
+}
+
+std::unique_ptr<CPrint> CreateRipEngine(machine::FrameServices* frame, machine::TaskViewServices* taskView,
+                                        std::int32_t startOffset, const PrintParam& param) {
+    return std::make_unique<CRipPrint>(frame, taskView, 0, startOffset, 0, param, EngineParts{},
+                                       std::make_unique<TransferPackers>());
 }
 
 bool CRipPrint::StopRequested() const {
@@ -168,14 +165,6 @@ int CRipPrint::Colours() const {
     const auto& h = m_pParam->MachineSettings.HeadArrangement;
     const int n = h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
     return std::clamp(n, 0, m_pTransfers ? m_pTransfers->PackerCount() : 0);
-}
-
-std::int32_t CRipPrint::VerticalSpan(std::int32_t n) const {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
-    std::int64_t v = GetMaxVerOffset(*m_pParam);
-    if (h.IfPrintWhite == 1 && std::llabs(h.WhiteHeadVerPos) >= v)
-        v = h.WhiteHeadVerPos;
-    return Clamp32(std::llabs(std::int64_t{n} * v));
 }
 
 void CRipPrint::ReadStreamHeader() {
@@ -211,7 +200,7 @@ void CRipPrint::PlanPasses() {
     const std::int32_t B = m_feather.FeatherMode != 0 ? K : J;
     const std::int32_t q = B / D;
 
-    const std::int64_t G = std::int64_t{VerticalSpan(C)} + std::int64_t{C} * J;
+    const std::int64_t G = std::int64_t{GetVerticalSpan(C)} + std::int64_t{C} * J;
     std::int64_t L = m_pTask ? m_pTask->LineCount : m_loader->Lines;
     if (m_pTask && m_pTask->ResumeRequested)
         L -= m_pTask->ResumeStart;
@@ -245,30 +234,8 @@ void CRipPrint::PlanPasses() {
 }
 
 std::int32_t CRipPrint::JobWidthBytes() const {
-    const auto& m = m_pParam->MachineSettings;
     const std::int64_t b = m_loader->LineBytes;
-    const std::int32_t copies = m_pTask ? m_pTask->HorizontalCopies : 1;
-    if (copies <= 1)
-        return Clamp32(b);
-    const double xres = m_pTask->PrintXResolution;
-    std::int64_t width = std::int64_t{copies} * b;
-    if (m.OriginPrintStyle != 0) {
-        const double w = xres > 0 ? m_pTask->BytesPerLine * 8.0 / xres * kMmPerInch : 0.0;
-        auto entry = [](const auto& list, std::size_t i) { return i < list.size() ? list[i] : 0; };
-        for (std::size_t i = 1; i < 6; ++i) {
-            const auto paper = entry(m.PaperWidthList, i - 1);
-            const auto gap = entry(m.MultiTaskGapHoriList, i);
-            const double o = paper != 0 ? std::trunc(paper - w + gap) : gap;
-            width += ClampReal(o / kMmPerInch * xres * 0.125);
-        }
-        return Clamp32(width);
-    }
-    const int n = std::min(copies, 64);
-    std::vector<std::int32_t> gaps(static_cast<std::size_t>(n)), bytes(gaps.size());
-    GetTaskGapOffsets(*m_pParam, gaps, bytes, n, 1, m_pTask->PrintXResolution);
-    for (std::int32_t g : bytes)
-        width += g;
-    return Clamp32(width);
+    return passloop::JobWidthBytes(*this, b, b, m_pParam->MachineSettings.OriginPrintStyle != 0);
 }
 
 void CRipPrint::PrepareLeadIn() {
@@ -322,78 +289,25 @@ void CRipPrint::PrepareLeadIn() {
 }
 
 void CRipPrint::SetTaskState(int id) {
-    if (m_pTaskView)
-        m_pTaskView->SetTaskStateText(res::LoadString(id));
+    passloop::SetTaskState(*this, id);
 }
 
 void CRipPrint::RecordStartTime() {
-    const auto t = tasks::LocalHistoryTime(std::chrono::system_clock::now());
-    if (t)
-        m_startTime = {t->Year, t->Month, t->Day, t->Hour, t->Minute, t->Second};
+    m_startTime = passloop::LocalStartTime();
 }
 
 double CRipPrint::JobArea() const {
-    if (!m_pTask)
-        return 0;
-    const auto& m = m_pParam->MachineSettings;
-    const TaskRecord& t = *m_pTask;
-    if (t.PrintXResolution <= 0 || m.PrinterResolution <= 0)
-        return 0;
-    double w = t.BytesPerLine * 8.0 / t.PrintXResolution * kMmPerInch / 1000.0;
-    if (m_nBitsPerPixel > 1)
-        w /= m_nBitsPerPixel;
-    if (t.HorizontalCopies > 1) {
-        const int copies = std::min(t.HorizontalCopies, 64);
-        std::vector<std::int32_t> gaps(static_cast<std::size_t>(copies)), bytes(gaps.size());
-        GetTaskGapOffsets(*m_pParam, gaps, bytes, copies, 1, t.PrintXResolution);
-        double gapMm = 0;
-        for (std::int32_t g : gaps)
-            gapMm += g;
-        w = t.HorizontalCopies * w + gapMm / 1000.0;
-    }
-    const double dots = std::trunc(static_cast<double>(t.PrintYResolution) / m.PrinterResolution + 0.5) *
-                        m.RealPrinterResolution;
-    if (!(dots > 0))
-        return 0;
-    return w * (t.LineCount / dots * kMmPerInch / 1000.0);
+    // The stream is one copy along the media.
+    return passloop::JobArea(*this, false);
 }
 
 void CRipPrint::WriteHistory(double area, int printedPasses, int totalPasses) {
-    if (!m_pTask)
-        return;
-    std::optional<tasks::HistoryTime> start;
-    if (m_startTime[3] >= 0)
-        start = tasks::HistoryTime{m_startTime[0], m_startTime[1], m_startTime[2],
-                                   m_startTime[3], m_startTime[4], m_startTime[5]};
-    tasks::WriteHistory(tasks::HistoryJobOf(*m_pTask, m_pParam->PrintModeLists.ToTalPassList, start), area,
-                        printedPasses, totalPasses);
+    // Unlike a task-list job, a streamed job counts no printed copies.
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 
 bool CRipPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {
-    std::uint8_t abortReason = 0;
-    const std::uint8_t state = m_pFrame ? m_pFrame->Gate().MachineState() : 0;
-    if (WaitForPrintResume(state, abortReason))
-        return true;
-    const auto& m = m_pParam->MachineSettings;
-    std::int64_t back = 0;
-    if (m_nYMultiple == 1 && m_nPasses == 1) {
-        const double multiple =
-            m.PrinterResolution > 0 && m_pTask
-                ? std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)
-                : 0.0;
-        back = static_cast<std::int64_t>(std::trunc(multiple * m.RealPrinterResolution * 0.7874015748031497));
-        m_nFedLines = Clamp32(std::int64_t{m_nFedLines} - back);
-    } else {
-        back = std::int64_t{m_nYMultiple} * m_nLinesPerPass;
-        m_nFedLines = Clamp32(std::max<std::int64_t>(std::int64_t{m_nFedLines} - back, 0));
-    }
-    resumeLines = m_nFedLines;
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    quiet = abortReason != 0 ? 0 : 1;
-    return false;
+    return passloop::CheckPassStop(*this, m_nFedLines, resumeLines, quiet);
 }
 
 bool CRipPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) {
@@ -482,29 +396,9 @@ void CRipPrint::PackPass(int colours, int pass) {
 }
 
 bool CRipPrint::WaitForFreeBuffer(LoopState& loop) {
-    while (!PassBufferFreeEvent.Wait(kLoopSliceMs)) {
-        if (m_pFrame)
-            m_pFrame->PumpMessages();
-        if (MachineLost(m_pFrame))
-            break;
-        if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-            loop.stopB = true;
-            return false;
-        }
-        if (AbortSet()) {
-            loop.stopA = true;
-            return false;
-        }
-    }
-    if (AbortSet()) {
-        loop.stopA = true;
-        return false;
-    }
-    if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-        loop.stopB = true;
-        return false;
-    }
-    return true;
+    return passloop::WaitForFreeBuffer(
+        *this, kLoopSliceMs, true, false, loop.stops,
+        [this](std::int32_t& lines, std::uint8_t& quiet) { return CheckPassStop(lines, quiet); });
 }
 
 void CRipPrint::FillRecord(LoopState& loop, int i) {
@@ -530,84 +424,7 @@ void CRipPrint::FillRecord(LoopState& loop, int i) {
         r.SkippedFeedPulses = 0;
         return;
     }
-    const bool lastPass = i + 1 == m_nPassCount;
-    if (first->BlankPass != 0 && !lastPass) {
-        r.BlankRunStart = loop.blankFeed == 0 ? 1 : 0;
-        r.HasSkippedFeed = 0;
-        loop.blankFeed = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(m_nCurStep));
-    } else if (first->BlankPass != 0) {
-        r.BlankRunStart = 0;
-        r.HasSkippedFeed = 1;
-        r.SkippedFeedPulses = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(-1));
-    } else {
-        r.BlankRunStart = 0;
-        r.HasSkippedFeed = loop.blankFeed != 0 ? 1 : 0;
-        if (loop.blankFeed != 0)
-            r.SkippedFeedPulses = loop.blankFeed;
-        loop.blankFeed = 0;
-    }
-}
-
-bool CRipPrint::StartPrint() {
-    const auto& m = m_pParam->MachineSettings;
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
-    if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
-        machine::StartPositionSentFlag = 0;
-        MoveToPrintStart();
-    }
-    machine::StartPositionSentFlag = 1;
-    machine::MotionDoneEvent.Reset();
-    machine::PassMotionDoneEvent.Reset();
-    device->SendCommand(kStartPositionCommand, m_nStartOffset, -1, -1, -1, 0);
-    // The move ends by itself; a lost machine or a given-up job ends the wait instead.
-    while (!machine::MotionDoneEvent.Wait(kStartMotionSliceMs)) {
-        if (MachineLost(m_pFrame) || StopRequested()) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            device->StopSendingPrintData();
-            return false;
-        }
-    }
-    if (!SendJobSettings() || device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return false;
-    }
-    return true;
-}
-
-bool CRipPrint::StopPathA(LoopState& loop, int i) {
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    m_pFrame->Device()->StopSendingPrintData();
-    WriteHistory(loop.area, i + 1, m_nPassCount);
-    return false;
-}
-
-bool CRipPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
-    resultA = loop.resumeLines;
-    if (m_nOfflineDebugMode == 0) {
-        if (loop.quiet == 0)
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        m_pFrame->Device()->StopSendingPrintData();
-    }
-    WriteHistory(loop.area, i + 1, m_nPassCount);
-    return false;
-}
-
-bool CRipPrint::EndLoop() {
-    // The sender takes the last pass; a lost machine or a given-up job ends the wait.
-    while (!PassBufferFreeEvent.Wait(kLoopSliceMs)) {
-        if (MachineLost(m_pFrame)) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            m_pFrame->Device()->StopSendingPrintData();
-            break;
-        }
-        if (AbortSet())
-            break;
-    }
-    SetTaskState(res::kTaskReady);
-    return true;
+    passloop::FillBlankFeeds(*first, r, loop.blankFeed, m_nCurStep, i + 1 == m_nPassCount);
 }
 
 bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
@@ -615,12 +432,12 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
     const auto& h = m.HeadArrangement;
     RecordStartTime();
     if (m_nPassCount <= 0)
-        return EndLoop();
+        return passloop::EndLoop(*this, kLoopSliceMs);
     if (!m_pFrame || !m_pFrame->Device() || !Transfer(0) || m_pSteps.empty())
         return false;
     LoopState loop;
     loop.lastLines = m_pSteps.front();
-    loop.S = m_nOutputBytes < kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
+    loop.S = m_nOutputBytes < passloop::kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
     const int colours = Colours();
     loop.area = JobArea();
     if (m_nOfflineDebugMode == 0 && !WaitForEarlierJob())
@@ -649,8 +466,11 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
         m_nLastReadLines = lines;
         const std::int32_t u = Transfer(0)->GetPassWidth();
 
-        if (!loop.held && !WaitForFreeBuffer(loop))
-            return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
+        if (!loop.held && !WaitForFreeBuffer(loop)) {
+            const auto history = [&] { WriteHistory(loop.area, i + 1, m_nPassCount); };
+            return loop.stops.stopB ? passloop::StopPathB(*this, loop.stops, resultA, history)
+                                    : passloop::StopPathA(*this, history);
+        }
 
         m_nFedLines = Clamp32(std::int64_t{m_nFedLines} + m_nCurStep);
         m_nSendIndex = m_nFillIndex;
@@ -677,7 +497,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             words *= 2;
         m_nSendWords = words;
         if (m_pParam->SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(passloop::kPassSleepMs));
 
         const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
         if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
@@ -687,7 +507,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             loop.held = true;
         }
 
-        if (i == loop.S && m_nOfflineDebugMode == 0 && !StartPrint())
+        if (i == loop.S && m_nOfflineDebugMode == 0 && !passloop::StartPrint(*this))
             return false;
         if (m_pParam->SystemSettings.IsDebug != 0) {
             char line[128];
@@ -697,7 +517,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             params::WriteLog(params::kPassTimeLog, line, false);
         }
     }
-    return EndLoop();
+    return passloop::EndLoop(*this, kLoopSliceMs);
 }
 
 } // namespace engine

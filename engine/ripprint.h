@@ -48,10 +48,11 @@ public:
     // How long the boards may take to close an earlier job before this one starts.
     static constexpr int kJobEndWaitMs = 10000;
 
-    // `param` must outlive the engine; the packers come from `parts`.
+    // `param` must outlive the engine. The packers come from `parts` (not owned) or, when it brings none,
+    // from `ownedPackers`.
     CRipPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView, std::uint8_t multiCopy,
               std::int32_t startOffset, std::uint8_t patternJob, const PrintParam& param,
-              EngineParts parts = {});
+              EngineParts parts = {}, std::unique_ptr<PackerProvider> ownedPackers = nullptr);
     ~CRipPrint() override;
 
     void ReadStreamHeader() override;
@@ -94,20 +95,21 @@ private:
     CDataTransfer* Transfer(int colour) const;
     int Colours() const;
     std::int32_t JobWidthBytes() const;
-    std::int32_t VerticalSpan(std::int32_t n) const;
     bool WaitForEarlierJob();
     void PackPass(int colours, int pass);
     bool WaitForFreeBuffer(LoopState& loop);
     void FillRecord(LoopState& loop, int i);
-    bool StartPrint();
-    bool StopPathA(LoopState& loop, int i);
-    bool StopPathB(LoopState& loop, int i, std::int32_t& resultA);
-    bool EndLoop();
     void SetTaskState(int id);
 
+    std::unique_ptr<PackerProvider> m_ownedPackers;
     std::unique_ptr<CRipLoadFromDefault> m_loader;
     RipFileHeader m_header;
     bool m_bHeaderRead = false;
 };
+
+// How the raster-stream print thread makes the engine of a streamed job: one packer per colour from the
+// head data layer; the job prints the task view's printing task (the stream's task).
+std::unique_ptr<CPrint> CreateRipEngine(machine::FrameServices* frame, machine::TaskViewServices* taskView,
+                                        std::int32_t startOffset, const PrintParam& param);
 
 } // namespace engine
