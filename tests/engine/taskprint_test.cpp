@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -154,14 +156,16 @@ protected:
     }
 
     // Prints the task; the engine's pass count and the result.
-    bool Print(int& passCount) {
+    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
         auto engine = engine::CreateTaskEngine(&frame, &view, 0, 0, 0, 0, jobParam);
-        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = false;
-        std::int32_t a = 0, b = 0;
+        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
+        if (resume)
+            *resume = a;
         passCount = engine->GetPassCount();
         params::FlushLog();
-        if (!result)
+        if (!result && !resume)
             for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
                 if (e.path().extension() == ".log")
                     ADD_FAILURE() << e.path() << "\n" << testsupport::ReadFile(e.path());
@@ -253,6 +257,53 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// Each planned pass printed twice without feeding: the repeat leaves the colour channels empty.
+TEST_F(TaskPrintOnSimulatedMachine, CoverPassesRepeatEachPassWithTheColourChannelsEmptied) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.PassCoverNum = 2;
+    jobParam.MachineSettings.PassCoverNumForColor = 1;
+    WriteJob(150);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    const auto kept = machine->Boards().HeadPasses();
+    ASSERT_EQ(static_cast<int>(kept.size()), 2 * passes);
+    for (std::size_t p = 1; p < kept.size(); p += 2)
+        EXPECT_EQ(std::count(kept[p].bytes.begin(), kept[p].bytes.end(), 0),
+                  static_cast<long>(kept[p].bytes.size()))
+            << "repeat " << p;
+    ExpectDotsEqualRaster(150);
+}
+
+// A cancel between passes stops the job: the card stops, the resume point and the history line record
+// the passes reached, and the task shows it held.
+TEST_F(TaskPrintOnSimulatedMachine, ACancelBetweenPassesStopsWithResumePointAndHistoryLine) {
+    StartMachine({1, 1});
+    WriteJob(1500);
+    std::thread canceller([this] {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (machine->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        frame.gate.SetMachineState(st::kCancelRequested);
+    });
+    int passes = 0;
+    std::int32_t resume = -1;
+    const bool result = Print(passes, true, &resume);
+    canceller.join();
+    EXPECT_FALSE(result);
+    const int printed = static_cast<int>(machine->Boards().HeadPasses().size());
+    EXPECT_LT(printed, passes);
+    // One position and one pass: 283 lines back from the lines fed, not below 0.
+    EXPECT_GE(resume, 0);
+    EXPECT_LT(resume, printed * kNozzles);
+    EXPECT_EQ(view.StateTexts().back(), "挂起");
+    std::string history;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "History"))
+        history += testsupport::ReadFile(entry.path());
+    ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    EXPECT_EQ(history.substr(history.size() - 3), "\r\r\n");
+    EXPECT_EQ(history.find(">100.0>"), std::string::npos) << history;
 }
 
 } // namespace
