@@ -49,11 +49,12 @@ struct CLumentaPrint::LoopState {
     double area = 0;
     std::int32_t prevPulses = 0;
     std::uint8_t B0 = 0;
-    bool cover = false;  // the cover-pass loop
-    bool newPass = true; // cover loop: a pass that read lines (not a repeat)
-    int coverIndex = 0;  // cover loop: e
-    bool stopA = false;  // the wait found the abort flag set
-    bool stopB = false;  // the wait found the job stopped
+    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;     // the cover-pass loop
+    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;     // cover loop: e
+    bool stopA = false;     // the wait found the abort flag set
+    bool stopB = false;     // the wait found the job stopped
     std::int32_t resumeLines = 0;
     std::uint8_t quiet = 0;
 };
@@ -180,8 +181,7 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.ZPulses = first->MmToZPulses(std::fabs(z));
         r.ArcAnglePulses = GetArcAnglePulses(k);
     }
-    FillBlankFeeds(loop, r,
-                   i + 1 == (loop.cover ? m_nPassCount * std::max(m.PassCoverNum, 1) : m_nPassCount));
+    FillBlankFeeds(loop, r, i + 1 == loop.total);
     r.BackFeedPulses = 0;
     if (loop.cover)
         r.StepLines = !loop.newPass && loop.coverIndex + 1 == m.PassCoverNum ? m_nCurStep : 0;
@@ -200,8 +200,7 @@ void CLumentaPrint::FlipDirections() {
 
 void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB) {
     CDataTransfer* first = Transfer(0);
-    const int passes =
-        loop.cover ? m_nPassCount * std::max(m_pParam->MachineSettings.PassCoverNum, 1) : m_nPassCount;
+    const int passes = loop.total;
     auto remainder = [&] {
         return first->GetFeedPulses(
             std::max(0, m_pSteps[static_cast<std::size_t>(m_nStepIndex)] - loop.lastLines));
@@ -241,12 +240,12 @@ bool CLumentaPrint::StartPrint() {
 }
 
 bool CLumentaPrint::StopPathA(LoopState& loop, int i) {
-    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, m_nPassCount); });
+    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
     passloop::Stops stops{loop.stopA, loop.stopB, loop.resumeLines, loop.quiet};
-    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, m_nPassCount); });
+    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::EndLoop(int sliceMs) {
@@ -268,6 +267,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
     // Set-up.
     RecordStartTime();
     LoopState loop;
+    loop.total = m_nPassCount;
     loop.M = ModePasses() * (interleave ? 2 : 1);
     const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
     if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
@@ -377,7 +377,9 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
     if (m_nOfflineDebugMode == 0)
         device->ResetDevicePipe();
     const int colours = m.HeadArrangement.ColorNo;
-    const std::int64_t total = std::int64_t{m_nPassCount} * cover;
+    const std::int32_t total =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_nPassCount} * cover, INT32_MAX));
+    loop.total = total;
     std::int32_t lines = 0;
 
     for (int i = 0; i < total; ++i) {
