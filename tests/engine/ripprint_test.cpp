@@ -1,15 +1,12 @@
-// The raster-stream engine: its step table, what it refuses before anything starts, and a job streamed
-// by the client over the channel whose lines land in the packers' rows exactly as the file holds them.
+// The raster-stream engine: its step table, what it refuses before anything starts and its lead-in.
+// A whole streamed job on the simulated machine is in taskprint_test.cpp.
 
-#include "engine/packerjob.h"
 #include "engine/pipeline.h"
 #include "engine/ripprint.h"
 #include "machine/flags.h"
 #include "params/printparam.h"
-#include "ripclient/ripclient.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
-#include "tests/engine/ripstream_standin.h"
 #include "tests/headdata/packer_fixture.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
@@ -19,10 +16,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -49,38 +43,6 @@ TEST(RipStepTable, FollowsTheStreamRules) {
         EXPECT_EQ(engine::BuildRipStepTable(c.C, c.D, c.J, c.K, c.featherMode, c.groupNo), c.steps) << c.what;
 }
 
-// Packers that keep colour 0's rows of every packed pass.
-class RecordingPackers : public engine::PackerProvider {
-public:
-    class RowRecorder : public testsupport::StubPacker {
-    public:
-        RecordingPackers* owner = nullptr;
-        bool PackPass16(std::uint8_t*, int pass, PassChannelTable*, std::int32_t) override {
-            if (pass >= 0 && Colour == 0)
-                owner->passes.push_back(Rows);
-            return true;
-        }
-    };
-    bool CreatePackers(engine::CPrint& engine, engine::PackerKind, int count, double arc) override {
-        packers.clear();
-        for (int c = 0; c < count; ++c) {
-            auto p = std::make_unique<RowRecorder>();
-            p->owner = this;
-            if (!p->Init(engine::PackerJobOf(engine), engine.m_pTask, engine.m_pLoader, c, 0, arc))
-                return false;
-            packers.push_back(std::move(p));
-        }
-        return true;
-    }
-    std::int64_t GetRowWidthBits() override { return packers.empty() ? 0 : packers[0]->GetRowWidthBits(); }
-    void ReleasePackers() override { packers.clear(); }
-    int PackerCount() const override { return static_cast<int>(packers.size()); }
-    CDataTransfer* Packer(int colour) override { return packers[static_cast<std::size_t>(colour)].get(); }
-
-    std::vector<std::unique_ptr<RowRecorder>> packers;
-    std::vector<RowSet> passes;
-};
-
 class RipPrintTest : public testsupport::PackerTest {
 protected:
     RipPrintTest() {
@@ -100,22 +62,12 @@ protected:
         machine::RipStopFlag = 0;
         machine::PrintAbortFlags[0] = 0;
         machine::PrintAbortFlags[1] = 0;
-        char name[] = "/tmp/quillon-ripprint-XXXXXX";
-        channelFolder = mkdtemp(name);
-        options.channel = channelFolder / "ZORVANMESSAGE";
-        options.blockName = "/quillon-ripprint-" + std::to_string(getpid());
-        options.blockBytes = 4096;
-        options.answerTimeoutMs = 20000;
     }
-    ~RipPrintTest() override {
-        machine::RipStopFlag = 0;
-        std::filesystem::remove_all(channelFolder);
-    }
+    ~RipPrintTest() override { machine::RipStopFlag = 0; }
 
     // A pass sender that takes every handed-over pass at once.
     engine::EngineParts Parts() {
         engine::EngineParts parts;
-        parts.packers = &packers;
         parts.passSender = [this](engine::CPrint&) {
             while (machine::PrintAbortFlags[machine::kPassLoopFinished] == 0)
                 if (engine::PassDataReadyEvent.Wait(5)) {
@@ -132,76 +84,12 @@ protected:
         e->m_bPacingSleeps = false;
         return e;
     }
-    // Runs the job on a print thread while the client streams `file`; the job's result.
-    bool StreamAndPrint(CRipPrint& job, const std::filesystem::path& file, std::string& error) {
-        std::atomic<bool> printed{false};
-        std::thread printing;
-        testsupport::StreamHandlerStandIn handler(job, options.blockName, [&] {
-            printing = std::thread([&] {
-                std::int32_t a = 0, b = 0;
-                printed = job.Print(a, b);
-            });
-        });
-        if (!handler.Listen(options.channel))
-            return false;
-        const bool streamed = ripclient::StreamRipFile(file, options, {}, &error);
-        if (printing.joinable())
-            printing.join();
-        return streamed && printed;
-    }
-
     testsupport::FrameServicesRecorder frame;
     testsupport::TaskViewRecorder view;
     testsupport::RecordingDevice device;
     testsupport::MessageBoxRecorder boxes;
-    RecordingPackers packers;
     std::atomic<int> handedOver{0};
-    std::filesystem::path channelFolder;
-    ripclient::Options options;
 };
-
-// Plane 3 (the first channel's) of line n carries n in its first two bytes, so a row tells its line.
-void LineNumberFiller(int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-    std::fill(bytes.begin(), bytes.end(), static_cast<uint8_t>(0x11 * (plane + 1)));
-    if (plane == 3) {
-        bytes[0] = static_cast<uint8_t>(line & 0xff);
-        bytes[1] = static_cast<uint8_t>(0x80 | (line >> 8));
-    }
-}
-
-TEST_F(RipPrintTest, StreamedJobPlacesEveryLineOnceAsTheFileHoldsIt) {
-    const RipFileHeader header =
-        MakeRipHeader({.Colours = 4, .Width = 800, .Lines = 300, .XResolution = 720, .YResolution = 360});
-    const auto file = folder / "job.prn";
-    ASSERT_TRUE(WriteRipFile(file, header, LineNumberFiller));
-    task.LineCount = header.Lines;
-    task.BytesPerLine = header.BytesPerLine;
-    auto job = Make();
-    std::string error;
-    ASSERT_TRUE(StreamAndPrint(*job, file, error)) << error;
-
-    ASSERT_GT(job->GetPassCount(), 0);
-    EXPECT_EQ(static_cast<int>(packers.passes.size()), job->GetPassCount());
-    EXPECT_EQ(handedOver, job->GetPassCount());
-    // Every row that carries ink is one whole line of the file, and every line is printed once.
-    std::map<int, int> printed;
-    const int start = packers.packers[0]->ImageStartByte;
-    for (const RowSet& rows : packers.passes)
-        for (const auto& row : rows) {
-            if (std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; }))
-                continue;
-            ASSERT_GE(static_cast<int>(row.size()), start + header.BytesPerLine);
-            const int n = row[start] | ((row[start + 1] & 0x7f) << 8);
-            ASSERT_LT(n, header.Lines);
-            for (int i = 2; i < header.BytesPerLine; ++i)
-                ASSERT_EQ(row[start + i], 0x44) << "line " << n << " byte " << i;
-            ++printed[n];
-        }
-    EXPECT_EQ(static_cast<int>(printed.size()), header.Lines);
-    for (auto [line, times] : printed)
-        EXPECT_EQ(times, 1) << "line " << line;
-    EXPECT_EQ(view.StateTexts().back(), "就绪");
-}
 
 TEST_F(RipPrintTest, JobsItCannotPrintAreRefusedBeforeAnythingStarts) {
     struct Case {
