@@ -103,8 +103,11 @@ TEST_F(LocalChannelTest, SenderOfAnotherUserIsRefused) {
         return client.Send(1, 1, 500) ? 2 : 1;
     });
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(handled, 0);
+    // The sender also turns the server away at once, so the server may take the connection later.
+    for (int i = 0; i < 200 && server.RefusedPeers() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.RefusedPeers(), 1);
+    EXPECT_EQ(handled, 0);
 
     // A closed folder keeps everyone else out from the start.
     EXPECT_FALSE(LocalMessageServer().Listen(fs::path("/tmp") / "ZORVANMESSAGE-open-folder-test", {}));
