@@ -84,8 +84,6 @@ private:
     int32_t Place(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn, int32_t channel,
                   int32_t copies, int64_t gap, int32_t whiteLines, int32_t side);
 
-    double scale_ = 0;
-    bool fileOpen_ = false;
     std::uint32_t ringSize_ = kRingSize;
     std::unique_ptr<CRipStreamBuffer> ring_;
     std::unique_ptr<StreamSource> source_;
