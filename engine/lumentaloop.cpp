@@ -300,10 +300,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
             loop.lastLines = lines;
         const double t1 = NowMs();
         ClearPassBuffers();
-        if (m_bRandomMasks) {
-            AdvanceMaskRow(m_nCurStep);
-            m_nMaskPlaneIndex = m_nPasses > 0 ? i % m_nPasses : 0;
-        }
+        passloop::AdvancePassMasks(*this, m_nCurStep, i);
         if (!skipping)
             LoadPass();
         const double t2 = NowMs();

@@ -206,12 +206,7 @@ CLumentaPrint::CLumentaPrint(machine::FrameServices* frame, machine::TaskViewSer
                              std::uint8_t layered, const PrintParam& param, EngineParts parts,
                              std::unique_ptr<PackerProvider> ownedPackers)
     : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
-             patternJob, param,
-             [&] {
-                 if (!parts.packers)
-                     parts.packers = ownedPackers.get();
-                 return std::move(parts);
-             }()),
+             patternJob, param, passloop::WithPackers(std::move(parts), ownedPackers.get())),
       m_bLayered(layered) {
     m_ownedPackers = std::move(ownedPackers);
     m_pTaskView = taskView;

@@ -45,6 +45,19 @@ bool AbortSet() {
     return machine::PrintAbortFlags[machine::kAbortJob] != 0;
 }
 
+EngineParts WithPackers(EngineParts parts, PackerProvider* owned) {
+    if (!parts.packers)
+        parts.packers = owned;
+    return parts;
+}
+
+void AdvancePassMasks(CPrint& job, std::int32_t step, int pass) {
+    if (!job.m_bRandomMasks)
+        return;
+    job.AdvanceMaskRow(step);
+    job.m_nMaskPlaneIndex = job.m_nPasses > 0 ? pass % job.m_nPasses : 0;
+}
+
 std::array<std::int32_t, 6> LocalStartTime() {
     const auto t = tasks::LocalHistoryTime(std::chrono::system_clock::now());
     if (!t)

@@ -20,6 +20,8 @@ class FrameServices;
 namespace engine {
 
 class CPrint;
+class PackerProvider;
+struct EngineParts;
 
 namespace passloop {
 
@@ -34,6 +36,11 @@ std::int32_t Clamp32(std::int64_t v);
 double NowMs();
 bool MachineLost(machine::FrameServices* frame);
 bool AbortSet();
+
+// The parts of an engine whose packers are `owned` unless the parts bring their own.
+EngineParts WithPackers(EngineParts parts, PackerProvider* owned);
+// Moves the random pass masks on to pass `pass` after a step of `step` lines.
+void AdvancePassMasks(CPrint& job, std::int32_t step, int pass);
 
 // How a wait or a check ended the pass loop, and what stop path B reports.
 struct Stops {

@@ -109,12 +109,7 @@ CRipPrint::CRipPrint(machine::FrameServices* frame, machine::TaskViewServices* t
                      std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
                      const PrintParam& param, EngineParts parts, std::unique_ptr<PackerProvider> ownedPackers)
     : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
-             patternJob, param,
-             [&] {
-                 if (!parts.packers)
-                     parts.packers = ownedPackers.get();
-                 return std::move(parts);
-             }()),
+             patternJob, param, passloop::WithPackers(std::move(parts), ownedPackers.get())),
       m_ownedPackers(std::move(ownedPackers)), m_loader(std::make_unique<CRipLoadFromDefault>(param)) {
     m_pTaskView = taskView;
     m_pLoader = m_loader.get();
@@ -454,10 +449,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             loop.lastLines = lines;
         const double t1 = NowMs();
         ClearPassBuffers();
-        if (m_bRandomMasks) {
-            AdvanceMaskRow(m_nCurStep);
-            m_nMaskPlaneIndex = m_nPasses > 0 ? i % m_nPasses : 0;
-        }
+        passloop::AdvancePassMasks(*this, m_nCurStep, i);
         for (int c = 0; c < colours; ++c)
             Transfer(c)->LoadNextPass(m_nCurStep, m_nLastReadLines, 0);
         const double t2 = NowMs();
