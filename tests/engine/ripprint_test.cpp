@@ -3,7 +3,9 @@
 
 #include "engine/pipeline.h"
 #include "engine/ripprint.h"
+#include "engine/transferpackers.h"
 #include "machine/flags.h"
+#include "machine/machinestate.h"
 #include "params/printparam.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
@@ -147,6 +149,33 @@ TEST_F(RipPrintTest, LampPassesAndTheStopBeforeTheLeadIn) {
     job->PrepareLeadIn();
     EXPECT_EQ(job->Loader().StreamBytesLeft(), std::int64_t{4} * header.BytesPerLine * header.Lines);
     EXPECT_TRUE(view.StateTexts().empty());
+}
+
+// The boards never report the earlier job closed: the machine going away ends the wait, the job is
+// given up, and nothing waits longer than the machine takes to be lost.
+TEST_F(RipPrintTest, TheWaitForTheBoardsEndsWhenTheMachineIsLost) {
+    param.SystemSettings.OfflineDebugMode = 0;
+    task.LineCount = 40;
+    task.BytesPerLine = 100;
+    auto job = std::make_unique<CRipPrint>(&frame, &view, 0, 0, 0, param, Parts(),
+                                           std::make_unique<engine::TransferPackers>());
+    const auto header = MakeRipHeader({.Colours = 4, .Width = 800, .Lines = 40}).Serialise();
+    job->Loader().GetStreamBuffer()->Write(header.data(), kRipHeaderBytes);
+    std::thread lose([this] {
+        std::this_thread::sleep_for(300ms);
+        frame.gate.SetMachineState(machine::state::kDisconnected, 192);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t a = 0, b = 0;
+    EXPECT_FALSE(job->Print(a, b));
+    lose.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 1);
+    const auto codes = device.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 3018), 2) << "the earlier job's end, then this job's";
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), 3012), codes.end())
+        << "no start move after a lost machine";
+    EXPECT_EQ(handedOver, 0);
 }
 
 } // namespace
