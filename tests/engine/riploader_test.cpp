@@ -27,7 +27,7 @@ RipFileHeader Header(int32_t planes, int32_t lineBytes, int32_t lines) {
     h.Colours = planes;
     h.BytesPerLine = lineBytes;
     h.Lines = lines;
-    h.Width = lineBytes * 8;
+    h.Width = 8; // the loader takes no width from the stream
     return h;
 }
 
