@@ -2,8 +2,6 @@
 // planning, the loader, the packers, the pass sender and the pass monitor, and the heads' dots are
 // compared with the file.
 
-#include "device/pciecard.h"
-#include "device/vqpcie.h"
 #include "engine/lumentaprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
@@ -12,11 +10,9 @@
 #include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
-#include "tests/support/feedbackloop.h"
-#include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
-#include "tests/support/simmachine_fixture.h"
+#include "tests/support/printstation.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +62,8 @@ protected:
         config.boards.bytesPerColumn = static_cast<std::uint32_t>(slots * kWordBits / 8);
         config.boards.keepHeadData = true;
         config.boards.passDataWaitMs = 60'000;
-        machine = std::make_unique<testsupport::SimulatedMachine>(config);
-        list = std::make_unique<device::CPcieDeviceList>();
-        device::DeviceWaits waits;
-        waits.restartRouterSettle = 0ms;
-        waits.restartBoardSettle = 0ms;
-        waits.secondCardRead = 0ms;
-        device = std::make_unique<device::CVqPCIE>(*list, waits);
-        ASSERT_EQ(device->ReconnectDevice(), 1);
-        frame.device = device.get();
-        loop = std::make_unique<testsupport::FeedbackLoop>(*device, frame.gate);
-        machine->Boards().PowerOn();
-        ASSERT_TRUE(loop->AwaitReply(4011, 5000));
-        frame.gate.SetMachineState(st::kPrinting);
+        station = std::make_unique<testsupport::PrintStation>(config);
+        ASSERT_TRUE(station->Ready());
 
         const PrintParam& loaded = *GetPrintParam();
         jobParam.SystemSettings = loaded.SystemSettings;
@@ -144,20 +129,17 @@ protected:
         task.VerticalCopies = 1;
         task.HorizontalCopies = 1;
         task.GreyBits = 1;
-        view.printingTask = &task;
+        station->view.printingTask = &task;
     }
 
     void TearDown() override {
-        loop.reset();
-        device.reset();
-        list.reset();
-        machine.reset();
+        station.reset();
         ParamTest::TearDown();
     }
 
     // Prints the task; the engine's pass count and the result.
     bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
-        auto engine = engine::CreateTaskEngine(&frame, &view, 0, 0, 0, 0, jobParam);
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
@@ -179,7 +161,7 @@ protected:
     };
     std::map<int, std::vector<Printed>> PrintedRows() {
         std::map<int, std::vector<Printed>> rows;
-        const auto passes = machine->Boards().HeadPasses();
+        const auto passes = station->Boards().HeadPasses();
         for (std::size_t p = 0; p < passes.size(); ++p) {
             const sim::UnpackedPass pass = sim::UnpackHeadWords({kWordBits, kNozzles, true}, passes[p].bytes);
             EXPECT_EQ(pass.Columns(), passes[p].columns);
@@ -226,12 +208,7 @@ protected:
         }
     }
 
-    std::unique_ptr<testsupport::SimulatedMachine> machine;
-    std::unique_ptr<device::CPcieDeviceList> list;
-    std::unique_ptr<device::CVqPCIE> device;
-    std::unique_ptr<testsupport::FeedbackLoop> loop;
-    testsupport::FrameServicesRecorder frame;
-    testsupport::TaskViewRecorder view;
+    std::unique_ptr<testsupport::PrintStation> station;
     PrintParam jobParam;
     TaskRecord task;
     int colours = 1;
@@ -243,7 +220,7 @@ TEST_F(TaskPrintOnSimulatedMachine, ASingleHeadPrintsTheRasterPassByPass) {
     WriteJob(200);
     int passes = 0;
     ASSERT_TRUE(Print(passes));
-    const auto kept = machine->Boards().HeadPasses();
+    const auto kept = station->Boards().HeadPasses();
     EXPECT_EQ(static_cast<int>(kept.size()), passes);
     // Each pass carries one word per nozzle slot and column.
     for (const auto& pass : kept)
@@ -267,7 +244,7 @@ TEST_F(TaskPrintOnSimulatedMachine, CoverPassesRepeatEachPassWithTheColourChanne
     WriteJob(150);
     int passes = 0;
     ASSERT_TRUE(Print(passes));
-    const auto kept = machine->Boards().HeadPasses();
+    const auto kept = station->Boards().HeadPasses();
     ASSERT_EQ(static_cast<int>(kept.size()), 2 * passes);
     for (std::size_t p = 1; p < kept.size(); p += 2)
         EXPECT_EQ(std::count(kept[p].bytes.begin(), kept[p].bytes.end(), 0),
@@ -283,21 +260,21 @@ TEST_F(TaskPrintOnSimulatedMachine, ACancelBetweenPassesStopsWithResumePointAndH
     WriteJob(1500);
     std::thread canceller([this] {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (machine->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        while (station->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
-        frame.gate.SetMachineState(st::kCancelRequested);
+        station->frame.gate.SetMachineState(st::kCancelRequested);
     });
     int passes = 0;
     std::int32_t resume = -1;
     const bool result = Print(passes, true, &resume);
     canceller.join();
     EXPECT_FALSE(result);
-    const int printed = static_cast<int>(machine->Boards().HeadPasses().size());
+    const int printed = static_cast<int>(station->Boards().HeadPasses().size());
     EXPECT_LT(printed, passes);
     // One position and one pass: 283 lines back from the lines fed, not below 0.
     EXPECT_GE(resume, 0);
     EXPECT_LT(resume, printed * kNozzles);
-    EXPECT_EQ(view.StateTexts().back(), "挂起");
+    EXPECT_EQ(station->view.StateTexts().back(), "挂起");
     std::string history;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "History"))
         history += testsupport::ReadFile(entry.path());
