@@ -225,6 +225,8 @@ TEST_F(TaskPrintOnSimulatedMachine, ASingleHeadPrintsTheRasterPassByPass) {
     // Each pass carries one word per nozzle slot and column.
     for (const auto& pass : kept)
         EXPECT_EQ(pass.bytes.size(), std::size_t{pass.columns} * kNozzles * kWordBits / 8);
+    // Every byte sent went to the heads: no pass sent more than its columns.
+    EXPECT_TRUE(station->Driver().TakeData(0, 1 << 24).empty());
     ExpectDotsEqualRaster(200);
 }
 
@@ -253,32 +255,44 @@ TEST_F(TaskPrintOnSimulatedMachine, CoverPassesRepeatEachPassWithTheColourChanne
     ExpectDotsEqualRaster(150);
 }
 
-// A cancel between passes stops the job: the card stops, the resume point and the history line record
-// the passes reached, and the task shows it held.
-TEST_F(TaskPrintOnSimulatedMachine, ACancelBetweenPassesStopsWithResumePointAndHistoryLine) {
+// A cancel between passes stops the job with a resume point; a given-up job (the abort flag) stops
+// without one. Either way the card stops, the history line records the passes reached, and the task
+// shows it held.
+TEST_F(TaskPrintOnSimulatedMachine, StopsBetweenPassesWriteTheHistoryLineOfThePassesReached) {
     StartMachine({1, 1});
     WriteJob(1500);
-    std::thread canceller([this] {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (station->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        station->frame.gate.SetMachineState(st::kCancelRequested);
-    });
-    int passes = 0;
-    std::int32_t resume = -1;
-    const bool result = Print(passes, true, &resume);
-    canceller.join();
-    EXPECT_FALSE(result);
-    const int printed = static_cast<int>(station->Boards().HeadPasses().size());
-    EXPECT_LT(printed, passes);
-    // One position and one pass: 283 lines back from the lines fed, not below 0.
-    EXPECT_GE(resume, 0);
-    EXPECT_LT(resume, printed * kNozzles);
-    EXPECT_EQ(station->view.StateTexts().back(), "挂起");
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "abort flag");
+        station->Boards().ClearTrace();
+        station->frame.gate.SetMachineState(st::kPrinting);
+        std::thread stopper([this, cancel] {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (station->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            if (cancel)
+                station->frame.gate.SetMachineState(st::kCancelRequested);
+            else
+                machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        });
+        int passes = 0;
+        std::int32_t resume = -1;
+        const bool result = Print(passes, true, &resume);
+        stopper.join();
+        EXPECT_FALSE(result);
+        const int printed = static_cast<int>(station->Boards().HeadPasses().size());
+        EXPECT_LT(printed, passes);
+        if (cancel) {
+            EXPECT_GE(resume, 0);
+            EXPECT_LT(resume, printed * kNozzles);
+        } else {
+            EXPECT_EQ(resume, -1);
+        }
+        EXPECT_EQ(station->view.StateTexts().back(), "挂起");
+    }
     std::string history;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "History"))
         history += testsupport::ReadFile(entry.path());
-    ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
     EXPECT_EQ(history.substr(history.size() - 3), "\r\r\n");
     EXPECT_EQ(history.find(">100.0>"), std::string::npos) << history;
 }

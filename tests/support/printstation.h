@@ -28,6 +28,7 @@ public:
     // False when the device did not connect or the boards never reported their start.
     bool Ready() const { return ready_; }
     sim::SimBoards& Boards() { return machine_->Boards(); }
+    sim::SimPcieDriver& Driver() { return machine_->Driver(); }
 
     FrameServicesRecorder frame;
     TaskViewRecorder view;
