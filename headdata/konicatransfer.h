@@ -8,6 +8,7 @@
 #include "headdata/datatransfer.h"
 #include "headdata/headwords.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace headdata {
@@ -53,6 +54,18 @@ public:
     void SetOutputBufferBytes(std::int64_t bytes) { OutputBufferBytes = bytes; }
     std::int64_t GetOutputBufferBytes() const { return OutputBufferBytes; }
 
+    // The pacing sleeps of the worker pool (staggered starts, sleeps before a worker reports, the polls of
+    // the pixel-pair variants) are on unless switched off; they only add time.
+    void SetPacing(bool on) { Pacing = on; }
+    bool GetPacing() const { return Pacing; }
+    // Wall time of the last pack call (pass -1) and the part of it the pacing sleeps took, summed over the
+    // calling thread and the workers.
+    struct PackTiming {
+        double packMs = 0;
+        double pacingMs = 0;
+    };
+    PackTiming GetLastPackTiming() const { return LastTiming; }
+
     // The shape of a pack of the current pass at `bitWidth`; `pixelPairs` for the pixel-pair layout.
     headdata::HeadWordLayout WordLayout(int bitWidth, bool pixelPairs) const;
 
@@ -60,7 +73,16 @@ private:
     bool PackSlot(int bitWidth, bool pixelPairs, std::uint8_t* out, int pass, PassChannelTable* table);
     bool PackDualSlot(int bitWidth, bool pixelPairs, std::uint8_t* out0, std::uint8_t* out1, int pass,
                       PassChannelTable* table0, PassChannelTable* table1);
+    bool PackTables(const headdata::HeadWordLayout& layout, const PassChannelTable& table0,
+                    std::uint8_t* out0, const PassChannelTable* table1, std::uint8_t* out1);
     bool PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table, std::uint8_t* out);
+    void PacingSleep(int ms);
+
+    static constexpr int kWorkerPaceMs = 20;
+    static constexpr int kPollPaceMs = 50;
 
     std::int64_t OutputBufferBytes = 0;
+    bool Pacing = true;
+    std::atomic<std::int64_t> PacingMicros{0};
+    PackTiming LastTiming;
 };
