@@ -5,22 +5,34 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HEADDATA_VECTOR_PACK 1
+#define HEADDATA_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace headdata {
 
-#if defined(__SSE2__)
+#if defined(HEADDATA_VECTOR_PACK)
 
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "head words are stored low byte first");
 
-// Byte columns of a row read per step, and per tile: a tile walks every slot before the next tile, so
-// that the output lines of its columns fill while they are still cached.
+// Byte columns of a row read per step.
 constexpr std::int64_t kStepBytes = 16;
-constexpr std::int64_t kTileBytes = 64;
+// Rows of the table taken together by one read of the vector unit: 16 with 128-bit vectors, 32 with
+// 256-bit ones; a chunk is the rows one call turns.
+constexpr std::int64_t kChunkRows = 64;
+// Rows of a block. Output columns lie a power of two apart, so writing them in place one chunk at a time
+// makes the cache sets fight; a block's words of every column of one step are gathered in a small staging
+// area first and leave it as one run of bytes per column (two columns' words per pixel).
+constexpr std::int64_t kBlockRows = 1024;
+// Staging of one step: up to 128 columns, or 64 pixels of two words, of a block.
+constexpr std::int64_t kStageBytes = kStepBytes * 8 * kBlockRows / 8;
+// A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
+// steps ahead are asked for, once per line.
+constexpr std::int64_t kPrefetchBytes = 256;
 
 // Where the bit columns of one source byte go. The columns a byte keeps are ranked in order; the n-th
 // kept column (pixel) of byte j is output column (pixel) perByte x j + n, counted down from `last` in
@@ -33,10 +45,10 @@ struct ByteMap {
     };
     std::array<Column, 8> kept{};
     int count = 0;
+    int entries = 0; // staging entries of a byte: kept columns, or kept pixels
     std::int64_t perByte = 8;
     std::int64_t last = 0;
     std::int64_t columnWords = 0; // words of one output column (pixel)
-    int slotWords = 1;            // words of one slot within a column
     bool forward = true;
 };
 
@@ -44,18 +56,15 @@ ByteMap MapOf(const HeadWordLayout& l) {
     ByteMap m;
     m.forward = l.forward;
     if (l.pixelPairs) {
-        const int pixelsKept = l.interleave ? 2 : 4;
-        m.perByte = pixelsKept;
+        m.perByte = l.interleave ? 2 : 4;
         m.last = l.passWidth / (l.interleave ? 4 : 2) - 1;
         m.columnWords = 2 * l.packedSlots;
-        m.slotWords = 2;
-        int rank = 0;
         for (int pixel = 0; pixel < 4; ++pixel) {
             if (l.interleave && pixel % 2 != l.phase)
                 continue;
-            m.kept[m.count++] = {2 * pixel + 1, rank, 0};
-            m.kept[m.count++] = {2 * pixel, rank, 1};
-            ++rank;
+            m.kept[static_cast<std::size_t>(m.count++)] = {2 * pixel + 1, m.entries, 0};
+            m.kept[static_cast<std::size_t>(m.count++)] = {2 * pixel, m.entries, 1};
+            ++m.entries;
         }
         return m;
     }
@@ -66,51 +75,11 @@ ByteMap MapOf(const HeadWordLayout& l) {
         const int unit = l.bitsPerPixel == 2 ? bit / 2 : bit; // two bits a dot keep whole pixels
         if (l.interleave && unit % 2 != l.phase)
             continue;
-        m.kept[m.count] = {bit, m.count, 0};
+        m.kept[static_cast<std::size_t>(m.count)] = {bit, m.count, 0};
         ++m.count;
     }
+    m.entries = m.count;
     return m;
-}
-
-template <int W> void StoreWord(std::uint8_t* dest, std::uint64_t v) {
-    if constexpr (W == 16) {
-        const auto t = static_cast<std::uint16_t>(v);
-        std::memcpy(dest, &t, 2);
-    } else if constexpr (W == 24 || W == 32) {
-        const auto t = static_cast<std::uint32_t>(v);
-        std::memcpy(dest, &t, W / 8);
-    } else {
-        std::memcpy(dest, &v, W / 8);
-    }
-}
-
-// Turns 16 rows of 16 bytes so that vector k holds byte k of every row (row r in byte r).
-void Transpose16(__m128i (&a)[16]) {
-    __m128i b[16];
-    for (int i = 0; i < 8; ++i) {
-        b[i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
-        b[i + 8] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
-    }
-    // b[8h + i]: pairs of rows 2i, 2i + 1 for columns 8h .. 8h + 7
-    __m128i c[16];
-    for (int h = 0; h < 2; ++h)
-        for (int i = 0; i < 4; ++i) {
-            c[8 * h + i] = _mm_unpacklo_epi16(b[8 * h + 2 * i], b[8 * h + 2 * i + 1]);
-            c[8 * h + 4 + i] = _mm_unpackhi_epi16(b[8 * h + 2 * i], b[8 * h + 2 * i + 1]);
-        }
-    // c[4q + i]: rows 4i .. 4i + 3 for columns 4q .. 4q + 3
-    __m128i d[16];
-    for (int q = 0; q < 4; ++q)
-        for (int p = 0; p < 2; ++p) {
-            d[4 * q + 2 * p] = _mm_unpacklo_epi32(c[4 * q + 2 * p], c[4 * q + 2 * p + 1]);
-            d[4 * q + 2 * p + 1] = _mm_unpackhi_epi32(c[4 * q + 2 * p], c[4 * q + 2 * p + 1]);
-        }
-    // d[4q + 2p + h]: rows 8p .. 8p + 7 for columns 4q + 2h, 4q + 2h + 1
-    for (int q = 0; q < 4; ++q)
-        for (int h = 0; h < 2; ++h) {
-            a[4 * q + 2 * h] = _mm_unpacklo_epi64(d[4 * q + h], d[4 * q + 2 + h]);
-            a[4 * q + 2 * h + 1] = _mm_unpackhi_epi64(d[4 * q + h], d[4 * q + 2 + h]);
-        }
 }
 
 struct PackJob {
@@ -119,78 +88,186 @@ struct PackJob {
     std::int64_t sourceBytes = 0;
     std::uint8_t* out = nullptr;
     ByteMap map;
+    std::int64_t columnBytes = 0; // output bytes of one column (pixel)
+    int wordBytes = 0;
+    int pairWidth = 0;           // W in the pixel-pair layout, else 0
+    std::int64_t entryBytes = 0; // staging bytes of one column (pixel) of a block
+    // Offset of each bit column's words among the staging entries of its byte; -1 for a column the
+    // layout leaves out.
+    std::array<std::int64_t, 8> stageOffset{};
 };
 
-// Words of up to sixteen byte columns of one slot: words[k][bit].
-using StepWords = std::uint64_t[kStepBytes][8];
+// Where the words of one group of rows (16 or 32 rows from row `rowInBlock` of the block) go within a
+// byte's staging entries. In the column layout the rows of all slots follow one another in a column's
+// words, so they are one run of bytes; in the pixel-pair layout each slot's word has the other column's
+// word beside it.
+inline std::int64_t GroupOffset(const PackJob& job, std::int64_t rowInBlock) {
+    if (job.pairWidth == 0)
+        return rowInBlock / 8;
+    return (rowInBlock / job.pairWidth) * 2 * job.wordBytes + (rowInBlock % job.pairWidth) / 8;
+}
 
-// Reads `n` byte columns from column j of `lanes` rows (R bytes apart) and adds their bits to `words` as
-// channels 16 x block onwards.
-void TransposeBlock(const std::uint8_t* first, std::int64_t rowBytes, int lanes, std::int64_t j, int n,
-                    int block, StepWords& words) {
-    __m128i v[16];
-    const bool whole = j + kStepBytes <= rowBytes;
-    for (int r = 0; r < 16; ++r) {
-        if (r >= lanes) {
-            v[r] = _mm_setzero_si128();
+// Stores the masks of one byte's eight bit columns (`rows` rows each) into its staging entries.
+template <typename Mask>
+inline void StageByte(const PackJob& job, std::uint8_t* at, int rows, const Mask (&masks)[8]) {
+    for (int bit = 0; bit < 8; ++bit) {
+        const std::int64_t offset = job.stageOffset[static_cast<std::size_t>(bit)];
+        if (offset < 0)
             continue;
-        }
-        const std::uint8_t* p = first + r * rowBytes + j;
-        if (whole) {
-            v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        } else {
-            // The last step of a row that ends within 16 bytes: never read past the row.
-            alignas(16) std::uint8_t part[kStepBytes] = {};
-            std::memcpy(part, p, static_cast<std::size_t>(n));
-            v[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
-        }
+        if (rows == static_cast<int>(8 * sizeof(Mask)))
+            std::memcpy(at + offset, &masks[bit], sizeof(Mask));
+        else
+            std::memcpy(at + offset, &masks[bit], static_cast<std::size_t>(rows / 8));
     }
-    Transpose16(v);
-    const int shift = 16 * block;
-    for (int k = 0; k < n; ++k) {
-        __m128i x = v[k];
-        for (int bit = 0; bit < 8; ++bit) {
-            const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(x)));
-            words[k][bit] = block == 0 ? bits : words[k][bit] | bits << shift;
-            x = _mm_add_epi8(x, x);
+}
+
+// Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
+// past the row).
+inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
+    if (whole)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) std::uint8_t part[kStepBytes] = {};
+    std::memcpy(part, p, static_cast<std::size_t>(n));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+
+// Turns 16 rows of 16 bytes so that vector k holds byte k of every row (row r in byte r); the 256-bit
+// form does the same in each of its halves. Spelled once for both vector widths: the 256-bit steps must
+// be compiled inside a function that may use them.
+#define HEADDATA_TRANSPOSE16(V, a, unpack)                                                                   \
+    do {                                                                                                     \
+        V b_[16], c_[16], d_[16];                                                                            \
+        for (int i = 0; i < 8; ++i) {                                                                        \
+            b_[i] = unpack##lo_epi8(a[2 * i], a[2 * i + 1]);                                                 \
+            b_[i + 8] = unpack##hi_epi8(a[2 * i], a[2 * i + 1]);                                             \
+        }                                                                                                    \
+        /* b_[8h + i]: rows 2i, 2i + 1 for columns 8h .. 8h + 7 */                                           \
+        for (int h = 0; h < 2; ++h)                                                                          \
+            for (int i = 0; i < 4; ++i) {                                                                    \
+                c_[8 * h + i] = unpack##lo_epi16(b_[8 * h + 2 * i], b_[8 * h + 2 * i + 1]);                  \
+                c_[8 * h + 4 + i] = unpack##hi_epi16(b_[8 * h + 2 * i], b_[8 * h + 2 * i + 1]);              \
+            }                                                                                                \
+        /* c_[4q + i]: rows 4i .. 4i + 3 for columns 4q .. 4q + 3 */                                         \
+        for (int q = 0; q < 4; ++q)                                                                          \
+            for (int p = 0; p < 2; ++p) {                                                                    \
+                d_[4 * q + 2 * p] = unpack##lo_epi32(c_[4 * q + 2 * p], c_[4 * q + 2 * p + 1]);              \
+                d_[4 * q + 2 * p + 1] = unpack##hi_epi32(c_[4 * q + 2 * p], c_[4 * q + 2 * p + 1]);          \
+            }                                                                                                \
+        /* d_[4q + 2p + h]: rows 8p .. 8p + 7 for columns 4q + 2h, 4q + 2h + 1 */                            \
+        for (int q = 0; q < 4; ++q)                                                                          \
+            for (int h = 0; h < 2; ++h) {                                                                    \
+                a[4 * q + 2 * h] = unpack##lo_epi64(d_[4 * q + h], d_[4 * q + 2 + h]);                       \
+                a[4 * q + 2 * h + 1] = unpack##hi_epi64(d_[4 * q + h], d_[4 * q + 2 + h]);                   \
+            }                                                                                                \
+    } while (false)
+
+// Turns byte columns j .. j + n - 1 of `rows` (at most 64, a multiple of 8) table rows from row r,
+// 16 rows at a time, into the staging area.
+void StageRowsSse2(const PackJob& job, std::int64_t r, std::int64_t rowInBlock, int rows, std::int64_t j,
+                   int n, std::uint8_t* stage, std::int64_t entryBytes) {
+    const bool whole = j + kStepBytes <= job.rowBytes;
+    for (int g = 0; g < rows; g += 16) {
+        const int lanes = std::min(16, rows - g);
+        __m128i v[16];
+        for (int i = 0; i < 16; ++i)
+            v[i] = i < lanes ? LoadRow(job.table + (r + g + i) * job.rowBytes + j, whole, n)
+                             : _mm_setzero_si128();
+        HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
+        std::uint8_t* at = stage + GroupOffset(job, rowInBlock + g);
+        for (int k = 0; k < n; ++k, at += job.map.entries * entryBytes) {
+            std::uint16_t masks[8];
+            __m128i x = v[k];
+            for (int bit = 0; bit < 8; ++bit) {
+                masks[bit] = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+                x = _mm_add_epi8(x, x);
+            }
+            StageByte(job, at, lanes, masks);
         }
     }
 }
 
-template <int W>
-void StoreStep(const PackJob& job, std::int64_t slot, std::int64_t j, int n, const StepWords& words) {
+// The same 32 rows at a time: rows g .. g + 15 in the lower half of each vector, g + 16 .. g + 31 in the
+// upper, so that one mask of a turned vector holds a bit column of 32 rows.
+HEADDATA_AVX2 void StageRowsAvx2(const PackJob& job, std::int64_t r, std::int64_t rowInBlock, int rows,
+                                 std::int64_t j, int n, std::uint8_t* stage, std::int64_t entryBytes) {
+    const bool whole = j + kStepBytes <= job.rowBytes;
+    for (int g = 0; g < rows; g += 32) {
+        const int lanes = std::min(32, rows - g);
+        __m256i v[16];
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t* low = job.table + (r + g + i) * job.rowBytes + j;
+            const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
+            const __m128i hi =
+                i + 16 < lanes ? LoadRow(low + 16 * job.rowBytes, whole, n) : _mm_setzero_si128();
+            v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        }
+        HEADDATA_TRANSPOSE16(__m256i, v, _mm256_unpack);
+        std::uint8_t* at = stage + GroupOffset(job, rowInBlock + g);
+        for (int k = 0; k < n; ++k, at += job.map.entries * entryBytes) {
+            std::uint32_t masks[8];
+            __m256i x = v[k];
+            for (int bit = 0; bit < 8; ++bit) {
+                masks[bit] = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+                x = _mm256_add_epi8(x, x);
+            }
+            StageByte(job, at, lanes, masks);
+        }
+    }
+}
+
+// Copies the staged entries of byte columns j .. j + n - 1 to their output columns (pixels).
+void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
+                const std::uint8_t* stage, std::int64_t entryBytes) {
     const ByteMap& m = job.map;
-    const std::int64_t slotWord = slot * m.slotWords;
+    const std::int64_t inColumn =
+        job.pairWidth == 0 ? block / 8 : (block / job.pairWidth) * 2 * job.wordBytes;
+    const std::int64_t bytes = job.pairWidth == 0 ? rows / 8 : rows / 4;
     for (int k = 0; k < n; ++k) {
         const std::int64_t base = m.perByte * (j + k);
-        for (int i = 0; i < m.count; ++i) {
-            const ByteMap::Column& c = m.kept[static_cast<std::size_t>(i)];
-            const std::int64_t column = m.forward ? base + c.rank : m.last - base - c.rank;
-            if (column < 0)
+        for (int e = 0; e < m.entries; ++e) {
+            const std::int64_t position = m.forward ? base + e : m.last - base - e;
+            // In reverse order the columns of the pass's last byte may fall before column 0.
+            if (position < 0)
                 continue;
-            const std::int64_t word = column * m.columnWords + slotWord + c.second;
-            StoreWord<W>(job.out + word * (W / 8), words[k][c.bit]);
+            std::uint8_t* dest = job.out + position * job.columnBytes + inColumn;
+            const std::uint8_t* from = stage + (k * m.entries + e) * entryBytes;
+            if (bytes == kBlockRows / 8)
+                std::memcpy(dest, from, kBlockRows / 8);
+            else
+                std::memcpy(dest, from, static_cast<std::size_t>(bytes));
         }
     }
 }
 
-template <int W> void PackSlots(const PackJob& job, std::int64_t firstSlot, std::int64_t slotCount) {
-    constexpr int kBlocks = (W + 15) / 16;
-    const std::int64_t R = job.rowBytes;
-    StepWords words;
-    for (std::int64_t tile = 0; tile < job.sourceBytes; tile += kTileBytes) {
-        const std::int64_t tileEnd = std::min(tile + kTileBytes, job.sourceBytes);
-        for (std::int64_t s = firstSlot; s < firstSlot + slotCount; ++s) {
-            const std::uint8_t* rows = job.table + s * W * R;
-            for (std::int64_t j = tile; j < tileEnd; j += kStepBytes) {
-                const int n = static_cast<int>(std::min(kStepBytes, tileEnd - j));
-                for (int block = 0; block < kBlocks; ++block)
-                    TransposeBlock(rows + 16 * block * R, R, std::min(16, W - 16 * block), j, n, block,
-                                   words);
-                StoreStep<W>(job, s, j, n, words);
+// Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
+// words, so the rows of a run of slots are packed without regard to where one slot ends.
+void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bool avx2) {
+    alignas(64) static thread_local std::uint8_t stage[kStageBytes];
+    const std::int64_t entryBytes = job.entryBytes;
+    for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
+        const std::int64_t blockRows = std::min(kBlockRows, endRow - block);
+        for (std::int64_t j = 0; j < job.sourceBytes; j += kStepBytes) {
+            const int n = static_cast<int>(std::min(kStepBytes, job.sourceBytes - j));
+            if (j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes)
+                for (std::int64_t i = block; i < block + blockRows; ++i)
+                    _mm_prefetch(
+                        reinterpret_cast<const char*>(job.table + i * job.rowBytes + j + kPrefetchBytes),
+                        _MM_HINT_T0);
+            for (std::int64_t r = block; r < block + blockRows; r += kChunkRows) {
+                const int rows = static_cast<int>(std::min(kChunkRows, block + blockRows - r));
+                if (avx2)
+                    StageRowsAvx2(job, r, r - block, rows, j, n, stage, entryBytes);
+                else
+                    StageRowsSse2(job, r, r - block, rows, j, n, stage, entryBytes);
             }
+            FlushStage(job, block, blockRows, j, n, stage, entryBytes);
         }
     }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
 }
 
 } // namespace
@@ -201,30 +278,29 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
         return false;
     if (slotCount == 0 || layout.passWidth == 0)
         return true;
-    const PackJob job{table.Data, layout.rowBytes, (layout.passWidth + 7) / 8, out, MapOf(layout)};
-    switch (layout.bitWidth) {
-    case 16:
-        PackSlots<16>(job, firstSlot, slotCount);
-        break;
-    case 24:
-        PackSlots<24>(job, firstSlot, slotCount);
-        break;
-    case 32:
-        PackSlots<32>(job, firstSlot, slotCount);
-        break;
-    case 48:
-        PackSlots<48>(job, firstSlot, slotCount);
-        break;
-    default:
-        PackSlots<64>(job, firstSlot, slotCount);
-        break;
+    PackJob job;
+    job.table = table.Data;
+    job.rowBytes = layout.rowBytes;
+    job.sourceBytes = (layout.passWidth + 7) / 8;
+    job.out = out;
+    job.map = MapOf(layout);
+    job.wordBytes = layout.bitWidth / 8;
+    job.columnBytes = job.map.columnWords * job.wordBytes;
+    job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
+    job.entryBytes = job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
+    job.stageOffset.fill(-1);
+    for (int i = 0; i < job.map.count; ++i) {
+        const auto& c = job.map.kept[static_cast<std::size_t>(i)];
+        job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
     }
+    const std::int64_t firstRow = firstSlot * layout.bitWidth;
+    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, HasAvx2());
     return true;
 }
 
 #else
 
-// Without the vector unit the plain transpose is the only one.
+// Without a vector unit of ours the plain transpose is the only one.
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
     return PackHeadWords(layout, table, firstSlot, slotCount, out, outBytes);
