@@ -221,6 +221,11 @@ void FillAndPack(benchmark::State& state) {
         std::memset(out[c].data(), 0, out[c].size());
 
     CpuHold hold(cores);
+    // One pass first, untimed: it maps the pages of the buffers.
+    for (auto& packer : m.packers)
+        Fill(*packer, width, cards, out, tables, 0);
+    Fill(first, width, cards, out, tables, -1);
+
     Result best{1e30, 1e30};
     double fillMs = 1e30, packMs = 1e30, pacingMs = 0;
     for (auto _ : state) {

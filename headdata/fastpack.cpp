@@ -28,8 +28,8 @@ constexpr std::int64_t kChunkRows = 64;
 // makes the cache sets fight; a block's words of every column of one step are gathered in a small staging
 // area first and leave it as one run of bytes per column (two columns' words per pixel).
 constexpr std::int64_t kBlockRows = 1024;
-// Staging of one step: up to 128 columns, or 64 pixels of two words, of a block.
-constexpr std::int64_t kStageBytes = kStepBytes * 8 * kBlockRows / 8;
+// Staging of one source byte: 8 columns, or 4 pixels of two words, of a block.
+constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and a spare entry
 // A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
 // steps ahead are asked for, once per line.
 constexpr std::int64_t kPrefetchBytes = 256;
@@ -92,33 +92,28 @@ struct PackJob {
     int wordBytes = 0;
     int pairWidth = 0;           // W in the pixel-pair layout, else 0
     std::int64_t entryBytes = 0; // staging bytes of one column (pixel) of a block
-    // Offset of each bit column's words among the staging entries of its byte; -1 for a column the
-    // layout leaves out.
+    int pairShift = 0;           // log2 of pairWidth
+    // Offset of each bit column's words among the staging entries of its byte; a column the layout
+    // leaves out goes to a spare entry that is never copied out.
     std::array<std::int64_t, 8> stageOffset{};
 };
 
-// Where the words of one group of rows (16 or 32 rows from row `rowInBlock` of the block) go within a
-// byte's staging entries. In the column layout the rows of all slots follow one another in a column's
-// words, so they are one run of bytes; in the pixel-pair layout each slot's word has the other column's
-// word beside it.
+// Where the words of the group of rows from row `rowInBlock` of the block go within a byte's staging
+// entries. In the column layout the rows of all slots follow one another in a column's words, so they
+// are one run of bytes; in the pixel-pair layout each slot's word has the other column's word beside it.
 inline std::int64_t GroupOffset(const PackJob& job, std::int64_t rowInBlock) {
-    if (job.pairWidth == 0)
-        return rowInBlock / 8;
-    return (rowInBlock / job.pairWidth) * 2 * job.wordBytes + (rowInBlock % job.pairWidth) / 8;
+    if (job.pairShift == 0)
+        return rowInBlock >> 3;
+    const std::int64_t slot = rowInBlock >> job.pairShift;
+    return slot * 2 * job.wordBytes + ((rowInBlock - (slot << job.pairShift)) >> 3);
 }
 
-// Stores the masks of one byte's eight bit columns (`rows` rows each) into its staging entries.
+// The masks of a last group of fewer rows than a vector holds.
 template <typename Mask>
-inline void StageByte(const PackJob& job, std::uint8_t* at, int rows, const Mask (&masks)[8]) {
-    for (int bit = 0; bit < 8; ++bit) {
-        const std::int64_t offset = job.stageOffset[static_cast<std::size_t>(bit)];
-        if (offset < 0)
-            continue;
-        if (rows == static_cast<int>(8 * sizeof(Mask)))
-            std::memcpy(at + offset, &masks[bit], sizeof(Mask));
-        else
-            std::memcpy(at + offset, &masks[bit], static_cast<std::size_t>(rows / 8));
-    }
+inline void StagePartial(const PackJob& job, std::uint8_t* at, std::int64_t rows, const Mask (&masks)[8]) {
+    for (int bit = 0; bit < 8; ++bit)
+        std::memcpy(at + job.stageOffset[static_cast<std::size_t>(bit)], &masks[bit],
+                    static_cast<std::size_t>(rows / 8));
 }
 
 // Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
@@ -161,106 +156,154 @@ inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
             }                                                                                                \
     } while (false)
 
-// Turns byte columns j .. j + n - 1 of `rows` (at most 64, a multiple of 8) table rows from row r,
-// 16 rows at a time, into the staging area.
-void StageRowsSse2(const PackJob& job, std::int64_t r, std::int64_t rowInBlock, int rows, std::int64_t j,
-                   int n, std::uint8_t* stage, std::int64_t entryBytes) {
+// Turns byte columns j .. j + n - 1 of the `rows` rows of a block from row `block`, 16 rows at a time:
+// turned[16g + k] holds byte j + k of rows block + 16g .. block + 16g + 15.
+void TurnBlockSse2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
+                   __m128i* turned) {
     const bool whole = j + kStepBytes <= job.rowBytes;
-    for (int g = 0; g < rows; g += 16) {
-        const int lanes = std::min(16, rows - g);
-        __m128i v[16];
-        for (int i = 0; i < 16; ++i)
-            v[i] = i < lanes ? LoadRow(job.table + (r + g + i) * job.rowBytes + j, whole, n)
-                             : _mm_setzero_si128();
-        HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
-        std::uint8_t* at = stage + GroupOffset(job, rowInBlock + g);
-        for (int k = 0; k < n; ++k, at += job.map.entries * entryBytes) {
-            std::uint16_t masks[8];
-            __m128i x = v[k];
-            for (int bit = 0; bit < 8; ++bit) {
-                masks[bit] = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
-                x = _mm_add_epi8(x, x);
-            }
-            StageByte(job, at, lanes, masks);
+    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    for (std::int64_t g = 0; g < rows; g += 16) {
+        const std::int64_t lanes = std::min<std::int64_t>(16, rows - g);
+        __m128i* v = turned + g;
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t* row = job.table + (block + g + i) * job.rowBytes + j;
+            if (prefetch && i < lanes)
+                _mm_prefetch(reinterpret_cast<const char*>(row + kPrefetchBytes), _MM_HINT_T0);
+            v[i] = i < lanes ? LoadRow(row, whole, n) : _mm_setzero_si128();
         }
+        HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
+    }
+}
+
+// Stages the eight bit columns of byte k of a turned block: a vector's byte signs are one bit column of
+// its rows.
+void StageByteSse2(const PackJob& job, const __m128i* turned, std::int64_t rows, int k, std::uint8_t* stage) {
+    std::int64_t offset[8];
+    std::copy(job.stageOffset.begin(), job.stageOffset.end(), offset);
+    const std::int64_t whole = rows / 16 * 16;
+    for (std::int64_t g = 0; g < whole; g += 16) {
+        std::uint8_t* at = stage + GroupOffset(job, g);
+        __m128i x = turned[g + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+            std::memcpy(at + offset[bit], &mask, 2);
+            x = _mm_add_epi8(x, x);
+        }
+    }
+    if (whole < rows) {
+        std::uint16_t masks[8];
+        __m128i x = turned[whole + k];
+        for (int bit = 0; bit < 8; ++bit) {
+            masks[bit] = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+            x = _mm_add_epi8(x, x);
+        }
+        StagePartial(job, stage + GroupOffset(job, whole), rows - whole, masks);
     }
 }
 
 // The same 32 rows at a time: rows g .. g + 15 in the lower half of each vector, g + 16 .. g + 31 in the
-// upper, so that one mask of a turned vector holds a bit column of 32 rows.
-HEADDATA_AVX2 void StageRowsAvx2(const PackJob& job, std::int64_t r, std::int64_t rowInBlock, int rows,
-                                 std::int64_t j, int n, std::uint8_t* stage, std::int64_t entryBytes) {
+// upper, so that one mask holds a bit column of 32 rows; turned[g / 2 + k] for rows from block + g.
+HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
+                                 int n, __m256i* turned) {
     const bool whole = j + kStepBytes <= job.rowBytes;
-    for (int g = 0; g < rows; g += 32) {
-        const int lanes = std::min(32, rows - g);
-        __m256i v[16];
+    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    for (std::int64_t g = 0; g < rows; g += 32) {
+        const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
+        __m256i* v = turned + g / 2;
         for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* low = job.table + (r + g + i) * job.rowBytes + j;
+            const std::uint8_t* low = job.table + (block + g + i) * job.rowBytes + j;
+            const std::uint8_t* high = low + 16 * job.rowBytes;
+            if (prefetch && i < lanes)
+                _mm_prefetch(reinterpret_cast<const char*>(low + kPrefetchBytes), _MM_HINT_T0);
+            if (prefetch && i + 16 < lanes)
+                _mm_prefetch(reinterpret_cast<const char*>(high + kPrefetchBytes), _MM_HINT_T0);
             const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
-            const __m128i hi =
-                i + 16 < lanes ? LoadRow(low + 16 * job.rowBytes, whole, n) : _mm_setzero_si128();
+            const __m128i hi = i + 16 < lanes ? LoadRow(high, whole, n) : _mm_setzero_si128();
             v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
         }
         HEADDATA_TRANSPOSE16(__m256i, v, _mm256_unpack);
-        std::uint8_t* at = stage + GroupOffset(job, rowInBlock + g);
-        for (int k = 0; k < n; ++k, at += job.map.entries * entryBytes) {
-            std::uint32_t masks[8];
-            __m256i x = v[k];
-            for (int bit = 0; bit < 8; ++bit) {
-                masks[bit] = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
-                x = _mm256_add_epi8(x, x);
-            }
-            StageByte(job, at, lanes, masks);
-        }
     }
 }
 
-// Copies the staged entries of byte columns j .. j + n - 1 to their output columns (pixels).
-void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
-                const std::uint8_t* stage, std::int64_t entryBytes) {
+HEADDATA_AVX2 void StageByteAvx2(const PackJob& job, const __m256i* turned, std::int64_t rows, int k,
+                                 std::uint8_t* stage) {
+    std::int64_t offset[8];
+    std::copy(job.stageOffset.begin(), job.stageOffset.end(), offset);
+    const std::int64_t whole = rows / 32 * 32;
+    for (std::int64_t g = 0; g < whole; g += 32) {
+        std::uint8_t* at = stage + GroupOffset(job, g);
+        __m256i x = turned[g / 2 + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            std::memcpy(at + offset[bit], &mask, 4);
+            x = _mm256_add_epi8(x, x);
+        }
+    }
+    if (whole < rows) {
+        std::uint32_t masks[8];
+        __m256i x = turned[whole / 2 + k];
+        for (int bit = 0; bit < 8; ++bit) {
+            masks[bit] = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            x = _mm256_add_epi8(x, x);
+        }
+        StagePartial(job, stage + GroupOffset(job, whole), rows - whole, masks);
+    }
+}
+
+// Copies one staged run to its output column: whole blocks as vectors, the last block as it comes.
+inline void CopyRun(std::uint8_t* dest, const std::uint8_t* from, std::int64_t bytes) {
+    if (bytes % 16 != 0) {
+        std::memcpy(dest, from, static_cast<std::size_t>(bytes));
+        return;
+    }
+    for (std::int64_t i = 0; i < bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+}
+
+// Copies the staged entries of source byte j to their output columns (pixels).
+void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
+                const std::uint8_t* stage) {
     const ByteMap& m = job.map;
     const std::int64_t inColumn =
         job.pairWidth == 0 ? block / 8 : (block / job.pairWidth) * 2 * job.wordBytes;
     const std::int64_t bytes = job.pairWidth == 0 ? rows / 8 : rows / 4;
-    for (int k = 0; k < n; ++k) {
-        const std::int64_t base = m.perByte * (j + k);
-        for (int e = 0; e < m.entries; ++e) {
-            const std::int64_t position = m.forward ? base + e : m.last - base - e;
-            // In reverse order the columns of the pass's last byte may fall before column 0.
-            if (position < 0)
-                continue;
-            std::uint8_t* dest = job.out + position * job.columnBytes + inColumn;
-            const std::uint8_t* from = stage + (k * m.entries + e) * entryBytes;
-            if (bytes == kBlockRows / 8)
-                std::memcpy(dest, from, kBlockRows / 8);
-            else
-                std::memcpy(dest, from, static_cast<std::size_t>(bytes));
-        }
+    const std::int64_t base = m.perByte * j;
+    for (int e = 0; e < m.entries; ++e) {
+        const std::int64_t position = m.forward ? base + e : m.last - base - e;
+        // In reverse order the columns of the pass's last byte may fall before column 0.
+        if (position < 0)
+            continue;
+        std::uint8_t* dest = job.out + position * job.columnBytes + inColumn;
+        const std::uint8_t* from = stage + e * job.entryBytes;
+        CopyRun(dest, from, bytes);
     }
 }
 
 // Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
-// words, so the rows of a run of slots are packed without regard to where one slot ends.
+// words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
+// are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
+// leave it as one run per column.
 void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bool avx2) {
+    alignas(64) static thread_local __m128i turned[kBlockRows];
     alignas(64) static thread_local std::uint8_t stage[kStageBytes];
-    const std::int64_t entryBytes = job.entryBytes;
     for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
-        const std::int64_t blockRows = std::min(kBlockRows, endRow - block);
+        const std::int64_t rows = std::min(kBlockRows, endRow - block);
         for (std::int64_t j = 0; j < job.sourceBytes; j += kStepBytes) {
             const int n = static_cast<int>(std::min(kStepBytes, job.sourceBytes - j));
-            if (j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes)
-                for (std::int64_t i = block; i < block + blockRows; ++i)
-                    _mm_prefetch(
-                        reinterpret_cast<const char*>(job.table + i * job.rowBytes + j + kPrefetchBytes),
-                        _MM_HINT_T0);
-            for (std::int64_t r = block; r < block + blockRows; r += kChunkRows) {
-                const int rows = static_cast<int>(std::min(kChunkRows, block + blockRows - r));
+            if (avx2)
+                TurnBlockAvx2(job, block, rows, j, n, reinterpret_cast<__m256i*>(turned));
+            else
+                TurnBlockSse2(job, block, rows, j, n, turned);
+            for (int k = 0; k < n; ++k) {
                 if (avx2)
-                    StageRowsAvx2(job, r, r - block, rows, j, n, stage, entryBytes);
+                    StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows, k, stage);
                 else
-                    StageRowsSse2(job, r, r - block, rows, j, n, stage, entryBytes);
+                    StageByteSse2(job, turned, rows, k, stage);
+                FlushStage(job, block, rows, j + k, stage);
             }
-            FlushStage(job, block, blockRows, j, n, stage, entryBytes);
         }
     }
 }
@@ -288,7 +331,8 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
     job.columnBytes = job.map.columnWords * job.wordBytes;
     job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
     job.entryBytes = job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
-    job.stageOffset.fill(-1);
+    job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
+    job.stageOffset.fill(job.map.entries * job.entryBytes);
     for (int i = 0; i < job.map.count; ++i) {
         const auto& c = job.map.kept[static_cast<std::size_t>(i)];
         job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
