@@ -206,21 +206,30 @@ void StageByteSse2(const PackJob& job, const __m128i* turned, std::int64_t rows,
 // upper, so that one mask holds a bit column of 32 rows; turned[g / 2 + k] for rows from block + g.
 HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
                                  int n, __m256i* turned) {
-    const bool whole = j + kStepBytes <= job.rowBytes;
+    const std::int64_t R = job.rowBytes;
+    const bool whole = j + kStepBytes <= R;
     const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
     for (std::int64_t g = 0; g < rows; g += 32) {
         const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
+        const std::uint8_t* first = job.table + (block + g) * R + j;
         __m256i* v = turned + g / 2;
-        for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* low = job.table + (block + g + i) * job.rowBytes + j;
-            const std::uint8_t* high = low + 16 * job.rowBytes;
-            if (prefetch && i < lanes)
-                _mm_prefetch(reinterpret_cast<const char*>(low + kPrefetchBytes), _MM_HINT_T0);
-            if (prefetch && i + 16 < lanes)
-                _mm_prefetch(reinterpret_cast<const char*>(high + kPrefetchBytes), _MM_HINT_T0);
-            const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
-            const __m128i hi = i + 16 < lanes ? LoadRow(high, whole, n) : _mm_setzero_si128();
-            v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        if (prefetch)
+            for (std::int64_t i = 0; i < lanes; ++i)
+                _mm_prefetch(reinterpret_cast<const char*>(first + i * R + kPrefetchBytes), _MM_HINT_T0);
+        if (whole && lanes == 32) {
+            for (int i = 0; i < 16; ++i) {
+                const std::uint8_t* low = first + i * R;
+                v[i] = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 16 * R)), 1);
+            }
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                const std::uint8_t* low = first + i * R;
+                const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
+                const __m128i hi = i + 16 < lanes ? LoadRow(low + 16 * R, whole, n) : _mm_setzero_si128();
+                v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+            }
         }
         HEADDATA_TRANSPOSE16(__m256i, v, _mm256_unpack);
     }
@@ -256,6 +265,14 @@ HEADDATA_AVX2 void StageByteAvx2(const PackJob& job, const __m256i* turned, std:
 inline void CopyRun(std::uint8_t* dest, const std::uint8_t* from, std::int64_t bytes) {
     if (bytes % 16 != 0) {
         std::memcpy(dest, from, static_cast<std::size_t>(bytes));
+        return;
+    }
+    // Whole lines go straight to memory: nothing reads them before the card takes them, and they need
+    // not be fetched before they are overwritten.
+    if (bytes % 64 == 0 && reinterpret_cast<std::uintptr_t>(dest) % 64 == 0) {
+        for (std::int64_t i = 0; i < bytes; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
         return;
     }
     for (std::int64_t i = 0; i < bytes; i += 16)
@@ -306,6 +323,8 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bo
             }
         }
     }
+    // The streamed lines reach memory before whoever waits for this part reads them.
+    _mm_sfence();
 }
 
 bool HasAvx2() {
