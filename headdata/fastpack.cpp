@@ -235,12 +235,41 @@ HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::in
     }
 }
 
+// Whole groups of a layout that keeps every column of a byte: the staging offsets are known here.
+template <int kPairWidth>
+HEADDATA_AVX2 void StageEveryColumnAvx2(const __m256i* turned, std::int64_t whole, int k, std::uint8_t* stage) {
+    constexpr std::int64_t kEntryBytes = kPairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
+    for (std::int64_t g = 0; g < whole; g += 32) {
+        std::uint8_t* at = stage + g / 8;
+        if constexpr (kPairWidth != 0)
+            at = stage + (g / kPairWidth) * 2 * (kPairWidth / 8) + (g % kPairWidth) / 8;
+        __m256i x = turned[g / 2 + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            // pixel pairs: the word of a pixel's second column first, then that of its first
+            const std::int64_t offset =
+                kPairWidth == 0 ? bit * kEntryBytes : (bit / 2) * kEntryBytes + (bit % 2 == 0 ? kPairWidth / 8 : 0);
+            std::memcpy(at + offset, &mask, 4);
+            x = _mm256_add_epi8(x, x);
+        }
+    }
+}
+
 HEADDATA_AVX2 void StageByteAvx2(const PackJob& job, const __m256i* turned, std::int64_t rows, int k,
                                  std::uint8_t* stage) {
     std::int64_t offset[8];
     std::copy(job.stageOffset.begin(), job.stageOffset.end(), offset);
     const std::int64_t whole = rows / 32 * 32;
-    for (std::int64_t g = 0; g < whole; g += 32) {
+    if (job.map.count == 8) {
+        if (job.pairWidth == 0)
+            StageEveryColumnAvx2<0>(turned, whole, k, stage);
+        else if (job.pairWidth == 32)
+            StageEveryColumnAvx2<32>(turned, whole, k, stage);
+        else
+            StageEveryColumnAvx2<64>(turned, whole, k, stage);
+    }
+    for (std::int64_t g = job.map.count == 8 ? whole : 0; g < whole; g += 32) {
         std::uint8_t* at = stage + GroupOffset(job, g);
         __m256i x = turned[g / 2 + k];
 #pragma GCC unroll 8
