@@ -151,6 +151,9 @@ public:
     std::uint8_t* MaskPlaneA(int i);
     std::uint8_t* MaskPlaneB(int i);
     int MaskPlaneCount() const { return static_cast<int>(m_pMaskPlanesA.size()); }
+    // Byte `column` of pass row `row` in the current pass-mask plane (the white one for kind 1), read
+    // with wrap-around; 0xFF when the job has no random pass masks.
+    std::uint8_t GetPassMaskByte(int row, int column, int kind) const;
     const PrintParam& Param() const { return *m_pParam; }
     // The step-feather row the job's packers use (the settings record is not written by a job).
     int StepFeatherIndex() const { return m_nStepFeatherIndex; }
