@@ -81,51 +81,107 @@ void CKonicaTransfer::PacingSleep(int ms) {
     PacingMicros.fetch_add(slept.count());
 }
 
+namespace {
+
+// The record handed to a packing worker: its slots, its index and whether it sleeps index x 20 ms before
+// it reports (the column variants of the pool).
+struct PackWorkerJob {
+    headdata::SlotRange slots;
+    int index = 0;
+    bool staggered = false;
+};
+
+// The one hand-over of a worker: it counts itself done exactly once, and the call that waits on the latch
+// goes on when the last one has.
+void CountPackWorkerDone(std::latch& done) {
+    done.count_down();
+}
+
+} // namespace
+
 bool CKonicaTransfer::PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table,
                                 std::uint8_t* out) {
     // Checked once for the whole table, so that every part packs or none does.
     if (!headdata::PackArgumentsFit(layout, table, 0, layout.packedSlots, out, OutputBufferBytes))
         return false;
-    // 16, 24 and 48 bits: two halves, the second on a worker at normal priority while this thread packs
-    // the first. 32 and 64 bits: the worker pool below normal priority, this thread only waits. Parts end
-    // on slot boundaries, so each worker owns whole slots of every column.
-    const bool halves = layout.bitWidth == 16 || layout.bitWidth == 24 || layout.bitWidth == 48;
-    const int workerCount = halves ? 2 : std::max(WorkerCount, 1);
-    const auto parts = headdata::SplitSlots(layout.packedSlots, workerCount);
-    const std::size_t firstWorker = halves ? 1 : 0;
-    // The column variants of the pool start their workers 20 ms apart and let worker i sleep i x 20 ms
-    // before it reports; the pixel-pair variants start them at once and are polled every 50 ms.
-    const bool staggered = !halves && !layout.pixelPairs;
+    switch (layout.bitWidth) {
+    case 16:
+        return PackTable16(layout, table, out);
+    case 24:
+        return PackTable24(layout, table, out);
+    case 48:
+        return PackTable48(layout, table, out);
+    case 32:
+        return layout.pixelPairs ? PackTable32Pairs(layout, table, out) : PackTable32(layout, table, out);
+    default:
+        return layout.pixelPairs ? PackTable64Pairs(layout, table, out) : PackTable64(layout, table, out);
+    }
+}
 
-    // One hand-over per call: every worker counts itself done exactly once.
+// 16, 24 and 48 bits: two halves, the second on a worker at normal priority while this thread packs the
+// first.
+bool CKonicaTransfer::PackTable16(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+bool CKonicaTransfer::PackTable24(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+bool CKonicaTransfer::PackTable48(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+
+// 32 and 64 bits: the worker pool below normal priority, this thread only waits. The column variants
+// start their workers 20 ms apart and let worker i sleep i x 20 ms before it reports; the pixel-pair
+// variants start them at once and look every 50 ms whether all are done.
+bool CKonicaTransfer::PackTable32(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::StaggeredPool);
+}
+bool CKonicaTransfer::PackTable64(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::StaggeredPool);
+}
+bool CKonicaTransfer::PackTable32Pairs(const Layout& layout, const PassChannelTable& table,
+                                       std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::PolledPool);
+}
+bool CKonicaTransfer::PackTable64Pairs(const Layout& layout, const PassChannelTable& table,
+                                       std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::PolledPool);
+}
+
+bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out,
+                                PartSplit split) {
+    const bool halves = split == PartSplit::Halves;
+    // Parts end on slot boundaries, so each worker owns whole slots of every column.
+    const auto parts = headdata::SplitSlots(layout.packedSlots, halves ? 2 : std::max(WorkerCount, 1));
+    const std::size_t firstWorker = halves ? 1 : 0;
     std::latch done(static_cast<std::ptrdiff_t>(parts.size() - firstWorker));
     std::atomic<bool> failed{false};
-    const auto packPart = [&](std::size_t i) {
-        if (!headdata::PackHeadWordsFast(layout, table, parts[i].first, parts[i].count, out,
-                                         OutputBufferBytes))
+    const auto packPart = [&](const headdata::SlotRange& slots) {
+        if (!headdata::PackHeadWordsFast(layout, table, slots.first, slots.count, out, OutputBufferBytes))
             failed = true;
     };
     std::vector<std::thread> workers;
     for (std::size_t i = firstWorker; i < parts.size(); ++i) {
-        const auto work = [&, i] {
+        const PackWorkerJob job{parts[i], static_cast<int>(i), split == PartSplit::StaggeredPool};
+        const auto work = [&, job] {
             if (!halves)
                 LowerOwnPriority();
-            packPart(i);
-            if (staggered)
-                PacingSleep(static_cast<int>(i) * kWorkerPaceMs);
-            done.count_down();
+            packPart(job.slots);
+            if (job.staggered)
+                PacingSleep(job.index * kWorkerPaceMs);
+            CountPackWorkerDone(done);
         };
         try {
             workers.emplace_back(work);
         } catch (const std::system_error&) {
             work(); // no thread to be had: the part is packed here, in the same order
         }
-        if (staggered && i + 1 < parts.size())
+        if (job.staggered && i + 1 < parts.size())
             PacingSleep(kWorkerPaceMs);
     }
     if (halves)
-        packPart(0);
-    if (layout.pixelPairs && Pacing) {
+        packPart(parts[0]);
+    if (split == PartSplit::PolledPool && Pacing) {
         while (!done.try_wait())
             PacingSleep(kPollPaceMs);
     } else {

@@ -75,7 +75,19 @@ private:
                       PassChannelTable* table0, PassChannelTable* table1);
     bool PackTables(const headdata::HeadWordLayout& layout, const PassChannelTable& table0,
                     std::uint8_t* out0, const PassChannelTable* table1, std::uint8_t* out1);
-    bool PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table, std::uint8_t* out);
+    using Layout = headdata::HeadWordLayout;
+    bool PackTable(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable16(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable24(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable48(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable32(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable64(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable32Pairs(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable64Pairs(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    // How a pack call splits the slots: two halves (one on this thread), or the worker pool with
+    // staggered starts or with polls.
+    enum class PartSplit { Halves, StaggeredPool, PolledPool };
+    bool PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out, PartSplit split);
     void PacingSleep(int ms);
 
     static constexpr int kWorkerPaceMs = 20;
