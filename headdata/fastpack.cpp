@@ -21,12 +21,9 @@ static_assert(std::endian::native == std::endian::little, "head words are stored
 
 // Byte columns of a row read per step.
 constexpr std::int64_t kStepBytes = 16;
-// Rows of the table taken together by one read of the vector unit: 16 with 128-bit vectors, 32 with
-// 256-bit ones; a chunk is the rows one call turns.
-constexpr std::int64_t kChunkRows = 64;
-// Rows of a block. Output columns lie a power of two apart, so writing them in place one chunk at a time
-// makes the cache sets fight; a block's words of every column of one step are gathered in a small staging
-// area first and leave it as one run of bytes per column (two columns' words per pixel).
+// Rows of a block. Output columns lie a power of two apart, so writing a few rows' words in place at a
+// time makes the cache sets fight; a block's words of each column are gathered in a small staging area
+// first and leave it as one run of bytes per column (two columns' words per pixel).
 constexpr std::int64_t kBlockRows = 1024;
 // Staging of one source byte: 8 columns, or 4 pixels of two words, of a block.
 constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and a spare entry
@@ -237,7 +234,8 @@ HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::in
 
 // Whole groups of a layout that keeps every column of a byte: the staging offsets are known here.
 template <int kPairWidth>
-HEADDATA_AVX2 void StageEveryColumnAvx2(const __m256i* turned, std::int64_t whole, int k, std::uint8_t* stage) {
+HEADDATA_AVX2 void StageEveryColumnAvx2(const __m256i* turned, std::int64_t whole, int k,
+                                        std::uint8_t* stage) {
     constexpr std::int64_t kEntryBytes = kPairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
     for (std::int64_t g = 0; g < whole; g += 32) {
         std::uint8_t* at = stage + g / 8;
@@ -248,8 +246,9 @@ HEADDATA_AVX2 void StageEveryColumnAvx2(const __m256i* turned, std::int64_t whol
         for (int bit = 0; bit < 8; ++bit) {
             const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
             // pixel pairs: the word of a pixel's second column first, then that of its first
-            const std::int64_t offset =
-                kPairWidth == 0 ? bit * kEntryBytes : (bit / 2) * kEntryBytes + (bit % 2 == 0 ? kPairWidth / 8 : 0);
+            const std::int64_t offset = kPairWidth == 0
+                                            ? bit * kEntryBytes
+                                            : (bit / 2) * kEntryBytes + (bit % 2 == 0 ? kPairWidth / 8 : 0);
             std::memcpy(at + offset, &mask, 4);
             x = _mm256_add_epi8(x, x);
         }

@@ -4,9 +4,12 @@
 // writes for the same arguments (a test and the fuzz program hold the two together); PackHeadWords stays
 // the plain statement of the layout.
 //
-// The table is read sixteen byte columns and sixteen channels at a time: the 16 x 16 bytes are turned so
-// that each vector holds one byte column of sixteen channels, and the sign bits of its bytes are then
-// one bit column of sixteen channels, i.e. sixteen bits of a head word.
+// Table row slot x W + channel is bit slot x W + channel of an output column's words, so the rows of a
+// run of slots are one long bit column per output column whatever the width. Rows are read sixteen byte
+// columns at a time, 16 or 32 rows together, and turned so that each vector holds one byte column of its
+// rows; the sign bits of its bytes are then one bit column of those rows. A block of rows is gathered
+// per output column in a small staging area and leaves it as one run of bytes, whole lines going
+// straight to memory.
 
 #include "headdata/channeltable.h"
 #include "headdata/headwords.h"
