@@ -30,6 +30,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,6 +178,14 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Milliseconds of CPU time the calling thread has used: what one core spends on it, however often the
+// machine's other work takes the core away.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void FillAndPack(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int bits = static_cast<int>(state.range(1));
@@ -228,12 +237,14 @@ void FillAndPack(benchmark::State& state) {
 
     Result best{1e30, 1e30};
     double fillMs = 1e30, packMs = 1e30, pacingMs = 0;
+    // One core: CPU time of this thread; the workers: wall time.
+    const auto now = [cores] { return cores == 1 ? ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = now();
         bool ok = true;
         for (auto& packer : m.packers)
             ok = Fill(*packer, width, cards, out, tables, 0) && ok;
-        const auto t1 = Clock::now();
+        const double t1 = now();
         if (cores == 1) {
             for (int c = 0; c < cards; ++c)
                 ok = headdata::PackHeadWordsFast(layout, tables[c], 0, layout.packedSlots, out[c].data(),
@@ -243,21 +254,21 @@ void FillAndPack(benchmark::State& state) {
             ok = Fill(first, width, cards, out, tables, -1) && ok;
             pacingMs = first.GetLastPackTiming().pacingMs;
         }
-        const auto t2 = Clock::now();
+        const double t2 = now();
         for (int c = 0; c < cards; ++c)
             std::memcpy(copy.data(), tableMemory[c].data(), static_cast<std::size_t>(outBytes));
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
-        const auto t3 = Clock::now();
+        const double t3 = now();
         if (!ok) {
             state.SkipWithError("the pack failed");
             return;
         }
-        fillMs = std::min(fillMs, Ms(t0, t1));
-        packMs = std::min(packMs, Ms(t1, t2));
-        best.fillPackMs = std::min(best.fillPackMs, Ms(t0, t2));
-        best.memcpyMs = std::min(best.memcpyMs, Ms(t2, t3));
-        state.SetIterationTime(Ms(t0, t2) / 1000);
+        fillMs = std::min(fillMs, t1 - t0);
+        packMs = std::min(packMs, t2 - t1);
+        best.fillPackMs = std::min(best.fillPackMs, t2 - t0);
+        best.memcpyMs = std::min(best.memcpyMs, t3 - t2);
+        state.SetIterationTime((t2 - t0) / 1000);
     }
     const double outputBytes = static_cast<double>(outBytes) * cards;
     state.counters["fill_ms"] = fillMs;
@@ -290,7 +301,7 @@ BENCHMARK(FillAndPack)
     ->Apply(Configurations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.3);
+    ->MinTime(1.0);
 
 } // namespace
 
