@@ -261,6 +261,15 @@ void ApplyPassMask(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t 
     }
 }
 
+// True when ApplyPassMask changes the row: a column pattern, or a mask plane the job has for it.
+bool MasksRow(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row) {
+    if (!plan.passMask)
+        return false;
+    if (plan.passMaskMode == 2)
+        return true;
+    return plan.passMaskMode == 1 && t.PassMasks.PlaneRow(row, plan.planeKind) != nullptr;
+}
+
 } // namespace
 
 void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
@@ -316,6 +325,15 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
                 continue;
             const auto sourceLast =
                 std::min<std::int64_t>(window.hi, static_cast<std::int64_t>(source->size()));
+            // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
+            if (sourceLast == window.hi && !plan.feather && !plan.whiteStyle && !plan.shrink &&
+                BlankChannel == 0 && !levelCleared && !MasksRow(*this, plan, row)) {
+                params::CopyBits(
+                    {std::span<const std::uint8_t>(*source), 0}, static_cast<int>(start),
+                    {std::span<std::uint8_t>(dest, static_cast<std::size_t>(RowWidthBits / 8)), 0},
+                    static_cast<int>(shift), static_cast<std::uint32_t>(count));
+                continue;
+            }
             if (sourceLast > window.lo)
                 std::copy(source->begin() + window.lo, source->begin() + sourceLast,
                           work.begin() + window.lo);
