@@ -104,7 +104,8 @@ protected:
         machine::PrintAbortFlags[0] = 0;
     }
 
-    void WriteJob(int lines) {
+    // Lines first to first + lines - 1 of the job's content.
+    void WriteJob(int lines, const char* name = "job.prn", int first = 0) {
         RipRasterGeometry g;
         g.Colours = 4; // CMYK planes; colour c is plane 3 - c
 
@@ -112,10 +113,13 @@ protected:
         g.Lines = lines;
         g.XResolution = 720;
         g.YResolution = 360;
-        const auto path = folder / "job.prn";
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillLine));
+        const auto path = folder / name;
+        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g),
+                                 [first](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+                                     FillLine(first + line, plane, bytes);
+                                 }));
         task.FilePath = path.string();
-        task.ColorCount = colours;
+        task.ColorCount = 4;
         task.LineCount = lines;
         task.BytesPerLine = kWidthPixels / 8;
         task.PixelWidth = kWidthPixels;
@@ -138,8 +142,9 @@ protected:
     }
 
     // Prints the task; the engine's pass count and the result.
-    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
-        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
+    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr,
+               std::uint8_t layered = 0) {
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
@@ -236,6 +241,19 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// A layered job prints its layer files one after the other as one image.
+TEST_F(TaskPrintOnSimulatedMachine, ALayeredJobPrintsItsLayersOneAfterTheOther) {
+    StartMachine({1, 1});
+    WriteJob(130, "layer2.prn", 120);
+    station->view.layerTasks.push_back(task);
+    WriteJob(120, "layer1.prn", 0);
+    station->view.layerTasks.insert(station->view.layerTasks.begin(), task);
+    task.LineCount = 250;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes, false, nullptr, 1));
+    ExpectDotsEqualRaster(250);
 }
 
 // Each planned pass printed twice without feeding: the repeat leaves the colour channels empty.
