@@ -343,6 +343,12 @@ bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
     return true;
 }
 
+// The boards start after the start pass; a job that ends before it starts them at its last pass, or
+// its passes would wait for a print that never starts.
+bool CLumentaPrint::IsStartPass(const LoopState& loop, int i) const {
+    return i == loop.S || (loop.S > i && i + 1 == loop.total);
+}
+
 bool CLumentaPrint::StartPrint() {
     const auto& m = m_pParam->MachineSettings;
     device::CZorVanDeviceInterface* device = m_pFrame->Device();
@@ -502,7 +508,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
         SetSendWords(u);
         PassPacing();
         HandOver(loop, i + 1 == m_nPassCount);
-        if (i == loop.S && !StartPrint())
+        if (IsStartPass(loop, i) && !StartPrint())
             return false;
         if (sys.IsDebug != 0) {
             char line[160];
@@ -591,7 +597,7 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
         SetSendWords(u);
         PassPacing();
         HandOver(loop, i + 1 == total);
-        if (i == loop.S && m_nOfflineDebugMode == 0 && !StartPrint())
+        if (IsStartPass(loop, i) && m_nOfflineDebugMode == 0 && !StartPrint())
             return false;
     }
     return EndLoop(kCoverSliceMs);

@@ -116,6 +116,7 @@ private:
     void FinishLastPass(LoopState& loop, int i, std::int32_t& resultB);
     void SetSendWords(std::int32_t passWidth);
     bool HandOver(LoopState& loop, bool lastPass);
+    bool IsStartPass(const LoopState& loop, int i) const;
     bool StartPrint();
     bool StopPathA(LoopState& loop, int i);
     bool StopPathB(LoopState& loop, int i, std::int32_t& resultA);

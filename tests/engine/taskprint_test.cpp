@@ -243,6 +243,17 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     ExpectDotsEqualRaster(300);
 }
 
+// A job of one pass starts the boards at that pass, though small passes otherwise start them after the
+// second.
+TEST_F(TaskPrintOnSimulatedMachine, AOnePassJobStartsTheBoardsAtItsOnlyPass) {
+    StartMachine({1, 1});
+    WriteJob(40);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(passes, 1);
+    ExpectDotsEqualRaster(40);
+}
+
 // A layered job prints its layer files one after the other as one image.
 TEST_F(TaskPrintOnSimulatedMachine, ALayeredJobPrintsItsLayersOneAfterTheOther) {
     StartMachine({1, 1});
