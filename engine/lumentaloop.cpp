@@ -216,15 +216,15 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     if (first->IgnoreBlank != 0) {
         if (loop.cover && !loop.newPass)
             return; // a repeat keeps the feeds of the pass it repeats
-        r.FeedPulses = first->GetFeedPulses(-1);
+        r.FeedPulses = FirstFeedPulses(-1);
         if (first->BlankPass != 0 && !lastPass) {
             r.BlankRunStart = loop.blankFeed == 0 ? 1 : 0;
             r.HasSkippedFeed = 0;
-            loop.blankFeed = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(m_nCurStep));
+            loop.blankFeed = Clamp32(std::int64_t{loop.blankFeed} + FirstFeedPulses(m_nCurStep));
         } else if (first->BlankPass != 0) {
             r.BlankRunStart = 0;
             r.HasSkippedFeed = 1;
-            r.SkippedFeedPulses = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(-1));
+            r.SkippedFeedPulses = Clamp32(std::int64_t{loop.blankFeed} + FirstFeedPulses(-1));
         } else {
             r.BlankRunStart = 0;
             r.HasSkippedFeed = loop.blankFeed != 0 ? 1 : 0;
@@ -238,10 +238,10 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     r.HasSkippedFeed = 0;
     r.SkippedFeedPulses = 0;
     if (loop.cover) {
-        r.FeedPulses = !loop.newPass || r.PassIndex == 0 ? first->GetFeedPulses(-1) : 0;
+        r.FeedPulses = !loop.newPass || r.PassIndex == 0 ? FirstFeedPulses(-1) : 0;
         return;
     }
-    r.FeedPulses = first->GetFeedPulses(-1);
+    r.FeedPulses = FirstFeedPulses(-1);
     if (m.InkTestIfUse == 1) {
         const double mm = GetAdjustedMmPerPulseY(*m_pParam);
         const bool feeds =
@@ -276,7 +276,10 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         if (i == 0)
             ReturnFromArcPasses(100 - m_nArcStartIndex);
         const int k = i + m_nArcStartIndex;
-        first->SetFeedOffsetMm(GetArcYOffset(k));
+        {
+            std::unique_lock lock = FeedLock();
+            first->SetFeedOffsetMm(GetArcYOffset(k));
+        }
         const double z = GetArcBeamOffset(k);
         r.ZDirection = z >= 0 ? 1 : 0;
         r.ZPulses = first->MmToZPulses(std::fabs(z));
@@ -288,6 +291,16 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.StepLines = !loop.newPass && loop.coverIndex + 1 == m.PassCoverNum ? m_nCurStep : 0;
     else
         r.StepLines = m_nCurStep;
+}
+
+std::unique_lock<std::mutex> CLumentaPrint::FeedLock() {
+    std::mutex* mutex = m_pTransfers ? m_pTransfers->FeedMutex() : nullptr;
+    return mutex ? std::unique_lock(*mutex) : std::unique_lock<std::mutex>();
+}
+
+std::int32_t CLumentaPrint::FirstFeedPulses(std::int32_t n) {
+    std::unique_lock lock = FeedLock();
+    return Transfer(0)->GetFeedPulses(n);
 }
 
 void CLumentaPrint::FlipDirections() {
@@ -303,7 +316,7 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
     CDataTransfer* first = Transfer(0);
     const int passes = loop.total;
     auto remainder = [&] {
-        return first->GetFeedPulses(
+        return FirstFeedPulses(
             std::max(0, m_pSteps[static_cast<std::size_t>(m_nStepIndex)] - loop.lastLines));
     };
     if (i + 2 == passes)

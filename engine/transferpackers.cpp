@@ -34,6 +34,7 @@ std::int64_t TransferPackers::GetRowWidthBits() {
 std::optional<std::int32_t> TransferPackers::GetFeedPulses(std::int32_t stepLines) {
     if (packers_.empty())
         return std::nullopt;
+    std::lock_guard lock(feedMutex_);
     return packers_.front()->GetFeedPulses(stepLines);
 }
 

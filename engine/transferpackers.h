@@ -7,6 +7,7 @@
 #include "headdata/konicatransfer.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -20,8 +21,10 @@ public:
     int PackerCount() const override { return static_cast<int>(packers_.size()); }
     CDataTransfer* Packer(int colour) override;
     void SetOutputBufferBytes(std::int64_t bytes) override;
+    std::mutex* FeedMutex() override { return &feedMutex_; }
 
 private:
+    std::mutex feedMutex_;
     std::vector<std::unique_ptr<CKonicaTransfer>> packers_;
 };
 
