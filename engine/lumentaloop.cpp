@@ -65,12 +65,13 @@ struct CLumentaPrint::LoopState {
     double area = 0;
     std::int32_t prevPulses = 0;
     std::uint8_t B0 = 0;
-    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
-    bool cover = false;     // the cover-pass loop
-    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
-    int coverIndex = 0;     // cover loop: e
-    bool stopA = false;     // the wait found the abort flag set
-    bool stopB = false;     // the wait found the job stopped
+    std::int32_t total = 0;        // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;            // the cover-pass loop
+    bool outputStatistics = false; // the last pass adds the area to "output.dat" instead of the history
+    bool newPass = true;           // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;            // cover loop: e
+    bool stopA = false;            // the wait found the abort flag set
+    bool stopB = false;            // the wait found the job stopped
     std::int32_t resumeLines = 0;
     std::uint8_t quiet = 0;
 };
@@ -325,7 +326,10 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
         const std::int32_t lastPulses = remainder();
         if (m_bMultiCopy)
             resultB = GetCopyCarryPulses(loop.lastLines, lastPulses, loop.prevPulses);
-        WriteHistory(loop.area, i + 1, passes);
+        if (loop.outputStatistics)
+            UpdateOutputStatistics(loop.area);
+        else
+            WriteHistory(loop.area, i + 1, passes);
     }
 }
 
@@ -433,6 +437,10 @@ bool CLumentaPrint::EndLoop(int sliceMs) {
 }
 
 bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
+    return RunPassesOf(resultA, resultB, false);
+}
+
+bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bool outputStatistics) {
     const auto& m = m_pParam->MachineSettings;
     const auto& sys = m_pParam->SystemSettings;
     if (m_nPassCount <= 0)
@@ -448,6 +456,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
     RecordStartTime();
     LoopState loop;
     loop.total = m_nPassCount;
+    loop.outputStatistics = outputStatistics;
     loop.M = ModePasses() * (interleave ? 2 : 1);
     const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
     if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
@@ -617,12 +626,9 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
 }
 
 bool CLumentaPrint::RunPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {
-    // The alternating loop prints colour and white on separate strokes of the same lines; the job
-    // skeleton never selects it, so it runs the plain loop and records the area in the output archive.
-    const bool result = RunPasses(resultA, resultB);
-    if (result)
-        UpdateOutputStatistics(JobArea());
-    return result;
+    // The alternating loop (colour and white on separate strokes of the same lines) is never selected by
+    // the job skeleton; it runs the plain loop and records its area in the output archive.
+    return RunPassesOf(resultA, resultB, true);
 }
 
 bool CLumentaPrint::RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {

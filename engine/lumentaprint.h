@@ -100,6 +100,7 @@ public:
 
 private:
     struct LoopState;
+    bool RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bool outputStatistics);
     std::int32_t ModePasses() const;
     std::int32_t ExtraPasses() const;
     std::int32_t WhiteLayerFactor() const;
