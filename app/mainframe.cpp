@@ -147,6 +147,7 @@ int CMainFrame::OnCreate() {
     params_ = GetPrintParam();
     if (!params_)
         return -1;
+    CreatePrintCommand();
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();

@@ -9,6 +9,10 @@
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/machinecommands.h"
+#include "control/maintenance.h"
+#include "control/preprint.h"
+#include "control/printstart.h"
+#include "control/taskvalidation.h"
 #include "machine/machinestate.h"
 #include "machine/statetimer.h"
 
@@ -32,6 +36,7 @@ class QMenu;
 class QToolBar;
 class QToolBox;
 struct PrintParam;
+struct TaskRecord;
 
 namespace platform {
 class AutoResetEvent;
@@ -115,6 +120,17 @@ public:
     void LoadShortcutLabels();
     int ShortcutFolder = 0;
 
+    // The Print command (32778): the checks, the start position, the pre-print steps and the print thread.
+    void OnPrint();
+    // Notification 1451: a whole group task in continuous loop mode.
+    void StartContinuousPrint();
+    // The task checks with the frame's media measurement (made by OnCreate).
+    control::TaskValidator& Validator() { return *validator_; }
+    control::PrePrintSteps& PrePrint() { return *prePrint_; }
+    control::MaintenanceSequences& Maintenance() { return *maintenance_; }
+    // The state-21 wait of the print start: the boards stop flashing within this time.
+    static constexpr int kFlashStopWaitMs = 10000;
+
     // The machine commands (Cancel, Pause, Continue, Reset, Flash, Return, purge, queries).
     control::MachineCommands& Commands() { return *commands_; }
     void Reconnect();
@@ -139,6 +155,13 @@ public:
     std::function<void(const control::InkLevels&)> setInkLevels;
     std::function<void(const control::InkLevels&)> setInkLevels2;
     std::function<void()> sendUvLampSetup;
+    // The layered job's task while it runs (LaminationRunningFlag set); null when there is none.
+    std::function<TaskRecord*()> laminationJobTask;
+    // The composite set-up of a task that needs a second file: true when it was confirmed.
+    std::function<bool(TaskRecord* task)> runCompositeSetup;
+    // Starts the print thread of a job that the Print command or the continuous group print granted
+    // (the machine is in state 10); false when it could not start.
+    control::StartPrintThread startPrintThread;
 
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
@@ -192,6 +215,13 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    void CreatePrintCommand();
+    // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).
+    bool AskDoorSignal();
+    bool LeaveIdleFlashing();
+    bool SecondFileReady(TaskRecord& task);
+    void BackToReady();
+    bool StartPrintJob(std::int32_t xStart, control::PrintThreadKind kind, TaskRecord* printing);
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;
@@ -202,6 +232,9 @@ private:
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
+    std::unique_ptr<control::TaskValidator> validator_;
+    std::unique_ptr<control::PrePrintSteps> prePrint_;
+    std::unique_ptr<control::MaintenanceSequences> maintenance_;
     std::thread feedbackThread_;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;

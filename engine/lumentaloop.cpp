@@ -1,5 +1,7 @@
 #include "engine/lumentaprint.h"
 
+#include "engine/passloop.h"
+
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "headdata/datatransfer.h"
@@ -25,34 +27,16 @@
 
 namespace engine {
 
+using passloop::AbortSet;
+using passloop::Clamp32;
+using passloop::kLargeOutputBytes;
+using passloop::kLoopSliceMs;
+using passloop::kPassSleepMs;
+using passloop::MachineLost;
+using passloop::NowMs;
+
 namespace {
-
-constexpr double kMmPerInch = 25.4;
-constexpr int kLoopSliceMs = 100;
 constexpr int kCoverSliceMs = 10;
-constexpr int kStartMotionSliceMs = 2000;
-constexpr int kPassSleepMs = 200;
-constexpr std::int64_t kLargeOutputBytes = 0x100000;
-constexpr int kStartPositionCommand = 3012;
-constexpr int kPrintStartCommand = 3013;
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool MachineLost(machine::FrameServices* frame) {
-    return !frame || frame->Gate().MachineState() <= machine::state::kConnecting;
-}
-
-bool AbortSet() {
-    return machine::PrintAbortFlags[machine::kAbortJob] != 0;
-}
-
 } // namespace
 
 struct CLumentaPrint::LoopState {
@@ -77,65 +61,15 @@ struct CLumentaPrint::LoopState {
 };
 
 void CLumentaPrint::RecordStartTime() {
-    const auto t = tasks::LocalHistoryTime(std::chrono::system_clock::now());
-    if (t)
-        m_startTime = {t->Year, t->Month, t->Day, t->Hour, t->Minute, t->Second};
-    else
-        m_startTime = {0, 0, 0, -1, -1, -1};
+    m_startTime = passloop::LocalStartTime();
 }
 
 bool CLumentaPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {
-    std::uint8_t abortReason = 0;
-    const std::uint8_t state = m_pFrame ? m_pFrame->Gate().MachineState() : 0;
-    if (WaitForPrintResume(state, abortReason))
-        return true;
-    const auto& m = m_pParam->MachineSettings;
-    std::int64_t back = 0;
-    if (m_nYMultiple == 1 && m_nPasses == 1) {
-        const double multiple =
-            m.PrinterResolution > 0 && m_pTask
-                ? std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)
-                : 0.0;
-        back = static_cast<std::int64_t>(std::trunc(multiple * m.RealPrinterResolution * 20 / kMmPerInch));
-    } else {
-        back = std::int64_t{m_nYMultiple} * m_nLinesPerPass;
-    }
-    // The resume point lies before the first line, not before the media's start.
-    m_nFedLines = Clamp32(std::max<std::int64_t>(std::int64_t{m_nFedLines} - back, 0));
-    resumeLines = m_nFedLines;
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    quiet = abortReason != 0 ? 0 : 1;
-    return false;
+    return passloop::CheckPassStop(*this, m_nFedLines, resumeLines, quiet);
 }
 
 double CLumentaPrint::JobArea() const {
-    if (!m_pTask)
-        return 0;
-    const auto& m = m_pParam->MachineSettings;
-    const TaskRecord& t = *m_pTask;
-    if (t.PrintXResolution <= 0 || m.PrinterResolution <= 0)
-        return 0;
-    double w = t.BytesPerLine * 8.0 / t.PrintXResolution * kMmPerInch / 1000.0;
-    if (m_nBitsPerPixel > 1)
-        w /= m_nBitsPerPixel;
-    if (t.HorizontalCopies > 1) {
-        const int copies = std::min(t.HorizontalCopies, 64);
-        std::vector<std::int32_t> gaps(static_cast<std::size_t>(copies)), bytes(gaps.size());
-        GetTaskGapOffsets(*m_pParam, gaps, bytes, copies, 1, t.PrintXResolution);
-        double gapMm = 0;
-        for (std::int32_t g : gaps)
-            gapMm += g;
-        w = t.HorizontalCopies * w + gapMm / 1000.0;
-    }
-    const double multiple = std::trunc(static_cast<double>(t.PrintYResolution) / m.PrinterResolution + 0.5);
-    const double dots = multiple * m.RealPrinterResolution;
-    if (!(dots > 0))
-        return 0;
-    const double h = t.LineCount / dots * kMmPerInch / 1000.0;
-    return t.VerticalCopies * w * h;
+    return passloop::JobArea(*this, true);
 }
 
 std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
@@ -180,35 +114,15 @@ void CLumentaPrint::AdvanceStep(std::int32_t stepModulo) {
 }
 
 bool CLumentaPrint::WaitForFreeBuffer(int sliceMs, bool pump, LoopState& loop, bool coverLoop) {
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (pump && m_pFrame)
-            m_pFrame->PumpMessages();
-        if (MachineLost(m_pFrame)) {
-            if (coverLoop) {
-                machine::PrintAbortFlags[machine::kAbortJob] = 1;
-                loop.stopA = true;
-                return false;
-            }
-            break;
-        }
-        if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-            loop.stopB = true;
-            return false;
-        }
-        if (AbortSet()) {
-            loop.stopA = true;
-            return false;
-        }
-    }
-    if (AbortSet()) {
-        loop.stopA = true;
-        return false;
-    }
-    if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-        loop.stopB = true;
-        return false;
-    }
-    return true;
+    passloop::Stops stops;
+    const bool free = passloop::WaitForFreeBuffer(
+        *this, sliceMs, pump, coverLoop, stops,
+        [this](std::int32_t& lines, std::uint8_t& quiet) { return CheckPassStop(lines, quiet); });
+    loop.stopA = stops.stopA;
+    loop.stopB = stops.stopB;
+    loop.resumeLines = stops.resumeLines;
+    loop.quiet = stops.quiet;
+    return free;
 }
 
 void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass) {
@@ -217,22 +131,8 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     if (first->IgnoreBlank != 0) {
         if (loop.cover && !loop.newPass)
             return; // a repeat keeps the feeds of the pass it repeats
-        r.FeedPulses = FirstFeedPulses(-1);
-        if (first->BlankPass != 0 && !lastPass) {
-            r.BlankRunStart = loop.blankFeed == 0 ? 1 : 0;
-            r.HasSkippedFeed = 0;
-            loop.blankFeed = Clamp32(std::int64_t{loop.blankFeed} + FirstFeedPulses(m_nCurStep));
-        } else if (first->BlankPass != 0) {
-            r.BlankRunStart = 0;
-            r.HasSkippedFeed = 1;
-            r.SkippedFeedPulses = Clamp32(std::int64_t{loop.blankFeed} + FirstFeedPulses(-1));
-        } else {
-            r.BlankRunStart = 0;
-            r.HasSkippedFeed = loop.blankFeed != 0 ? 1 : 0;
-            if (loop.blankFeed != 0)
-                r.SkippedFeedPulses = loop.blankFeed;
-            loop.blankFeed = 0;
-        }
+        std::unique_lock lock = FeedLock();
+        passloop::FillBlankFeeds(*first, r, loop.blankFeed, m_nCurStep, lastPass);
         return;
     }
     r.BlankRunStart = 0;
@@ -314,7 +214,6 @@ void CLumentaPrint::FlipDirections() {
 }
 
 void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB) {
-    CDataTransfer* first = Transfer(0);
     const int passes = loop.total;
     auto remainder = [&] {
         return FirstFeedPulses(
@@ -334,19 +233,39 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
 }
 
 void CLumentaPrint::SetSendWords(std::int32_t passWidth) {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
-    std::int64_t words =
-        std::int64_t{passWidth} * (std::int64_t{h.HeadHoleNo} + h.PreBlankHoleNo + h.PostBlankHoleNo);
-    if (!h.MergeBit.empty() && h.MergeBit.front() != -1)
-        words /= 2;
-    if (h.HeadHoleNo == 128)
-        words *= 2;
-    m_nSendWords = words;
+    m_nSendWords = passloop::PassSendWords(*this, passWidth);
 }
 
-void CLumentaPrint::PassPacing() {
-    if (m_pParam->SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+// With IsMakeLog the pass is kept as a picture; otherwise the loop paces itself.
+void CLumentaPrint::PassPacing(int i) {
+    if (m_pParam->SystemSettings.IsMakeLog != 1) {
+        if (m_bPacingSleeps)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+        return;
+    }
+    const int colours = m_pParam->MachineSettings.HeadArrangement.ColorNo;
+    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    case 16:
+        SnapPassData16(colours, i);
+        break;
+    case 24:
+        SnapPassData24(colours, i);
+        break;
+    case 48:
+        SnapPassData48(colours, i);
+        break;
+    case 32:
+        if (m_strHeadType == "Kyocera-KJ4A")
+            SnapPassData32KJ4A(colours, i);
+        else
+            SnapPassData32(colours, i);
+        break;
+    case 64:
+        SnapPassData64(colours, i);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
@@ -367,73 +286,20 @@ bool CLumentaPrint::IsStartPass(const LoopState& loop, int i) const {
 }
 
 bool CLumentaPrint::StartPrint() {
-    const auto& m = m_pParam->MachineSettings;
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
-    if (m_nOfflineDebugMode != 0) {
-        SendJobSettings();
-        device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0);
-        return true;
-    }
-    if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
-        machine::StartPositionSentFlag = 0;
-        MoveToPrintStart();
-    }
-    machine::StartPositionSentFlag = 1;
-    machine::MotionDoneEvent.Reset();
-    machine::PassMotionDoneEvent.Reset();
-    device->SendCommand(kStartPositionCommand, m_nStartOffset, -1, -1, -1, 0);
-    while (!machine::MotionDoneEvent.Wait(kStartMotionSliceMs)) {
-        if (MachineLost(m_pFrame) || AbortSet()) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            device->StopSendingPrintData();
-            return false;
-        }
-    }
-    if (!SendJobSettings()) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return false;
-    }
-    if (device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return false;
-    }
-    return true;
+    return passloop::StartPrint(*this);
 }
 
 bool CLumentaPrint::StopPathA(LoopState& loop, int i) {
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    m_pFrame->Device()->StopSendingPrintData();
-    WriteHistory(loop.area, i + 1, loop.total);
-    return false;
+    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
-    resultA = loop.resumeLines;
-    if (m_nOfflineDebugMode == 0) {
-        if (loop.quiet == 0)
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        m_pFrame->Device()->StopSendingPrintData();
-    }
-    WriteHistory(loop.area, i + 1, loop.total);
-    return false;
+    passloop::Stops stops{loop.stopA, loop.stopB, loop.resumeLines, loop.quiet};
+    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::EndLoop(int sliceMs) {
-    // The sender takes the last pass; a lost machine or a given-up job ends the wait.
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (MachineLost(m_pFrame)) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            m_pFrame->Device()->StopSendingPrintData();
-            break;
-        }
-        if (AbortSet())
-            break;
-    }
-    SetTaskState(res::kTaskReady);
-    return true;
+    return passloop::EndLoop(*this, sliceMs);
 }
 
 bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
@@ -489,10 +355,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
             loop.lastLines = lines;
         const double t1 = NowMs();
         ClearPassBuffers();
-        if (m_bRandomMasks) {
-            AdvanceMaskRow(m_nCurStep);
-            m_nMaskPlaneIndex = m_nPasses > 0 ? i % m_nPasses : 0;
-        }
+        passloop::AdvancePassMasks(*this, m_nCurStep, i);
         if (!skipping)
             LoadPass();
         const double t2 = NowMs();
@@ -528,7 +391,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         }
         FinishLastPass(loop, i, resultB);
         SetSendWords(u);
-        PassPacing();
+        PassPacing(i);
         HandOver(loop, i + 1 == m_nPassCount);
         if (IsStartPass(loop, i) && !StartPrint())
             return false;
@@ -617,7 +480,7 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
         }
         FinishLastPass(loop, i, resultB);
         SetSendWords(u);
-        PassPacing();
+        PassPacing(i);
         HandOver(loop, i + 1 == total);
         if (IsStartPass(loop, i) && m_nOfflineDebugMode == 0 && !StartPrint())
             return false;
@@ -643,13 +506,7 @@ void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses
         if (m_pTaskView)
             m_pTaskView->RefreshAllTasks();
     }
-    std::optional<tasks::HistoryTime> start;
-    if (m_startTime[3] >= 0)
-        start = tasks::HistoryTime{m_startTime[0], m_startTime[1], m_startTime[2],
-                                   m_startTime[3], m_startTime[4], m_startTime[5]};
-    const tasks::HistoryJob job =
-        tasks::HistoryJobOf(*m_pTask, m_pParam->PrintModeLists.ToTalPassList, start);
-    tasks::WriteHistory(job, area, printedPasses, totalPasses);
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 
 void CLumentaPrint::UpdateOutputStatistics(double area) {

@@ -127,7 +127,7 @@ private:
     bool StopPathA(LoopState& loop, int i);
     bool StopPathB(LoopState& loop, int i, std::int32_t& resultA);
     bool EndLoop(int sliceMs);
-    void PassPacing();
+    void PassPacing(int i);
     void SetTaskState(int id);
     void PlaceColoursOnWorkers(int colours, int pass, int width, bool dual);
     void FillTestPattern();

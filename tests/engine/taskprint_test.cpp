@@ -3,13 +3,16 @@
 // compared with the file.
 
 #include "engine/lumentaprint.h"
+#include "engine/ripprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "ripclient/ripclient.h"
 #include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
+#include "tests/engine/ripstream_standin.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/printstation.h"
@@ -20,6 +23,8 @@
 #include <map>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -324,6 +329,42 @@ TEST_F(TaskPrintOnSimulatedMachine, StopsBetweenPassesWriteTheHistoryLineOfThePa
     ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
     EXPECT_EQ(history.substr(history.size() - 3), "\r\r\n");
     EXPECT_EQ(history.find(">100.0>"), std::string::npos) << history;
+}
+
+// The same job streamed by the raster image processor client over the channel and the shared block:
+// the stream engine prints it on the simulated machine with the heads' dots equal to the file.
+TEST_F(TaskPrintOnSimulatedMachine, AStreamedJobPrintsTheSameDotsAsItsFile) {
+    StartMachine({4, 2});
+    WriteJob(300);
+    station->frame.ripStreamActive = true;
+    char name[] = "/tmp/quillon-stream-XXXXXX";
+    const std::filesystem::path channel = mkdtemp(name);
+    ripclient::Options options;
+    options.channel = channel / "ZORVANMESSAGE";
+    options.blockName = "/quillon-stream-" + std::to_string(getpid());
+    options.blockBytes = 2000; // many chunks, none a whole number of lines
+    options.answerTimeoutMs = 30000;
+
+    auto job = engine::CreateRipEngine(&station->frame, &station->view, 0, jobParam);
+    static_cast<engine::CRipPrint&>(*job).m_bPacingSleeps = false;
+    bool printed = false;
+    std::thread printing;
+    testsupport::StreamHandlerStandIn handler(*job, options.blockName, [&] {
+        printing = std::thread([&] {
+            std::int32_t a = 0, b = 0;
+            printed = job->Print(a, b);
+        });
+    });
+    ASSERT_TRUE(handler.Listen(options.channel));
+    std::string error;
+    EXPECT_TRUE(ripclient::StreamRipFile(task.FilePath, options, {}, &error)) << error;
+    if (printing.joinable())
+        printing.join();
+    handler.Stop();
+    std::filesystem::remove_all(channel);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), job->GetPassCount());
+    ExpectDotsEqualRaster(300);
 }
 
 } // namespace
