@@ -1,10 +1,10 @@
 #pragma once
 
-// The packers of a job as the head data layer makes them: one CKonicaTransfer per colour for the
-// current board generation. The older board generation has no packer here yet; its jobs are refused.
+// The packers of a job as the head data layer makes them: one per colour, a CKonicaTransfer for the
+// current board generation and a CLumentaTransfer for the older one.
 
 #include "engine/print.h"
-#include "headdata/konicatransfer.h"
+#include "headdata/datatransfer.h"
 
 #include <memory>
 #include <mutex>
@@ -25,7 +25,8 @@ public:
 
 private:
     std::mutex feedMutex_;
-    std::vector<std::unique_ptr<CKonicaTransfer>> packers_;
+    std::vector<std::unique_ptr<CDataTransfer>> packers_;
+    PackerKind kind_ = PackerKind::Konica;
 };
 
 } // namespace engine
