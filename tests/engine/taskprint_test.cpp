@@ -110,7 +110,9 @@ protected:
     }
 
     // Lines first to first + lines - 1 of the job's content.
-    void WriteJob(int lines, const char* name = "job.prn", int first = 0) {
+    // Lines in [blankFrom, blankTo) hold no ink.
+    void WriteJob(int lines, const char* name = "job.prn", int first = 0, int blankFrom = 0,
+                  int blankTo = 0) {
         RipRasterGeometry g;
         g.Colours = 4; // CMYK planes; colour c is plane 3 - c
 
@@ -119,10 +121,11 @@ protected:
         g.XResolution = 720;
         g.YResolution = 360;
         const auto path = folder / name;
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g),
-                                 [first](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-                                     FillLine(first + line, plane, bytes);
-                                 }));
+        ASSERT_TRUE(
+            WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+                if (first + line < blankFrom || first + line >= blankTo)
+                    FillLine(first + line, plane, bytes);
+            }));
         task.FilePath = path.string();
         task.ColorCount = 4;
         task.LineCount = lines;
@@ -184,28 +187,35 @@ protected:
         return rows;
     }
 
-    // Every raster line of every plane was printed exactly once, at one column offset for the job.
-    void ExpectDotsEqualRaster(int lines) {
+    // Every raster line of every plane was printed exactly once; a pass may start at another column
+    // when it skips blank columns.
+    void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
         const auto printed = PrintedRows();
-        std::optional<std::size_t> offset;
         for (int c = 0; c < colours; ++c) {
             SCOPED_TRACE("colour " + std::to_string(c));
             std::map<std::vector<uint8_t>, int> wanted;
             for (int line = 0; line < lines; ++line)
-                wanted[RasterDots(line, 3 - c)] = line;
+                if (line < blankFrom || line >= blankTo)
+                    wanted[RasterDots(line, 3 - c)] = line;
             std::set<int> seen;
             auto it = printed.find(c);
             ASSERT_NE(it, printed.end());
+            std::map<int, std::size_t> offsets; // by pass
             for (const auto& row : it->second) {
-                if (!offset)
-                    for (std::size_t o = 0; o + kWidthPixels <= row.dots.size() && !offset; ++o)
-                        if (wanted.count({row.dots.begin() + static_cast<long>(o),
-                                          row.dots.begin() + static_cast<long>(o) + kWidthPixels}))
-                            offset = o;
-                ASSERT_TRUE(offset.has_value());
-                ASSERT_LE(*offset + kWidthPixels, row.dots.size());
-                const std::vector<uint8_t> dots(row.dots.begin() + static_cast<long>(*offset),
-                                                row.dots.begin() + static_cast<long>(*offset) + kWidthPixels);
+                auto at = [&](std::size_t o) {
+                    return std::vector<uint8_t>(row.dots.begin() + static_cast<long>(o),
+                                                row.dots.begin() + static_cast<long>(o) + kWidthPixels);
+                };
+                if (!offsets.count(row.pass))
+                    for (std::size_t o = 0; o + kWidthPixels <= row.dots.size(); ++o)
+                        if (wanted.count(at(o))) {
+                            offsets[row.pass] = o;
+                            break;
+                        }
+                ASSERT_TRUE(offsets.count(row.pass)) << "pass " << row.pass << " printed no line of the file";
+                const std::size_t offset = offsets[row.pass];
+                ASSERT_LE(offset + kWidthPixels, row.dots.size());
+                const std::vector<uint8_t> dots = at(offset);
                 // Nothing is printed beside the image.
                 EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
                           std::count(dots.begin(), dots.end(), 1));
@@ -214,7 +224,7 @@ protected:
                     << "pass " << row.pass << " printed a row that is no line of the file";
                 EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
             }
-            EXPECT_EQ(static_cast<int>(seen.size()), lines);
+            EXPECT_EQ(static_cast<int>(seen.size()), lines - (blankTo - blankFrom));
         }
     }
 
@@ -257,6 +267,17 @@ TEST_F(TaskPrintOnSimulatedMachine, AOnePassJobStartsTheBoardsAtItsOnlyPass) {
     ASSERT_TRUE(Print(passes));
     EXPECT_EQ(passes, 1);
     ExpectDotsEqualRaster(40);
+}
+
+// With blank passes skipped, the passes of a blank band are not sent and the rest prints as before.
+TEST_F(TaskPrintOnSimulatedMachine, BlankPassesAreSkippedAndTheRestPrintsTheRaster) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.IgnoreBlank = 1;
+    WriteJob(600, "job.prn", 0, 100, 400);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+    ExpectDotsEqualRaster(600, 100, 400);
 }
 
 // A layered job prints its layer files one after the other as one image.
