@@ -187,45 +187,54 @@ protected:
         return rows;
     }
 
-    // Every raster line of every plane was printed exactly once; a pass may start at another column
-    // when it skips blank columns.
-    void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
+    // The lines of the file that colour `c` printed, each row checked to be one whole line of the file
+    // and no line printed twice; a pass may start at another column when it skips blank columns.
+    std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
+        std::set<int> seen;
+        std::map<std::vector<uint8_t>, int> wanted;
+        for (int line = 0; line < lines; ++line)
+            if (line < blankFrom || line >= blankTo)
+                wanted[RasterDots(line, 3 - c)] = line;
         const auto printed = PrintedRows();
-        for (int c = 0; c < colours; ++c) {
-            SCOPED_TRACE("colour " + std::to_string(c));
-            std::map<std::vector<uint8_t>, int> wanted;
-            for (int line = 0; line < lines; ++line)
-                if (line < blankFrom || line >= blankTo)
-                    wanted[RasterDots(line, 3 - c)] = line;
-            std::set<int> seen;
-            auto it = printed.find(c);
-            ASSERT_NE(it, printed.end());
-            std::map<int, std::size_t> offsets; // by pass
-            for (const auto& row : it->second) {
-                auto at = [&](std::size_t o) {
-                    return std::vector<uint8_t>(row.dots.begin() + static_cast<long>(o),
-                                                row.dots.begin() + static_cast<long>(o) + kWidthPixels);
-                };
-                if (!offsets.count(row.pass))
-                    for (std::size_t o = 0; o + kWidthPixels <= row.dots.size(); ++o)
-                        if (wanted.count(at(o))) {
-                            offsets[row.pass] = o;
-                            break;
-                        }
-                ASSERT_TRUE(offsets.count(row.pass)) << "pass " << row.pass << " printed no line of the file";
-                const std::size_t offset = offsets[row.pass];
-                ASSERT_LE(offset + kWidthPixels, row.dots.size());
-                const std::vector<uint8_t> dots = at(offset);
-                // Nothing is printed beside the image.
-                EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
-                          std::count(dots.begin(), dots.end(), 1));
-                auto line = wanted.find(dots);
-                ASSERT_NE(line, wanted.end())
-                    << "pass " << row.pass << " printed a row that is no line of the file";
-                EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+        auto it = printed.find(c);
+        if (it == printed.end())
+            return seen;
+        std::map<int, std::size_t> offsets; // by pass
+        for (const auto& row : it->second) {
+            auto at = [&](std::size_t o) {
+                return std::vector<uint8_t>(row.dots.begin() + static_cast<long>(o),
+                                            row.dots.begin() + static_cast<long>(o) + kWidthPixels);
+            };
+            if (!offsets.count(row.pass))
+                for (std::size_t o = 0; o + kWidthPixels <= row.dots.size(); ++o)
+                    if (wanted.count(at(o))) {
+                        offsets[row.pass] = o;
+                        break;
+                    }
+            if (!offsets.count(row.pass)) {
+                ADD_FAILURE() << "pass " << row.pass << " printed no line of the file";
+                return seen;
             }
-            EXPECT_EQ(static_cast<int>(seen.size()), lines - (blankTo - blankFrom));
+            const std::vector<uint8_t> dots = at(offsets[row.pass]);
+            // Nothing is printed beside the image.
+            EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
+                      std::count(dots.begin(), dots.end(), 1));
+            auto line = wanted.find(dots);
+            if (line == wanted.end()) {
+                ADD_FAILURE() << "pass " << row.pass << " printed a row that is no line of the file";
+                return seen;
+            }
+            EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
         }
+        return seen;
+    }
+
+    // Every inked line of every plane was printed exactly once.
+    void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
+        for (int c = 0; c < colours; ++c)
+            EXPECT_EQ(static_cast<int>(PrintedLines(c, lines, blankFrom, blankTo).size()),
+                      lines - (blankTo - blankFrom))
+                << "colour " << c;
     }
 
     std::unique_ptr<testsupport::PrintStation> station;
@@ -278,6 +287,26 @@ TEST_F(TaskPrintOnSimulatedMachine, BlankPassesAreSkippedAndTheRestPrintsTheRast
     ASSERT_TRUE(Print(passes));
     EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
     ExpectDotsEqualRaster(600, 100, 400);
+}
+
+// A resumed job skips the passes before the resume pass and prints the rest of the file from a line
+// within one head height before where it stopped.
+TEST_F(TaskPrintOnSimulatedMachine, AResumedJobPrintsTheRestOfTheFile) {
+    StartMachine({1, 1});
+    WriteJob(600);
+    task.ResumeRequested = true;
+    task.ResumePass = 3;
+    task.ResumeStart = 123;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(task.ResumeStart, 0);
+    EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes - 4);
+    const std::set<int> printed = PrintedLines(0, 600);
+    ASSERT_FALSE(printed.empty());
+    const int first = *printed.begin();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 4 * kNozzles);
+    EXPECT_EQ(static_cast<int>(printed.size()), 600 - first); // every line from there to the end
 }
 
 // A layered job prints its layer files one after the other as one image.
