@@ -109,7 +109,10 @@ protected:
         machine::PrintAbortFlags[0] = 0;
     }
 
-    void WriteJob(int lines) {
+    // Lines first to first + lines - 1 of the job's content.
+    // Lines in [blankFrom, blankTo) hold no ink.
+    void WriteJob(int lines, const char* name = "job.prn", int first = 0, int blankFrom = 0,
+                  int blankTo = 0) {
         RipRasterGeometry g;
         g.Colours = 4; // CMYK planes; colour c is plane 3 - c
 
@@ -117,10 +120,14 @@ protected:
         g.Lines = lines;
         g.XResolution = 720;
         g.YResolution = 360;
-        const auto path = folder / "job.prn";
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillLine));
+        const auto path = folder / name;
+        ASSERT_TRUE(
+            WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+                if (first + line < blankFrom || first + line >= blankTo)
+                    FillLine(first + line, plane, bytes);
+            }));
         task.FilePath = path.string();
-        task.ColorCount = colours;
+        task.ColorCount = 4;
         task.LineCount = lines;
         task.BytesPerLine = kWidthPixels / 8;
         task.PixelWidth = kWidthPixels;
@@ -143,8 +150,9 @@ protected:
     }
 
     // Prints the task; the engine's pass count and the result.
-    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
-        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
+    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr,
+               std::uint8_t layered = 0) {
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
@@ -179,38 +187,54 @@ protected:
         return rows;
     }
 
-    // Every raster line of every plane was printed exactly once, at one column offset for the job.
-    void ExpectDotsEqualRaster(int lines) {
-        const auto printed = PrintedRows();
-        std::optional<std::size_t> offset;
-        for (int c = 0; c < colours; ++c) {
-            SCOPED_TRACE("colour " + std::to_string(c));
-            std::map<std::vector<uint8_t>, int> wanted;
-            for (int line = 0; line < lines; ++line)
+    // The lines of the file that colour `c` printed, each row checked to be one whole line of the file
+    // and no line printed twice; a pass may start at another column when it skips blank columns.
+    std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
+        std::set<int> seen;
+        std::map<std::vector<uint8_t>, int> wanted;
+        for (int line = 0; line < lines; ++line)
+            if (line < blankFrom || line >= blankTo)
                 wanted[RasterDots(line, 3 - c)] = line;
-            std::set<int> seen;
-            auto it = printed.find(c);
-            ASSERT_NE(it, printed.end());
-            for (const auto& row : it->second) {
-                if (!offset)
-                    for (std::size_t o = 0; o + kWidthPixels <= row.dots.size() && !offset; ++o)
-                        if (wanted.count({row.dots.begin() + static_cast<long>(o),
-                                          row.dots.begin() + static_cast<long>(o) + kWidthPixels}))
-                            offset = o;
-                ASSERT_TRUE(offset.has_value());
-                ASSERT_LE(*offset + kWidthPixels, row.dots.size());
-                const std::vector<uint8_t> dots(row.dots.begin() + static_cast<long>(*offset),
-                                                row.dots.begin() + static_cast<long>(*offset) + kWidthPixels);
-                // Nothing is printed beside the image.
-                EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
-                          std::count(dots.begin(), dots.end(), 1));
-                auto line = wanted.find(dots);
-                ASSERT_NE(line, wanted.end())
-                    << "pass " << row.pass << " printed a row that is no line of the file";
-                EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+        const auto printed = PrintedRows();
+        auto it = printed.find(c);
+        if (it == printed.end())
+            return seen;
+        std::map<int, std::size_t> offsets; // by pass
+        for (const auto& row : it->second) {
+            auto at = [&](std::size_t o) {
+                return std::vector<uint8_t>(row.dots.begin() + static_cast<long>(o),
+                                            row.dots.begin() + static_cast<long>(o) + kWidthPixels);
+            };
+            if (!offsets.count(row.pass))
+                for (std::size_t o = 0; o + kWidthPixels <= row.dots.size(); ++o)
+                    if (wanted.count(at(o))) {
+                        offsets[row.pass] = o;
+                        break;
+                    }
+            if (!offsets.count(row.pass)) {
+                ADD_FAILURE() << "pass " << row.pass << " printed no line of the file";
+                return seen;
             }
-            EXPECT_EQ(static_cast<int>(seen.size()), lines);
+            const std::vector<uint8_t> dots = at(offsets[row.pass]);
+            // Nothing is printed beside the image.
+            EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
+                      std::count(dots.begin(), dots.end(), 1));
+            auto line = wanted.find(dots);
+            if (line == wanted.end()) {
+                ADD_FAILURE() << "pass " << row.pass << " printed a row that is no line of the file";
+                return seen;
+            }
+            EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
         }
+        return seen;
+    }
+
+    // Every inked line of every plane was printed exactly once.
+    void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
+        for (int c = 0; c < colours; ++c)
+            EXPECT_EQ(static_cast<int>(PrintedLines(c, lines, blankFrom, blankTo).size()),
+                      lines - (blankTo - blankFrom))
+                << "colour " << c;
     }
 
     std::unique_ptr<testsupport::PrintStation> station;
@@ -241,6 +265,61 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// A job of one pass starts the boards at that pass, though small passes otherwise start them after the
+// second.
+TEST_F(TaskPrintOnSimulatedMachine, AOnePassJobStartsTheBoardsAtItsOnlyPass) {
+    StartMachine({1, 1});
+    WriteJob(40);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(passes, 1);
+    ExpectDotsEqualRaster(40);
+}
+
+// With blank passes skipped, the passes of a blank band are not sent and the rest prints as before.
+TEST_F(TaskPrintOnSimulatedMachine, BlankPassesAreSkippedAndTheRestPrintsTheRaster) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.IgnoreBlank = 1;
+    WriteJob(600, "job.prn", 0, 100, 400);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+    ExpectDotsEqualRaster(600, 100, 400);
+}
+
+// A resumed job skips the passes before the resume pass and prints the rest of the file from a line
+// within one head height before where it stopped.
+TEST_F(TaskPrintOnSimulatedMachine, AResumedJobPrintsTheRestOfTheFile) {
+    StartMachine({1, 1});
+    WriteJob(600);
+    task.ResumeRequested = true;
+    task.ResumePass = 3;
+    task.ResumeStart = 123;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(task.ResumeStart, 0);
+    EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes - 4);
+    const std::set<int> printed = PrintedLines(0, 600);
+    ASSERT_FALSE(printed.empty());
+    const int first = *printed.begin();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 4 * kNozzles);
+    EXPECT_EQ(static_cast<int>(printed.size()), 600 - first); // every line from there to the end
+}
+
+// A layered job prints its layer files one after the other as one image.
+TEST_F(TaskPrintOnSimulatedMachine, ALayeredJobPrintsItsLayersOneAfterTheOther) {
+    StartMachine({1, 1});
+    WriteJob(130, "layer2.prn", 120);
+    station->view.layerTasks.push_back(task);
+    WriteJob(120, "layer1.prn", 0);
+    station->view.layerTasks.insert(station->view.layerTasks.begin(), task);
+    task.LineCount = 250;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes, false, nullptr, 1));
+    ExpectDotsEqualRaster(250);
 }
 
 // Each planned pass printed twice without feeding: the repeat leaves the colour channels empty.
