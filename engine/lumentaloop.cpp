@@ -194,11 +194,6 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.StepLines = m_nCurStep;
 }
 
-std::unique_lock<std::mutex> CLumentaPrint::FeedLock() {
-    std::mutex* mutex = m_pTransfers ? m_pTransfers->FeedMutex() : nullptr;
-    return mutex ? std::unique_lock(*mutex) : std::unique_lock<std::mutex>();
-}
-
 std::int32_t CLumentaPrint::FirstFeedPulses(std::int32_t n) {
     std::unique_lock lock = FeedLock();
     return Transfer(0)->GetFeedPulses(n);

@@ -115,9 +115,6 @@ private:
     void FillRecord(LoopState& loop, int i);
     void FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass);
     void FlipDirections();
-    // The pass monitor computes feeds on the first packer too: the feed state is taken under the
-    // provider's lock.
-    std::unique_lock<std::mutex> FeedLock();
     std::int32_t FirstFeedPulses(std::int32_t n);
     void FinishLastPass(LoopState& loop, int i, std::int32_t& resultB);
     void SetSendWords(std::int32_t passWidth);

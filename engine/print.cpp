@@ -441,4 +441,9 @@ void CPrint::EmptyDebugFolder() {
     }
 }
 
+std::unique_lock<std::mutex> CPrint::FeedLock() {
+    std::mutex* mutex = m_pTransfers ? m_pTransfers->FeedMutex() : nullptr;
+    return mutex ? std::unique_lock(*mutex) : std::unique_lock<std::mutex>();
+}
+
 } // namespace engine

@@ -146,6 +146,9 @@ public:
     void ReturnFromArcPasses(int passes);
     // Extra travel in image lines of the vertically staggered heads over `n` interleave positions.
     std::int32_t GetVerticalSpan(std::int32_t n) const;
+    // The pass monitor computes feeds on the first packer too: a pass loop takes the packers' feed state
+    // under this lock (an empty lock when the packers need none).
+    std::unique_lock<std::mutex> FeedLock();
     // Feed pulses from the end of one copy to the start of the next: from the last pass's pulses when
     // `useLast` is non-zero, else from the pass before's.
     std::int32_t GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,

@@ -410,6 +410,7 @@ void CRipPrint::FillRecord(LoopState& loop, int i) {
     r.DotBits = m_nBitsPerPixel;
     if (m_pTask && m_pTask->DirectionIndex == 1)
         r.ReturnTravelPulses = first->GetPrintedTravelPulses();
+    std::unique_lock lock = FeedLock();
     r.FeedPulses = first->GetFeedPulses(-1);
     r.BackFeedPulses = 0;
     r.StepLines = m_nCurStep;
