@@ -7,6 +7,7 @@
 // print threads call the machine::TaskViewServices setters from their own threads: those hand their
 // work to the user-interface thread, except the resume save, which the list makes from a snapshot.
 
+#include "machine/flags.h"
 #include "machine/services.h"
 #include "tasks/ripfileheader.h"
 #include "tasks/ripread.h"
@@ -29,11 +30,10 @@ struct PrintParam;
 
 namespace taskswin {
 
-// Process-wide, shared with the loop print: the sub-task whose copies have just been printed, how
-// many, and the index last credited to the group file.
-inline std::atomic<int32_t> LoopDoneSubTaskIndex{-1};
-inline std::atomic<int32_t> LoopDoneSubTaskCopies{0};
-inline std::atomic<int32_t> LoopCreditedSubTaskIndex{-1};
+// Process-wide, shared with the loop print (machine/flags.h).
+using machine::LoopCreditedSubTaskIndex;
+using machine::LoopDoneSubTaskCopies;
+using machine::LoopDoneSubTaskIndex;
 
 // What the list asks of the document and the main frame; unset entries do nothing.
 struct TaskViewHost {
