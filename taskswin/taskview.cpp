@@ -721,6 +721,8 @@ void CTaskView::RunTaskCommand(int command) {
         return OnDelete();
     case kCmdLayeredPrint:
         return OnLayeredPrint();
+    case kCmdMergeTasks:
+        return OnMergeTasks();
     default:
         return RunFeature(command);
     }

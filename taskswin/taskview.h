@@ -30,6 +30,8 @@ struct PrintParam;
 
 namespace taskswin {
 
+class CMultipleTaskDlg;
+
 // Process-wide, shared with the loop print (machine/flags.h).
 using machine::LoopCreditedSubTaskIndex;
 using machine::LoopDoneSubTaskCopies;
@@ -139,6 +141,8 @@ public:
     void OnDuplexFineAdjust() { RunFeature(kCmdDuplexFineAdjust); }
     void OnLoopPrintSetup() { RunFeature(kCmdLoopPrintSetup); }
     void OnTaskProperties() { RunFeature(kCmdTaskProperties); }
+    // Merges the selected rows into a new group task with its group file and stacked preview.
+    void OnMergeTasks();
     void OnDelete();
     // The Delete key: deletes the selected task only while the list has the keyboard focus.
     bool OnDeleteKey();
@@ -157,6 +161,8 @@ public:
     bool WaitGroupPreview(int ms);
 
     std::vector<std::unique_ptr<TaskRecord>> GroupPrintCopies;
+    // The task list dialog once it was made; it is refilled when the group changes.
+    CMultipleTaskDlg* TaskListDialog = nullptr;
     std::atomic<bool> GroupPreviewIdle{true};
     double PrintFraction = 0;
     int EditCellRow = -1;
