@@ -11,8 +11,8 @@
 #include "taskswin/cutimagedlg.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/multipletaskdlg.h"
-#include "taskswin/taskloopsetup.h"
 #include "taskswin/setupcwkwc.h"
+#include "taskswin/taskloopsetup.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -179,9 +179,8 @@ void CMainFrame::CreateLoopDialogs() {
             dialog = new taskswin::CMultipleTaskDlg(taskList_, *params_, std::move(host), this);
             dialog->setWindowFlag(Qt::Window);
             taskList_->TaskListDialog = dialog;
-            connect(taskList_, &taskswin::CTaskView::SelectionChanged, dialog, [this, dialog] {
-                dialog->ShowGroupTasks(taskList_->List().CurrentTask);
-            });
+            connect(taskList_, &taskswin::CTaskView::SelectionChanged, dialog,
+                    [this, dialog] { dialog->ShowGroupTasks(taskList_->List().CurrentTask); });
         }
         const QRect frame = geometry();
         dialog->setGeometry(frame.right() - 650, frame.top() + 150, 620, 300);

@@ -59,9 +59,10 @@ SizeMm MemberSizeMm(const TaskRecord& member, const PrintParam& settings, bool e
     SizeMm size = OneImageSizeMm(member.PixelWidth, member.LineCount, member.PrintXResolution,
                                  member.PrintYResolution, settings);
     if (!exactX)
-        size.width = member.PrintXResolution > 0
-                         ? static_cast<int>(std::min(2147483647.0, member.PixelWidth * 25.4 / member.PrintXResolution))
-                         : 0;
+        size.width =
+            member.PrintXResolution > 0
+                ? static_cast<int>(std::min(2147483647.0, member.PixelWidth * 25.4 / member.PrintXResolution))
+                : 0;
     return size;
 }
 
@@ -204,7 +205,8 @@ bool CMultipleTaskDlg::MembersCurrent() {
     for (std::size_t k = 0; same && k < subs.size(); ++k)
         same = subs[k].get() == members_[k];
     if (!same)
-        ShowGroupTasks(view_->IndexOfTask(group_) > 0 && group_ == view_->List().CurrentTask ? group_ : nullptr);
+        ShowGroupTasks(view_->IndexOfTask(group_) > 0 && group_ == view_->List().CurrentTask ? group_
+                                                                                             : nullptr);
     return same;
 }
 
@@ -271,7 +273,8 @@ void CMultipleTaskDlg::OnGridClick(int row, int column) {
                                                   : column == 6 ? &lists.SpeedDisplayList
                                                   : column == 7 ? &lists.DirectionList
                                                                 : nullptr;
-        bool editable = column == 8 || (column == 9 && settings_.MachineSettings.CurrentPrinter.PrinterSeries == "RV");
+        bool editable =
+            column == 8 || (column == 9 && settings_.MachineSettings.CurrentPrinter.PrinterSeries == "RV");
         if (options) {
             auto* box = new QComboBox;
             box->setObjectName("CellList");
@@ -282,7 +285,8 @@ void CMultipleTaskDlg::OnGridClick(int row, int column) {
                 const std::string text = box->currentText().toStdString();
                 // the list closes first; the member is read after the grid is back to plain cells
                 QMetaObject::invokeMethod(
-                    this, [this, row, column, text] { OnListCloseUp(row, column, text); }, Qt::QueuedConnection);
+                    this, [this, row, column, text] { OnListCloseUp(row, column, text); },
+                    Qt::QueuedConnection);
             });
             grid_->setCellWidget(row - 1, column, box);
             dropDownRow_ = row;
@@ -290,7 +294,8 @@ void CMultipleTaskDlg::OnGridClick(int row, int column) {
             editable = false;
         }
         if (item)
-            item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+            item->setFlags(editable ? item->flags() | Qt::ItemIsEditable
+                                    : item->flags() & ~Qt::ItemIsEditable);
         grid_->viewport()->update();
     }
     if (GroupPrinting()) {
