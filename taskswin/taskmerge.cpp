@@ -17,9 +17,16 @@ int ClampInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
 }
 
-std::string Format(const char* pattern, int a, int b, int c) {
+// The merge's names: a group number, the two drawn numbers and an extension.
+std::string GroupName(int group, int r1, int r2, const char* extension) {
     char text[96];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
+    std::snprintf(text, sizeof text, "Group%04d_%d%d.%s", group, r1, r2, extension);
+    return text;
+}
+
+std::string DrawnName(int r1, int r2, const char* extension) {
+    char text[64];
+    std::snprintf(text, sizeof text, "_%d%d.%s", r1, r2, extension);
     return text;
 }
 
@@ -103,15 +110,15 @@ std::optional<TaskRecord> MergedTask(const std::vector<const TaskRecord*>& tasks
 }
 
 std::string MergeNames::FileName() const {
-    return Format("Group%04d_%d%d.prtm", group, r1, r2);
+    return GroupName(group, r1, r2, "prtm");
 }
 
 std::string MergeNames::PreviewName() const {
-    return "Group" + Format("_%d%d.jpg", r1, r2, 0);
+    return "Group" + DrawnName(r1, r2, "jpg");
 }
 
 std::string MergeNames::MemberPreviewName(const TaskRecord& member) const {
-    return fs::path(member.FilePath).stem().string() + Format("_Group%04d_%d%d.jpg", group, r1, r2);
+    return fs::path(member.FilePath).stem().string() + "_" + GroupName(group, r1, r2, "jpg");
 }
 
 void DrawMergeNumbers(MergeNames& names) {
