@@ -149,7 +149,12 @@ void CMainFrame::CreateLoopDialogs() {
             taskswin::LoopSetupHost host;
             host.machineState = [this] { return MachineState(); };
             host.sendFrameNotify = [this](int code) { SendFrameNotify(code, 0); };
-            host.runCommand = [this](int command) { RunCommand(command); };
+            host.runCommand = [this](int command) {
+                // the origin commands are tool-bar boxes: the loop ticks the one it switches to
+                if (command == 32956 || command == 32957)
+                    SetCheck(command, true);
+                RunCommand(command);
+            };
             host.saveParam = [] { return SaveParam(); };
             host.device = [this] { return device_.get(); };
             host.pins = [this]() -> control::LocatingPins* { return monitor_ ? &monitor_->Pins() : nullptr; };

@@ -152,13 +152,15 @@ StackSize StackedSize(const TaskRecord& task, int pictureWidth, int pictureHeigh
                       const TaskRecord& reference, int refWidth, int refHeight, int factor, int count) {
     if (count <= 0)
         return {};
-    const int64_t m = factor, n = count;
+    const int64_t m = std::clamp(factor, 0, 6), n = count;
     // a reference without width or lines has no scale: the task's own picture stands for it
     const int64_t width =
         reference.PixelWidth > 0 ? int64_t{task.PixelWidth} * refWidth / reference.PixelWidth : pictureWidth;
     const int64_t height =
         reference.LineCount > 0 ? int64_t{task.LineCount} * refHeight / reference.LineCount : pictureHeight;
-    return {ClampInt(m * width / n), ClampInt(m * height / n)};
+    // products of damaged sizes saturate; the factor is at most 6
+    constexpr int64_t kMaxScaled = std::numeric_limits<int64_t>::max() / 8;
+    return {ClampInt(m * std::min(width, kMaxScaled) / n), ClampInt(m * std::min(height, kMaxScaled) / n)};
 }
 
 StackedPreviews StackPreviews(const std::vector<const TaskRecord*>& tasks, const TaskRecord& merged) {
