@@ -198,10 +198,9 @@ void LoopPrinter::Finish() {
     frame_.enableControls();
 }
 
-void LoopPrinter::LoopPrintProc() {
-    LoopEnd end;
+bool LoopPrinter::PrintCopies(bool stateZeroReady, const std::function<bool(int copy)>& prepare) {
     if (Stopped())
-        return;
+        return false;
     const int row = frame_.beginLoop();
     if (LocatingPins* pins = frame_.pins ? frame_.pins() : nullptr) {
         pins->origin1Down = 0;
@@ -210,54 +209,40 @@ void LoopPrinter::LoopPrintProc() {
     LoopPrintCounter = 0;
     for (int i = 0; i < settings_.copies; ++i) {
         ++LoopPrintCounter;
-        if (!WaitReady(false))
-            return;
-        if (i > 0 && settings_.alternateOrigins && !SwitchOrigin())
-            return;
-        if (i > 0 && settings_.waitPins && !WaitPins())
-            return;
+        if (!WaitReady(stateZeroReady) || !prepare(i))
+            return false;
         if (i > 0 && settings_.autoFlash && !FlashAndReturn())
-            return;
+            return false;
         frame_.selectRow(row);
         if (Stopped())
-            return;
+            return false;
         frame_.showCounters(LoopPrintCounter, 0, 0);
         frame_.print();
     }
-    Finish();
+    return true;
+}
+
+void LoopPrinter::LoopPrintProc() {
+    LoopEnd end;
+    const bool done = PrintCopies(false, [this](int i) {
+        if (i > 0 && settings_.alternateOrigins && !SwitchOrigin())
+            return false;
+        return i == 0 || !settings_.waitPins || WaitPins();
+    });
+    if (done)
+        Finish();
 }
 
 void LoopPrinter::LoopPrintFeedProc() {
     LoopEnd end;
-    if (Stopped())
-        return;
-    const int row = frame_.beginLoop();
-    if (LocatingPins* pins = frame_.pins ? frame_.pins() : nullptr) {
-        pins->origin1Down = 0;
-        pins->origin2Down = 0;
-    }
-    LoopPrintCounter = 0;
-    for (int i = 0; i < settings_.copies; ++i) {
-        ++LoopPrintCounter;
-        if (!WaitReady(true))
-            return;
-        if (!settings_.offline) {
-            if (i > 0 && !UnloadSheet())
-                return;
-            if (!LoadSheet(i == 0))
-                return;
-        }
-        if (i > 0 && settings_.autoFlash && !FlashAndReturn())
-            return;
-        frame_.selectRow(row);
-        if (Stopped())
-            return;
-        frame_.showCounters(LoopPrintCounter, 0, 0);
-        frame_.print();
-    }
-    if (!WaitReady(true) || !UnloadSheet())
-        return;
-    Finish();
+    const bool done = PrintCopies(true, [this](int i) {
+        if (settings_.offline)
+            return true;
+        return (i == 0 || UnloadSheet()) && LoadSheet(i == 0);
+    });
+    // the last sheet goes out, also without boards
+    if (done && WaitReady(true) && UnloadSheet())
+        Finish();
 }
 
 void LoopPrinter::LoopPrintGroupProc() {

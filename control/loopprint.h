@@ -104,6 +104,8 @@ private:
     void SendCommand(int code, int p1, int p2);
     void SendFeedStep(int pulses);
     void Finish();
+    // The copies of one task: `prepare` runs once the machine is ready, before each copy's print.
+    bool PrintCopies(bool stateZeroReady, const std::function<bool(int copy)>& prepare);
 
     LoopSettings settings_;
     LoopPrintFrame frame_;

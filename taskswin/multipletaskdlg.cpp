@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace taskswin {
 
@@ -32,6 +33,12 @@ constexpr int kHeaderHeight = 30;
 constexpr int kPrintCommand = 32778, kCancelCommand = 32779, kResetCommand = 32784, kReturnCommand = 32870,
               kFlashCommand = 32792;
 constexpr const char* kClearPreview = "EraseBkgnd";
+// Control and a letter: the frame's print, cancel, reset, return and flash.
+constexpr std::pair<int, int> kControlKeys[] = {{Qt::Key_P, kPrintCommand},
+                                                {Qt::Key_C, kCancelCommand},
+                                                {Qt::Key_R, kResetCommand},
+                                                {Qt::Key_B, kReturnCommand},
+                                                {Qt::Key_L, kFlashCommand}};
 
 const std::string& Entry(const std::vector<std::string>& list, int index) {
     static const std::string empty;
@@ -464,25 +471,9 @@ bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event) {
         if (key == Qt::Key_Control) {
             CtrlKeyHeld = true;
         } else if (CtrlKeyHeld) {
-            switch (key) {
-            case Qt::Key_P:
-                run(kPrintCommand);
-                break;
-            case Qt::Key_C:
-                run(kCancelCommand);
-                break;
-            case Qt::Key_R:
-                run(kResetCommand);
-                break;
-            case Qt::Key_B:
-                run(kReturnCommand);
-                break;
-            case Qt::Key_L:
-                run(kFlashCommand);
-                break;
-            default:
-                break;
-            }
+            for (const auto& [letter, command] : kControlKeys)
+                if (key == letter)
+                    run(command);
         }
         if (host_.jogKey)
             host_.jogKey(key, true);

@@ -12,9 +12,9 @@
 #include "taskswin/multipletaskdlg.h"
 #include "taskswin/taskloopsetup.h"
 #include "taskswin/taskview.h"
+#include "tests/app/frame_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
-#include "tests/support/simmachine_fixture.h"
 #include "ui/wait.h"
 
 #include <QComboBox>
@@ -34,47 +34,17 @@ namespace {
 namespace st = machine::state;
 using taskswin::CTaskLoopSetup;
 
-class LoopPrintFrameTest : public testsupport::ParamTest {
+class LoopPrintFrameTest : public testsupport::FrameOnMachineTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        machine::CollisionAlarmFlag = 0;
-        machine::DoorOpenFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        machine::LoopRunningFlag = 0;
-        ParamTest::TearDown();
-    }
-
+    // Two origins; each job hands the machine back to ready shortly after it starts and notes the
+    // origin it printed at, or the group sub-task it printed.
     app::CMainFrame* Start() {
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
-        p.keys["Origin"] = "1";
-        p.keys["OriginPos"] = "100";
-        p.keys["MaxOrigin"] = "0";
-        p.keys["MaxPrintWidth"] = "2000";
-        p.keys["MmPerPulseX"] = "0.01";
+        Printer p = FixedOriginPrinter();
         p.keys["MultiOriginIfSupport"] = "1";
         p.keys["MultioriginIfInUse"] = "1";
         p.keys["OriginPosX02"] = "1000";
         p.keys["RasterRes"] = "720";
-        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
-        p.listKeys["DirectionList"] = "Both&One";
-        p.listKeys["ToTalPassList"] = "4&8";
-        WriteSystemFile({p});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-loop-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = [this](app::CMainFrame& frame) {
+        return StartFrame(p, [this](app::CMainFrame& frame) {
             frame.startPrintThread = [this, &frame](std::unique_ptr<control::PrintStartRecord>,
                                                     control::PrintThreadKind) {
                 auto* list = frame.TaskList();
@@ -88,31 +58,9 @@ protected:
                 QTimer::singleShot(50, &frame, [&frame] { frame.SetMachineState(st::kReady); });
                 return true;
             };
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
-            return nullptr;
-        app::CMainFrame* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
-            return nullptr;
-        return frame;
+        });
     }
 
-    static TaskRecord Record(const std::string& path) {
-        TaskRecord t;
-        t.StateTextId = kTaskReadyTextId;
-        t.FilePath = path;
-        t.ColorCount = 4;
-        t.PixelWidth = 2000;
-        t.LineCount = 100;
-        t.BytesPerLine = 250;
-        t.GreyBits = 1;
-        t.FileXResolution = 720;
-        t.FileYResolution = 600;
-        t.VerticalCopies = t.HorizontalCopies = 1;
-        t.SavedInList = true;
-        return t;
-    }
     TaskRecord FileRecord(const std::string& name) {
         const auto path = folder.Path() / name;
         std::ofstream(path) << name;
@@ -132,9 +80,6 @@ protected:
                                     ms);
     }
 
-    testsupport::SimulatedMachine machine{testsupport::FastMachine()};
-    testsupport::MessageBoxRecorder boxes{platform::MessageAnswer::No};
-    std::unique_ptr<app::CQuillonApp> app_;
     std::vector<std::string> jobs;
 };
 

@@ -188,8 +188,9 @@ TEST_F(TaskLoopSetupTest, ControlsFollowTheSeriesAndTheFeeder) {
             << label;
         EXPECT_EQ(Control<QPushButton>(dialog, CTaskLoopSetup::IDC_MANUAL)->isEnabled(), c.manual) << label;
         EXPECT_FALSE(Control<QPushButton>(dialog, CTaskLoopSetup::IDC_STOP)->isEnabled());
-        if (c.printVer == 2)
+        if (c.printVer == 2) {
             EXPECT_EQ(Control<QComboBox>(dialog, CTaskLoopSetup::IDC_COMBINE_TYPE)->currentIndex(), 1);
+        }
     }
 }
 
