@@ -38,6 +38,8 @@ int FeedPulses(double mm, double mmPerPulseY) {
     if (!(mmPerPulseY > 0) || !std::isfinite(mmPerPulseY))
         return 0;
     const double pulses = mm / mmPerPulseY;
+    if (!(pulses > 0))
+        return 0;
     if (!(pulses < static_cast<double>(std::numeric_limits<int>::max())))
         return std::numeric_limits<int>::max();
     return static_cast<int>(pulses);

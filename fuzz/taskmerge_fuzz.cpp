@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference.LineCount = in.Int();
     task.PixelWidth = in.Int();
     task.LineCount = in.Int();
-    const taskswin::StackSize size =
+    const taskswin::StackSize scaled =
         taskswin::StackedSize(task, in.Int(), in.Int(), reference, in.Int(), in.Int(), factor, count);
-    if (size.width < 0 || size.height < 0)
+    if (scaled.width < 0 || scaled.height < 0)
         std::abort();
 
     // small records, so that the stacked pictures stay small

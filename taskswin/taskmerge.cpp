@@ -158,9 +158,10 @@ StackSize StackedSize(const TaskRecord& task, int pictureWidth, int pictureHeigh
         reference.PixelWidth > 0 ? int64_t{task.PixelWidth} * refWidth / reference.PixelWidth : pictureWidth;
     const int64_t height =
         reference.LineCount > 0 ? int64_t{task.LineCount} * refHeight / reference.LineCount : pictureHeight;
-    // products of damaged sizes saturate; the factor is at most 6
+    // damaged sizes: negative ones count as 0, products saturate; the factor is at most 6
     constexpr int64_t kMaxScaled = std::numeric_limits<int64_t>::max() / 8;
-    return {ClampInt(m * std::min(width, kMaxScaled) / n), ClampInt(m * std::min(height, kMaxScaled) / n)};
+    return {ClampInt(m * std::clamp<int64_t>(width, 0, kMaxScaled) / n),
+            ClampInt(m * std::clamp<int64_t>(height, 0, kMaxScaled) / n)};
 }
 
 StackedPreviews StackPreviews(const std::vector<const TaskRecord*>& tasks, const TaskRecord& merged) {

@@ -206,6 +206,7 @@ TEST_F(LoopPrintTest, FeedPulsesNeedAPositivePulseLength) {
     EXPECT_EQ(control::FeedPulses(75, 0.1), 750);
     EXPECT_EQ(control::FeedPulses(75, 0), 0);
     EXPECT_EQ(control::FeedPulses(75, -1), 0);
+    EXPECT_EQ(control::FeedPulses(-75, 0.1), 0);
     EXPECT_EQ(control::FeedPulses(75, 1e-300), 2147483647);
 }
 

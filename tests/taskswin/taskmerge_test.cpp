@@ -139,6 +139,7 @@ TEST(TaskMergeRules, AspectFactorAndStackSizes) {
     EXPECT_EQ(own.width, 40);
     EXPECT_EQ(own.height, 30);
     EXPECT_EQ(StackedSize(task, 40, 30, ref, 200, 100, 2, 0).width, 0);
+    EXPECT_EQ(StackedSize(task, -40, 30, ref, 200, 100, 2, 2).width, 0);
 }
 
 TEST(TaskMergeRules, MergedRecordTakesTheFirstTasksSettings) {
