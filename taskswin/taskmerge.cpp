@@ -1,5 +1,7 @@
 #include "taskswin/taskmerge.h"
 
+#include "taskswin/taskviewrules.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -118,7 +120,11 @@ std::string MergeNames::PreviewName() const {
 }
 
 std::string MergeNames::MemberPreviewName(const TaskRecord& member) const {
-    return fs::path(member.FilePath).stem().string() + "_" + GroupName(group, r1, r2, "jpg");
+    // the file title: the name without folder (either separator) and without extension
+    std::string title = FileNameOf(member.FilePath);
+    if (const auto dot = title.rfind('.'); dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    return title + "_" + GroupName(group, r1, r2, "jpg");
 }
 
 void DrawMergeNumbers(MergeNames& names) {

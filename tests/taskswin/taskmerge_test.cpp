@@ -142,6 +142,25 @@ TEST(TaskMergeRules, AspectFactorAndStackSizes) {
     EXPECT_EQ(StackedSize(task, -40, 30, ref, 200, 100, 2, 2).width, 0);
 }
 
+TEST(TaskMergeRules, NamesOfTheGroupItsPreviewAndItsMembers) {
+    MergeNames names;
+    names.group = 7;
+    names.r1 = 123;
+    names.r2 = 45;
+    EXPECT_EQ(names.FileName(), "Group0007_12345.prtm");
+    EXPECT_EQ(names.PreviewName(), "Group_12345.jpg");
+    const std::pair<const char*, const char*> members[] = {
+        {"/jobs/cup.prn", "cup_Group0007_12345.jpg"},
+        {"C:\\jobs\\mug.v2.prt", "mug.v2_Group0007_12345.jpg"},
+        {"plain", "plain_Group0007_12345.jpg"},
+    };
+    for (auto [path, preview] : members) {
+        TaskRecord t;
+        t.FilePath = path;
+        EXPECT_EQ(names.MemberPreviewName(t), preview) << path;
+    }
+}
+
 TEST(TaskMergeRules, MergedRecordTakesTheFirstTasksSettings) {
     TaskRecord a, b;
     a.ColorCount = b.ColorCount = 4;
