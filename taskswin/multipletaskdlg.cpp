@@ -263,12 +263,7 @@ void CMultipleTaskDlg::OnGridClick(int row, int column) {
     }
     const int count = static_cast<int>(members_.size());
     if (row < 1 || row > count || column == 0 || column >= kColumns) {
-        if (view_)
-            view_->ShowTaskPreview(view_->List().SelectedRow);
-        ClearGridSelection();
-        selectedRow_ = selectedColumn_ = -1;
-        moveUp_->setEnabled(false);
-        moveDown_->setEnabled(false);
+        LeaveMembers();
     } else {
         ShowMemberPreview(row);
         selectedRow_ = row;
@@ -442,15 +437,19 @@ void CMultipleTaskDlg::ShowMemberPreview(int row) {
         host_.openPreview(kClearPreview, 0);
 }
 
-void CMultipleTaskDlg::OnActivate(bool active) {
-    if (active)
-        return;
+void CMultipleTaskDlg::LeaveMembers() {
     if (view_)
         view_->ShowTaskPreview(view_->List().SelectedRow);
     ClearGridSelection();
     selectedRow_ = selectedColumn_ = -1;
     moveUp_->setEnabled(false);
     moveDown_->setEnabled(false);
+}
+
+void CMultipleTaskDlg::OnActivate(bool active) {
+    if (active)
+        return;
+    LeaveMembers();
     save_->setEnabled(group_ && !GroupPrinting());
 }
 

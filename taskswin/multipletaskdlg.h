@@ -84,6 +84,8 @@ private:
     void ShowMemberPreview(int row);
     void CloseDropDown();
     void ClearGridSelection();
+    // No member selected: the view's own task is shown again and nothing can be moved.
+    void LeaveMembers();
     void SetCell(int row, int column, const std::string& text);
     std::string CellText(int row, int column) const;
     bool GroupPrinting() const;
