@@ -135,4 +135,26 @@ TEST_F(LoopPrintFrameTest, GroupSubTasksWithCopiesTwoNoneAndOnePrintThreeJobs) {
     EXPECT_EQ(list->Members().size(), 3u);
 }
 
+// A loop that waits for the next-print signal ends with the window's close, without a further job.
+TEST_F(LoopPrintFrameTest, CloseEndsALoopWaitingForTheNextSignal) {
+    std::vector<TaskRecord> members = {FileRecord("a.prt"), FileRecord("b.prt")};
+    members[0].GroupCopies = members[1].GroupCopies = 1;
+    TaskRecord group = Record("Group0001_12.prtm");
+    folder.Write("Works/Groups/Group0001_12.prtm", tasks::WriteTaskFile({&members[0], &members[1]}));
+    folder.Write("Works/Tasks.dat", tasks::WriteTaskFile({&group}));
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->Params()->MachineSettings.RVTaskLoopWaitSignal = 1;
+    auto* dialog = OpenLoopDialog(frame);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QComboBox*>(QString::number(CTaskLoopSetup::IDC_COMBINE_TYPE))->setCurrentIndex(0);
+    dialog->OnStart();
+    ASSERT_TRUE(
+        ui::WaitPumpingUntil([&] { return jobs.size() == 1 && frame->MachineState() == st::kReady; }, 10000));
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(machine::LoopRunningFlag, 0);
+    EXPECT_TRUE(dialog->StopAndJoin(0));
+    EXPECT_EQ(jobs.size(), 1u);
+}
+
 } // namespace
