@@ -162,6 +162,8 @@ public:
     // Starts the print thread of a job that the Print command or the continuous group print granted
     // (the machine is in state 10); false when it could not start.
     control::StartPrintThread startPrintThread;
+    // The arrow-key jogging of a key pressed (true) or released, for windows that pass their keys on.
+    std::function<void(int key, bool pressed)> jogKey;
 
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
@@ -215,6 +217,7 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).
     bool AskDoorSignal();

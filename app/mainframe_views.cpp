@@ -7,9 +7,12 @@
 #include "app/quillonview.h"
 #include "control/inkalarm.h"
 #include "machine/flags.h"
+#include "params/paramsave.h"
 #include "taskswin/cutimagedlg.h"
 #include "taskswin/dbsidedlgs.h"
+#include "taskswin/multipletaskdlg.h"
 #include "taskswin/setupcwkwc.h"
+#include "taskswin/taskloopsetup.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -23,6 +26,8 @@ constexpr int kCutPrintCommand = 32912;
 constexpr int kCompositeSetupCommand = 32934;
 constexpr int kDoubleSidedCommand = 32940;
 constexpr int kDuplexAdjustCommand = 32942;
+constexpr int kLoopPrintCommand = 32959;
+constexpr int kTaskPropertiesCommand = 32963;
 
 } // namespace
 
@@ -62,6 +67,10 @@ void CMainFrame::CreateDocumentViews() {
         auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
         if (dialog && dialog->isVisible())
             dialog->RefreshStatus();
+    };
+    taskHost.updateLoopCounters = [this](int total, int subTask, int copies) {
+        if (auto* dialog = findChild<taskswin::CTaskLoopSetup*>())
+            dialog->UpdateLoopCounters(total, subTask, copies);
     };
     auto* tasks = new taskswin::CTaskView(*params_, std::move(taskHost));
     TaskSplitter_->SetPane(1, tasks);
@@ -128,6 +137,60 @@ void CMainFrame::CreateTaskFeatureDialogs() {
         }
         dialog->show();
         dialog->raise();
+    });
+    CreateLoopDialogs();
+}
+
+// The loop-print dialog and the task list dialog: made on first use, then shown again.
+void CMainFrame::CreateLoopDialogs() {
+    SetCommandHandler(kLoopPrintCommand, [this] {
+        auto* dialog = findChild<taskswin::CTaskLoopSetup*>();
+        if (!dialog) {
+            taskswin::LoopSetupHost host;
+            host.machineState = [this] { return MachineState(); };
+            host.sendFrameNotify = [this](int code) { SendFrameNotify(code, 0); };
+            host.runCommand = [this](int command) {
+                // the origin commands are tool-bar boxes: the loop ticks the one it switches to
+                if (command == 32956 || command == 32957)
+                    SetCheck(command, true);
+                RunCommand(command);
+            };
+            host.saveParam = [] { return SaveParam(); };
+            host.device = [this] { return device_.get(); };
+            host.pins = [this]() -> control::LocatingPins* { return monitor_ ? &monitor_->Pins() : nullptr; };
+            dialog = new taskswin::CTaskLoopSetup(*params_, taskList_, std::move(host), this);
+            dialog->setWindowFlag(Qt::Window);
+        }
+        dialog->show();
+        dialog->raise();
+    });
+    threads_.loopPrint.waitEnded = [this](int ms) {
+        auto* dialog = findChild<taskswin::CTaskLoopSetup*>();
+        return !dialog || dialog->StopAndJoin(ms);
+    };
+    SetCommandHandler(kTaskPropertiesCommand, [this] {
+        if (!taskList_)
+            return;
+        auto* dialog = taskList_->TaskListDialog;
+        if (!dialog) {
+            taskswin::TaskListDialogHost host;
+            host.runCommand = [this](int command) { RunCommand(command); };
+            host.jogKey = [this](int key, bool pressed) {
+                if (jogKey)
+                    jogKey(key, pressed);
+            };
+            host.openPreview = [this](const std::string& path, int layer) { doc_->OpenPreview(path, layer); };
+            host.previewLayer = [] { return PreviewLayerFlag.load(); };
+            dialog = new taskswin::CMultipleTaskDlg(taskList_, *params_, std::move(host), this);
+            dialog->setWindowFlag(Qt::Window);
+            taskList_->TaskListDialog = dialog;
+            connect(taskList_, &taskswin::CTaskView::SelectionChanged, dialog,
+                    [this, dialog] { dialog->ShowGroupTasks(taskList_->List().CurrentTask); });
+        }
+        const QRect frame = geometry();
+        dialog->setGeometry(frame.right() - 650, frame.top() + 150, 620, 300);
+        dialog->show();
+        dialog->ShowGroupTasks(taskList_->List().CurrentTask);
     });
 }
 

@@ -36,6 +36,11 @@ inline std::atomic<std::int32_t> InterleavePassNumber{0};
 // Loop printing of a group: set while a group prints, and the index of the sub-task being printed.
 inline std::atomic<std::int32_t> GroupPrintReadyFlag{0};
 inline std::atomic<std::int32_t> GroupSubTaskIndex{0};
+// The sub-task whose copies the loop has just printed, how many, and the index the task list last
+// credited to the group file (-1: none).
+inline std::atomic<std::int32_t> LoopDoneSubTaskIndex{-1};
+inline std::atomic<std::int32_t> LoopDoneSubTaskCopies{0};
+inline std::atomic<std::int32_t> LoopCreditedSubTaskIndex{-1};
 
 // Board alarms as the feedback monitor leaves them.
 inline std::atomic<std::int32_t> MediaOutAlarmFlag{0};

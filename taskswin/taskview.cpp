@@ -6,6 +6,7 @@
 #include "platform/messagebox.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "taskswin/multipletaskdlg.h"
 #include "ui/text.h"
 
 #include <QApplication>
@@ -721,6 +722,8 @@ void CTaskView::RunTaskCommand(int command) {
         return OnDelete();
     case kCmdLayeredPrint:
         return OnLayeredPrint();
+    case kCmdMergeTasks:
+        return OnMergeTasks();
     default:
         return RunFeature(command);
     }
@@ -1090,10 +1093,17 @@ bool CTaskView::WaitGroupPreview(int ms) {
 }
 
 void CTaskView::GroupPreviewProc(TaskRecord group, std::vector<TaskRecord> members) {
+    // at its end the task list dialog may offer its save again
     struct Idle {
-        std::atomic<bool>& flag;
-        ~Idle() { flag = true; }
-    } idle{GroupPreviewIdle};
+        CTaskView* view;
+        ~Idle() {
+            view->GroupPreviewIdle = true;
+            view->PostToGui([view = view] {
+                if (view->TaskListDialog)
+                    view->TaskListDialog->EnableSaveWhenIdle();
+            });
+        }
+    } idle{this};
     // the picture is written only as a preview of the works folder
     const fs::path target = group.PreviewPath;
     if (members.size() < 2 || target.parent_path() != list_.WorksFolder || target.extension() != ".jpg")

@@ -7,6 +7,7 @@
 // print threads call the machine::TaskViewServices setters from their own threads: those hand their
 // work to the user-interface thread, except the resume save, which the list makes from a snapshot.
 
+#include "machine/flags.h"
 #include "machine/services.h"
 #include "tasks/ripfileheader.h"
 #include "tasks/ripread.h"
@@ -29,11 +30,12 @@ struct PrintParam;
 
 namespace taskswin {
 
-// Process-wide, shared with the loop print: the sub-task whose copies have just been printed, how
-// many, and the index last credited to the group file.
-inline std::atomic<int32_t> LoopDoneSubTaskIndex{-1};
-inline std::atomic<int32_t> LoopDoneSubTaskCopies{0};
-inline std::atomic<int32_t> LoopCreditedSubTaskIndex{-1};
+class CMultipleTaskDlg;
+
+// Process-wide, shared with the loop print (machine/flags.h).
+using machine::LoopCreditedSubTaskIndex;
+using machine::LoopDoneSubTaskCopies;
+using machine::LoopDoneSubTaskIndex;
 
 // What the list asks of the document and the main frame; unset entries do nothing.
 struct TaskViewHost {
@@ -139,6 +141,8 @@ public:
     void OnDuplexFineAdjust() { RunFeature(kCmdDuplexFineAdjust); }
     void OnLoopPrintSetup() { RunFeature(kCmdLoopPrintSetup); }
     void OnTaskProperties() { RunFeature(kCmdTaskProperties); }
+    // Merges the selected rows into a new group task with its group file and stacked preview.
+    void OnMergeTasks();
     void OnDelete();
     // The Delete key: deletes the selected task only while the list has the keyboard focus.
     bool OnDeleteKey();
@@ -157,6 +161,8 @@ public:
     bool WaitGroupPreview(int ms);
 
     std::vector<std::unique_ptr<TaskRecord>> GroupPrintCopies;
+    // The task list dialog once it was made; it is refilled when the group changes.
+    CMultipleTaskDlg* TaskListDialog = nullptr;
     std::atomic<bool> GroupPreviewIdle{true};
     double PrintFraction = 0;
     int EditCellRow = -1;

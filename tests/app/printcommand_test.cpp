@@ -13,6 +13,7 @@
 #include "tasks/ripread.h"
 #include "tasks/taskarchive.h"
 #include "taskswin/taskview.h"
+#include "tests/app/frame_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -31,59 +32,18 @@ namespace {
 namespace st = machine::state;
 using platform::MessageAnswer;
 
-class PrintCommandTest : public testsupport::ParamTest {
+class PrintCommandTest : public testsupport::FrameOnMachineTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        machine::CollisionAlarmFlag = 0;
-        machine::DoorOpenFlag = 0;
-        machine::PrintAcceptedFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
-
     // A ready machine printing from a fixed origin at 100 mm; the print thread is the test's.
     app::CMainFrame* Start() {
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
-        p.keys["Origin"] = "1";
-        p.keys["OriginPos"] = "100";
-        p.keys["MaxOrigin"] = "0";
-        p.keys["MaxPrintWidth"] = "2000";
-        p.keys["MmPerPulseX"] = "0.01";
-        // the print choices a saved task indexes
-        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
-        p.listKeys["DirectionList"] = "Both&One";
-        p.listKeys["ToTalPassList"] = "4&8";
-        WriteSystemFile({p});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-print-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = [this](app::CMainFrame& frame) {
+        return StartFrame(FixedOriginPrinter(), [this](app::CMainFrame& frame) {
             frame.startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
                                             control::PrintThreadKind kind) {
                 kinds.push_back(kind);
                 starts.push_back(record->XStartPosition);
                 return threadStarts;
             };
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
-            return nullptr;
-        app::CMainFrame* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
-            return nullptr;
-        return frame;
+        });
     }
 
     // A saved group of two sub-tasks whose files lie in the program folder.
@@ -99,22 +59,6 @@ protected:
         folder.Write("Works/Groups/Group0001_12.prtm", tasks::WriteTaskFile({&subs[0], &subs[1]}));
         folder.Write("Works/Tasks.dat", tasks::WriteTaskFile({&group}));
     }
-    static TaskRecord Record(const std::string& path) {
-        TaskRecord t;
-        t.StateTextId = kTaskReadyTextId;
-        t.FilePath = path;
-        t.ColorCount = 4;
-        t.PixelWidth = 2000;
-        t.LineCount = 100;
-        t.BytesPerLine = 250;
-        t.GreyBits = 1;
-        t.FileXResolution = 720;
-        t.FileYResolution = 600;
-        t.VerticalCopies = t.HorizontalCopies = 1;
-        t.SavedInList = true;
-        return t;
-    }
-
     // A task of `colours` colours whose file lies in the program folder, selected in the list.
     TaskRecord* AddTask(app::CMainFrame* frame, int colours = 4) {
         const auto path = folder.Path() / "job.prt";
@@ -141,9 +85,6 @@ protected:
         return texts;
     }
 
-    testsupport::SimulatedMachine machine{testsupport::FastMachine()};
-    testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
-    std::unique_ptr<app::CQuillonApp> app_;
     std::vector<std::int32_t> starts;
     std::vector<control::PrintThreadKind> kinds;
     bool threadStarts = true;
