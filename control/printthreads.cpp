@@ -159,7 +159,7 @@ PrintThreads::WaitEnd PrintThreads::WaitForBoards(machine::ReplyEvent& event, co
             return WaitEnd::MachineLost;
         }
         if (waited >= hooks_.endReportLimitMs) {
-            Log(std::string("print thread: no ") + what + " within " +
+            Log(std::string("print thread: ") + what + " did not come within " +
                 std::to_string(hooks_.endReportLimitMs) + " ms; the end of the job goes on");
             return WaitEnd::TimedOut;
         }

@@ -104,8 +104,16 @@ TEST(UvLampRules, SegmentCountAndShutterCodes) {
         int mode, interval;
         std::uint8_t code;
     };
-    for (const Case& c : {Case{1, 0, 2}, {2, 0, 0}, {3, 0, 3}, {4, 0, 4}, {5, 3, 7}, {5, 10, 14}, {5, 11, 5},
-                          {5, 0, 5}, {0, 0, 1}, {6, 0, 1}})
+    for (const Case& c : {Case{1, 0, 2},
+                          {2, 0, 0},
+                          {3, 0, 3},
+                          {4, 0, 4},
+                          {5, 3, 7},
+                          {5, 10, 14},
+                          {5, 11, 5},
+                          {5, 0, 5},
+                          {0, 0, 1},
+                          {6, 0, 1}})
         EXPECT_EQ(control::GetLightDoorCode(c.mode, c.interval), c.code) << c.mode << " " << c.interval;
 }
 
@@ -127,8 +135,9 @@ TEST_F(UvLampTest, FullSetUpSendsSwitchesThenOnePowerForEqualListsAndGuardsShort
     s.SegUVPowerList_L = {50, 50, 50, 50};
     s.SegUVPowerList_R = {10, 20};
     Lamps().SendUvLampSegments(0, nullptr, machine::kUvLampWithPowers);
-    EXPECT_EQ(device.Sent(), (std::vector<std::string>{"3665 [ 0 13 0 0 0 0 0 0 ]", "3665 [ 1 2 0 0 0 0 0 0 ]",
-                                                       "3666 0 255 50", "3666 1 0 10", "3666 1 1 20"}));
+    EXPECT_EQ(device.Sent(),
+              (std::vector<std::string>{"3665 [ 0 13 0 0 0 0 0 0 ]", "3665 [ 1 2 0 0 0 0 0 0 ]",
+                                        "3666 0 255 50", "3666 1 0 10", "3666 1 1 20"}));
     EXPECT_EQ(sleeps, (std::vector<int>{5, 5}));
 
     device.Clear();
@@ -159,8 +168,9 @@ TEST_F(UvLampTest, PassesLightOnlyTheSegmentsOverTheJob) {
 
     lamps.SendUvLampSegments(1000, &task, machine::kUvLampAdvance); // at 15 mm: segments 0 and 1
     lamps.SendUvLampSegments(3000, &task, machine::kUvLampAdvance); // at 45 mm: 1 to 4; 0 is behind the job
-    EXPECT_EQ(device.Sent(), (std::vector<std::string>{"3665 [ 0 3 0 0 0 0 0 0 ]", "3665 [ 1 0 0 0 0 0 0 0 ]",
-                                                       "3665 [ 0 30 0 0 0 0 0 0 ]", "3665 [ 1 0 0 0 0 0 0 0 ]"}));
+    EXPECT_EQ(device.Sent(),
+              (std::vector<std::string>{"3665 [ 0 3 0 0 0 0 0 0 ]", "3665 [ 1 0 0 0 0 0 0 0 ]",
+                                        "3665 [ 0 30 0 0 0 0 0 0 ]", "3665 [ 1 0 0 0 0 0 0 0 ]"}));
 }
 
 TEST_F(UvLampTest, ZeroSegmentLengthSendsNothing) {
@@ -204,8 +214,8 @@ TEST_F(UvLampTest, SetUpSendsGeometryShutterDistancesAndLevels) {
     m.UVMarginRight = 3;
     m.UVLedCtrlType = 9;
     Lamps().SendUvLampSetup();
-    EXPECT_EQ(device.Sent(), (std::vector<std::string>{"3660 10000", "3661 5000", "3662 200 300", "3548 3",
-                                                       "3550 6 0 0"}));
+    EXPECT_EQ(device.Sent(),
+              (std::vector<std::string>{"3660 10000", "3661 5000", "3662 200 300", "3548 3", "3550 6 0 0"}));
 }
 
 TEST_F(UvLampTest, LevelsBeforeAPrintOnPacketBoards) {
@@ -221,8 +231,22 @@ TEST_F(UvLampTest, LevelsBeforeAPrintOnPacketBoards) {
         {"lamps off", 1, 80, 60, 0, 0, {"3551"}, {}},
         {"nothing remembered takes the report", 1, 0, 0, 30, 40, {"3551"}, {}},
         {"newer boards set the remembered powers", 1, 80, 60, 30, 40, {"3551", "3550 2 60 80"}, {}},
-        {"older boards go through full power", 0, 80, 30, 30, 40, {"3551", "3550 2 30 100", "3550 2 30 80"}, {1500}},
-        {"a lamp that is off is not driven up", 0, 80, 60, 0, 40, {"3551", "3550 2 0 100", "3550 2 60 80"}, {1500}},
+        {"older boards go through full power",
+         0,
+         80,
+         30,
+         30,
+         40,
+         {"3551", "3550 2 30 100", "3550 2 30 80"},
+         {1500}},
+        {"a lamp that is off is not driven up",
+         0,
+         80,
+         60,
+         0,
+         40,
+         {"3551", "3550 2 0 100", "3550 2 60 80"},
+         {1500}},
     };
     for (const Case& c : cases) {
         device.Clear();
