@@ -3,6 +3,7 @@
 
 #include "app/mainframe.h"
 
+#include "control/feedcorrection.h"
 #include "engine/print.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
@@ -55,7 +56,7 @@ void CMainFrame::SendUvLampSegments(int feed, const TaskRecord* task, int mode) 
 }
 
 void CMainFrame::ApplyFeedCorrection(std::int32_t& pulses) {
-    feedCorrection_.Apply(pulses, *PrintParamSnapshot());
+    control::ApplyFeedCorrection(pulses, *PrintParamSnapshot());
 }
 
 void CMainFrame::PumpMessages() {
@@ -99,17 +100,21 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
 // Called once the task list exists (frame creation).
 void CMainFrame::SetUpPrinting() {
     printThreads_ = std::make_unique<control::PrintThreads>(MakePrintThreadHooks());
-    startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
-                              control::PrintThreadKind kind) {
-        return StartPrintThread(std::move(record), kind);
-    };
-    sendUvLampSetup = [this] { lamps_.SendUvLampSetup(); };
-    threads_.lampTimerTick = [this](int timerId) {
-        if (timerId == 1001)
-            lamps_.UvLampIdleTimerProcV3();
-        else
-            lamps_.UvLampIdleTimerProc();
-    };
+    // hooks a caller installed before creation stay
+    if (!startPrintThread)
+        startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
+                                  control::PrintThreadKind kind) {
+            return StartPrintThread(std::move(record), kind);
+        };
+    if (!sendUvLampSetup)
+        sendUvLampSetup = [this] { lamps_.SendUvLampSetup(); };
+    if (!threads_.lampTimerTick)
+        threads_.lampTimerTick = [this](int timerId) {
+            if (timerId == 1001)
+                lamps_.UvLampIdleTimerProcV3();
+            else
+                lamps_.UvLampIdleTimerProc();
+        };
 }
 
 bool CMainFrame::LaunchPrintThread(

@@ -148,6 +148,7 @@ int CMainFrame::OnCreate() {
     params_ = GetPrintParam();
     if (!params_)
         return -1;
+    CreatePrintCommand();
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();

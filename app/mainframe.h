@@ -10,8 +10,11 @@
 #include "control/feedbackmonitor.h"
 #include "control/feedcorrection.h"
 #include "control/machinecommands.h"
+#include "control/maintenance.h"
+#include "control/preprint.h"
 #include "control/printstart.h"
 #include "control/printthreads.h"
+#include "control/taskvalidation.h"
 #include "control/uvlamps.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
@@ -37,6 +40,7 @@ class QMenu;
 class QToolBar;
 class QToolBox;
 struct PrintParam;
+struct TaskRecord;
 
 namespace platform {
 class AutoResetEvent;
@@ -122,6 +126,17 @@ public:
     void LoadShortcutLabels();
     int ShortcutFolder = 0;
 
+    // The Print command (32778): the checks, the start position, the pre-print steps and the print thread.
+    void OnPrint();
+    // Notification 1451: a whole group task in continuous loop mode.
+    void StartContinuousPrint();
+    // The task checks with the frame's media measurement (made by OnCreate).
+    control::TaskValidator& Validator() { return *validator_; }
+    control::PrePrintSteps& PrePrint() { return *prePrint_; }
+    control::MaintenanceSequences& Maintenance() { return *maintenance_; }
+    // The state-21 wait of the print start: the boards stop flashing within this time.
+    static constexpr int kFlashStopWaitMs = 10000;
+
     // The machine commands (Cancel, Pause, Continue, Reset, Flash, Return, purge, queries).
     control::MachineCommands& Commands() { return *commands_; }
     void Reconnect();
@@ -146,6 +161,10 @@ public:
     std::function<void(const control::InkLevels&)> setInkLevels;
     std::function<void(const control::InkLevels&)> setInkLevels2;
     std::function<void()> sendUvLampSetup;
+    // The layered job's task while it runs (LaminationRunningFlag set); null when there is none.
+    std::function<TaskRecord*()> laminationJobTask;
+    // The composite set-up of a task that needs a second file: true when it was confirmed.
+    std::function<bool(TaskRecord* task)> runCompositeSetup;
     // Starts the print thread of a job that the Print command or the continuous group print granted
     // (the machine is in state 10); false when it could not start.
     control::StartPrintThread startPrintThread;
@@ -169,12 +188,11 @@ public:
     int PassCommandsSent() override { return passCommandsSent_; }
     void PumpMessages() override;
 
-    // The UV lamps (segments, set-up, levels, idle switch-off) and the flat bed's feed correction.
+    // The UV lamps: segments, set-up, levels, idle switch-off.
     void SendUvLampSetup() { lamps_.SendUvLampSetup(); }
     void ApplyUvLampLevels() { lamps_.ApplyUvLampLevels(); }
     void DimUvLamps() { lamps_.DimUvLamps(); }
     control::UvLampControl& Lamps() { return lamps_; }
-    control::FeedCorrection& FeedCorrectionState() { return feedCorrection_; }
 
     // The print threads. `createPrintEngine` makes the engine of a job (the task-list engine, or the
     // raster-stream engine of the stream print); StartPrintThread is what `startPrintThread` runs. One
@@ -242,6 +260,13 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    void CreatePrintCommand();
+    // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).
+    bool AskDoorSignal();
+    bool LeaveIdleFlashing();
+    bool SecondFileReady(TaskRecord& task);
+    void BackToReady();
+    bool StartPrintJob(std::int32_t xStart, control::PrintThreadKind kind, TaskRecord* printing);
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;
@@ -253,12 +278,14 @@ private:
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
     control::UvLampControl lamps_{MakeLampHooks()};
-    control::FeedCorrection feedCorrection_;
     std::atomic<int> passCommandsSent_{0};
     std::unique_ptr<control::PrintThreads> printThreads_;
     std::thread printThread_;
     std::atomic<bool> printThreadDone_{true};
     std::atomic<engine::CPrint*> ripStreamJob_{nullptr};
+    std::unique_ptr<control::TaskValidator> validator_;
+    std::unique_ptr<control::PrePrintSteps> prePrint_;
+    std::unique_ptr<control::MaintenanceSequences> maintenance_;
     std::thread feedbackThread_;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;

@@ -23,28 +23,7 @@ double Fraction(double mm) {
 
 } // namespace
 
-void FeedCorrection::Reset() {
-    std::lock_guard lock(mutex_);
-    start_ = 0;
-    applied_ = 0;
-}
-
-void FeedCorrection::SetStart(double mm) {
-    std::lock_guard lock(mutex_);
-    start_ = mm;
-}
-
-double FeedCorrection::Start() const {
-    std::lock_guard lock(mutex_);
-    return start_;
-}
-
-double FeedCorrection::Applied() const {
-    std::lock_guard lock(mutex_);
-    return applied_;
-}
-
-void FeedCorrection::Apply(std::int32_t& pulses, const PrintParam& param) {
+void ApplyFeedCorrection(std::int32_t& pulses, const PrintParam& param, FeedCorrectionState& state) {
     const auto& table = param.MachineSettings.Calibration.StepForWholeFlat;
     const double perPulse = GetAdjustedMmPerPulseY(param);
     if (table.empty() || !(perPulse > 0) || pulses <= 0)
@@ -52,17 +31,17 @@ void FeedCorrection::Apply(std::int32_t& pulses, const PrintParam& param) {
     const double d = pulses * perPulse;
     double a = 0;
     double b = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (param.ReversePrintFlag == 0) {
-            a = start_ + applied_;
-            b = a + d;
-        } else {
-            b = std::max(start_ - applied_, 0.0);
-            a = std::max(start_ - applied_ - d, 0.0);
-        }
-        applied_ += d;
+    // Only the pass monitor's thread advances the state while a job runs.
+    const double start = state.StartMm;
+    const double fed = state.FedMm;
+    if (param.ReversePrintFlag == 0) {
+        a = start + fed;
+        b = a + d;
+    } else {
+        b = std::max(start - fed, 0.0);
+        a = std::max(start - fed - d, 0.0);
     }
+    state.FedMm = fed + d;
     const int cells = static_cast<int>(table.size());
     const int i = CellOf(a, cells);
     const int j = CellOf(b, cells);

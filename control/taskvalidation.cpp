@@ -51,6 +51,25 @@ bool InRange(double v, double low, double high) {
 
 } // namespace
 
+int JobLines(const TaskRecord& task, double fraction, int ratio, double realResolution, int gap) {
+    const double copies = task.VerticalCopies;
+    double lines = std::trunc(task.LineCount * fraction);
+    if (copies >= 2)
+        lines = std::trunc(task.LineCount * fraction * copies) +
+                std::trunc(ratio * realResolution * gap / 25.4 * (copies - 1));
+    if (!(lines > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return lines < std::numeric_limits<int>::max() ? static_cast<int>(lines)
+                                                   : std::numeric_limits<int>::max();
+}
+
+int ResolutionRatio(const PrintParam& param, int yResolution) {
+    const int printer = param.MachineSettings.PrinterResolution;
+    if (printer <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(yResolution) / printer + 0.5);
+}
+
 TaskValidator::TaskValidator(PrintParam& param, ValidationHooks hooks)
     : param_(param), hooks_(std::move(hooks)) {}
 
@@ -81,10 +100,7 @@ bool TaskValidator::MeasureMediaEdge(double& edgeMm, std::int32_t& pulses) {
 }
 
 int TaskValidator::ResolutionRatio(const TaskRecord& task) const {
-    const int printer = param_.MachineSettings.PrinterResolution;
-    if (printer <= 0)
-        return 0;
-    return static_cast<int>(static_cast<double>(task.PrintYResolution) / printer + 0.5);
+    return control::ResolutionRatio(param_, task.PrintYResolution);
 }
 
 bool TaskValidator::LinesToMm(int lines, const TaskRecord& task, double& mm) const {
@@ -283,6 +299,8 @@ bool TaskValidator::CheckPrintLength(int lines, const TaskRecord& task) {
     if (hooks_.resetFeedCorrection)
         hooks_.resetFeedCorrection();
     JobStartMm = start;
+    if (hooks_.jobStart)
+        hooks_.jobStart(start);
     return accepted;
 }
 
@@ -319,6 +337,8 @@ bool TaskValidator::CheckPrintLengthMultiOrigin(int lines, const TaskRecord& tas
         if (hooks_.resetFeedCorrection)
             hooks_.resetFeedCorrection();
         JobStartMm = start;
+        if (hooks_.jobStart)
+            hooks_.jobStart(start);
     }
     return accepted;
 }
@@ -349,23 +369,6 @@ bool TaskValidator::ColourCountMatches(const TaskRecord& task, bool shortForm) c
     return t == c + 2;
 }
 
-namespace {
-
-// The job length in lines of all vertical copies and the gaps between them, held to the range of a
-// line count.
-int JobLines(const TaskRecord& task, double fraction, int ratio, double realResolution, int gap) {
-    const double copies = task.VerticalCopies;
-    double lines = std::trunc(task.LineCount * fraction);
-    if (copies >= 2)
-        lines = std::trunc(task.LineCount * fraction * copies) +
-                std::trunc(ratio * realResolution * gap / 25.4 * (copies - 1));
-    if (!(lines > std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return lines < std::numeric_limits<int>::max() ? static_cast<int>(lines)
-                                                   : std::numeric_limits<int>::max();
-}
-
-} // namespace
 
 bool TaskValidator::FileCopiesAndCover(const TaskRecord& task) const {
     const auto& m = param_.MachineSettings;

@@ -21,6 +21,13 @@ struct BoardReplyState;
 
 namespace control {
 
+// The job length in lines: the lines of `fraction` of the image, and with two or more vertical copies
+// those of every copy and the task gaps between them (`ratio` and `realResolution` turn the gap into
+// lines). Held to the int range.
+int JobLines(const TaskRecord& task, double fraction, int ratio, double realResolution, int gap);
+// int(Y resolution / PrinterResolution + 0.5); 0 without a printer resolution.
+int ResolutionRatio(const PrintParam& param, int yResolution);
+
 struct ValidationHooks {
     std::function<device::CZorVanDeviceInterface*()> device{};
     // The wait on the reply event; empty: the event's own wait.
@@ -37,6 +44,8 @@ struct ValidationHooks {
     std::function<void(std::uint8_t state, std::uint16_t text)> setState{};
     // Clears the feed-correction state before a job.
     std::function<void()> resetFeedCorrection{};
+    // Keeps the job's start on the feed axis (mm) for the feed correction of its passes.
+    std::function<void(double startMm)> jobStart{};
 };
 
 class TaskValidator {

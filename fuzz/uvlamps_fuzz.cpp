@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lamps.UvLampIdleTimerProc();
     lamps.UvLampIdleTimerProcV3();
     lamps.SendUvLampSegments(0, &task, -1);
-    control::FeedCorrection correction;
-    correction.SetStart(in.Int() / 10.0);
+    control::FeedCorrectionState correction;
+    correction.StartMm = in.Int() / 10.0;
     while (in.size > 0) {
         std::int32_t feed = in.Int();
         lamps.SendUvLampSegments(feed, &task, 0);
-        correction.Apply(feed, *param);
+        control::ApplyFeedCorrection(feed, *param, correction);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tasks/taskrecord.h"
 
+#include <chrono>
 #include <filesystem>
 
 std::string PreviewSibling(const std::string& previewPath, const std::string& suffix) {
@@ -29,4 +30,22 @@ TaskRecord CopyTaskRecord(const TaskRecord& source) {
     copy.GroupFilePath.clear();
     copy.FileStatus.LastAccessTime = 0;
     return copy;
+}
+
+FileStatusRecord ReadFileStatus(const std::string& path) {
+    namespace fs = std::filesystem;
+    FileStatusRecord status;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec)
+        status.Size = size;
+    const auto written = fs::last_write_time(path, ec);
+    if (!ec) {
+        // the clocks' own conversion: two reads of an unchanged file give the same second
+        const auto system = std::chrono::time_point_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(written));
+        status.LastWriteTime = system.time_since_epoch().count();
+        status.CreationTime = status.LastWriteTime;
+    }
+    return status;
 }

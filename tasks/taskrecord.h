@@ -79,6 +79,10 @@ struct TaskRecord {
     void DeletePreviews() const;
 };
 
+// The size and times of the file at `path` as the task keeps them (no name); zeros where the file system
+// gives none. The file system keeps no creation time here: the last write stands for it.
+FileStatusRecord ReadFileStatus(const std::string& path);
+
 // The copy used for the print copies of group sub-tasks, group previews and merging: every field but the
 // progress of the original. The copy is not resumed, counts as saved, has printed nothing and belongs to
 // no group file.

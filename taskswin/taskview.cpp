@@ -906,19 +906,7 @@ TaskRecord NewTask(const PrintParam& settings) {
 }
 
 FileStatusRecord StatusOf(const std::string& path) {
-    FileStatusRecord status;
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec)
-        status.Size = size;
-    const auto written = fs::last_write_time(path, ec);
-    if (!ec) {
-        const auto system = std::chrono::time_point_cast<std::chrono::seconds>(
-            written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
-        status.LastWriteTime = system.time_since_epoch().count();
-        // the file system keeps no creation time here; the last write stands for it
-        status.CreationTime = status.LastWriteTime;
-    }
+    FileStatusRecord status = ReadFileStatus(path);
     status.FullName = FileNameOf(path);
     return status;
 }

@@ -38,43 +38,39 @@ TEST(FeedCorrection, AddsTheCorrectionOfTheStretchEachStepCovers) {
     for (const Case& c : cases) {
         auto p = Bed(c.table);
         p->ReversePrintFlag = c.reverse;
-        control::FeedCorrection correction;
-        correction.Reset();
-        correction.SetStart(c.start);
+        control::FeedCorrectionState state;
+        state.StartMm = c.start;
         std::int32_t pulses = c.pulses;
-        correction.Apply(pulses, *p);
+        control::ApplyFeedCorrection(pulses, *p, state);
         EXPECT_EQ(pulses, c.corrected) << c.name;
     }
 }
 
 TEST(FeedCorrection, StepsFollowOneAnotherFromTheStart) {
     auto p = Bed({0.1, 0.2, 0.3});
-    control::FeedCorrection correction;
-    correction.SetStart(0);
+    control::ResetFeedCorrection();
     std::int32_t first = 1000;
     std::int32_t second = 1000;
-    correction.Apply(first, *p);  // cell 0
-    correction.Apply(second, *p); // cell 1
+    control::ApplyFeedCorrection(first, *p);  // cell 0
+    control::ApplyFeedCorrection(second, *p); // cell 1
     EXPECT_EQ(first, 1010);
     EXPECT_EQ(second, 1020);
-    EXPECT_DOUBLE_EQ(correction.Applied(), 20);
-    correction.Reset();
-    EXPECT_EQ(correction.Applied(), 0);
-    EXPECT_EQ(correction.Start(), 0);
+    EXPECT_DOUBLE_EQ(control::FeedCorrection.FedMm, 20);
+    control::ResetFeedCorrection();
 }
 
 TEST(FeedCorrection, UnusablePulseSizeChangesNothing) {
     for (double size : {0.0, -0.01}) {
         auto p = Bed({0.1}, size);
-        control::FeedCorrection correction;
+        control::FeedCorrectionState state;
         std::int32_t pulses = 1000;
-        correction.Apply(pulses, *p);
+        control::ApplyFeedCorrection(pulses, *p, state);
         EXPECT_EQ(pulses, 1000);
     }
     auto p = Bed({1e12});
-    control::FeedCorrection correction;
+    control::FeedCorrectionState state;
     std::int32_t pulses = 1000;
-    correction.Apply(pulses, *p);
+    control::ApplyFeedCorrection(pulses, *p, state);
     EXPECT_EQ(pulses, std::numeric_limits<std::int32_t>::max());
 }
 
