@@ -5,6 +5,7 @@
 
 #include "control/feedcorrection.h"
 #include "engine/print.h"
+#include "engine/taskengine.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -101,6 +102,15 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
 void CMainFrame::SetUpPrinting() {
     printThreads_ = std::make_unique<control::PrintThreads>(MakePrintThreadHooks());
     // hooks a caller installed before creation stay
+    if (!createPrintEngine)
+        createPrintEngine = [](const control::PrintEngineRequest& r,
+                               const PrintParam& param) -> std::unique_ptr<engine::CPrint> {
+            // the raster-stream engine comes with the stream link
+            if (r.kind != control::PrintEngineRequest::Kind::TaskFile)
+                return nullptr;
+            return engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0, r.continuousGroup,
+                                            param);
+        };
     if (!startPrintThread)
         startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
                                   control::PrintThreadKind kind) {

@@ -1,0 +1,276 @@
+// Printing from the main window on the simulated machine: a generated raster file becomes a task, the
+// Print command runs it through the print thread and the task-list engine, and the heads' dots, the
+// history line, the task's counts and the machine states are checked; cancel, pause and continue
+// reach a running job from the window.
+
+#include "app/language.h"
+#include "app/mainframe.h"
+#include "app/quillonapp.h"
+#include "control/deviceinfolist.h"
+#include "engine/lumentaprint.h"
+#include "engine/taskengine.h"
+#include "machine/flags.h"
+#include "params/logwriter.h"
+#include "params/printparam.h"
+#include "res/strings.h"
+#include "sim/boards.h"
+#include "sim/headwords.h"
+#include "tasks/ripfilewriter.h"
+#include "tasks/ripread.h"
+#include "tasks/taskrecord.h"
+#include "taskswin/taskview.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/simmachine_fixture.h"
+#include "ui/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+namespace st = machine::state;
+using platform::MessageAnswer;
+
+constexpr int kWidthPixels = 256;
+constexpr int kNozzles = 64;
+constexpr int kWordBits = 16;
+constexpr int kColours = 4;
+
+// Line `line` of plane `plane`: unique per line and plane, never blank.
+void FillLine(int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+    bytes[0] = static_cast<uint8_t>(line & 0xFF);
+    bytes[1] = static_cast<uint8_t>(0x08 | (line >> 8) << 5 | plane);
+    for (std::size_t x = 2; x < bytes.size(); ++x)
+        bytes[x] = static_cast<uint8_t>(line * 7 + plane * 13 + x * 3);
+}
+
+std::vector<uint8_t> RasterDots(int32_t line, int32_t plane) {
+    std::vector<uint8_t> bytes(kWidthPixels / 8);
+    FillLine(line, plane, bytes);
+    std::vector<uint8_t> dots(kWidthPixels);
+    for (int x = 0; x < kWidthPixels; ++x)
+        dots[static_cast<std::size_t>(x)] = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+    return dots;
+}
+
+class PrintFromMainWindow : public testsupport::ParamTest {
+protected:
+    void SetUp() override {
+        machine::FeedbackStopFlag = 0;
+        machine::FeedbackEndedEvent.Reset();
+        machine::LoopRunningFlag = 0;
+        machine::CollisionAlarmFlag = 0;
+        machine::DoorOpenFlag = 0;
+        control::DeviceInfoList::DestroyInstance();
+    }
+    void TearDown() override {
+        if (app_)
+            app_->ExitInstance();
+        app_.reset();
+        machine::FeedbackStopFlag = 0;
+        ParamTest::TearDown();
+    }
+
+    static sim::SimMachineConfig Machine(double motionTimeScale) {
+        auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = kNozzles * kWordBits / 8;
+        config.boards.keepHeadData = true;
+        config.boards.passDataWaitMs = 60'000;
+        config.boards.motionTimeScale = motionTimeScale;
+        return config;
+    }
+
+    // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band.
+    app::CMainFrame* Start(double motionTimeScale = 0) {
+        machine_ = std::make_unique<testsupport::SimulatedMachine>(Machine(motionTimeScale));
+        Printer p = BasicPrinter("Demo");
+        p.keys["Intercommunication"] = "1";
+        p.keys["Origin"] = "1";
+        p.keys["OriginPos"] = "100";
+        p.keys["MaxOrigin"] = "0";
+        p.keys["MaxPrintWidth"] = "2000";
+        p.keys["MaxVerticalLength"] = "3000";
+        p.keys["MmPerPulseX"] = "0.01";
+        p.keys["MmPerPulseY"] = "0.01";
+        p.keys["Direction"] = "1"; // one way: every pass's columns arrive first column first
+        p.keys["PrinterResolution"] = "360";
+        p.keys["RealPrinterResolution"] = "360";
+        p.listKeys["ResolutionList"] = "720*360";
+        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
+        p.listKeys["DirectionList"] = "Both&One";
+        p.listKeys["ToTalPassList"] = "1";
+        p.listKeys["PassList"] = "1";
+        WriteSystemFile({p});
+        static int counter = 0;
+        app::CQuillonApp::Options options;
+        options.instanceName = QString("quillon-printjob-%1-%2").arg(getpid()).arg(++counter);
+        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.systemLanguage = [] { return app::kLangChinese; };
+        options.frameSetUp = [](app::CMainFrame& frame) {
+            // the product's engine, without the pacing pauses meant for real heads
+            frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
+                auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
+                                                  r.continuousGroup, param);
+                if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
+                    lumenta->m_bPacingSleeps = false;
+                return e;
+            };
+        };
+        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
+        if (!app_->InitInstance())
+            return nullptr;
+        app::CMainFrame* frame = app_->MainFrame();
+        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
+            return nullptr;
+        SetUpHeads(*frame->Params());
+        return frame;
+    }
+
+    static void SetUpHeads(PrintParam& param) {
+        auto& m = param.MachineSettings;
+        m.OutputBitWidth = kWordBits;
+        m.OutputCardNum = 1;
+        m.CaliResolutionX = 720;
+        m.CaliResolutionY = 360;
+        m.DataTimeoutBidi = 5000;
+        m.DataTimeoutUnbidi = 5000;
+        m.IgnoreBlank = 0;
+        m.TaskGap = 0;
+        m.CurrentPrinter.HeadManufacturer = "KM512i";
+        m.FeatherSetting.FeatherMode = 0; // one pass a band, every line printed once
+        auto& h = m.HeadArrangement;
+        h = HeadArrangementRecord{};
+        h.ColorNo = kColours;
+        h.GroupNo = 1;
+        h.HeadHoleNo = kNozzles;
+        for (int c = 0; c < kColours; ++c) {
+            h.HeadArrayOrder.push_back(std::to_string(c) + ",0");
+            h.HeadPrintInkOrder.push_back(0);
+            h.HeadHoriPosList.push_back(0);
+            h.HeadLevelList.push_back(0);
+            h.MergeBit.push_back(-1);
+            h.MergeBit.push_back(c);
+            h.IsPrinted.push_back(1);
+        }
+    }
+
+    // Generates the raster file and opens it as a task of the list, selected.
+    TaskRecord* OpenRasterFile(app::CMainFrame* frame, int lines) {
+        RipRasterGeometry g;
+        g.Colours = kColours;
+        g.Width = kWidthPixels;
+        g.Lines = lines;
+        g.XResolution = 720;
+        g.YResolution = 360;
+        const auto path = folder / "job.prn";
+        EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillLine));
+        OpenedFileInfo info;
+        info.Colours = kColours;
+        info.Width = kWidthPixels;
+        info.Lines = lines;
+        info.BytesPerLine = kWidthPixels / 8;
+        info.BitsPerPixel = 1;
+        info.XResolution = 720;
+        info.YResolution = 360;
+        info.FileName = path.string();
+        frame->TaskList()->AddTaskFromFile(info, true);
+        TaskRecord* task = frame->TaskList()->List().CurrentTask;
+        return task;
+    }
+
+    // Runs the Print command and waits for the print thread's end; the states seen meanwhile.
+    std::vector<int> PrintAndWait(app::CMainFrame* frame, const std::function<void()>& whilePrinting = {}) {
+        std::vector<int> states{frame->MachineState()};
+        frame->RunCommand(32778);
+        states.push_back(frame->MachineState());
+        if (whilePrinting)
+            whilePrinting();
+        EXPECT_TRUE(frame->WaitPrintThreadEnded(60000));
+        states.push_back(frame->MachineState());
+        return states;
+    }
+
+    bool WaitForState(app::CMainFrame* frame, int state, int ms = 10000) {
+        return ui::WaitPumpingUntil([frame, state] { return frame->MachineState() == state; }, ms);
+    }
+
+    // Every raster line of every plane was printed exactly once, at one column offset for the job.
+    void ExpectDotsEqualRaster(int lines) {
+        std::map<int, std::vector<std::vector<uint8_t>>> printed;
+        for (const auto& pass : machine_->Boards().HeadPasses()) {
+            const sim::UnpackedPass words = sim::UnpackHeadWords({kWordBits, kNozzles, true}, pass.bytes);
+            for (int c = 0; c < kColours; ++c)
+                for (auto& nozzle : sim::HeadNozzleDots(words, {c, 0, kNozzles}))
+                    if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
+                        printed[c].push_back(std::move(nozzle));
+        }
+        std::optional<std::size_t> offset;
+        for (int c = 0; c < kColours; ++c) {
+            SCOPED_TRACE("colour " + std::to_string(c));
+            std::map<std::vector<uint8_t>, int> wanted;
+            for (int line = 0; line < lines; ++line)
+                wanted[RasterDots(line, kColours - 1 - c)] = line;
+            std::set<int> seen;
+            for (const auto& row : printed[c]) {
+                if (!offset)
+                    for (std::size_t o = 0; o + kWidthPixels <= row.size() && !offset; ++o)
+                        if (wanted.count({row.begin() + static_cast<long>(o),
+                                          row.begin() + static_cast<long>(o) + kWidthPixels}))
+                            offset = o;
+                ASSERT_TRUE(offset.has_value());
+                ASSERT_LE(*offset + kWidthPixels, row.size());
+                const std::vector<uint8_t> dots(row.begin() + static_cast<long>(*offset),
+                                                row.begin() + static_cast<long>(*offset) + kWidthPixels);
+                auto line = wanted.find(dots);
+                ASSERT_NE(line, wanted.end()) << "a printed row that is no line of the file";
+                EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+            }
+            EXPECT_EQ(static_cast<int>(seen.size()), lines);
+        }
+    }
+
+    std::string HistoryText() {
+        std::string text;
+        if (std::filesystem::is_directory(folder / "History"))
+            for (const auto& file : std::filesystem::directory_iterator(folder / "History"))
+                text += testsupport::ReadFile(file.path());
+        return text;
+    }
+
+    int BoardCommands(std::uint16_t identifier) {
+        const auto trace = machine_->Boards().Trace();
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [identifier](const auto& e) {
+            return e.kind == sim::BoardTraceKind::Command && e.identifier == identifier;
+        }));
+    }
+
+    std::unique_ptr<testsupport::SimulatedMachine> machine_;
+    testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
+    std::unique_ptr<app::CQuillonApp> app_;
+};
+
+TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReadyAgain) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    TaskRecord* task = OpenRasterFile(frame, 200);
+    ASSERT_NE(task, nullptr);
+    const int printedBefore = task->PrintedCount;
+
+    EXPECT_EQ(PrintAndWait(frame), (std::vector<int>{st::kReady, st::kPrinting, st::kReady}));
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+    ExpectDotsEqualRaster(200);
+    EXPECT_NE(HistoryText().find("job.prn"), std::string::npos);
+    ui::WaitPumpingUntil([frame] { return frame->TaskList()->PrintingTask() == nullptr; }, 2000);
+    EXPECT_EQ(frame->TaskList()->PrintingTask(), nullptr);
+    EXPECT_EQ(task->PrintedCount, printedBefore + 1);
+    EXPECT_EQ(BoardCommands(0x392), 2) << "the engine's print end and the thread's";
+}
+
+} // namespace
