@@ -71,6 +71,11 @@ void PrintThreads::Send(int code, int p1, int p2, int p3, int p4) const {
         device->SendCommand(code, p1, p2, p3, p4, -1);
 }
 
+bool PrintThreads::Aborted() const {
+    // The engine ends a cancelled job quietly, without the abort byte; the cancel still ends in a reset.
+    return machine::PrintAbortFlags[machine::kAbortJob] != 0 || State() == machine::state::kCancelRequested;
+}
+
 std::uint8_t PrintThreads::State() const {
     return hooks_.gate ? hooks_.gate->MachineState() : machine::state::kDisconnected;
 }
@@ -200,7 +205,7 @@ int PrintThreads::PrintProc(std::unique_ptr<PrintStartRecord> record,
     if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
         hooks_.applyUvLampLevels();
     const bool printed = RunEngine(job, request, startPass);
-    const bool aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+    const bool aborted = Aborted();
     if (printed && !aborted)
         WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
     if (hooks_.setTaskCopies)
@@ -233,7 +238,7 @@ int PrintThreads::ContinuousPrintProc(std::unique_ptr<PrintStartRecord> record,
         hooks_.applyUvLampLevels();
     const bool printed = RunEngine(job, request, startPass);
     job.task->ResumeRequested = false;
-    const bool aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+    const bool aborted = Aborted();
     if (printed && !aborted)
         WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
     if (hooks_.setTaskCopies)
@@ -270,7 +275,7 @@ int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
         machine::RipStopFlag = 0;
         job.task->ResumeStart = startPass;
         job.task->ResumeRequested = false;
-        aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+        aborted = Aborted();
         if (!printed || aborted)
             break;
         if (WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report") == WaitEnd::MachineLost)

@@ -108,6 +108,8 @@ private:
     void Sleep(int ms) const;
     void Send(int code, int p1 = -1, int p2 = -1, int p3 = -1, int p4 = -1) const;
     std::uint8_t State() const;
+    // The job was given up: the engine's abort byte, or a cancel the operator asked for.
+    bool Aborted() const;
     void SetState(std::uint8_t state, std::uint16_t text) const;
 
     void Prepare(Job& job);

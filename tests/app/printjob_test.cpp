@@ -250,6 +250,21 @@ protected:
         }));
     }
 
+    // Commands `identifier` the boards took after the last `after`.
+    int CommandsAfterLast(std::uint16_t after, std::uint16_t identifier) {
+        const auto trace = machine_->Boards().Trace();
+        int count = 0;
+        for (const auto& e : trace) {
+            if (e.kind != sim::BoardTraceKind::Command)
+                continue;
+            if (e.identifier == after)
+                count = 0;
+            else if (e.identifier == identifier)
+                ++count;
+        }
+        return count;
+    }
+
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
     std::unique_ptr<app::CQuillonApp> app_;
@@ -271,6 +286,75 @@ TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReady
     EXPECT_EQ(frame->TaskList()->PrintingTask(), nullptr);
     EXPECT_EQ(task->PrintedCount, printedBefore + 1);
     EXPECT_EQ(BoardCommands(0x392), 2) << "the engine's print end and the thread's";
+}
+
+// A job of ten passes on a machine whose moves take a twentieth of their real time.
+constexpr int kLongJobLines = 640;
+constexpr double kSlowMotion = 0.05;
+
+TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
+    app::CMainFrame* frame = Start(kSlowMotion);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
+    const auto states = PrintAndWait(frame, [&] {
+        ASSERT_TRUE(ui::WaitPumpingUntil([this] { return !machine_->Boards().HeadPasses().empty(); }, 20000));
+        frame->RunCommand(32779);
+    });
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(7));
+    EXPECT_LT(machine_->Boards().HeadPasses().size(), 10u);
+    EXPECT_GE(CommandsAfterLast(0x392, 0x100), 1) << "the reset after the job";
+    EXPECT_EQ(BoardCommands(0x710), 0) << "no flashing after a cancel";
+    EXPECT_EQ(CommandsAfterLast(0x100, 0x392), 0) << "no print end of the thread's after the reset";
+    EXPECT_TRUE(WaitForState(frame, st::kReady)) << "the boards report back after the reset";
+    EXPECT_NE(HistoryText().find("job.prn"), std::string::npos);
+}
+
+TEST_F(PrintFromMainWindow, PauseAndContinueMidJobPrintTheWholeRaster) {
+    app::CMainFrame* frame = Start(kSlowMotion);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
+    const auto states = PrintAndWait(frame, [&] {
+        ASSERT_TRUE(ui::WaitPumpingUntil([this] { return !machine_->Boards().HeadPasses().empty(); }, 20000));
+        frame->RunCommand(32829);
+        ASSERT_TRUE(WaitForState(frame, st::kBoardPaused)) << int(frame->MachineState());
+        const std::size_t held = machine_->Boards().HeadPasses().size();
+        ui::WaitPumpingUntil([] { return false; }, 300);
+        EXPECT_EQ(machine_->Boards().HeadPasses().size(), held) << "no pass while paused";
+        frame->RunCommand(32830);
+    });
+    EXPECT_EQ(states.back(), st::kReady);
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+    ExpectDotsEqualRaster(kLongJobLines);
+}
+
+TEST_F(PrintFromMainWindow, AJobEndsFlashingOrMoisturisingAsSet) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, 200), nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.AutoFlash = 1;
+    m.FlashFrequency = 20;
+    m.FlashIntensity = 2;
+    // the boards report their idle flashing at once and may already have taken the state over
+    const int flashing = PrintAndWait(frame).back();
+    EXPECT_TRUE(flashing == st::kFlashing || flashing == st::kIdleFlashing) << flashing;
+    EXPECT_GE(BoardCommands(0x700), 1) << "the flash set-up";
+    EXPECT_EQ(BoardCommands(0x710), 1) << "flashing started";
+
+    frame->RunCommand(32784); // Reset ends the flashing
+    ASSERT_TRUE(WaitForState(frame, st::kReady));
+    m.AutoFlash = 0;
+    m.AutoMoisturize = 1;
+    const int end = PrintAndWait(frame).back();
+    // the boards answer the moisturising at once and may already have taken the state over
+    EXPECT_TRUE(end == st::kMoisturising || end == st::kBoardMoisturising) << end;
+    EXPECT_EQ(BoardCommands(0x742), 1);
+    EXPECT_EQ(frame->Gate().MoistureReturnState(), st::kReady);
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
 }
 
 } // namespace

@@ -307,14 +307,19 @@ TEST_F(PrintThreadTest, EndOfJobMovesFlashAndMoisturisingByTheSettings) {
     EXPECT_EQ(frame.gate.MoistureReturnState(), st::kReady);
 }
 
-TEST_F(PrintThreadTest, ACancelledJobEndsWithAResetAndNoEndSequence) {
-    abortJob = true;
-    frame.gate.SetMachineState(st::kCancelRequested, 198);
-    EXPECT_EQ(RunPrint(), 0);
-    EXPECT_EQ(boards.EndLines(), (std::vector<std::string>{}));
-    EXPECT_EQ(calls, (std::vector<std::string>{"sleep 100", "sleep 50", "apply", "copies 2", "sleep 500",
-                                               "reset", "sleep 100", "clear"}));
-    EXPECT_EQ(frame.gate.MachineState(), st::kCancelRequested) << "the reset sequence moves the state";
+TEST_F(PrintThreadTest, AnAbortedOrCancelledJobEndsWithAResetAndNoEndSequence) {
+    // the engine's abort byte; a cancel the engine ended quietly
+    for (bool abortByte : {true, false}) {
+        SCOPED_TRACE(abortByte);
+        calls.clear();
+        boards.Clear();
+        abortJob = abortByte;
+        frame.gate.SetMachineState(abortByte ? st::kPrinting : st::kCancelRequested, 198);
+        EXPECT_EQ(RunPrint(), 0);
+        EXPECT_EQ(boards.EndLines(), (std::vector<std::string>{}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"sleep 100", "sleep 50", "apply", "copies 2", "sleep 500",
+                                                   "reset", "sleep 100", "clear"}));
+    }
 }
 
 TEST_F(PrintThreadTest, AStaleReplyDoesNotAnswerTheTravelQuery) {
