@@ -88,13 +88,10 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
     hooks.dimUvLamps = [this] { lamps_.DimUvLamps(); };
     hooks.setRipStreamJob = [this](engine::CPrint* job) { ripStreamJob_ = job; };
     hooks.setRipStreamActive = [this](bool active) {
-        ui::PostToGui(this, [this, active] {
-            if (setRipStreamActive)
-                setRipStreamActive(active);
-        });
+        ui::PostToGui(this, [this, active] { SetRipStreamActive(active); });
     };
     hooks.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-    hooks.trimWorkingSet = platform::TrimWorkingSet;
+    hooks.trimWorkingSet = platform::EmptyWorkingSet;
     return hooks;
 }
 

@@ -205,7 +205,11 @@ public:
     bool WaitPrintThreadEnded(int timeoutMs);
     // The raster-stream job the stream print thread runs, or null; its data messages go to it.
     engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
-    // Sets the frame's raster-stream flag (the stream link's).
+    // The frame's raster-stream flag, kept by the stream link (its hook).
+    void SetRipStreamActive(bool active) {
+        if (setRipStreamActive)
+            setRipStreamActive(active);
+    }
     std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
     void SetMachineState(int state) { gate_.SetMachineState(static_cast<std::uint8_t>(state)); }

@@ -18,7 +18,7 @@ void LowerCurrentThreadPriority() {
     setpriority(PRIO_PROCESS, tid, current + 2);
 }
 
-void TrimWorkingSet() {
+void EmptyWorkingSet() {
     malloc_trim(0);
 }
 
