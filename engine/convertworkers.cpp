@@ -83,6 +83,32 @@ int ConvertWorkerProc(Slot slot, const ConvertWorkerJob& job) {
     return 0;
 }
 
+// The thread procedures of the three threaded slots.
+int ConvertWorker32Proc(const ConvertWorkerJob& job) {
+    return ConvertWorkerProc(Slot::P32, job);
+}
+
+int ConvertWorker64Proc(const ConvertWorkerJob& job) {
+    return ConvertWorkerProc(Slot::P64, job);
+}
+
+int ConvertWorker64DualProc(const ConvertWorkerJob& job) {
+    return ConvertWorkerProc(Slot::P64Dual, job);
+}
+
+using WorkerProc = int (*)(const ConvertWorkerJob&);
+
+WorkerProc WorkerProcOf(Slot slot) {
+    switch (slot) {
+    case Slot::P32:
+        return ConvertWorker32Proc;
+    case Slot::P64Dual:
+        return ConvertWorker64DualProc;
+    default:
+        return ConvertWorker64Proc;
+    }
+}
+
 Slot SlotOf(int width, bool dual) {
     switch (width) {
     case 16:
@@ -141,7 +167,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
             const auto [first, end] = ConvertWorkerRange(colours, count, k);
             jobs[static_cast<std::size_t>(k)].firstColour = first;
             jobs[static_cast<std::size_t>(k)].endColour = end;
-            workers.emplace_back(ConvertWorkerProc, slot, std::cref(jobs[static_cast<std::size_t>(k)]));
+            workers.emplace_back(WorkerProcOf(slot), std::cref(jobs[static_cast<std::size_t>(k)]));
         }
         // The workers end by returning once counted; joining them is the wait for the done event.
         for (auto& w : workers)

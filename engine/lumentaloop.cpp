@@ -1,5 +1,7 @@
 #include "engine/lumentaprint.h"
 
+#include "engine/passloop.h"
+
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "headdata/datatransfer.h"
@@ -25,34 +27,16 @@
 
 namespace engine {
 
+using passloop::AbortSet;
+using passloop::Clamp32;
+using passloop::kLargeOutputBytes;
+using passloop::kLoopSliceMs;
+using passloop::kPassSleepMs;
+using passloop::MachineLost;
+using passloop::NowMs;
+
 namespace {
-
-constexpr double kMmPerInch = 25.4;
-constexpr int kLoopSliceMs = 100;
 constexpr int kCoverSliceMs = 10;
-constexpr int kStartMotionSliceMs = 2000;
-constexpr int kPassSleepMs = 200;
-constexpr std::int64_t kLargeOutputBytes = 0x100000;
-constexpr int kStartPositionCommand = 3012;
-constexpr int kPrintStartCommand = 3013;
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool MachineLost(machine::FrameServices* frame) {
-    return !frame || frame->Gate().MachineState() <= machine::state::kConnecting;
-}
-
-bool AbortSet() {
-    return machine::PrintAbortFlags[machine::kAbortJob] != 0;
-}
-
 } // namespace
 
 struct CLumentaPrint::LoopState {
@@ -65,75 +49,26 @@ struct CLumentaPrint::LoopState {
     double area = 0;
     std::int32_t prevPulses = 0;
     std::uint8_t B0 = 0;
-    bool cover = false;  // the cover-pass loop
-    bool newPass = true; // cover loop: a pass that read lines (not a repeat)
-    int coverIndex = 0;  // cover loop: e
-    bool stopA = false;  // the wait found the abort flag set
-    bool stopB = false;  // the wait found the job stopped
+    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;     // the cover-pass loop
+    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;     // cover loop: e
+    bool stopA = false;     // the wait found the abort flag set
+    bool stopB = false;     // the wait found the job stopped
     std::int32_t resumeLines = 0;
     std::uint8_t quiet = 0;
 };
 
 void CLumentaPrint::RecordStartTime() {
-    const auto t = tasks::LocalHistoryTime(std::chrono::system_clock::now());
-    if (t)
-        m_startTime = {t->Year, t->Month, t->Day, t->Hour, t->Minute, t->Second};
-    else
-        m_startTime = {0, 0, 0, -1, -1, -1};
+    m_startTime = passloop::LocalStartTime();
 }
 
 bool CLumentaPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {
-    std::uint8_t abortReason = 0;
-    const std::uint8_t state = m_pFrame ? m_pFrame->Gate().MachineState() : 0;
-    if (WaitForPrintResume(state, abortReason))
-        return true;
-    const auto& m = m_pParam->MachineSettings;
-    std::int64_t back = 0;
-    if (m_nYMultiple == 1 && m_nPasses == 1) {
-        const double multiple =
-            m.PrinterResolution > 0 && m_pTask
-                ? std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)
-                : 0.0;
-        back = static_cast<std::int64_t>(std::trunc(multiple * m.RealPrinterResolution * 20 / kMmPerInch));
-    } else {
-        back = std::int64_t{m_nYMultiple} * m_nLinesPerPass;
-    }
-    // The resume point lies before the first line, not before the media's start.
-    m_nFedLines = Clamp32(std::max<std::int64_t>(std::int64_t{m_nFedLines} - back, 0));
-    resumeLines = m_nFedLines;
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    quiet = abortReason != 0 ? 0 : 1;
-    return false;
+    return passloop::CheckPassStop(*this, m_nFedLines, resumeLines, quiet);
 }
 
 double CLumentaPrint::JobArea() const {
-    if (!m_pTask)
-        return 0;
-    const auto& m = m_pParam->MachineSettings;
-    const TaskRecord& t = *m_pTask;
-    if (t.PrintXResolution <= 0 || m.PrinterResolution <= 0)
-        return 0;
-    double w = t.BytesPerLine * 8.0 / t.PrintXResolution * kMmPerInch / 1000.0;
-    if (m_nBitsPerPixel > 1)
-        w /= m_nBitsPerPixel;
-    if (t.HorizontalCopies > 1) {
-        const int copies = std::min(t.HorizontalCopies, 64);
-        std::vector<std::int32_t> gaps(static_cast<std::size_t>(copies)), bytes(gaps.size());
-        GetTaskGapOffsets(*m_pParam, gaps, bytes, copies, 1, t.PrintXResolution);
-        double gapMm = 0;
-        for (std::int32_t g : gaps)
-            gapMm += g;
-        w = t.HorizontalCopies * w + gapMm / 1000.0;
-    }
-    const double multiple = std::trunc(static_cast<double>(t.PrintYResolution) / m.PrinterResolution + 0.5);
-    const double dots = multiple * m.RealPrinterResolution;
-    if (!(dots > 0))
-        return 0;
-    const double h = t.LineCount / dots * kMmPerInch / 1000.0;
-    return t.VerticalCopies * w * h;
+    return passloop::JobArea(*this, true);
 }
 
 std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
@@ -178,35 +113,15 @@ void CLumentaPrint::AdvanceStep(std::int32_t stepModulo) {
 }
 
 bool CLumentaPrint::WaitForFreeBuffer(int sliceMs, bool pump, LoopState& loop, bool coverLoop) {
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (pump && m_pFrame)
-            m_pFrame->PumpMessages();
-        if (MachineLost(m_pFrame)) {
-            if (coverLoop) {
-                machine::PrintAbortFlags[machine::kAbortJob] = 1;
-                loop.stopA = true;
-                return false;
-            }
-            break;
-        }
-        if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-            loop.stopB = true;
-            return false;
-        }
-        if (AbortSet()) {
-            loop.stopA = true;
-            return false;
-        }
-    }
-    if (AbortSet()) {
-        loop.stopA = true;
-        return false;
-    }
-    if (!CheckPassStop(loop.resumeLines, loop.quiet)) {
-        loop.stopB = true;
-        return false;
-    }
-    return true;
+    passloop::Stops stops;
+    const bool free = passloop::WaitForFreeBuffer(
+        *this, sliceMs, pump, coverLoop, stops,
+        [this](std::int32_t& lines, std::uint8_t& quiet) { return CheckPassStop(lines, quiet); });
+    loop.stopA = stops.stopA;
+    loop.stopB = stops.stopB;
+    loop.resumeLines = stops.resumeLines;
+    loop.quiet = stops.quiet;
+    return free;
 }
 
 void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass) {
@@ -215,22 +130,7 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     if (first->IgnoreBlank != 0) {
         if (loop.cover && !loop.newPass)
             return; // a repeat keeps the feeds of the pass it repeats
-        r.FeedPulses = first->GetFeedPulses(-1);
-        if (first->BlankPass != 0 && !lastPass) {
-            r.BlankRunStart = loop.blankFeed == 0 ? 1 : 0;
-            r.HasSkippedFeed = 0;
-            loop.blankFeed = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(m_nCurStep));
-        } else if (first->BlankPass != 0) {
-            r.BlankRunStart = 0;
-            r.HasSkippedFeed = 1;
-            r.SkippedFeedPulses = Clamp32(std::int64_t{loop.blankFeed} + first->GetFeedPulses(-1));
-        } else {
-            r.BlankRunStart = 0;
-            r.HasSkippedFeed = loop.blankFeed != 0 ? 1 : 0;
-            if (loop.blankFeed != 0)
-                r.SkippedFeedPulses = loop.blankFeed;
-            loop.blankFeed = 0;
-        }
+        passloop::FillBlankFeeds(*first, r, loop.blankFeed, m_nCurStep, lastPass);
         return;
     }
     r.BlankRunStart = 0;
@@ -281,8 +181,7 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.ZPulses = first->MmToZPulses(std::fabs(z));
         r.ArcAnglePulses = GetArcAnglePulses(k);
     }
-    FillBlankFeeds(loop, r,
-                   i + 1 == (loop.cover ? m_nPassCount * std::max(m.PassCoverNum, 1) : m_nPassCount));
+    FillBlankFeeds(loop, r, i + 1 == loop.total);
     r.BackFeedPulses = 0;
     if (loop.cover)
         r.StepLines = !loop.newPass && loop.coverIndex + 1 == m.PassCoverNum ? m_nCurStep : 0;
@@ -301,8 +200,7 @@ void CLumentaPrint::FlipDirections() {
 
 void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB) {
     CDataTransfer* first = Transfer(0);
-    const int passes =
-        loop.cover ? m_nPassCount * std::max(m_pParam->MachineSettings.PassCoverNum, 1) : m_nPassCount;
+    const int passes = loop.total;
     auto remainder = [&] {
         return first->GetFeedPulses(
             std::max(0, m_pSteps[static_cast<std::size_t>(m_nStepIndex)] - loop.lastLines));
@@ -318,14 +216,7 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
 }
 
 void CLumentaPrint::SetSendWords(std::int32_t passWidth) {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
-    std::int64_t words =
-        std::int64_t{passWidth} * (std::int64_t{h.HeadHoleNo} + h.PreBlankHoleNo + h.PostBlankHoleNo);
-    if (!h.MergeBit.empty() && h.MergeBit.front() != -1)
-        words /= 2;
-    if (h.HeadHoleNo == 128)
-        words *= 2;
-    m_nSendWords = words;
+    m_nSendWords = passloop::PassSendWords(*this, passWidth);
 }
 
 void CLumentaPrint::PassPacing() {
@@ -345,73 +236,20 @@ bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
 }
 
 bool CLumentaPrint::StartPrint() {
-    const auto& m = m_pParam->MachineSettings;
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
-    if (m_nOfflineDebugMode != 0) {
-        SendJobSettings();
-        device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0);
-        return true;
-    }
-    if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
-        machine::StartPositionSentFlag = 0;
-        MoveToPrintStart();
-    }
-    machine::StartPositionSentFlag = 1;
-    machine::MotionDoneEvent.Reset();
-    machine::PassMotionDoneEvent.Reset();
-    device->SendCommand(kStartPositionCommand, m_nStartOffset, -1, -1, -1, 0);
-    while (!machine::MotionDoneEvent.Wait(kStartMotionSliceMs)) {
-        if (MachineLost(m_pFrame) || AbortSet()) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            device->StopSendingPrintData();
-            return false;
-        }
-    }
-    if (!SendJobSettings()) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return false;
-    }
-    if (device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return false;
-    }
-    return true;
+    return passloop::StartPrint(*this);
 }
 
 bool CLumentaPrint::StopPathA(LoopState& loop, int i) {
-    if (m_pTaskView) {
-        m_pTaskView->SetRemainingTimeText("");
-        m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
-    }
-    m_pFrame->Device()->StopSendingPrintData();
-    WriteHistory(loop.area, i + 1, m_nPassCount);
-    return false;
+    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
-    resultA = loop.resumeLines;
-    if (m_nOfflineDebugMode == 0) {
-        if (loop.quiet == 0)
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        m_pFrame->Device()->StopSendingPrintData();
-    }
-    WriteHistory(loop.area, i + 1, m_nPassCount);
-    return false;
+    passloop::Stops stops{loop.stopA, loop.stopB, loop.resumeLines, loop.quiet};
+    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, loop.total); });
 }
 
 bool CLumentaPrint::EndLoop(int sliceMs) {
-    // The sender takes the last pass; a lost machine or a given-up job ends the wait.
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (MachineLost(m_pFrame)) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            m_pFrame->Device()->StopSendingPrintData();
-            break;
-        }
-        if (AbortSet())
-            break;
-    }
-    SetTaskState(res::kTaskReady);
-    return true;
+    return passloop::EndLoop(*this, sliceMs);
 }
 
 bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
@@ -429,6 +267,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
     // Set-up.
     RecordStartTime();
     LoopState loop;
+    loop.total = m_nPassCount;
     loop.M = ModePasses() * (interleave ? 2 : 1);
     const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
     if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
@@ -461,10 +300,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
             loop.lastLines = lines;
         const double t1 = NowMs();
         ClearPassBuffers();
-        if (m_bRandomMasks) {
-            AdvanceMaskRow(m_nCurStep);
-            m_nMaskPlaneIndex = m_nPasses > 0 ? i % m_nPasses : 0;
-        }
+        passloop::AdvancePassMasks(*this, m_nCurStep, i);
         if (!skipping)
             LoadPass();
         const double t2 = NowMs();
@@ -538,7 +374,9 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
     if (m_nOfflineDebugMode == 0)
         device->ResetDevicePipe();
     const int colours = m.HeadArrangement.ColorNo;
-    const std::int64_t total = std::int64_t{m_nPassCount} * cover;
+    const std::int32_t total =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_nPassCount} * cover, INT32_MAX));
+    loop.total = total;
     std::int32_t lines = 0;
 
     for (int i = 0; i < total; ++i) {
@@ -616,13 +454,7 @@ void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses
         if (m_pTaskView)
             m_pTaskView->RefreshAllTasks();
     }
-    std::optional<tasks::HistoryTime> start;
-    if (m_startTime[3] >= 0)
-        start = tasks::HistoryTime{m_startTime[0], m_startTime[1], m_startTime[2],
-                                   m_startTime[3], m_startTime[4], m_startTime[5]};
-    const tasks::HistoryJob job =
-        tasks::HistoryJobOf(*m_pTask, m_pParam->PrintModeLists.ToTalPassList, start);
-    tasks::WriteHistory(job, area, printedPasses, totalPasses);
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 
 void CLumentaPrint::UpdateOutputStatistics(double area) {

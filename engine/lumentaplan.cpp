@@ -1,5 +1,7 @@
 #include "engine/lumentaprint.h"
 
+#include "engine/passloop.h"
+
 #include "headdata/datatransfer.h"
 #include "headdata/loaddata.h"
 #include "machine/services.h"
@@ -204,12 +206,7 @@ CLumentaPrint::CLumentaPrint(machine::FrameServices* frame, machine::TaskViewSer
                              std::uint8_t layered, const PrintParam& param, EngineParts parts,
                              std::unique_ptr<PackerProvider> ownedPackers)
     : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
-             patternJob, param,
-             [&] {
-                 if (!parts.packers)
-                     parts.packers = ownedPackers.get();
-                 return std::move(parts);
-             }()),
+             patternJob, param, passloop::WithPackers(std::move(parts), ownedPackers.get())),
       m_bLayered(layered) {
     m_ownedPackers = std::move(ownedPackers);
     m_pTaskView = taskView;
@@ -462,31 +459,9 @@ bool CLumentaPrint::CreateLoader() {
 std::int32_t CLumentaPrint::JobWidthBytes() const {
     const auto& m = m_pParam->MachineSettings;
     const TaskRecord& t = *m_pTask;
-    const std::int64_t b = t.CutEnabled ? std::int64_t{t.CutLastByte} - t.CutFirstByte + 1
-                                        : (m_pLoader ? m_pLoader->LineBytes : t.BytesPerLine);
-    const std::int32_t copies = t.HorizontalCopies;
-    if (copies <= 1)
-        return Clamp32(b);
     const std::int64_t loaderBytes = m_pLoader ? m_pLoader->LineBytes : t.BytesPerLine;
-    std::int64_t width = 0;
-    if (m.OriginPrintStyle == 1 && m.Origin == 1) {
-        const double xres = t.PrintXResolution;
-        const double w = xres > 0 ? t.BytesPerLine * 8.0 / xres * kMmPerInch : 0.0;
-        auto entry = [](const IntList& list, std::size_t i) { return i < list.size() ? list[i] : 0; };
-        for (std::size_t i = 1; i < 6; ++i) {
-            const std::int32_t paper = entry(m.PaperWidthList, i - 1);
-            const std::int32_t gap = entry(m.MultiTaskGapHoriList, i);
-            const double o = paper != 0 ? std::trunc(paper - w + gap) : gap;
-            width += static_cast<std::int64_t>(o / kMmPerInch * xres * 0.125);
-        }
-        return Clamp32(width + loaderBytes * copies);
-    }
-    std::vector<std::int32_t> gaps(static_cast<std::size_t>(std::min(copies, 64)));
-    std::vector<std::int32_t> gapBytes(gaps.size());
-    GetTaskGapOffsets(*m_pParam, gaps, gapBytes, static_cast<int>(gaps.size()), 1, t.PrintXResolution);
-    for (std::int32_t v : gapBytes)
-        width += std::int64_t{v} * m_nBitsPerPixel;
-    return Clamp32(width + std::int64_t{copies} * b);
+    const std::int64_t b = t.CutEnabled ? std::int64_t{t.CutLastByte} - t.CutFirstByte + 1 : loaderBytes;
+    return passloop::JobWidthBytes(*this, b, loaderBytes, m.OriginPrintStyle == 1 && m.Origin == 1);
 }
 
 void CLumentaPrint::PlanPassesTwoFiles() {
@@ -602,8 +577,7 @@ void CLumentaPrint::ApplyLineWidth(std::int32_t n) {
 }
 
 void CLumentaPrint::SetTaskState(int id) {
-    if (m_pTaskView)
-        m_pTaskView->SetTaskStateText(res::LoadString(id));
+    passloop::SetTaskState(*this, id);
 }
 
 } // namespace engine

@@ -236,6 +236,17 @@ TEST_F(TaskEngineRules, ColourOffsetFlagAndVerticalSpan) {
     EXPECT_EQ(Make()->GetVerticalSpan(3), 36);
 }
 
+// The feed from one copy's end to the next copy's start: the gap less the heads' span and what the
+// last (or the pass before's) feed moved, less one pass's share of the head.
+TEST_F(TaskEngineRules, CopyCarryFeed) {
+    param.MachineSettings.TaskGap = 10;
+    auto e = Make();
+    EXPECT_EQ(e->GetCopyCarryPulses(1, 1000, 500), -3612 - 1806);
+    EXPECT_EQ(e->GetCopyCarryPulses(0, 1000, 500), -3112 - 1806);
+    param.PrintModeLists.ToTalPassList = {"0"};
+    EXPECT_EQ(e->GetCopyCarryPulses(1, 1000, 500), 0); // no pass count, no carry
+}
+
 TEST_F(TaskEngineRules, PlansWithFewerLinesThanPassesAreRefused) {
     testsupport::MessageBoxRecorder boxes;
     param.PrintModeLists.ToTalPassList = {"600"};

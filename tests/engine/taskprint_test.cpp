@@ -2,26 +2,29 @@
 // planning, the loader, the packers, the pass sender and the pass monitor, and the heads' dots are
 // compared with the file.
 
-#include "device/pciecard.h"
-#include "device/vqpcie.h"
 #include "engine/lumentaprint.h"
+#include "engine/ripprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "ripclient/ripclient.h"
 #include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
-#include "tests/support/feedbackloop.h"
-#include "tests/support/machine_recorders.h"
+#include "tests/engine/ripstream_standin.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
-#include "tests/support/simmachine_fixture.h"
+#include "tests/support/printstation.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,19 +67,8 @@ protected:
         config.boards.bytesPerColumn = static_cast<std::uint32_t>(slots * kWordBits / 8);
         config.boards.keepHeadData = true;
         config.boards.passDataWaitMs = 60'000;
-        machine = std::make_unique<testsupport::SimulatedMachine>(config);
-        list = std::make_unique<device::CPcieDeviceList>();
-        device::DeviceWaits waits;
-        waits.restartRouterSettle = 0ms;
-        waits.restartBoardSettle = 0ms;
-        waits.secondCardRead = 0ms;
-        device = std::make_unique<device::CVqPCIE>(*list, waits);
-        ASSERT_EQ(device->ReconnectDevice(), 1);
-        frame.device = device.get();
-        loop = std::make_unique<testsupport::FeedbackLoop>(*device, frame.gate);
-        machine->Boards().PowerOn();
-        ASSERT_TRUE(loop->AwaitReply(4011, 5000));
-        frame.gate.SetMachineState(st::kPrinting);
+        station = std::make_unique<testsupport::PrintStation>(config);
+        ASSERT_TRUE(station->Ready());
 
         const PrintParam& loaded = *GetPrintParam();
         jobParam.SystemSettings = loaded.SystemSettings;
@@ -142,26 +134,25 @@ protected:
         task.VerticalCopies = 1;
         task.HorizontalCopies = 1;
         task.GreyBits = 1;
-        view.printingTask = &task;
+        station->view.printingTask = &task;
     }
 
     void TearDown() override {
-        loop.reset();
-        device.reset();
-        list.reset();
-        machine.reset();
+        station.reset();
         ParamTest::TearDown();
     }
 
     // Prints the task; the engine's pass count and the result.
-    bool Print(int& passCount) {
-        auto engine = engine::CreateTaskEngine(&frame, &view, 0, 0, 0, 0, jobParam);
-        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = false;
-        std::int32_t a = 0, b = 0;
+    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
+        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
+        if (resume)
+            *resume = a;
         passCount = engine->GetPassCount();
         params::FlushLog();
-        if (!result)
+        if (!result && !resume)
             for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
                 if (e.path().extension() == ".log")
                     ADD_FAILURE() << e.path() << "\n" << testsupport::ReadFile(e.path());
@@ -175,7 +166,7 @@ protected:
     };
     std::map<int, std::vector<Printed>> PrintedRows() {
         std::map<int, std::vector<Printed>> rows;
-        const auto passes = machine->Boards().HeadPasses();
+        const auto passes = station->Boards().HeadPasses();
         for (std::size_t p = 0; p < passes.size(); ++p) {
             const sim::UnpackedPass pass = sim::UnpackHeadWords({kWordBits, kNozzles, true}, passes[p].bytes);
             EXPECT_EQ(pass.Columns(), passes[p].columns);
@@ -222,12 +213,7 @@ protected:
         }
     }
 
-    std::unique_ptr<testsupport::SimulatedMachine> machine;
-    std::unique_ptr<device::CPcieDeviceList> list;
-    std::unique_ptr<device::CVqPCIE> device;
-    std::unique_ptr<testsupport::FeedbackLoop> loop;
-    testsupport::FrameServicesRecorder frame;
-    testsupport::TaskViewRecorder view;
+    std::unique_ptr<testsupport::PrintStation> station;
     PrintParam jobParam;
     TaskRecord task;
     int colours = 1;
@@ -239,11 +225,13 @@ TEST_F(TaskPrintOnSimulatedMachine, ASingleHeadPrintsTheRasterPassByPass) {
     WriteJob(200);
     int passes = 0;
     ASSERT_TRUE(Print(passes));
-    const auto kept = machine->Boards().HeadPasses();
+    const auto kept = station->Boards().HeadPasses();
     EXPECT_EQ(static_cast<int>(kept.size()), passes);
     // Each pass carries one word per nozzle slot and column.
     for (const auto& pass : kept)
         EXPECT_EQ(pass.bytes.size(), std::size_t{pass.columns} * kNozzles * kWordBits / 8);
+    // Every byte sent went to the heads: no pass sent more than its columns.
+    EXPECT_TRUE(station->Driver().TakeData(0, 1 << 24).empty());
     ExpectDotsEqualRaster(200);
 }
 
@@ -252,6 +240,101 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     WriteJob(300);
     int passes = 0;
     ASSERT_TRUE(Print(passes));
+    ExpectDotsEqualRaster(300);
+}
+
+// Each planned pass printed twice without feeding: the repeat leaves the colour channels empty.
+TEST_F(TaskPrintOnSimulatedMachine, CoverPassesRepeatEachPassWithTheColourChannelsEmptied) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.PassCoverNum = 2;
+    jobParam.MachineSettings.PassCoverNumForColor = 1;
+    WriteJob(150);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    const auto kept = station->Boards().HeadPasses();
+    ASSERT_EQ(static_cast<int>(kept.size()), 2 * passes);
+    for (std::size_t p = 1; p < kept.size(); p += 2)
+        EXPECT_EQ(std::count(kept[p].bytes.begin(), kept[p].bytes.end(), 0),
+                  static_cast<long>(kept[p].bytes.size()))
+            << "repeat " << p;
+    ExpectDotsEqualRaster(150);
+}
+
+// A cancel between passes stops the job with a resume point; a given-up job (the abort flag) stops
+// without one. Either way the card stops, the history line records the passes reached, and the task
+// shows it held.
+TEST_F(TaskPrintOnSimulatedMachine, StopsBetweenPassesWriteTheHistoryLineOfThePassesReached) {
+    StartMachine({1, 1});
+    WriteJob(1500);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "abort flag");
+        station->Boards().ClearTrace();
+        station->frame.gate.SetMachineState(st::kPrinting);
+        std::thread stopper([this, cancel] {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (station->Boards().HeadPasses().size() < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            if (cancel)
+                station->frame.gate.SetMachineState(st::kCancelRequested);
+            else
+                machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        });
+        int passes = 0;
+        std::int32_t resume = -1;
+        const bool result = Print(passes, true, &resume);
+        stopper.join();
+        EXPECT_FALSE(result);
+        const int printed = static_cast<int>(station->Boards().HeadPasses().size());
+        EXPECT_LT(printed, passes);
+        if (cancel) {
+            EXPECT_GE(resume, 0);
+            EXPECT_LT(resume, printed * kNozzles);
+        } else {
+            EXPECT_EQ(resume, -1);
+        }
+        EXPECT_EQ(station->view.StateTexts().back(), "挂起");
+    }
+    std::string history;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "History"))
+        history += testsupport::ReadFile(entry.path());
+    ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+    EXPECT_EQ(history.substr(history.size() - 3), "\r\r\n");
+    EXPECT_EQ(history.find(">100.0>"), std::string::npos) << history;
+}
+
+// The same job streamed by the raster image processor client over the channel and the shared block:
+// the stream engine prints it on the simulated machine with the heads' dots equal to the file.
+TEST_F(TaskPrintOnSimulatedMachine, AStreamedJobPrintsTheSameDotsAsItsFile) {
+    StartMachine({4, 2});
+    WriteJob(300);
+    station->frame.ripStreamActive = true;
+    char name[] = "/tmp/quillon-stream-XXXXXX";
+    const std::filesystem::path channel = mkdtemp(name);
+    ripclient::Options options;
+    options.channel = channel / "ZORVANMESSAGE";
+    options.blockName = "/quillon-stream-" + std::to_string(getpid());
+    options.blockBytes = 2000; // many chunks, none a whole number of lines
+    options.answerTimeoutMs = 30000;
+
+    auto job = engine::CreateRipEngine(&station->frame, &station->view, 0, jobParam);
+    static_cast<engine::CRipPrint&>(*job).m_bPacingSleeps = false;
+    bool printed = false;
+    std::thread printing;
+    testsupport::StreamHandlerStandIn handler(*job, options.blockName, [&] {
+        printing = std::thread([&] {
+            std::int32_t a = 0, b = 0;
+            printed = job->Print(a, b);
+        });
+    });
+    ASSERT_TRUE(handler.Listen(options.channel));
+    std::string error;
+    EXPECT_TRUE(ripclient::StreamRipFile(task.FilePath, options, {}, &error)) << error;
+    if (printing.joinable())
+        printing.join();
+    handler.Stop();
+    std::filesystem::remove_all(channel);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), job->GetPassCount());
     ExpectDotsEqualRaster(300);
 }
 
