@@ -5,6 +5,7 @@
 
 #include "control/feedcorrection.h"
 #include "engine/print.h"
+#include "engine/ripprint.h"
 #include "engine/taskengine.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
@@ -102,9 +103,8 @@ void CMainFrame::SetUpPrinting() {
     if (!createPrintEngine)
         createPrintEngine = [](const control::PrintEngineRequest& r,
                                const PrintParam& param) -> std::unique_ptr<engine::CPrint> {
-            // the raster-stream engine comes with the stream link
-            if (r.kind != control::PrintEngineRequest::Kind::TaskFile)
-                return nullptr;
+            if (r.kind == control::PrintEngineRequest::Kind::RipStream)
+                return engine::CreateRipEngine(r.frame, r.taskView, r.xStart, param);
             return engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0, r.continuousGroup,
                                             param);
         };
