@@ -87,11 +87,16 @@ void PrintThreads::SetState(std::uint8_t state, std::uint16_t text) const {
 
 // ---- preparation and the engine run ----
 
-void PrintThreads::Prepare(Job& job) {
+bool PrintThreads::Prepare(Job& job, Thread thread) {
     job.task = hooks_.taskView ? hooks_.taskView->PrintingTask() : nullptr;
     job.xStart = job.record ? job.record->XStartPosition : 0;
-    if (!job.task)
-        return;
+    if (!job.task) {
+        Log("print thread: no printing task");
+        if (thread == Thread::RipStream && hooks_.setRipStreamActive)
+            hooks_.setRipStreamActive(false);
+        SetState(kReady, res::kStateReady);
+        return false;
+    }
     job.copies = job.task->VerticalCopies;
     const auto& m = job.M();
     if (auto* device = Device()) {
@@ -101,6 +106,7 @@ void PrintThreads::Prepare(Job& job) {
             job.settings->ReversePrintFlag != 0 && m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1;
         device->SetReverseBit(((job.task->MirrorIndex == 1) != dualOriginReverse) ? 1 : 0);
     }
+    return true;
 }
 
 void PrintThreads::QueryXTravel(Job& job) {
@@ -186,12 +192,8 @@ int PrintThreads::PrintProc(std::unique_ptr<PrintStartRecord> record,
     if (hooks_.trimWorkingSet)
         hooks_.trimWorkingSet();
     Sleep(100);
-    Prepare(job);
-    if (!job.task) {
-        Log("print thread: no printing task");
-        SetState(kReady, res::kStateReady);
+    if (!Prepare(job, Thread::Task))
         return Finish(job, 0);
-    }
     if (job.settings->SystemSettings.OfflineDebugMode != 0)
         return OfflineRun(job, Thread::Task);
     PrintEngineRequest request;
@@ -199,77 +201,69 @@ int PrintThreads::PrintProc(std::unique_ptr<PrintStartRecord> record,
     std::int32_t startPass = job.task->ResumeRequested ? job.task->ResumeStart : 0;
     if (job.task->CutEnabled)
         startPass = CutStartPass(*job.task);
-    ShowCopies(job, 1);
-    if (IsPacketBoardType(*job.settings))
-        QueryXTravel(job);
-    if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
-        hooks_.applyUvLampLevels();
-    const bool printed = RunEngine(job, request, startPass);
-    const bool aborted = Aborted();
-    if (printed && !aborted)
-        WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
-    if (hooks_.setTaskCopies)
-        hooks_.setTaskCopies(job.task, job.copies);
-    if (aborted) {
-        AbortEnd(job, Thread::Task);
-        return Finish(job, 0);
-    }
-    return Finish(job, EndOfJob(job, Thread::Task));
+    return RunTaskJob(job, Thread::Task, request, startPass);
 }
 
 int PrintThreads::ContinuousPrintProc(std::unique_ptr<PrintStartRecord> record,
                                       std::shared_ptr<const PrintParam> settings) {
     Job job{std::move(record), std::move(settings)};
-    Prepare(job);
-    if (!job.task) {
-        Log("group print thread: no printing task");
-        SetState(kReady, res::kStateReady);
+    if (!Prepare(job, Thread::Continuous))
         return Finish(job, 0);
-    }
     if (job.settings->SystemSettings.OfflineDebugMode != 0)
         return OfflineRun(job, Thread::Continuous);
     PrintEngineRequest request;
     request.continuousGroup = 1;
-    std::int32_t startPass = CutStartPass(*job.task);
+    return RunTaskJob(job, Thread::Continuous, request, CutStartPass(*job.task));
+}
+
+int PrintThreads::RunTaskJob(Job& job, Thread thread, const PrintEngineRequest& request,
+                             std::int32_t startPass) {
     ShowCopies(job, 1);
     if (IsPacketBoardType(*job.settings))
         QueryXTravel(job);
     if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
         hooks_.applyUvLampLevels();
     const bool printed = RunEngine(job, request, startPass);
-    job.task->ResumeRequested = false;
+    if (thread == Thread::Continuous)
+        job.task->ResumeRequested = false;
     const bool aborted = Aborted();
     if (printed && !aborted)
         WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
     if (hooks_.setTaskCopies)
         hooks_.setTaskCopies(job.task, job.copies);
     if (aborted) {
-        AbortEnd(job, Thread::Continuous);
+        AbortEnd(job, thread);
         return Finish(job, 0);
     }
-    return Finish(job, EndOfJob(job, Thread::Continuous));
+    return Finish(job, EndOfJob(job, thread));
 }
 
 int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
                                      std::shared_ptr<const PrintParam> settings) {
     Job job{std::move(record), std::move(settings)};
-    Prepare(job);
-    if (!job.task) {
-        Log("stream print thread: no printing task");
-        if (hooks_.setRipStreamActive)
-            hooks_.setRipStreamActive(false);
-        SetState(kReady, res::kStateReady);
+    if (!Prepare(job, Thread::RipStream))
         return Finish(job, 0);
-    }
     if (job.settings->SystemSettings.OfflineDebugMode != 0)
         return OfflineRun(job, Thread::RipStream);
+    const bool aborted = RunStreamCopies(job, false);
+    if (aborted) {
+        AbortEnd(job, Thread::RipStream);
+        return Finish(job, 0);
+    }
+    return Finish(job, EndOfJob(job, Thread::RipStream));
+}
+
+bool PrintThreads::RunStreamCopies(Job& job, bool offline) {
     PrintEngineRequest request;
     request.kind = PrintEngineRequest::Kind::RipStream;
     bool aborted = false;
     for (int copy = 1; copy <= job.copies; ++copy) {
-        std::int32_t startPass = CutStartPass(*job.task);
+        // Offline a stream resumes where it was asked to; otherwise the cut rule holds, and a stream has
+        // no cut region.
+        std::int32_t startPass =
+            offline ? (job.task->ResumeRequested ? job.task->ResumeStart : 0) : CutStartPass(*job.task);
         ShowCopies(job, copy);
-        if (IsPacketBoardType(*job.settings))
+        if (!offline && IsPacketBoardType(*job.settings))
             QueryXTravel(job);
         const bool printed = RunEngine(job, request, startPass);
         machine::RipStopFlag = 0;
@@ -278,38 +272,21 @@ int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
         aborted = Aborted();
         if (!printed || aborted)
             break;
-        if (WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report") == WaitEnd::MachineLost)
+        if (!offline &&
+            WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report") == WaitEnd::MachineLost)
             break;
     }
     if (hooks_.setTaskCopies)
         hooks_.setTaskCopies(job.task, job.copies);
     if (hooks_.setRipStreamActive)
         hooks_.setRipStreamActive(false);
-    if (aborted) {
-        AbortEnd(job, Thread::RipStream);
-        return Finish(job, 0);
-    }
-    return Finish(job, EndOfJob(job, Thread::RipStream));
+    return aborted;
 }
 
 int PrintThreads::OfflineRun(Job& job, Thread thread) {
     PrintEngineRequest request;
     if (thread == Thread::RipStream) {
-        request.kind = PrintEngineRequest::Kind::RipStream;
-        for (int copy = 1; copy <= job.copies; ++copy) {
-            std::int32_t startPass = job.task->ResumeRequested ? job.task->ResumeStart : 0;
-            ShowCopies(job, copy);
-            const bool printed = RunEngine(job, request, startPass);
-            machine::RipStopFlag = 0;
-            job.task->ResumeStart = startPass;
-            job.task->ResumeRequested = false;
-            if (!printed || machine::PrintAbortFlags[machine::kAbortJob] != 0)
-                break;
-        }
-        if (hooks_.setTaskCopies)
-            hooks_.setTaskCopies(job.task, job.copies);
-        if (hooks_.setRipStreamActive)
-            hooks_.setRipStreamActive(false);
+        RunStreamCopies(job, true);
     } else {
         std::int32_t startPass = 0;
         if (thread == Thread::Task) {

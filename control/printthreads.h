@@ -112,7 +112,10 @@ private:
     bool Aborted() const;
     void SetState(std::uint8_t state, std::uint16_t text) const;
 
-    void Prepare(Job& job);
+    // The printing task and the boards' head interface; false (and back to ready) without a task.
+    bool Prepare(Job& job, Thread thread);
+    // A task or group job from the engine run to its end.
+    int RunTaskJob(Job& job, Thread thread, const PrintEngineRequest& request, std::int32_t startPass);
     void QueryXTravel(Job& job);
     // One engine run; false when the engine failed or could not be made. `startPass` comes back as the
     // engine left it.
@@ -122,6 +125,8 @@ private:
     WaitEnd WaitForBoards(machine::ReplyEvent& event, const char* what) const;
     int Finish(Job& job, int result);
     int OfflineRun(Job& job, Thread thread);
+    // The stream job's copies, one engine each; true when a copy was given up.
+    bool RunStreamCopies(Job& job, bool offline);
     int EndOfJob(Job& job, Thread thread);
     // The carriage moves of the end of a job; false when the machine was lost meanwhile.
     bool LampEndMoves(Job& job, Thread thread);

@@ -291,23 +291,32 @@ void UvLampControl::SendUvLampSetup() {
 
 // ---- levels before and after a print ----
 
-void UvLampControl::ApplyUvLampLevels() {
+void UvLampControl::RunOnLamps(void (UvLampControl::*packetBoards)(const PrintParam&),
+                               void (UvLampControl::*olderBoards)(const PrintParam&)) {
     const auto param = Settings();
     if (param->MachineSettings.UVLampCtrl != 1 || param->SystemSettings.OfflineDebugMode != 0)
         return;
-    if (IsPacketBoardType(*param))
-        ApplyPacketLevels(*param);
-    else
-        ApplyOlderLevels(*param);
+    (this->*(IsPacketBoardType(*param) ? packetBoards : olderBoards))(*param);
 }
 
-void UvLampControl::ApplyPacketLevels(const PrintParam& p) {
+std::optional<UvLampControl::PacketLampState> UvLampControl::LitPacketLamps() const {
     const auto lamps = QueryPacketLamps(kQueryTimeoutMs);
     if (!lamps) {
         ShowLampQueryFailed();
-        return;
+        return std::nullopt;
     }
     if (lamps->left <= 0 && lamps->right <= 0)
+        return std::nullopt;
+    return lamps;
+}
+
+void UvLampControl::ApplyUvLampLevels() {
+    RunOnLamps(&UvLampControl::ApplyPacketLevels, &UvLampControl::ApplyOlderLevels);
+}
+
+void UvLampControl::ApplyPacketLevels(const PrintParam& p) {
+    const auto lamps = LitPacketLamps();
+    if (!lamps)
         return;
     auto& remembered = UvLampLevels;
     if (remembered.LeftPower == 0)
@@ -367,22 +376,12 @@ void UvLampControl::ApplyOlderLevels(const PrintParam& p) {
 }
 
 void UvLampControl::DimUvLamps() {
-    const auto param = Settings();
-    if (param->MachineSettings.UVLampCtrl != 1 || param->SystemSettings.OfflineDebugMode != 0)
-        return;
-    if (IsPacketBoardType(*param))
-        DimPacketLamps(*param);
-    else
-        DimOlderLamps(*param);
+    RunOnLamps(&UvLampControl::DimPacketLamps, &UvLampControl::DimOlderLamps);
 }
 
 void UvLampControl::DimPacketLamps(const PrintParam& p) {
-    const auto lamps = QueryPacketLamps(kQueryTimeoutMs);
-    if (!lamps) {
-        ShowLampQueryFailed();
-        return;
-    }
-    if (lamps->left <= 0 && lamps->right <= 0)
+    const auto lamps = LitPacketLamps();
+    if (!lamps)
         return;
     const bool older = p.MachineSettings.UVVersion == 0;
     const std::int32_t idle = older ? 40 : 50;

@@ -110,6 +110,11 @@ private:
     std::optional<PacketLampState> QueryPacketLamps(int timeoutMs) const;
     // The older boards' lamp byte; on no answer the box and the last byte reported.
     std::uint8_t QueryOlderLampByte() const;
+    // Runs the packet boards' or the older boards' form when the program controls the lamps.
+    void RunOnLamps(void (UvLampControl::*packetBoards)(const PrintParam&),
+                    void (UvLampControl::*olderBoards)(const PrintParam&));
+    // The packet boards' lamp state when a lamp is on; nothing (after the box when unanswered) otherwise.
+    std::optional<PacketLampState> LitPacketLamps() const;
     void ApplyPacketLevels(const PrintParam& p);
     void ApplyOlderLevels(const PrintParam& p);
     void DimPacketLamps(const PrintParam& p);

@@ -13,6 +13,7 @@
 #include "tasks/ripread.h"
 #include "tasks/taskarchive.h"
 #include "taskswin/taskview.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -30,25 +31,8 @@ namespace {
 namespace st = machine::state;
 using platform::MessageAnswer;
 
-class PrintCommandTest : public testsupport::ParamTest {
+class PrintCommandTest : public testsupport::ProgramTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        machine::CollisionAlarmFlag = 0;
-        machine::DoorOpenFlag = 0;
-        machine::PrintAcceptedFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
-
     // A ready machine printing from a fixed origin at 100 mm; the print thread is the test's.
     app::CMainFrame* Start() {
         Printer p = BasicPrinter("Demo");
@@ -62,25 +46,15 @@ protected:
         p.listKeys["SpeedDisplayList"] = "Fast&Slow";
         p.listKeys["DirectionList"] = "Both&One";
         p.listKeys["ToTalPassList"] = "4&8";
-        WriteSystemFile({p});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-print-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = [this](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartProgram(p, "print", [this](app::CMainFrame& frame) {
             frame.startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
                                             control::PrintThreadKind kind) {
                 kinds.push_back(kind);
                 starts.push_back(record->XStartPosition);
                 return threadStarts;
             };
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
-            return nullptr;
-        app::CMainFrame* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
+        });
+        if (!frame || !WaitForState(frame, st::kReady))
             return nullptr;
         return frame;
     }
@@ -142,7 +116,6 @@ protected:
 
     testsupport::SimulatedMachine machine{testsupport::FastMachine()};
     testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
-    std::unique_ptr<app::CQuillonApp> app_;
     std::vector<std::int32_t> starts;
     std::vector<control::PrintThreadKind> kinds;
     bool threadStarts = true;

@@ -3,10 +3,7 @@
 // history line, the task's counts and the machine states are checked; cancel, pause and continue
 // reach a running job from the window.
 
-#include "app/language.h"
 #include "app/mainframe.h"
-#include "app/quillonapp.h"
-#include "control/deviceinfolist.h"
 #include "engine/lumentaprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
@@ -14,13 +11,13 @@
 #include "params/printparam.h"
 #include "res/strings.h"
 #include "sim/boards.h"
-#include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/ripread.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/taskview.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
-#include "tests/support/params_fixture.h"
+#include "tests/support/rasterjob.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/wait.h"
 
@@ -42,41 +39,8 @@ constexpr int kNozzles = 64;
 constexpr int kWordBits = 16;
 constexpr int kColours = 4;
 
-// Line `line` of plane `plane`: unique per line and plane, never blank.
-void FillLine(int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-    bytes[0] = static_cast<uint8_t>(line & 0xFF);
-    bytes[1] = static_cast<uint8_t>(0x08 | (line >> 8) << 5 | plane);
-    for (std::size_t x = 2; x < bytes.size(); ++x)
-        bytes[x] = static_cast<uint8_t>(line * 7 + plane * 13 + x * 3);
-}
-
-std::vector<uint8_t> RasterDots(int32_t line, int32_t plane) {
-    std::vector<uint8_t> bytes(kWidthPixels / 8);
-    FillLine(line, plane, bytes);
-    std::vector<uint8_t> dots(kWidthPixels);
-    for (int x = 0; x < kWidthPixels; ++x)
-        dots[static_cast<std::size_t>(x)] = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
-    return dots;
-}
-
-class PrintFromMainWindow : public testsupport::ParamTest {
+class PrintFromMainWindow : public testsupport::ProgramTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        machine::CollisionAlarmFlag = 0;
-        machine::DoorOpenFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
-
     static sim::SimMachineConfig Machine(double motionTimeScale) {
         auto config = testsupport::FastMachine();
         config.boards.bytesPerColumn = kNozzles * kWordBits / 8;
@@ -106,13 +70,7 @@ protected:
         p.listKeys["DirectionList"] = "Both&One";
         p.listKeys["ToTalPassList"] = "1";
         p.listKeys["PassList"] = "1";
-        WriteSystemFile({p});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-printjob-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = [](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartProgram(p, "printjob", [](app::CMainFrame& frame) {
             // the product's engine, without the pacing pauses meant for real heads
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
@@ -121,12 +79,10 @@ protected:
                     lumenta->m_bPacingSleeps = false;
                 return e;
             };
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
+        });
+        if (!frame)
             return nullptr;
-        app::CMainFrame* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
+        if (!WaitForState(frame, st::kReady))
             return nullptr;
         SetUpHeads(*frame->Params());
         return frame;
@@ -169,7 +125,7 @@ protected:
         g.XResolution = 720;
         g.YResolution = 360;
         const auto path = folder / "job.prn";
-        EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillLine));
+        EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), testsupport::FillRasterLine));
         OpenedFileInfo info;
         info.Colours = kColours;
         info.Width = kWidthPixels;
@@ -196,43 +152,10 @@ protected:
         return states;
     }
 
-    bool WaitForState(app::CMainFrame* frame, int state, int ms = 10000) {
-        return ui::WaitPumpingUntil([frame, state] { return frame->MachineState() == state; }, ms);
-    }
-
-    // Every raster line of every plane was printed exactly once, at one column offset for the job.
     void ExpectDotsEqualRaster(int lines) {
-        std::map<int, std::vector<std::vector<uint8_t>>> printed;
-        for (const auto& pass : machine_->Boards().HeadPasses()) {
-            const sim::UnpackedPass words = sim::UnpackHeadWords({kWordBits, kNozzles, true}, pass.bytes);
-            for (int c = 0; c < kColours; ++c)
-                for (auto& nozzle : sim::HeadNozzleDots(words, {c, 0, kNozzles}))
-                    if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
-                        printed[c].push_back(std::move(nozzle));
-        }
-        std::optional<std::size_t> offset;
-        for (int c = 0; c < kColours; ++c) {
-            SCOPED_TRACE("colour " + std::to_string(c));
-            std::map<std::vector<uint8_t>, int> wanted;
-            for (int line = 0; line < lines; ++line)
-                wanted[RasterDots(line, kColours - 1 - c)] = line;
-            std::set<int> seen;
-            for (const auto& row : printed[c]) {
-                if (!offset)
-                    for (std::size_t o = 0; o + kWidthPixels <= row.size() && !offset; ++o)
-                        if (wanted.count({row.begin() + static_cast<long>(o),
-                                          row.begin() + static_cast<long>(o) + kWidthPixels}))
-                            offset = o;
-                ASSERT_TRUE(offset.has_value());
-                ASSERT_LE(*offset + kWidthPixels, row.size());
-                const std::vector<uint8_t> dots(row.begin() + static_cast<long>(*offset),
-                                                row.begin() + static_cast<long>(*offset) + kWidthPixels);
-                auto line = wanted.find(dots);
-                ASSERT_NE(line, wanted.end()) << "a printed row that is no line of the file";
-                EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
-            }
-            EXPECT_EQ(static_cast<int>(seen.size()), lines);
-        }
+        testsupport::ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(),
+                                               {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels},
+                                               lines);
     }
 
     std::string HistoryText() {
@@ -267,7 +190,6 @@ protected:
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
-    std::unique_ptr<app::CQuillonApp> app_;
 };
 
 TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReadyAgain) {

@@ -9,13 +9,13 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "ripclient/ripclient.h"
-#include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/engine/ripstream_standin.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/printstation.h"
+#include "tests/support/rasterjob.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +34,6 @@ namespace st = machine::state;
 constexpr int kWidthPixels = 256;
 constexpr int kNozzles = 64;
 constexpr int kWordBits = 16;
-
-// Line `line` of plane `plane`: unique per line and plane, never blank.
-void FillLine(int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-    bytes[0] = static_cast<uint8_t>(line & 0xFF);
-    bytes[1] = static_cast<uint8_t>(0x08 | (line >> 8) << 5 | plane);
-    for (std::size_t x = 2; x < bytes.size(); ++x)
-        bytes[x] = static_cast<uint8_t>(line * 7 + plane * 13 + x * 3);
-}
-
-std::vector<uint8_t> RasterDots(int32_t line, int32_t plane) {
-    std::vector<uint8_t> bytes(kWidthPixels / 8);
-    FillLine(line, plane, bytes);
-    std::vector<uint8_t> dots(kWidthPixels);
-    for (int x = 0; x < kWidthPixels; ++x)
-        dots[static_cast<std::size_t>(x)] = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
-    return dots;
-}
 
 struct Layout {
     int colours = 1;
@@ -118,7 +101,7 @@ protected:
         g.XResolution = 720;
         g.YResolution = 360;
         const auto path = folder / "job.prn";
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillLine));
+        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g), testsupport::FillRasterLine));
         task.FilePath = path.string();
         task.ColorCount = colours;
         task.LineCount = lines;
@@ -159,58 +142,9 @@ protected:
         return result;
     }
 
-    // Every inked nozzle row the heads printed, per colour, with its pass.
-    struct Printed {
-        int pass;
-        std::vector<uint8_t> dots;
-    };
-    std::map<int, std::vector<Printed>> PrintedRows() {
-        std::map<int, std::vector<Printed>> rows;
-        const auto passes = station->Boards().HeadPasses();
-        for (std::size_t p = 0; p < passes.size(); ++p) {
-            const sim::UnpackedPass pass = sim::UnpackHeadWords({kWordBits, kNozzles, true}, passes[p].bytes);
-            EXPECT_EQ(pass.Columns(), passes[p].columns);
-            for (int c = 0; c < colours; ++c)
-                for (int g = 0; g < groups; ++g)
-                    for (auto& nozzle : sim::HeadNozzleDots(pass, {c * groups + g, 0, kNozzles}))
-                        if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
-                            rows[c].push_back({static_cast<int>(p), std::move(nozzle)});
-        }
-        return rows;
-    }
-
-    // Every raster line of every plane was printed exactly once, at one column offset for the job.
     void ExpectDotsEqualRaster(int lines) {
-        const auto printed = PrintedRows();
-        std::optional<std::size_t> offset;
-        for (int c = 0; c < colours; ++c) {
-            SCOPED_TRACE("colour " + std::to_string(c));
-            std::map<std::vector<uint8_t>, int> wanted;
-            for (int line = 0; line < lines; ++line)
-                wanted[RasterDots(line, 3 - c)] = line;
-            std::set<int> seen;
-            auto it = printed.find(c);
-            ASSERT_NE(it, printed.end());
-            for (const auto& row : it->second) {
-                if (!offset)
-                    for (std::size_t o = 0; o + kWidthPixels <= row.dots.size() && !offset; ++o)
-                        if (wanted.count({row.dots.begin() + static_cast<long>(o),
-                                          row.dots.begin() + static_cast<long>(o) + kWidthPixels}))
-                            offset = o;
-                ASSERT_TRUE(offset.has_value());
-                ASSERT_LE(*offset + kWidthPixels, row.dots.size());
-                const std::vector<uint8_t> dots(row.dots.begin() + static_cast<long>(*offset),
-                                                row.dots.begin() + static_cast<long>(*offset) + kWidthPixels);
-                // Nothing is printed beside the image.
-                EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
-                          std::count(dots.begin(), dots.end(), 1));
-                auto line = wanted.find(dots);
-                ASSERT_NE(line, wanted.end())
-                    << "pass " << row.pass << " printed a row that is no line of the file";
-                EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
-            }
-            EXPECT_EQ(static_cast<int>(seen.size()), lines);
-        }
+        testsupport::ExpectHeadDotsEqualRaster(
+            station->Boards().HeadPasses(), {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}, lines);
     }
 
     std::unique_ptr<testsupport::PrintStation> station;
