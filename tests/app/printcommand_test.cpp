@@ -35,16 +35,7 @@ class PrintCommandTest : public testsupport::ProgramTest {
 protected:
     // A ready machine printing from a fixed origin at 100 mm; the print thread is the test's.
     app::CMainFrame* Start() {
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
-        p.keys["Origin"] = "1";
-        p.keys["OriginPos"] = "100";
-        p.keys["MaxOrigin"] = "0";
-        p.keys["MaxPrintWidth"] = "2000";
-        p.keys["MmPerPulseX"] = "0.01";
-        // the print choices a saved task indexes
-        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
-        p.listKeys["DirectionList"] = "Both&One";
+        Printer p = OriginPrinter();
         p.listKeys["ToTalPassList"] = "4&8";
         app::CMainFrame* frame = StartProgram(p, "print", [this](app::CMainFrame& frame) {
             frame.startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,

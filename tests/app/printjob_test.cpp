@@ -53,21 +53,13 @@ protected:
     // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band.
     app::CMainFrame* Start(double motionTimeScale = 0) {
         machine_ = std::make_unique<testsupport::SimulatedMachine>(Machine(motionTimeScale));
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
-        p.keys["Origin"] = "1";
-        p.keys["OriginPos"] = "100";
-        p.keys["MaxOrigin"] = "0";
-        p.keys["MaxPrintWidth"] = "2000";
+        Printer p = OriginPrinter();
         p.keys["MaxVerticalLength"] = "3000";
-        p.keys["MmPerPulseX"] = "0.01";
         p.keys["MmPerPulseY"] = "0.01";
         p.keys["Direction"] = "1"; // one way: every pass's columns arrive first column first
         p.keys["PrinterResolution"] = "360";
         p.keys["RealPrinterResolution"] = "360";
         p.listKeys["ResolutionList"] = "720*360";
-        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
-        p.listKeys["DirectionList"] = "Both&One";
         p.listKeys["ToTalPassList"] = "1";
         p.listKeys["PassList"] = "1";
         app::CMainFrame* frame = StartProgram(p, "printjob", [](app::CMainFrame& frame) {

@@ -39,6 +39,20 @@ protected:
         ParamTest::TearDown();
     }
 
+    // A printer that prints from a fixed origin at 100 mm, with the print choices a task indexes.
+    static Printer OriginPrinter() {
+        Printer p = BasicPrinter("Demo");
+        p.keys["Intercommunication"] = "1";
+        p.keys["Origin"] = "1";
+        p.keys["OriginPos"] = "100";
+        p.keys["MaxOrigin"] = "0";
+        p.keys["MaxPrintWidth"] = "2000";
+        p.keys["MmPerPulseX"] = "0.01";
+        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
+        p.listKeys["DirectionList"] = "Both&One";
+        return p;
+    }
+
     // Writes `printer` to quillon.ini and starts the program; `frameSetUp` runs on the frame before its
     // creation. Null when the program did not start.
     app::CMainFrame* StartProgram(const Printer& printer, const char* name,
