@@ -79,7 +79,10 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
         ui::PostToGui(view, [view, task, copies] { view->SetTaskCopies(task, copies); });
     };
     hooks.clearPrintingTask = [view] {
-        ui::PostToGui(view, [view] { view->List().PrintingTask = nullptr; });
+        ui::PostToGui(view, [view] {
+            auto lock = view->List().LockRecords();
+            view->List().PrintingTask = nullptr;
+        });
     };
     hooks.reset = [this] { return commands_->OnReset(); };
     hooks.purgeHeads = [this](const std::atomic<std::uint8_t>* abort, int& resultCode) {

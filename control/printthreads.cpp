@@ -13,7 +13,9 @@
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -394,7 +396,8 @@ bool PrintThreads::PlainEndMove(Job& job) {
     const auto& m = job.M();
     double offset = 0;
     if (m.MmPerPulseX > 0)
-        offset = std::trunc((m.HeadToSensorDist + m.MaxAccDist - m.SensorToUvDist) / m.MmPerPulseX);
+        offset = std::trunc((static_cast<double>(m.HeadToSensorDist) + m.MaxAccDist - m.SensorToUvDist) /
+                            m.MmPerPulseX);
     double target = static_cast<double>(job.xStart) + offset;
     if (target < 1)
         target = 0;
@@ -428,7 +431,9 @@ void PrintThreads::BarCommands(Job& job, Thread thread) {
 void PrintThreads::FinalState(Job& job, Thread thread) {
     const auto& m = job.M();
     if (m.AutoFlash != 0) {
-        Send(3048, m.FlashFrequency, 100 - 10 * m.FlashIntensity);
+        // the flash level from the intensity, held to the int range for a damaged setting
+        const std::int64_t level = 100 - 10 * std::int64_t{m.FlashIntensity};
+        Send(3048, m.FlashFrequency, static_cast<int>(std::clamp<std::int64_t>(level, INT32_MIN, INT32_MAX)));
         Send(3008);
         SetState(kFlashing, res::kStateFlashing);
         return;
