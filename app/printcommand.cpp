@@ -35,6 +35,8 @@ namespace {
 constexpr int kPrintCommand = 32778;
 constexpr int kAutoCleanCommand = 32917;
 constexpr int kCleanReturnCommand = 32948;
+constexpr int kSingleColourCleanCommand = 32863;
+constexpr int kTiltCheck2Command = 32894;
 constexpr int kNoTaskSelected = 204;
 constexpr int kOutOfBounds = 209;
 constexpr int kFileChanged = 4152;
@@ -132,6 +134,9 @@ void CMainFrame::CreatePrintCommand() {
         SetUpdateHandler(command, [this](QAction* action) {
             action->setEnabled(maintenance_->CleaningCommandsEnabled());
         });
+    // the single-colour cleaning and the second tilt check have nothing to run
+    for (int command : {kSingleColourCleanCommand, kTiltCheck2Command})
+        SetUpdateHandler(command, [](QAction* action) { action->setEnabled(false); });
     if (!detectMediaHeight)
         detectMediaHeight = [this] { maintenance_->DetectMediaHeight(); };
     if (!runCleaningSequence)

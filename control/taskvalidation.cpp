@@ -369,7 +369,6 @@ bool TaskValidator::ColourCountMatches(const TaskRecord& task, bool shortForm) c
     return t == c + 2;
 }
 
-
 bool TaskValidator::FileCopiesAndCover(const TaskRecord& task) const {
     const auto& m = param_.MachineSettings;
     const bool exists = hooks_.fileExists ? hooks_.fileExists(task.FilePath) : [&] {

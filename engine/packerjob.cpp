@@ -12,6 +12,16 @@ const MaskRowTable* TableOf(const MaskRowTable& table) {
 
 } // namespace
 
+PassMaskPlanes PassMaskPlanesOf(const CPrint& print) {
+    PassMaskPlanes planes;
+    planes.Colour = &print.m_pMaskPlanesA;
+    planes.White = &print.m_pMaskPlanesB;
+    planes.PlaneIndex = &print.m_nMaskPlaneIndex;
+    planes.RowOffset = &print.m_nMaskRowOffset;
+    planes.Built = &print.m_bRandomMasks;
+    return planes;
+}
+
 PackerJob PackerJobOf(CPrint& print) {
     PackerJob job;
     job.Print = &print;
@@ -25,9 +35,16 @@ PackerJob PackerJobOf(CPrint& print) {
                          TableOf(set.CwcMask4)};
     job.Masks.HalfMaskA = TableOf(set.HalfMaskA);
     job.Masks.HalfMaskB = TableOf(set.HalfMaskB);
-    auto storeOf = [](const std::vector<MaskRowTable>& store) { return store.empty() ? nullptr : &store; };
-    job.Masks.RowStores = {storeOf(set.RowStore1), storeOf(set.RowStore2), storeOf(set.RowStore3)};
+    auto storeOf = [](std::vector<MaskRowTable>& store) { return store.empty() ? nullptr : &store; };
+    FeatherMaskSet& stores = print.m_featherMasks;
+    job.Masks.RowStores = {storeOf(stores.RowStore1), storeOf(stores.RowStore2), storeOf(stores.RowStore3)};
+    job.Masks.RowBytes = &set.ZoneRowBytes;
+    job.PassMasks = PassMaskPlanesOf(print);
     return job;
+}
+
+std::uint8_t CPrint::GetPassMaskByte(int row, int column, int kind) const {
+    return PassMaskPlanesOf(*this).GetPassMaskByte(row, column, kind);
 }
 
 } // namespace engine

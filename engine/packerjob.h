@@ -11,5 +11,7 @@ class CPrint;
 
 // The packer's view of `print`; it refers to the engine's members, which outlive the packers.
 PackerJob PackerJobOf(CPrint& print);
+// The engine's pass-mask planes as the packers read them (the current plane and row offset included).
+PassMaskPlanes PassMaskPlanesOf(const CPrint& print);
 
 } // namespace engine

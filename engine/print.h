@@ -157,12 +157,39 @@ public:
     // than the block, or a chunk is already being received (a message dispatched while the ring is full).
     bool ReceiveRipChunk(std::int64_t n);
 
+    // Pass snapshots: the pass in buffer m_nSendIndex of the member's width (m_nSendWords words) decoded
+    // into a picture in the folder GRF of the program folder. `channels` is the pass's colour channel
+    // count, `passIndex` the pass as the loop counts it from 0. Nothing is returned: a snapshot that
+    // cannot be drawn or saved leaves the pass alone.
+    void SnapPassData16(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData24(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData48(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData32KJ4A(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData32EightColor(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData32(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData64(std::int32_t channels, std::int32_t passIndex);
+    void SnapPassData32Alt(std::int32_t channels, std::int32_t passIndex);
+    // What a pass loop does once a pass is packed and before the sender gets it: with IsMakeLog 1 the
+    // snapshot member that OutputBitWidth and the head model choose, otherwise a pause of 200 ms (the
+    // test print's 100 ms).
+    enum class SnapCaller { TaskList, RasterStream, TestPrint };
+    void SnapPassOrPause(std::int32_t channels, std::int32_t passIndex, SnapCaller caller);
+    // Bit b of a 16- or 32-bit word, or of a word of 3 or 6 bytes stored low byte first; false for a
+    // negative b or one past the word.
+    static bool TestBit16(std::uint16_t word, int b);
+    static bool TestBit32(std::uint32_t word, int b);
+    static bool TestBitAt32(const std::uint8_t* word, int b);
+    static bool TestBitAt64(const std::uint8_t* word, int b);
+
     // The first card's output buffer of index i of the current width (nullptr when there is none).
     std::uint8_t* OutputBuffer(int i);
     // Random pass-mask plane `i` of set A or B; nullptr past the planes.
     std::uint8_t* MaskPlaneA(int i);
     std::uint8_t* MaskPlaneB(int i);
     int MaskPlaneCount() const { return static_cast<int>(m_pMaskPlanesA.size()); }
+    // Byte `column` of pass row `row` in the current pass-mask plane (the white one for kind 1), read
+    // with wrap-around; 0xFF when the job has no random pass masks.
+    std::uint8_t GetPassMaskByte(int row, int column, int kind) const;
     const PrintParam& Param() const { return *m_pParam; }
     // The step-feather row the job's packers use (the settings record is not written by a job).
     int StepFeatherIndex() const { return m_nStepFeatherIndex; }

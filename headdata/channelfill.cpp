@@ -2,6 +2,8 @@
 
 #include "headdata/konicatransfer.h"
 
+#include "headdata/packerlimits.h"
+#include "headdata/whitestyles.h"
 #include "params/bitcopy.h"
 #include "params/headlayout.h"
 #include "params/printparam.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -87,7 +90,9 @@ std::uint8_t* CKonicaTransfer::GetSlotRowAddress(int k, PassChannelTable& table,
         return nullptr;
     const auto& m = Param->MachineSettings;
     const auto& h = m.HeadArrangement;
-    const std::int64_t slots = std::int64_t{h.PreBlankHoleNo} + h.HeadHoleNo + h.PostBlankHoleNo;
+    // Only the slots the packing takes at this width: a nozzle placed past them would never be sent.
+    const std::int64_t slots =
+        headdata::PackedSlotsPerColumn(HeadType, bitWidth, h.PreBlankHoleNo, h.HeadHoleNo, h.PostBlankHoleNo);
     const auto place = headdata::SlotOfNozzlePlace(HeadType, std::int64_t{k} + h.PreBlankHoleNo, bitWidth,
                                                    m.UsbChannelsMode);
     const std::int64_t c = std::int64_t{channel} + place.channelOffset;
@@ -129,64 +134,245 @@ std::int64_t CKonicaTransfer::StaggerShift(int g, int k) const {
     return BitsPerPixel > 1 ? e * BitsPerPixel : e;
 }
 
+namespace {
+
+// What a fill decides once per colour and pass.
+struct FillPlan {
+    int bitWidth = 0;
+    bool white = false;
+    bool passMask = false;
+    int passMaskMode = 0;
+    std::uint8_t pattern = 0xFF;
+    int planeKind = 0;           // 1: the white planes
+    std::int64_t planeShift = 0; // columns the colour planes are read further on
+    bool shrink = false;
+    std::int64_t shrinkLeft = 0;  // bit columns cleared at the end of the image part
+    std::int64_t shrinkRight = 0; // bit columns cleared from its start
+    bool whiteStyle = false;
+    headdata::WhiteStyleRow styleRow;
+    headdata::WhiteStylePoints points;
+    bool feather = false;
+    bool offlineStart = false;
+};
+
+// Shrink widths in bit columns: the settings in mm, plus the bits by which a task line's bytes exceed
+// its image on the side the image is printed from.
+void PlanShrink(const CKonicaTransfer& t, FillPlan& plan) {
+    const PrintParam& p = *t.Param;
+    const auto& m = p.MachineSettings;
+    const auto& h = m.HeadArrangement;
+    const std::int64_t b = t.BitsPerPixel > 1 ? t.BitsPerPixel : 1;
+    std::int64_t left = headdata::TruncSat(h.WhiteShrinkLeft / 25.4 * t.XDpi) * b;
+    std::int64_t right = headdata::TruncSat(h.WhiteShrinkRight / 25.4 * t.XDpi) * b;
+    if (t.ImageWidthPixels > 0) {
+        const std::int64_t unused =
+            std::int64_t{t.Task->BytesPerLine} * 8 - std::int64_t{t.ImageWidthPixels} * b;
+        const bool multiOriginReversed =
+            m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1 && ReverseImage(p) == 1;
+        if ((t.Task->MirrorIndex == 1) != multiOriginReversed)
+            right += unused;
+        else
+            left += unused;
+    }
+    plan.shrinkLeft = std::max<std::int64_t>(left, 0);
+    plan.shrinkRight = std::max<std::int64_t>(right, 0);
+    const bool any = plan.shrinkLeft > 0 || plan.shrinkRight > 0;
+    plan.shrink = !t.Task->CutEnabled && any && (plan.white || (h.WhiteHeadPrintStyle == 5 && t.Colour == 0));
+}
+
+FillPlan PlanFill(const CKonicaTransfer& t, int pass) {
+    const PrintParam& p = *t.Param;
+    const auto& m = p.MachineSettings;
+    const auto& h = m.HeadArrangement;
+    FillPlan plan;
+    plan.bitWidth = m.OutputBitWidth;
+    const std::int64_t firstWhite = std::int64_t{h.ColorNo} - h.WhiteColorNo;
+    plan.white = t.Colour >= firstWhite;
+    plan.passMask = !plan.white || h.WhiteSuperColor != 1;
+    plan.passMaskMode = t.Task->FeatherFlag;
+    plan.pattern = ColumnPattern(t.BitsPerPixel, t.Passes, pass);
+    const int whiteMask = t.Passes == 2 ? m.Mask2WValue : t.Passes == 4 ? m.Mask4WValue : 0;
+    plan.planeKind = plan.white && whiteMask == 1 ? 1 : 0;
+    if (plan.planeKind == 0 && (m.SolidColorMode == 1 || m.SolidColorMode == 3))
+        plan.planeShift = 20 * std::int64_t{t.Colour};
+    PlanShrink(t, plan);
+    plan.whiteStyle = h.IfPrintWhite == 1 && t.JobFlag == 0;
+    plan.styleRow.style = h.WhiteHeadPrintStyle;
+    plan.styleRow.white = plan.white;
+    plan.styleRow.firstColour = t.Colour == 0;
+    plan.styleRow.oilRow = plan.white ? t.IsOilRow(t.Colour) : 0;
+    plan.styleRow.oil = plan.styleRow.oilRow == 1 && h.OilInkPrintMode == 1 ? 1 : 0;
+    plan.styleRow.enhance = h.WhiteHalfEnhance;
+    plan.styleRow.vxMode = h.PrintHead2RowCW1RowVXMode == 1;
+    plan.points = headdata::WhiteStylePoints::Of(t);
+    plan.feather = t.JobFeatherMode != 0 && (h.IfPrintWhite != 0 || !plan.white);
+    plan.offlineStart = p.SystemSettings.OfflineDebugMode == 1 && p.SystemSettings.IsMakeLog == 1;
+    return plan;
+}
+
+// Byte range [lo, hi) of the work row that one nozzle's copy reads; the masks only need to touch it.
+struct ByteWindow {
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+};
+
+void ClearBytes(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t last, ByteWindow w) {
+    first = std::max(first, w.lo);
+    last = std::min(last, w.hi);
+    if (first < last)
+        std::fill(row.begin() + first, row.begin() + last, std::uint8_t{0});
+}
+
+// Clears bit columns [first, last) of the row, keeping the other bits of partial bytes.
+void ClearBits(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t last) {
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(row.size()) * 8);
+    for (std::int64_t x = first; x < last;) {
+        if (x % 8 == 0 && last - x >= 8) {
+            const std::int64_t bytes = (last - x) / 8;
+            std::fill_n(row.begin() + x / 8, bytes, std::uint8_t{0});
+            x += bytes * 8;
+            continue;
+        }
+        row[static_cast<std::size_t>(x / 8)] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
+        ++x;
+    }
+}
+
+// to[i] = from[i] & mask[i] for n bytes, eight at a time.
+void AndCopy(const std::uint8_t* from, const std::uint8_t* mask, std::uint8_t* to, std::int64_t n) {
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, from + i, 8);
+        std::memcpy(&b, mask + i, 8);
+        a &= b;
+        std::memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        to[i] = from[i] & mask[i];
+}
+
+// to[i] = from[i] & byte for n bytes, eight at a time.
+void AndCopy(const std::uint8_t* from, std::uint8_t byte, std::uint8_t* to, std::int64_t n) {
+    const std::uint64_t mask = 0x0101010101010101ull * byte;
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0;
+        std::memcpy(&a, from + i, 8);
+        a &= mask;
+        std::memcpy(to + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        to[i] = from[i] & byte;
+}
+
+// Copies the window of the source row into the work row, ANDed with the pass mask where it applies:
+// the column pattern, or the current plane of the engine's random masks read with wrap-around. Bytes
+// past the source's end come out 0. (Every step of the fill only clears dots, so the mask may come
+// first.)
+void CopyMaskedWindow(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row,
+                      const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& work,
+                      ByteWindow w) {
+    const std::int64_t last = std::clamp<std::int64_t>(static_cast<std::int64_t>(source.size()), w.lo, w.hi);
+    const std::uint8_t* from = source.data();
+    std::uint8_t* to = work.data();
+    if (last < w.hi)
+        std::memset(to + last, 0, static_cast<std::size_t>(w.hi - last));
+    const std::uint8_t* plane = nullptr;
+    if (plan.passMask && plan.passMaskMode == 1)
+        plane = t.PassMasks.PlaneRow(row, plan.planeKind);
+    if (plan.passMask && plan.passMaskMode == 2) {
+        AndCopy(from + w.lo, plan.pattern, to + w.lo, last - w.lo);
+        return;
+    }
+    if (!plane) {
+        std::memcpy(to + w.lo, from + w.lo, static_cast<std::size_t>(std::max<std::int64_t>(last - w.lo, 0)));
+        return;
+    }
+    constexpr std::int64_t kBytes = PassMaskPlanes::kRowBytes;
+    const std::int64_t l0 = std::int64_t{t.ImageStartByte} - t.LeftStripBytes;
+    // The planes start at the strip's first byte; what lies before it is copied as it is.
+    const std::int64_t first = std::clamp(l0, w.lo, last);
+    std::memcpy(to + w.lo, from + w.lo, static_cast<std::size_t>(first - w.lo));
+    std::int64_t column = ((first - l0 + plan.planeShift) % kBytes + kBytes) % kBytes;
+    for (std::int64_t l = first; l < last;) {
+        const std::int64_t run = std::min(last - l, kBytes - column);
+        AndCopy(from + l, plane + column, to + l, run);
+        l += run;
+        column = 0;
+    }
+}
+
+} // namespace
+
 void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
     if (!table || !table->Data || !Param || !Task)
         return;
-    const PrintParam& p = *Param;
-    const auto& m = p.MachineSettings;
+    const auto& m = Param->MachineSettings;
     const auto& h = m.HeadArrangement;
-    const int bitWidth = m.OutputBitWidth;
-    const int firstWhite = h.ColorNo - h.WhiteColorNo;
-    const bool white = Colour >= firstWhite;
-    if (white && Colour > firstWhite + h.NumOfWhiteInUse - 1)
+    const FillPlan plan = PlanFill(*this, pass);
+    if (plan.white && Colour > std::int64_t{h.ColorNo} - h.WhiteColorNo + h.NumOfWhiteInUse - 1)
         return;
-    const bool passMask = !white || h.WhiteSuperColor != 1;
-    const std::uint8_t pattern = ColumnPattern(BitsPerPixel, Passes, pass);
-    const std::int64_t rowBits = std::int64_t{RowBufferBytes} * 8;
-    const bool offlineLog = p.SystemSettings.OfflineDebugMode == 1 && p.SystemSettings.IsMakeLog == 1;
+    // A pass narrower than the shrink would lose every column: the colour places nothing this pass.
+    if (plan.shrink && PassWidth < plan.shrinkLeft + plan.shrinkRight)
+        return;
+    const std::int64_t rowBytes = RowBufferBytes > 0 ? RowBufferBytes : 0;
+    const std::int64_t tableBits = std::int64_t{RowWidthBits / 8} * 8;
+    const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
+    const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(rowBytes));
 
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(std::max(RowBufferBytes, 0)));
-    for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()); ++g) {
-        const int head =
-            g < CDataTransfer::kTableEntries ? HeadIndexOfGroup[static_cast<std::size_t>(g)] : -1;
-        if (head < 0 || head >= CDataTransfer::kTableEntries ||
-            2 * head + 1 >= CDataTransfer::kMergeBitEntries)
+    for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()) && g < kTableEntries; ++g) {
+        const int head = HeadIndexOfGroup[static_cast<std::size_t>(g)];
+        if (head < 0 || head >= kTableEntries)
             continue;
-        const int channel = headdata::CardChannel(bitWidth, m.OutputCardNum, card,
+        const int channel = headdata::CardChannel(plan.bitWidth, m.OutputCardNum, card,
                                                   MergeBitTable[static_cast<std::size_t>(2 * head + 1)]);
         if (channel < 0 || IsPrintedTable[static_cast<std::size_t>(head)] == 0)
             continue;
         const HeadChannel& group = Heads[static_cast<std::size_t>(g)];
+        const int ink = InkOrderTable[static_cast<std::size_t>(head)];
         const bool levelCleared = LevelCleared(head);
         for (int k = 0; k < h.HeadHoleNo; ++k) {
             int kHead = k;
             const std::int32_t row = GetNozzleRow(g, k, head, kHead);
             if (row < 0)
                 continue;
-            const auto& source = Rows[static_cast<std::size_t>(row)];
-            std::fill(work.begin(), work.end(), std::uint8_t{0});
-            std::copy_n(source.begin(), std::min(source.size(), work.size()), work.begin());
-            if (passMask && Task->FeatherFlag == 2)
-                for (auto& b : work)
-                    b &= pattern;
-            if (BlankChannel || levelCleared) {
-                const std::int64_t first = std::clamp<std::int64_t>(ImageStartByte, 0, RowBufferBytes);
-                const std::int64_t last = std::clamp<std::int64_t>(first + ImageBytes, first, RowBufferBytes);
-                std::fill(work.begin() + first, work.begin() + last, std::uint8_t{0});
-            }
-            std::uint8_t* dest = GetSlotRowAddress(k, *table, bitWidth, channel);
+            std::uint8_t* dest = GetSlotRowAddress(k, *table, plan.bitWidth, channel);
             if (!dest)
                 continue;
             const std::int64_t shift = StaggerShift(g, k);
             std::int64_t start = 0;
-            if (!offlineLog)
+            if (!plan.offlineStart)
                 start = Forward == 1 ? group.CurFwdLow : std::int64_t{group.CurRevHigh} - PassWidth + 1;
             start = ShiftKj4aStart(start, head, k, XDpi);
             // Bits past the end of the table row or of the work row are dropped.
             const std::int64_t count =
-                std::min({std::int64_t{PassWidth}, std::int64_t{RowWidthBits} - shift, rowBits - start});
+                std::min({std::int64_t{PassWidth}, tableBits - shift, rowBytes * 8 - start});
             if (count <= 0 || shift < 0)
                 continue;
+            const ByteWindow window{start / 8, (start + count + 7) / 8};
+
+            const std::vector<std::uint8_t>* source = SelectSourceRow(row, kHead, g, plan.white, head);
+            if (!source)
+                continue;
+            CopyMaskedWindow(*this, plan, row, *source, work, window);
+            if (plan.feather)
+                ApplyFeatherRows(kHead, group.Level, ink, &work, pass);
+            bool clear = BlankChannel != 0 || levelCleared;
+            if (!clear && plan.whiteStyle) {
+                headdata::WhiteStyleRow styleRow = plan.styleRow;
+                styleRow.p = NozzlePosition(kHead, group.Level, ink);
+                styleRow.p0 = NozzlePosition(kHead, group.Level, 0);
+                clear = headdata::KeepRowForStyle(plan.points, styleRow) == 0;
+            }
+            if (clear)
+                ClearBytes(work, imageFirst, imageLast, window);
+            if (plan.shrink) {
+                ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8));
+                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8);
+            }
             params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(start),
                              {std::span<std::uint8_t>(dest, static_cast<std::size_t>(RowWidthBits / 8)), 0},
                              static_cast<int>(shift), static_cast<std::uint32_t>(count));

@@ -69,6 +69,7 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     ExtraVerOffsetMm = extraVerOffsetMm;
     MaskShift = job.FeatherlessLines;
     JobMasks = job.Masks;
+    PassMasks = job.PassMasks;
 
     HeadType = m.CurrentPrinter.HeadManufacturer;
     MaxHeadLevel = GetMaxHeadLevel(*Param);
@@ -85,11 +86,13 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     SetSplitPoints();
     const int featherMode = job.Feather ? job.Feather->FeatherMode : 0;
     JobFeatherMode = featherMode;
+    JobFeatherLines = 0;
     if (featherMode != 0) {
         const auto& lines = job.Feather->FeatherLinesList;
-        BuildFeatherBands(featherMode > 0 && featherMode < static_cast<int>(lines.size())
+        JobFeatherLines = featherMode > 0 && featherMode < static_cast<int>(lines.size())
                               ? lines[static_cast<std::size_t>(featherMode)]
-                              : 0);
+                              : 0;
+        BuildFeatherBands(JobFeatherLines);
     }
     StripRowFirst = StripRowLast = -1;
     WhiteOverlap = GetWhiteOverlapMode(*Param) != 0 ? 1 : 0;

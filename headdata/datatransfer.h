@@ -35,8 +35,34 @@ struct PackerJobMasks {
     std::array<const MaskRowTable*, 4> CwcMask{};
     const MaskRowTable* HalfMaskA = nullptr;
     const MaskRowTable* HalfMaskB = nullptr;
-    // The three row stores of the older packer, one table per colour 0-9; null when not requested.
-    std::array<const std::vector<MaskRowTable>*, 3> RowStores{};
+    // The three row stores of the older packer, one table per colour 0-9; null when not requested. The
+    // older packer keeps its feather rows there while it packs.
+    std::array<std::vector<MaskRowTable>*, 3> RowStores{};
+    // Bytes of the feather mask rows the packers apply (the set's ZoneRowBytes); the pass loop may
+    // narrow it between passes, so it is read at every pass. Null: no feather masks.
+    const std::int32_t* RowBytes = nullptr;
+};
+
+// The engine's random pass-mask planes as the packers read them: one colour and one white plane per
+// pass of the job's mask cycle, 3200 rows of 240 bytes, read with wrap-around indexes. The plane of
+// the current pass and the row offset change pass by pass on the engine's side, so they are read
+// through pointers at every pass; null pointers mean no planes.
+struct PassMaskPlanes {
+    static constexpr int kRows = 3200;
+    static constexpr int kRowBytes = 240;
+
+    const std::vector<std::vector<std::uint8_t>>* Colour = nullptr;
+    const std::vector<std::vector<std::uint8_t>>* White = nullptr;
+    const std::int32_t* PlaneIndex = nullptr;
+    const std::int32_t* RowOffset = nullptr;
+    const std::uint8_t* Built = nullptr; // nonzero when the engine built them for the job
+
+    bool IsBuilt() const;
+    // The 240 bytes of the current plane (the white one for kind 1) that pass row `row` reads, or null
+    // when there is no such plane.
+    const std::uint8_t* PlaneRow(std::int64_t row, int kind) const;
+    // Byte `column` (wrapping at 240) of that plane row; 0xFF, keeping every dot, without a plane.
+    std::uint8_t GetPassMaskByte(std::int64_t row, std::int64_t column, int kind) const;
 };
 
 // What the packer takes from the job besides its identity.
@@ -46,6 +72,7 @@ struct PackerJob {
     const FeatherSetting* Feather = nullptr; // the job's copy of the feather setting (null: no feathering)
     std::int32_t FeatherlessLines = 0;       // the job's m_nFeatherlessLines
     PackerJobMasks Masks;
+    PassMaskPlanes PassMasks;
 };
 
 using RowSet = std::vector<std::vector<std::uint8_t>>;
@@ -84,6 +111,9 @@ struct HeadChannel {
     int GetLevel() const;
     void SetHorizontalOffsets();
     void SetMergeMasks();
+    // 1 when nozzle k's pass row has a dot at bit column `e` and the engine's pass mask lets it print at
+    // mask column `x`; else 0. Columns outside the row give 0.
+    int GetNozzleBit(std::int64_t e, std::int64_t x, int k) const;
 };
 
 class CDataTransfer {
@@ -185,6 +215,19 @@ public:
     void BuildFeatherBands(std::int32_t a);
     // 1 when the white row of `channel` carries oil (OilHeadIndexList), else 0.
     int IsOilRow(std::int32_t channel) const;
+
+    // Position of nozzle `kHead` (head order) of a head at `level` with ink order `ink` in the colour's
+    // whole head stack: the number the feather bands and the white styles count in.
+    std::int64_t NozzlePosition(int kHead, int level, int ink) const;
+    // The pass row that nozzle `kHead` of head group g (head h) copies for pass row `row`: Rows, or for
+    // colour heads under white printing the second or third row set where the print style gives that
+    // part of the stack to the colour printed over or under the white. Null for a row outside the sets.
+    const std::vector<std::uint8_t>* SelectSourceRow(std::int32_t row, int kHead, int g, bool white,
+                                                     int h) const;
+    std::vector<std::uint8_t>* SelectSourceRow(std::int32_t row, int kHead, int g, bool white, int h);
+    // ANDs the feather mask rows of the nozzle at (kHead, level, ink) into the image part of `row` for
+    // pass `pass`; nothing without a row, without feather mask rows or without bands.
+    void ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row, int pass) const;
 
     // Members, in the order of the packer record.
     std::int32_t ImageBytes = 0;
@@ -294,8 +337,10 @@ public:
     bool InitHeadLayout();
     void LayOutRowWindows() { LayOutRowWindows(ImageBytes); }
     void LayOutRowWindows(std::int32_t imageBytes);
-    PackerJobMasks JobMasks;         // the job's feather masks handed to Init
-    std::int32_t JobFeatherMode = 0; // the job's feather mode (its copy of the feather setting)
+    PackerJobMasks JobMasks;          // the job's feather masks handed to Init
+    PassMaskPlanes PassMasks;         // the engine's random pass-mask planes handed to Init
+    std::int32_t JobFeatherMode = 0;  // the job's feather mode (its copy of the feather setting)
+    std::int32_t JobFeatherLines = 0; // the job's feather line count of that mode
     // Index of the job's HoriPositiveErr / HoriNagetiveErr list.
     int CalibrationListIndex() const;
 

@@ -42,8 +42,8 @@ FileStatusRecord ReadFileStatus(const std::string& path) {
     const auto written = fs::last_write_time(path, ec);
     if (!ec) {
         // the clocks' own conversion: two reads of an unchanged file give the same second
-        const auto system = std::chrono::time_point_cast<std::chrono::seconds>(
-            std::chrono::file_clock::to_sys(written));
+        const auto system =
+            std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
         status.LastWriteTime = system.time_since_epoch().count();
         status.CreationTime = status.LastWriteTime;
     }

@@ -19,6 +19,7 @@
 #include "tests/support/simmachine_fixture.h"
 #include "ui/wait.h"
 
+#include <QAction>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -183,6 +184,18 @@ TEST_F(PrintCommandTest, DoorAndCollisionQuestions) {
     EXPECT_TRUE(task->MachinePowerLost);
     EXPECT_EQ(starts.size(), 1u);
     EXPECT_EQ(frame->MachineState(), st::kPrinting);
+}
+
+TEST_F(PrintCommandTest, AutomaticCleaningFromTheMenu) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->Action(32917)->isEnabled());
+    EXPECT_FALSE(frame->Action(32894)->isEnabled());
+    frame->Action(32917)->trigger();
+    EXPECT_EQ(frame->MachineState(), st::kCleaning);
+    frame->Action(32948)->trigger();
+    EXPECT_EQ(frame->MachineState(), st::kReady);
 }
 
 TEST_F(PrintCommandTest, ContinuousGroupPrintStartsAllItsSubTasksAsOneJob) {

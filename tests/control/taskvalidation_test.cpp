@@ -78,6 +78,7 @@ protected:
         hooks.uvLampRangeCovered = [this] { return lampCovered; };
         hooks.setState = [this](std::uint8_t s, std::uint16_t text) { states.push_back({s, text}); };
         hooks.resetFeedCorrection = [this] { ++feedResets; };
+        hooks.jobStart = [this](double mm) { keptStart = mm; };
         return control::TaskValidator(*param, hooks);
     }
 
@@ -98,6 +99,7 @@ protected:
     std::vector<int> waits;
     std::vector<std::pair<int, int>> states;
     int feedResets = 0;
+    double keptStart = -1; // the start handed on for the feed correction
     testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
 };
 
@@ -354,6 +356,7 @@ TEST_F(ValidationTest, LengthMeasuresTheStartOrRefuses) {
     auto validator = Validator();
     EXPECT_TRUE(validator.CheckPrintLength(1000, task));
     EXPECT_DOUBLE_EQ(validator.JobStartMm, 50);
+    EXPECT_DOUBLE_EQ(keptStart, 50);
     EXPECT_EQ(device.Codes(), std::vector<int>{3072});
     EXPECT_EQ(waits, std::vector<int>{control::TaskValidator::kMeasureTimeoutMs});
 

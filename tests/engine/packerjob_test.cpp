@@ -36,3 +36,33 @@ TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
     EXPECT_EQ(job.Masks.CwcMask[1], &print.m_featherMasks.CwcMask2);
     EXPECT_EQ(job.Masks.HalfMaskA, nullptr);
 }
+
+TEST(PackerJobTest, PackersReadThePassMaskPlaneOfTheCurrentPass) {
+    testsupport::ProgramFolder folder;
+    PrintParam param;
+    param.MachineSettings.OutputBitWidth = 16;
+    TaskRecord task;
+    task.PassCount = 2;
+    testsupport::FrameServicesRecorder frame;
+    testsupport::RecordingDevice device;
+    frame.device = &device;
+    testsupport::IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
+    const PackerJob job = engine::PackerJobOf(print);
+    EXPECT_EQ(job.Masks.RowBytes, &print.m_featherMasks.ZoneRowBytes);
+
+    ASSERT_EQ(print.MaskPlaneCount(), 2);
+    print.m_bRandomMasks = 0;
+    EXPECT_EQ(job.PassMasks.GetPassMaskByte(0, 0, 0), 0xFF); // no random masks: every dot stays
+    print.m_bRandomMasks = 1;
+    // Set after the packers got their view: they follow the engine pass by pass.
+    print.m_nMaskPlaneIndex = 1;
+    print.m_nMaskRowOffset = 3199;
+    constexpr int kRowBytes = engine::CPrint::kMaskPlaneRowBytes;
+    print.MaskPlaneA(1)[5 * kRowBytes + 7] = 0x5A; // pass row 6 wraps to plane row 5
+    print.MaskPlaneB(1)[5 * kRowBytes + 7] = 0xA5;
+    EXPECT_EQ(job.PassMasks.GetPassMaskByte(6, 7, 0), 0x5A);
+    EXPECT_EQ(job.PassMasks.GetPassMaskByte(6, 7 + 2 * kRowBytes, 0), 0x5A);
+    EXPECT_EQ(job.PassMasks.GetPassMaskByte(6, 7, 1), 0xA5);
+    EXPECT_EQ(print.GetPassMaskByte(6, 7, 1), 0xA5);
+    EXPECT_EQ(print.GetPassMaskByte(6, 7, 2), 0x5A); // any other kind reads the colour plane
+}

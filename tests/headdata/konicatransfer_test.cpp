@@ -1,5 +1,6 @@
 #include "headdata/konicatransfer.h"
 #include "machine/flags.h"
+#include "tests/headdata/channeltable_fixture.h"
 #include "tests/headdata/packer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,7 @@ using testsupport::PackerTest;
 
 namespace {
 
-// A table of the set-up's slots and width for a packer, and the packer's output buffers.
-struct Card {
-    std::vector<std::uint8_t> table;
-    std::vector<std::uint8_t> out;
-    PassChannelTable view;
-
-    Card(std::int64_t slots, int bitWidth, std::int64_t rowBytes, std::int64_t outBytes)
-        : table(static_cast<std::size_t>(slots * bitWidth * rowBytes)),
-          out(static_cast<std::size_t>(outBytes)), view{table.data(),
-                                                        static_cast<std::int64_t>(table.size())} {}
-
-    bool Dot(int slot, int channel, int column, int bitWidth, std::int64_t rowBytes) const {
-        return table[static_cast<std::size_t>((slot * bitWidth + channel) * rowBytes + column / 8)] &
-               (0x80 >> (column % 8));
-    }
-    int InkedBits() const {
-        int bits = 0;
-        for (auto b : table)
-            bits += __builtin_popcount(b);
-        return bits;
-    }
-};
+using Card = testsupport::ChannelTableCard;
 
 class KonicaTest : public PackerTest {
 protected:
