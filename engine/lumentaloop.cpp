@@ -49,12 +49,13 @@ struct CLumentaPrint::LoopState {
     double area = 0;
     std::int32_t prevPulses = 0;
     std::uint8_t B0 = 0;
-    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
-    bool cover = false;     // the cover-pass loop
-    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
-    int coverIndex = 0;     // cover loop: e
-    bool stopA = false;     // the wait found the abort flag set
-    bool stopB = false;     // the wait found the job stopped
+    std::int32_t total = 0;        // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;            // the cover-pass loop
+    bool outputStatistics = false; // the last pass adds the area to "output.dat" instead of the history
+    bool newPass = true;           // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;            // cover loop: e
+    bool stopA = false;            // the wait found the abort flag set
+    bool stopB = false;            // the wait found the job stopped
     std::int32_t resumeLines = 0;
     std::uint8_t quiet = 0;
 };
@@ -130,6 +131,7 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     if (first->IgnoreBlank != 0) {
         if (loop.cover && !loop.newPass)
             return; // a repeat keeps the feeds of the pass it repeats
+        std::unique_lock lock = FeedLock();
         passloop::FillBlankFeeds(*first, r, loop.blankFeed, m_nCurStep, lastPass);
         return;
     }
@@ -137,10 +139,10 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     r.HasSkippedFeed = 0;
     r.SkippedFeedPulses = 0;
     if (loop.cover) {
-        r.FeedPulses = !loop.newPass || r.PassIndex == 0 ? first->GetFeedPulses(-1) : 0;
+        r.FeedPulses = !loop.newPass || r.PassIndex == 0 ? FirstFeedPulses(-1) : 0;
         return;
     }
-    r.FeedPulses = first->GetFeedPulses(-1);
+    r.FeedPulses = FirstFeedPulses(-1);
     if (m.InkTestIfUse == 1) {
         const double mm = GetAdjustedMmPerPulseY(*m_pParam);
         const bool feeds =
@@ -175,7 +177,10 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         if (i == 0)
             ReturnFromArcPasses(100 - m_nArcStartIndex);
         const int k = i + m_nArcStartIndex;
-        first->SetFeedOffsetMm(GetArcYOffset(k));
+        {
+            std::unique_lock lock = FeedLock();
+            first->SetFeedOffsetMm(GetArcYOffset(k));
+        }
         const double z = GetArcBeamOffset(k);
         r.ZDirection = z >= 0 ? 1 : 0;
         r.ZPulses = first->MmToZPulses(std::fabs(z));
@@ -189,6 +194,16 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.StepLines = m_nCurStep;
 }
 
+std::unique_lock<std::mutex> CLumentaPrint::FeedLock() {
+    std::mutex* mutex = m_pTransfers ? m_pTransfers->FeedMutex() : nullptr;
+    return mutex ? std::unique_lock(*mutex) : std::unique_lock<std::mutex>();
+}
+
+std::int32_t CLumentaPrint::FirstFeedPulses(std::int32_t n) {
+    std::unique_lock lock = FeedLock();
+    return Transfer(0)->GetFeedPulses(n);
+}
+
 void CLumentaPrint::FlipDirections() {
     const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
     for (int colour = 0; colour < colours; ++colour) {
@@ -199,10 +214,9 @@ void CLumentaPrint::FlipDirections() {
 }
 
 void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB) {
-    CDataTransfer* first = Transfer(0);
     const int passes = loop.total;
     auto remainder = [&] {
-        return first->GetFeedPulses(
+        return FirstFeedPulses(
             std::max(0, m_pSteps[static_cast<std::size_t>(m_nStepIndex)] - loop.lastLines));
     };
     if (i + 2 == passes)
@@ -211,7 +225,10 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
         const std::int32_t lastPulses = remainder();
         if (m_bMultiCopy)
             resultB = GetCopyCarryPulses(loop.lastLines, lastPulses, loop.prevPulses);
-        WriteHistory(loop.area, i + 1, passes);
+        if (loop.outputStatistics)
+            UpdateOutputStatistics(loop.area);
+        else
+            WriteHistory(loop.area, i + 1, passes);
     }
 }
 
@@ -219,9 +236,36 @@ void CLumentaPrint::SetSendWords(std::int32_t passWidth) {
     m_nSendWords = passloop::PassSendWords(*this, passWidth);
 }
 
-void CLumentaPrint::PassPacing() {
-    if (m_pParam->SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+// With IsMakeLog the pass is kept as a picture; otherwise the loop paces itself.
+void CLumentaPrint::PassPacing(int i) {
+    if (m_pParam->SystemSettings.IsMakeLog != 1) {
+        if (m_bPacingSleeps)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+        return;
+    }
+    const int colours = m_pParam->MachineSettings.HeadArrangement.ColorNo;
+    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    case 16:
+        SnapPassData16(colours, i);
+        break;
+    case 24:
+        SnapPassData24(colours, i);
+        break;
+    case 48:
+        SnapPassData48(colours, i);
+        break;
+    case 32:
+        if (m_strHeadType == "Kyocera-KJ4A")
+            SnapPassData32KJ4A(colours, i);
+        else
+            SnapPassData32(colours, i);
+        break;
+    case 64:
+        SnapPassData64(colours, i);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
@@ -233,6 +277,12 @@ bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
         loop.held = true;
     }
     return true;
+}
+
+// The boards start after the start pass; a job that ends before it starts them at its last pass, or
+// its passes would wait for a print that never starts.
+bool CLumentaPrint::IsStartPass(const LoopState& loop, int i) const {
+    return i == loop.S || (loop.S > i && i + 1 == loop.total);
 }
 
 bool CLumentaPrint::StartPrint() {
@@ -253,6 +303,10 @@ bool CLumentaPrint::EndLoop(int sliceMs) {
 }
 
 bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
+    return RunPassesOf(resultA, resultB, false);
+}
+
+bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bool outputStatistics) {
     const auto& m = m_pParam->MachineSettings;
     const auto& sys = m_pParam->SystemSettings;
     if (m_nPassCount <= 0)
@@ -268,6 +322,7 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
     RecordStartTime();
     LoopState loop;
     loop.total = m_nPassCount;
+    loop.outputStatistics = outputStatistics;
     loop.M = ModePasses() * (interleave ? 2 : 1);
     const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
     if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
@@ -336,9 +391,9 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
         }
         FinishLastPass(loop, i, resultB);
         SetSendWords(u);
-        PassPacing();
+        PassPacing(i);
         HandOver(loop, i + 1 == m_nPassCount);
-        if (i == loop.S && !StartPrint())
+        if (IsStartPass(loop, i) && !StartPrint())
             return false;
         if (sys.IsDebug != 0) {
             char line[160];
@@ -425,21 +480,18 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
         }
         FinishLastPass(loop, i, resultB);
         SetSendWords(u);
-        PassPacing();
+        PassPacing(i);
         HandOver(loop, i + 1 == total);
-        if (i == loop.S && m_nOfflineDebugMode == 0 && !StartPrint())
+        if (IsStartPass(loop, i) && m_nOfflineDebugMode == 0 && !StartPrint())
             return false;
     }
     return EndLoop(kCoverSliceMs);
 }
 
 bool CLumentaPrint::RunPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {
-    // The alternating loop prints colour and white on separate strokes of the same lines; the job
-    // skeleton never selects it, so it runs the plain loop and records the area in the output archive.
-    const bool result = RunPasses(resultA, resultB);
-    if (result)
-        UpdateOutputStatistics(JobArea());
-    return result;
+    // The alternating loop (colour and white on separate strokes of the same lines) is never selected by
+    // the job skeleton; it runs the plain loop and records its area in the output archive.
+    return RunPassesOf(resultA, resultB, true);
 }
 
 bool CLumentaPrint::RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,7 @@ public:
 
 private:
     struct LoopState;
+    bool RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bool outputStatistics);
     std::int32_t ModePasses() const;
     std::int32_t ExtraPasses() const;
     std::int32_t WhiteLayerFactor() const;
@@ -113,14 +115,19 @@ private:
     void FillRecord(LoopState& loop, int i);
     void FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass);
     void FlipDirections();
+    // The pass monitor computes feeds on the first packer too: the feed state is taken under the
+    // provider's lock.
+    std::unique_lock<std::mutex> FeedLock();
+    std::int32_t FirstFeedPulses(std::int32_t n);
     void FinishLastPass(LoopState& loop, int i, std::int32_t& resultB);
     void SetSendWords(std::int32_t passWidth);
     bool HandOver(LoopState& loop, bool lastPass);
+    bool IsStartPass(const LoopState& loop, int i) const;
     bool StartPrint();
     bool StopPathA(LoopState& loop, int i);
     bool StopPathB(LoopState& loop, int i, std::int32_t& resultA);
     bool EndLoop(int sliceMs);
-    void PassPacing();
+    void PassPacing(int i);
     void SetTaskState(int id);
     void PlaceColoursOnWorkers(int colours, int pass, int width, bool dual);
     void FillTestPattern();

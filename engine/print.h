@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     // The packers made, in colour order; none where the provider does not hand them out.
     virtual int PackerCount() const { return 0; }
     virtual CDataTransfer* Packer(int /*colour*/) { return nullptr; }
+    // The lock of the first packer's feed state when GetFeedPulses runs on another thread than the pass
+    // loop (the pass monitor's); none where the provider computes no feeds.
+    virtual std::mutex* FeedMutex() { return nullptr; }
     // Bytes of each output buffer the engine hands the packing slots (told once the buffers exist).
     virtual void SetOutputBufferBytes(std::int64_t /*bytes*/) {}
 };

@@ -1,23 +1,26 @@
 #include "engine/transferpackers.h"
 
 #include "engine/packerjob.h"
+#include "headdata/konicatransfer.h"
+#include "headdata/lumentatransfer.h"
 #include "params/logwriter.h"
 
 namespace engine {
 
 bool TransferPackers::CreatePackers(CPrint& engine, PackerKind kind, int count, double arcDistance) {
     packers_.clear();
-    if (kind != PackerKind::Konica) {
-        params::WriteLog(params::kCommandLog, "Print: no packer for this board generation");
-        return false;
-    }
+    kind_ = kind;
     if (count < 1 || count > CDataTransfer::kTableEntries) {
         params::WriteLog(params::kCommandLog, "Print: colour count " + std::to_string(count) + " refused");
         return false;
     }
     const PackerJob job = PackerJobOf(engine);
     for (int colour = 0; colour < count; ++colour) {
-        auto packer = std::make_unique<CKonicaTransfer>();
+        std::unique_ptr<CDataTransfer> packer;
+        if (kind == PackerKind::Konica)
+            packer = std::make_unique<CKonicaTransfer>();
+        else
+            packer = std::make_unique<CLumentaTransfer>();
         if (!packer->Init(job, engine.m_pTask, engine.m_pLoader, colour, engine.m_bPatternJob, arcDistance)) {
             packers_.clear();
             return false;
@@ -34,6 +37,7 @@ std::int64_t TransferPackers::GetRowWidthBits() {
 std::optional<std::int32_t> TransferPackers::GetFeedPulses(std::int32_t stepLines) {
     if (packers_.empty())
         return std::nullopt;
+    std::lock_guard lock(feedMutex_);
     return packers_.front()->GetFeedPulses(stepLines);
 }
 
@@ -42,8 +46,12 @@ CDataTransfer* TransferPackers::Packer(int colour) {
 }
 
 void TransferPackers::SetOutputBufferBytes(std::int64_t bytes) {
-    for (auto& packer : packers_)
-        packer->SetOutputBufferBytes(bytes);
+    for (auto& packer : packers_) {
+        if (kind_ == PackerKind::Konica)
+            static_cast<CKonicaTransfer&>(*packer).SetOutputBufferBytes(bytes);
+        else
+            static_cast<CLumentaTransfer&>(*packer).SetOutputBufferBytes(bytes);
+    }
 }
 
 } // namespace engine

@@ -1,12 +1,13 @@
 #pragma once
 
-// The packers of a job as the head data layer makes them: one CKonicaTransfer per colour for the
-// current board generation. The older board generation has no packer here yet; its jobs are refused.
+// The packers of a job as the head data layer makes them: one per colour, a CKonicaTransfer for the
+// current board generation and a CLumentaTransfer for the older one.
 
 #include "engine/print.h"
-#include "headdata/konicatransfer.h"
+#include "headdata/datatransfer.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -20,9 +21,12 @@ public:
     int PackerCount() const override { return static_cast<int>(packers_.size()); }
     CDataTransfer* Packer(int colour) override;
     void SetOutputBufferBytes(std::int64_t bytes) override;
+    std::mutex* FeedMutex() override { return &feedMutex_; }
 
 private:
-    std::vector<std::unique_ptr<CKonicaTransfer>> packers_;
+    std::mutex feedMutex_;
+    std::vector<std::unique_ptr<CDataTransfer>> packers_;
+    PackerKind kind_ = PackerKind::Konica;
 };
 
 } // namespace engine

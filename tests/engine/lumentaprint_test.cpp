@@ -3,6 +3,8 @@
 
 #include "engine/lumentaprint.h"
 #include "engine/transferpackers.h"
+#include "headdata/konicatransfer.h"
+#include "headdata/lumentatransfer.h"
 #include "machine/machinestate.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -245,6 +247,22 @@ TEST_F(TaskEngineRules, CopyCarryFeed) {
     EXPECT_EQ(e->GetCopyCarryPulses(0, 1000, 500), -3112 - 1806);
     param.PrintModeLists.ToTalPassList = {"0"};
     EXPECT_EQ(e->GetCopyCarryPulses(1, 1000, 500), 0); // no pass count, no carry
+}
+
+// Each board generation gets its own packers; the current one is told the output buffer size.
+TEST_F(TaskEngineRules, PackersOfEachBoardGeneration) {
+    auto e = Make();
+    engine::TransferPackers packers;
+    ASSERT_TRUE(packers.CreatePackers(*e, engine::PackerKind::Konica, 1, 0));
+    auto* konica = dynamic_cast<CKonicaTransfer*>(packers.Packer(0));
+    ASSERT_NE(konica, nullptr);
+    packers.SetOutputBufferBytes(4096);
+    EXPECT_EQ(konica->GetOutputBufferBytes(), 4096);
+    ASSERT_TRUE(packers.CreatePackers(*e, engine::PackerKind::Lumenta, 1, 0));
+    EXPECT_NE(dynamic_cast<CLumentaTransfer*>(packers.Packer(0)), nullptr);
+    EXPECT_EQ(packers.Packer(1), nullptr);
+    EXPECT_FALSE(packers.CreatePackers(*e, engine::PackerKind::Konica, 0, 0));
+    EXPECT_EQ(packers.PackerCount(), 0);
 }
 
 TEST_F(TaskEngineRules, PlansWithFewerLinesThanPassesAreRefused) {

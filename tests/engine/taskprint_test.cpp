@@ -92,7 +92,8 @@ protected:
         machine::PrintAbortFlags[0] = 0;
     }
 
-    void WriteJob(int lines) {
+    // Lines first to first + lines - 1 of the job's content.
+    void WriteJob(int lines, const char* name = "job.prn", int first = 0) {
         RipRasterGeometry g;
         g.Colours = 4; // CMYK planes; colour c is plane 3 - c
 
@@ -100,10 +101,13 @@ protected:
         g.Lines = lines;
         g.XResolution = 720;
         g.YResolution = 360;
-        const auto path = folder / "job.prn";
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g), testsupport::FillRasterLine));
+        const auto path = folder / name;
+        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g),
+                                 [first](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+                                     testsupport::FillRasterLine(first + line, plane, bytes);
+                                 }));
         task.FilePath = path.string();
-        task.ColorCount = colours;
+        task.ColorCount = 4;
         task.LineCount = lines;
         task.BytesPerLine = kWidthPixels / 8;
         task.PixelWidth = kWidthPixels;
@@ -126,8 +130,9 @@ protected:
     }
 
     // Prints the task; the engine's pass count and the result.
-    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr) {
-        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
+    bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr,
+               std::uint8_t layered = 0) {
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
@@ -175,6 +180,30 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// A job of one pass starts the boards at that pass, though small passes otherwise start them after the
+// second.
+TEST_F(TaskPrintOnSimulatedMachine, AOnePassJobStartsTheBoardsAtItsOnlyPass) {
+    StartMachine({1, 1});
+    WriteJob(40);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(passes, 1);
+    ExpectDotsEqualRaster(40);
+}
+
+// A layered job prints its layer files one after the other as one image.
+TEST_F(TaskPrintOnSimulatedMachine, ALayeredJobPrintsItsLayersOneAfterTheOther) {
+    StartMachine({1, 1});
+    WriteJob(130, "layer2.prn", 120);
+    station->view.layerTasks.push_back(task);
+    WriteJob(120, "layer1.prn", 0);
+    station->view.layerTasks.insert(station->view.layerTasks.begin(), task);
+    task.LineCount = 250;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes, false, nullptr, 1));
+    ExpectDotsEqualRaster(250);
 }
 
 // Each planned pass printed twice without feeding: the repeat leaves the colour channels empty.

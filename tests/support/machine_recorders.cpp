@@ -181,4 +181,11 @@ std::vector<std::string> TaskViewRecorder::Calls() {
     return calls_;
 }
 
+bool TaskViewRecorder::CopyLayerTasks(std::vector<TaskRecord>& layers) {
+    if (layerTasks.empty())
+        return false;
+    layers = layerTasks;
+    return true;
+}
+
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "machine/statussink.h"
+#include "tasks/taskrecord.h"
 
 #include <map>
 #include <mutex>
@@ -104,12 +105,15 @@ public:
     bool SaveResumePoint(std::int32_t linesFed, std::int32_t passIndex) override;
     void RefreshDuplexAdjust() override;
     void RefreshAllTasks() override;
+    // The layer tasks of `layerTasks`, when it holds any.
+    bool CopyLayerTasks(std::vector<TaskRecord>& layers) override;
 
     std::vector<std::string> StateTexts();
     std::vector<std::string> Calls();
 
     TaskRecord* printingTask = nullptr;
     std::vector<TaskRecord*> subTasks;
+    std::vector<TaskRecord> layerTasks;
 
 private:
     void Record(std::string call);
