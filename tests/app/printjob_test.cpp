@@ -18,6 +18,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/rasterjob.h"
+#include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/wait.h"
 
@@ -81,31 +82,11 @@ protected:
     }
 
     static void SetUpHeads(PrintParam& param) {
-        auto& m = param.MachineSettings;
-        m.OutputBitWidth = kWordBits;
-        m.OutputCardNum = 1;
-        m.CaliResolutionX = 720;
-        m.CaliResolutionY = 360;
-        m.DataTimeoutBidi = 5000;
-        m.DataTimeoutUnbidi = 5000;
-        m.IgnoreBlank = 0;
-        m.TaskGap = 0;
-        m.CurrentPrinter.HeadManufacturer = "KM512i";
-        m.FeatherSetting.FeatherMode = 0; // one pass a band, every line printed once
-        auto& h = m.HeadArrangement;
-        h = HeadArrangementRecord{};
-        h.ColorNo = kColours;
-        h.GroupNo = 1;
-        h.HeadHoleNo = kNozzles;
-        for (int c = 0; c < kColours; ++c) {
-            h.HeadArrayOrder.push_back(std::to_string(c) + ",0");
-            h.HeadPrintInkOrder.push_back(0);
-            h.HeadHoriPosList.push_back(0);
-            h.HeadLevelList.push_back(0);
-            h.MergeBit.push_back(-1);
-            h.MergeBit.push_back(c);
-            h.IsPrinted.push_back(1);
-        }
+        testsupport::SetUpRasterMachine(param.MachineSettings, Heads());
+        param.MachineSettings.FeatherSetting.FeatherMode = 0; // one pass a band, every line printed once
+    }
+    static testsupport::RasterHeads Heads() {
+        return {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels};
     }
 
     // Generates the raster file and opens it as a task of the list, selected.
@@ -145,9 +126,7 @@ protected:
     }
 
     void ExpectDotsEqualRaster(int lines) {
-        testsupport::ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(),
-                                               {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels},
-                                               lines);
+        testsupport::ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(), Heads(), lines);
     }
 
     std::string HistoryText() {

@@ -16,6 +16,7 @@
 #include "tests/support/params_fixture.h"
 #include "tests/support/printstation.h"
 #include "tests/support/rasterjob.h"
+#include "tests/support/rastermachine.h"
 
 #include <gtest/gtest.h>
 
@@ -58,35 +59,8 @@ protected:
         jobParam.PrintModeLists = loaded.PrintModeLists;
         jobParam.MachineSettings = loaded.MachineSettings;
         jobParam.PrintModeLists.ToTalPassList = {"1"};
-        auto& m = jobParam.MachineSettings;
-        m.OutputBitWidth = kWordBits;
-        m.OutputCardNum = 1;
-        m.PrinterResolution = 360;
-        m.RealPrinterResolution = 360;
-        m.CaliResolutionX = 720;
-        m.CaliResolutionY = 360;
-        m.MmPerPulseX = 0.01;
-        m.MmPerPulseY = 0.01;
-        m.DataTimeoutBidi = 5000;
-        m.DataTimeoutUnbidi = 5000;
-        m.IgnoreBlank = 0;
-        m.TaskGap = 0;
-        m.CurrentPrinter.HeadManufacturer = "KM512i";
-        auto& h = m.HeadArrangement;
-        h = HeadArrangementRecord{};
-        h.ColorNo = layout.colours;
-        h.GroupNo = layout.groups;
-        h.HeadHoleNo = kNozzles;
-        for (int c = 0; c < layout.colours; ++c)
-            for (int g = 0; g < layout.groups; ++g) {
-                h.HeadArrayOrder.push_back(std::to_string(c) + "," + std::to_string(g));
-                h.HeadPrintInkOrder.push_back(g);
-                h.HeadHoriPosList.push_back(0);
-                h.HeadLevelList.push_back(0);
-                h.MergeBit.push_back(-1);
-                h.MergeBit.push_back(c * layout.groups + g);
-                h.IsPrinted.push_back(1);
-            }
+        testsupport::SetUpRasterMachine(
+            jobParam.MachineSettings, {kWordBits, kNozzles, layout.colours, layout.groups, 4, kWidthPixels});
         colours = layout.colours;
         groups = layout.groups;
         machine::PrintAbortFlags[0] = 0;
