@@ -434,6 +434,17 @@ TEST_F(PrintThreadTest, OfflineDebugModeRunsTheEngineOnlyAndEndsOffline) {
     EXPECT_EQ(frame.gate.MachineState(), st::kDisconnected);
     EXPECT_EQ(frame.gate.GetShownStateText(), 192);
     EXPECT_FALSE(Called("apply"));
+
+    // a stream: one engine a copy, each resuming as asked, no board queries
+    requests.clear();
+    startPasses.clear();
+    boards.Clear();
+    task.ResumeRequested = true;
+    EXPECT_EQ(PrintThreads(Hooks()).RipStreamPrintProc(Record(), param), 0);
+    EXPECT_EQ(startPasses, (std::vector<std::int32_t>{7, 0}));
+    EXPECT_EQ(boards.Lines(), (std::vector<std::string>{"head 1", "reverse 0", "3018", "3018"}));
+    EXPECT_TRUE(Called("stream off"));
+    EXPECT_EQ(frame.gate.MachineState(), st::kDisconnected);
 }
 
 TEST_F(PrintThreadTest, WithoutAPrintingTaskTheMachineGoesBackToReady) {
