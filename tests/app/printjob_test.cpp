@@ -4,6 +4,7 @@
 // reach a running job from the window.
 
 #include "app/mainframe.h"
+#include "control/uvlamps.h"
 #include "engine/lumentaprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
@@ -248,6 +249,34 @@ TEST_F(PrintFromMainWindow, AJobEndsFlashingOrMoisturisingAsSet) {
     EXPECT_EQ(frame->Gate().MoistureReturnState(), st::kReady);
     for (const auto& box : boxes.Shown())
         ADD_FAILURE() << box.text;
+}
+
+TEST_F(PrintFromMainWindow, TheLampsAreSetUpAndSwitchedOffWhenIdleOnTheBoards) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.UVLampCtrl = 1;
+    m.UVLedCtrlType = 1;
+    m.UvLightDoor = 1;
+    m.UVLeftPower = 70;
+    m.UVRightPower = 60;
+    ASSERT_TRUE(frame->sendUvLampSetup);
+    frame->sendUvLampSetup();
+    EXPECT_EQ(BoardCommands(0x580), 1) << "the drive mode";
+    EXPECT_EQ(BoardCommands(0x590), 1) << "the levels";
+
+    // lamps on and a limit of ten seconds: the first ten-second tick in ready switches them off
+    control::UvLampIdleLimit = 10;
+    control::UvLampIdleCount = 0;
+    ASSERT_TRUE(frame->Threads().lampTimerTick);
+    frame->Threads().lampTimerTick(1001);
+    EXPECT_EQ(BoardCommands(0x591), 1) << "the lamp query";
+    EXPECT_EQ(BoardCommands(0x590), 2) << "the lamps off";
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(41446));
+    EXPECT_EQ(control::UvLampIdleLimit, 0);
+    control::UvLampIdleLimit = control::kUvLampIdleDefaultSeconds;
 }
 
 } // namespace
