@@ -67,7 +67,9 @@ protected:
     }
 
     // Lines first to first + lines - 1 of the job's content.
-    void WriteJob(int lines, const char* name = "job.prn", int first = 0) {
+    // Lines in [blankFrom, blankTo) hold no ink.
+    void WriteJob(int lines, const char* name = "job.prn", int first = 0, int blankFrom = 0,
+                  int blankTo = 0) {
         RipRasterGeometry g;
         g.Colours = 4; // CMYK planes; colour c is plane 3 - c
 
@@ -76,10 +78,11 @@ protected:
         g.XResolution = 720;
         g.YResolution = 360;
         const auto path = folder / name;
-        ASSERT_TRUE(WriteRipFile(path, MakeRipHeader(g),
-                                 [first](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-                                     testsupport::FillRasterLine(first + line, plane, bytes);
-                                 }));
+        ASSERT_TRUE(
+            WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+                if (first + line < blankFrom || first + line >= blankTo)
+                    testsupport::FillRasterLine(first + line, plane, bytes);
+            }));
         task.FilePath = path.string();
         task.ColorCount = 4;
         task.LineCount = lines;
@@ -121,9 +124,14 @@ protected:
         return result;
     }
 
-    void ExpectDotsEqualRaster(int lines) {
-        testsupport::ExpectHeadDotsEqualRaster(
-            station->Boards().HeadPasses(), {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}, lines);
+    testsupport::RasterHeads Heads() const { return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}; }
+    std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
+        return testsupport::PrintedRasterLines(station->Boards().HeadPasses(), Heads(), c, lines, blankFrom,
+                                               blankTo);
+    }
+    void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
+        testsupport::ExpectHeadDotsEqualRaster(station->Boards().HeadPasses(), Heads(), lines, blankFrom,
+                                               blankTo);
     }
 
     std::unique_ptr<testsupport::PrintStation> station;
@@ -165,6 +173,37 @@ TEST_F(TaskPrintOnSimulatedMachine, AOnePassJobStartsTheBoardsAtItsOnlyPass) {
     ASSERT_TRUE(Print(passes));
     EXPECT_EQ(passes, 1);
     ExpectDotsEqualRaster(40);
+}
+
+// With blank passes skipped, the passes of a blank band are not sent and the rest prints as before.
+TEST_F(TaskPrintOnSimulatedMachine, BlankPassesAreSkippedAndTheRestPrintsTheRaster) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.IgnoreBlank = 1;
+    WriteJob(600, "job.prn", 0, 100, 400);
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+    ExpectDotsEqualRaster(600, 100, 400);
+}
+
+// A resumed job skips the passes before the resume pass and prints the rest of the file from a line
+// within one head height before where it stopped.
+TEST_F(TaskPrintOnSimulatedMachine, AResumedJobPrintsTheRestOfTheFile) {
+    StartMachine({1, 1});
+    WriteJob(600);
+    task.ResumeRequested = true;
+    task.ResumePass = 3;
+    task.ResumeStart = 123;
+    int passes = 0;
+    ASSERT_TRUE(Print(passes));
+    EXPECT_EQ(task.ResumeStart, 0);
+    EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes - 4);
+    const std::set<int> printed = PrintedLines(0, 600);
+    ASSERT_FALSE(printed.empty());
+    const int first = *printed.begin();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 4 * kNozzles);
+    EXPECT_EQ(static_cast<int>(printed.size()), 600 - first); // every line from there to the end
 }
 
 // A layered job prints its layer files one after the other as one image.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -54,40 +53,53 @@ std::map<int, std::vector<PrintedRow>> PrintedRows(const std::vector<sim::HeadPa
 
 } // namespace
 
-void ExpectHeadDotsEqualRaster(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
-                               int lines) {
-    const auto printed = PrintedRows(passes, heads);
-    const auto width = static_cast<std::size_t>(heads.widthPixels);
-    std::optional<std::size_t> offset;
-    for (int c = 0; c < heads.colours; ++c) {
-        SCOPED_TRACE("colour " + std::to_string(c));
-        std::map<std::vector<std::uint8_t>, int> wanted;
-        for (int line = 0; line < lines; ++line)
+std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                                 int c, int lines, int blankFrom, int blankTo) {
+    std::set<int> seen;
+    std::map<std::vector<std::uint8_t>, int> wanted;
+    for (int line = 0; line < lines; ++line)
+        if (line < blankFrom || line >= blankTo)
             wanted[RasterLineDots(line, heads.planes - 1 - c, heads.widthPixels)] = line;
-        std::set<int> seen;
-        auto it = printed.find(c);
-        ASSERT_NE(it, printed.end());
-        for (const auto& row : it->second) {
-            auto slice = [&row](std::size_t from, std::size_t n) {
-                return std::vector<std::uint8_t>(row.dots.begin() + static_cast<long>(from),
-                                                 row.dots.begin() + static_cast<long>(from + n));
-            };
-            for (std::size_t o = 0; !offset && o + width <= row.dots.size(); ++o)
-                if (wanted.count(slice(o, width)))
-                    offset = o;
-            ASSERT_TRUE(offset.has_value());
-            ASSERT_LE(*offset + width, row.dots.size());
-            const std::vector<std::uint8_t> dots = slice(*offset, width);
-            // Nothing is printed beside the image.
-            EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
-                      std::count(dots.begin(), dots.end(), 1));
-            auto line = wanted.find(dots);
-            ASSERT_NE(line, wanted.end())
-                << "pass " << row.pass << " printed a row that is no line of the file";
-            EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+    const auto printed = PrintedRows(passes, heads);
+    auto it = printed.find(c);
+    if (it == printed.end())
+        return seen;
+    const auto width = static_cast<std::size_t>(heads.widthPixels);
+    std::map<int, std::size_t> offsets; // by pass
+    for (const auto& row : it->second) {
+        auto at = [&](std::size_t o) {
+            return std::vector<std::uint8_t>(row.dots.begin() + static_cast<long>(o),
+                                             row.dots.begin() + static_cast<long>(o + width));
+        };
+        if (!offsets.count(row.pass))
+            for (std::size_t o = 0; o + width <= row.dots.size(); ++o)
+                if (wanted.count(at(o))) {
+                    offsets[row.pass] = o;
+                    break;
+                }
+        if (!offsets.count(row.pass)) {
+            ADD_FAILURE() << "pass " << row.pass << " printed no line of the file";
+            return seen;
         }
-        EXPECT_EQ(static_cast<int>(seen.size()), lines);
+        const std::vector<std::uint8_t> dots = at(offsets[row.pass]);
+        // Nothing is printed beside the image.
+        EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1), std::count(dots.begin(), dots.end(), 1));
+        auto line = wanted.find(dots);
+        if (line == wanted.end()) {
+            ADD_FAILURE() << "pass " << row.pass << " printed a row that is no line of the file";
+            return seen;
+        }
+        EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
     }
+    return seen;
+}
+
+void ExpectHeadDotsEqualRaster(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                               int lines, int blankFrom, int blankTo) {
+    for (int c = 0; c < heads.colours; ++c)
+        EXPECT_EQ(static_cast<int>(PrintedRasterLines(passes, heads, c, lines, blankFrom, blankTo).size()),
+                  lines - (blankTo - blankFrom))
+            << "colour " << c;
 }
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include "sim/boards.h"
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -25,9 +26,13 @@ struct RasterHeads {
     int widthPixels = 0;
 };
 
-// Every raster line of every colour's plane was printed exactly once, at one column offset for the job,
-// with nothing beside the image.
+// The lines of the file (lines in [blankFrom, blankTo) left blank) that colour `c` printed, each row
+// checked to be one whole line of the file with nothing beside it and no line printed twice; a pass may
+// start at another column when it skips blank columns.
+std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                                 int c, int lines, int blankFrom = 0, int blankTo = 0);
+// Every inked line of every colour's plane was printed exactly once.
 void ExpectHeadDotsEqualRaster(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
-                               int lines);
+                               int lines, int blankFrom = 0, int blankTo = 0);
 
 } // namespace testsupport
