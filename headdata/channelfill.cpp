@@ -304,6 +304,15 @@ void CopyMaskedWindow(const CKonicaTransfer& t, const FillPlan& plan, std::int32
     }
 }
 
+// True when the pass mask changes the row: a column pattern, or a mask plane the job has for it.
+bool MasksRow(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row) {
+    if (!plan.passMask)
+        return false;
+    if (plan.passMaskMode == 2)
+        return true;
+    return plan.passMaskMode == 1 && t.PassMasks.PlaneRow(row, plan.planeKind) != nullptr;
+}
+
 } // namespace
 
 void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
@@ -357,6 +366,15 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
             const std::vector<std::uint8_t>* source = SelectSourceRow(row, kHead, g, plan.white, head);
             if (!source)
                 continue;
+            // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
+            if (static_cast<std::int64_t>(source->size()) >= window.hi && !plan.feather && !plan.whiteStyle &&
+                !plan.shrink && BlankChannel == 0 && !levelCleared && !MasksRow(*this, plan, row)) {
+                params::CopyBits(
+                    {std::span<const std::uint8_t>(*source), 0}, static_cast<int>(start),
+                    {std::span<std::uint8_t>(dest, static_cast<std::size_t>(RowWidthBits / 8)), 0},
+                    static_cast<int>(shift), static_cast<std::uint32_t>(count));
+                continue;
+            }
             CopyMaskedWindow(*this, plan, row, *source, work, window);
             if (plan.feather)
                 ApplyFeatherRows(kHead, group.Level, ink, &work, pass);

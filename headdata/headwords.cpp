@@ -152,21 +152,25 @@ std::int64_t OutputBytesNeeded(const HeadWordLayout& layout) {
     return words * (layout.bitWidth / 8);
 }
 
-bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
-                   std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+bool PackArgumentsFit(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                      std::int64_t slotCount, const std::uint8_t* out, std::int64_t outBytes) {
     if (!IsValidLayout(layout))
         return false;
     if (firstSlot < 0 || slotCount < 0 || firstSlot + slotCount > layout.packedSlots)
         return false;
-    const int W = layout.bitWidth;
-    const std::int64_t R = layout.rowBytes;
-    const std::int64_t tableNeeded = (firstSlot + slotCount) * W * R;
+    const std::int64_t tableNeeded = (firstSlot + slotCount) * layout.bitWidth * layout.rowBytes;
     if (table.Bytes < tableNeeded || (tableNeeded > 0 && table.Data == nullptr))
         return false;
     const std::int64_t outNeeded = OutputBytesNeeded(layout);
-    if (outBytes < outNeeded || (outNeeded > 0 && out == nullptr))
-        return false;
+    return outBytes >= outNeeded && (outNeeded == 0 || out != nullptr);
+}
 
+bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                   std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
+        return false;
+    const int W = layout.bitWidth;
+    const std::int64_t R = layout.rowBytes;
     const int wordBytes = W / 8;
     for (std::int64_t j = 0; j < SourceBytes(layout); ++j) {
         for (std::int64_t s = firstSlot; s < firstSlot + slotCount; ++s) {

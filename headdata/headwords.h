@@ -54,6 +54,12 @@ bool IsValidLayout(const HeadWordLayout& layout);
 // the pixel-pair layout), for every column of the pass's whole source bytes. 0 for an invalid layout.
 std::int64_t OutputBytesNeeded(const HeadWordLayout& layout);
 
+// True when packing slots [firstSlot, firstSlot + slotCount) of `table` into `out` (`outBytes` bytes)
+// stays inside both: a valid layout, the slots within S', and a table and an output as large as the
+// layout needs.
+bool PackArgumentsFit(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                      std::int64_t slotCount, const std::uint8_t* out, std::int64_t outBytes);
+
 // Packs slots [firstSlot, firstSlot + slotCount) of `table` into `out` (`outBytes` bytes). False,
 // writing nothing, when the layout is invalid, the slots lie outside S', or the table or the output
 // is smaller than the layout needs.

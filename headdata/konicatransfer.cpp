@@ -1,12 +1,21 @@
 #include "headdata/konicatransfer.h"
 
+#include "headdata/fastpack.h"
 #include "machine/flags.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <latch>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace headdata {
 
@@ -48,28 +57,151 @@ headdata::HeadWordLayout CKonicaTransfer::WordLayout(int bitWidth, bool pixelPai
     return layout;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Workers of the pool run below the pass loop, as the sender does; a thread may always lower its own
+// priority, so a refusal only leaves it at normal priority.
+void LowerOwnPriority() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno == 0)
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice + 1);
+}
+
+} // namespace
+
+void CKonicaTransfer::PacingSleep(int ms) {
+    if (!Pacing || ms <= 0)
+        return;
+    const auto begin = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const auto slept = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin);
+    PacingMicros.fetch_add(slept.count());
+}
+
+namespace {
+
+// The record handed to a packing worker: its slots, its index and whether it sleeps index x 20 ms before
+// it reports (the column variants of the pool).
+struct PackWorkerJob {
+    headdata::SlotRange slots;
+    int index = 0;
+    bool staggered = false;
+};
+
+// The one hand-over of a worker: it counts itself done exactly once, and the call that waits on the latch
+// goes on when the last one has.
+void CountPackWorkerDone(std::latch& done) {
+    done.count_down();
+}
+
+} // namespace
+
 bool CKonicaTransfer::PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table,
                                 std::uint8_t* out) {
     // Checked once for the whole table, so that every part packs or none does.
-    if (!headdata::PackHeadWords(layout, table, 0, 0, out, OutputBufferBytes))
+    if (!headdata::PackArgumentsFit(layout, table, 0, layout.packedSlots, out, OutputBufferBytes))
         return false;
-    // 16, 24 and 48 bits: two halves, the second on a worker; 32 and 64 bits: the worker pool. The
-    // workers write disjoint slots; joining them is the one hand-over of the call.
-    const bool halves = layout.bitWidth == 16 || layout.bitWidth == 24 || layout.bitWidth == 48;
+    switch (layout.bitWidth) {
+    case 16:
+        return PackTable16(layout, table, out);
+    case 24:
+        return PackTable24(layout, table, out);
+    case 48:
+        return PackTable48(layout, table, out);
+    case 32:
+        return layout.pixelPairs ? PackTable32Pairs(layout, table, out) : PackTable32(layout, table, out);
+    default:
+        return layout.pixelPairs ? PackTable64Pairs(layout, table, out) : PackTable64(layout, table, out);
+    }
+}
+
+// 16, 24 and 48 bits: two halves, the second on a worker at normal priority while this thread packs the
+// first.
+bool CKonicaTransfer::PackTable16(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+bool CKonicaTransfer::PackTable24(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+bool CKonicaTransfer::PackTable48(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::Halves);
+}
+
+// 32 and 64 bits: the worker pool below normal priority, this thread only waits. The column variants
+// start their workers 20 ms apart and let worker i sleep i x 20 ms before it reports; the pixel-pair
+// variants start them at once and look every 50 ms whether all are done.
+bool CKonicaTransfer::PackTable32(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::StaggeredPool);
+}
+bool CKonicaTransfer::PackTable64(const Layout& layout, const PassChannelTable& table, std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::StaggeredPool);
+}
+bool CKonicaTransfer::PackTable32Pairs(const Layout& layout, const PassChannelTable& table,
+                                       std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::PolledPool);
+}
+bool CKonicaTransfer::PackTable64Pairs(const Layout& layout, const PassChannelTable& table,
+                                       std::uint8_t* out) {
+    return PackParts(layout, table, out, PartSplit::PolledPool);
+}
+
+bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out,
+                                PartSplit split) {
+    const bool halves = split == PartSplit::Halves;
+    // Parts end on slot boundaries, so each worker owns whole slots of every column.
     const auto parts = headdata::SplitSlots(layout.packedSlots, halves ? 2 : std::max(WorkerCount, 1));
+    const std::size_t firstWorker = halves ? 1 : 0;
+    std::latch done(static_cast<std::ptrdiff_t>(parts.size() - firstWorker));
+    std::atomic<bool> failed{false};
+    const auto packPart = [&](const headdata::SlotRange& slots) {
+        if (!headdata::PackHeadWordsFast(layout, table, slots.first, slots.count, out, OutputBufferBytes))
+            failed = true;
+    };
     std::vector<std::thread> workers;
-    std::vector<char> packed(parts.size(), 0);
-    for (std::size_t i = halves ? 1 : 0; i < parts.size(); ++i)
-        workers.emplace_back([&, i] {
-            packed[i] = headdata::PackHeadWords(layout, table, parts[i].first, parts[i].count, out,
-                                                OutputBufferBytes);
-        });
+    for (std::size_t i = firstWorker; i < parts.size(); ++i) {
+        const PackWorkerJob job{parts[i], static_cast<int>(i), split == PartSplit::StaggeredPool};
+        const auto work = [&, job] {
+            if (!halves)
+                LowerOwnPriority();
+            packPart(job.slots);
+            if (job.staggered)
+                PacingSleep(job.index * kWorkerPaceMs);
+            CountPackWorkerDone(done);
+        };
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: the part is packed here, in the same order
+        }
+        if (job.staggered && i + 1 < parts.size())
+            PacingSleep(kWorkerPaceMs);
+    }
     if (halves)
-        packed[0] =
-            headdata::PackHeadWords(layout, table, parts[0].first, parts[0].count, out, OutputBufferBytes);
+        packPart(parts[0]);
+    if (split == PartSplit::PolledPool && Pacing) {
+        while (!done.try_wait())
+            PacingSleep(kPollPaceMs);
+    } else {
+        done.wait();
+    }
     for (auto& worker : workers)
         worker.join();
-    return std::all_of(packed.begin(), packed.end(), [](char ok) { return ok != 0; });
+    return !failed;
+}
+
+bool CKonicaTransfer::PackTables(const headdata::HeadWordLayout& layout, const PassChannelTable& table0,
+                                 std::uint8_t* out0, const PassChannelTable* table1, std::uint8_t* out1) {
+    PacingMicros = 0;
+    const auto begin = Clock::now();
+    bool packed = PackTable(layout, table0, out0);
+    if (packed && table1)
+        packed = PackTable(layout, *table1, out1);
+    LastTiming.packMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    LastTiming.pacingMs = static_cast<double>(PacingMicros.load()) / 1000.0;
+    return packed;
 }
 
 bool CKonicaTransfer::PackSlot(int bitWidth, bool pixelPairs, std::uint8_t* out, int pass,
@@ -82,7 +214,7 @@ bool CKonicaTransfer::PackSlot(int bitWidth, bool pixelPairs, std::uint8_t* out,
         FillChannelTable(table, pass, 0);
         return true;
     }
-    return PackTable(WordLayout(bitWidth, pixelPairs), *table, out);
+    return PackTables(WordLayout(bitWidth, pixelPairs), *table, out, nullptr, nullptr);
 }
 
 bool CKonicaTransfer::PackDualSlot(int bitWidth, bool pixelPairs, std::uint8_t* out0, std::uint8_t* out1,
@@ -99,8 +231,7 @@ bool CKonicaTransfer::PackDualSlot(int bitWidth, bool pixelPairs, std::uint8_t* 
         FillChannelTable(table1, pass, 1);
         return true;
     }
-    const headdata::HeadWordLayout layout = WordLayout(bitWidth, pixelPairs);
-    return PackTable(layout, *table0, out0) && PackTable(layout, *table1, out1);
+    return PackTables(WordLayout(bitWidth, pixelPairs), *table0, out0, table1, out1);
 }
 
 bool CKonicaTransfer::PackPass16(std::uint8_t* out, int pass, PassChannelTable* table, std::int32_t) {

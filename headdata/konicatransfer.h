@@ -8,6 +8,7 @@
 #include "headdata/datatransfer.h"
 #include "headdata/headwords.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace headdata {
@@ -53,6 +54,18 @@ public:
     void SetOutputBufferBytes(std::int64_t bytes) { OutputBufferBytes = bytes; }
     std::int64_t GetOutputBufferBytes() const { return OutputBufferBytes; }
 
+    // The pacing sleeps of the worker pool (staggered starts, sleeps before a worker reports, the polls of
+    // the pixel-pair variants) are on unless switched off; they only add time.
+    void SetPacing(bool on) { Pacing = on; }
+    bool GetPacing() const { return Pacing; }
+    // Wall time of the last pack call (pass -1) and the part of it the pacing sleeps took, summed over the
+    // calling thread and the workers.
+    struct PackTiming {
+        double packMs = 0;
+        double pacingMs = 0;
+    };
+    PackTiming GetLastPackTiming() const { return LastTiming; }
+
     // The shape of a pack of the current pass at `bitWidth`; `pixelPairs` for the pixel-pair layout.
     headdata::HeadWordLayout WordLayout(int bitWidth, bool pixelPairs) const;
 
@@ -60,7 +73,28 @@ private:
     bool PackSlot(int bitWidth, bool pixelPairs, std::uint8_t* out, int pass, PassChannelTable* table);
     bool PackDualSlot(int bitWidth, bool pixelPairs, std::uint8_t* out0, std::uint8_t* out1, int pass,
                       PassChannelTable* table0, PassChannelTable* table1);
-    bool PackTable(const headdata::HeadWordLayout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTables(const headdata::HeadWordLayout& layout, const PassChannelTable& table0,
+                    std::uint8_t* out0, const PassChannelTable* table1, std::uint8_t* out1);
+    using Layout = headdata::HeadWordLayout;
+    bool PackTable(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable16(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable24(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable48(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable32(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable64(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable32Pairs(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    bool PackTable64Pairs(const Layout& layout, const PassChannelTable& table, std::uint8_t* out);
+    // How a pack call splits the slots: two halves (one on this thread), or the worker pool with
+    // staggered starts or with polls.
+    enum class PartSplit { Halves, StaggeredPool, PolledPool };
+    bool PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out, PartSplit split);
+    void PacingSleep(int ms);
+
+    static constexpr int kWorkerPaceMs = 20;
+    static constexpr int kPollPaceMs = 50;
 
     std::int64_t OutputBufferBytes = 0;
+    bool Pacing = true;
+    std::atomic<std::int64_t> PacingMicros{0};
+    PackTiming LastTiming;
 };

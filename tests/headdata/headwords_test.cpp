@@ -1,3 +1,4 @@
+#include "headdata/fastpack.h"
 #include "headdata/headwords.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,15 @@ struct Table {
     }
     PassChannelTable View() { return {bytes.data(), static_cast<std::int64_t>(bytes.size())}; }
 
+    // The plain transpose's words; the fast one must write the same.
     std::vector<std::uint8_t> Pack() {
         std::vector<std::uint8_t> out(static_cast<std::size_t>(OutputBytesNeeded(layout)));
         EXPECT_TRUE(PackHeadWords(layout, View(), 0, layout.packedSlots, out.data(),
                                   static_cast<std::int64_t>(out.size())));
+        std::vector<std::uint8_t> fast(out.size());
+        EXPECT_TRUE(headdata::PackHeadWordsFast(layout, View(), 0, layout.packedSlots, fast.data(),
+                                                static_cast<std::int64_t>(fast.size())));
+        EXPECT_EQ(fast, out);
         return out;
     }
 };

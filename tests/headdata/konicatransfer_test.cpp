@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using testsupport::PackerTest;
@@ -274,29 +275,123 @@ TEST_F(KonicaTest, ColourHeadsOfAWhiteLevelPrintNothing) {
     }
 }
 
-TEST_F(KonicaTest, WorkersPackTheSameWordsAsOnePassOverTheTable) {
+namespace {
+
+// Fills a table with the same pseudo-random bytes every run.
+void Scramble(std::vector<std::uint8_t>& bytes, std::uint32_t seed) {
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+}
+
+// Packs through the slot of the width, for one card or two.
+bool PackThroughSlot(CKonicaTransfer& t, int bitWidth, int cards, Card& first, Card& second) {
+    if (cards == 2)
+        return bitWidth == 32
+                   ? t.PackPass32Dual(first.out.data(), second.out.data(), -1, &first.view, &second.view, 0)
+                   : t.PackPass64Dual(first.out.data(), second.out.data(), -1, &first.view, &second.view, 0);
+    std::uint8_t* out = first.out.data();
+    switch (bitWidth) {
+    case 16:
+        return t.PackPass16(out, -1, &first.view, 0);
+    case 24:
+        return t.PackPass24(out, -1, &first.view, 0);
+    case 32:
+        return t.PackPass32(out, -1, &first.view, 0);
+    case 48:
+        return t.PackPass48(out, -1, &first.view, 0);
+    default:
+        return t.PackPass64(out, -1, &first.view, 0);
+    }
+}
+
+} // namespace
+
+TEST_F(KonicaTest, WorkersPackTheSameWordsAsOnePlainPassOverTheTable) {
     param.MachineSettings.HeadArrangement.PreBlankHoleNo = 1; // an odd slot count
-    for (const int bitWidth : {16, 24, 32, 48, 64}) {
-        auto t = MakeKonica(0, 40);
-        t->WorkerCount = 4;
-        Card card = CardOf(*t, bitWidth);
-        std::uint32_t seed = 99u + static_cast<std::uint32_t>(bitWidth);
-        for (auto& b : card.table) {
-            seed = seed * 1103515245u + 12345u;
-            b = static_cast<std::uint8_t>(seed >> 16);
+    struct Case {
+        int bitWidth, cards;
+    };
+    const Case cases[] = {{16, 1}, {24, 1}, {32, 1}, {48, 1}, {64, 1}, {32, 2}, {64, 2}};
+    for (const Case& c : cases)
+        for (const int greyBits : {1, 2})
+            for (const bool forward : {true, false}) {
+                const std::string what = std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) +
+                                         " cards, b " + std::to_string(greyBits) +
+                                         (forward ? " fwd" : " rev");
+                task.GreyBits = greyBits;
+                param.MachineSettings.OutputCardNum = c.cards;
+                auto t = MakeKonica(0, 40);
+                t->Forward = forward ? 1 : 0;
+                t->WorkerCount = 4;
+                t->SetPacing(false);
+                Card first = CardOf(*t, c.bitWidth), second = CardOf(*t, c.bitWidth);
+                Scramble(first.table, 99u + static_cast<std::uint32_t>(c.bitWidth));
+                Scramble(second.table, 7u + static_cast<std::uint32_t>(c.bitWidth));
+                // Two cards at 32 bits keep the column layout; everywhere else two bits a dot pair pixels.
+                const bool pairs =
+                    greyBits == 2 && c.bitWidth % 32 == 0 && !(c.cards == 2 && c.bitWidth == 32);
+                const auto layout = t->WordLayout(c.bitWidth, pairs);
+                ASSERT_EQ(layout.packedSlots, 9);
+                const auto bytes = headdata::OutputBytesNeeded(layout);
+                t->SetOutputBufferBytes(bytes);
+                first.out.assign(static_cast<std::size_t>(bytes), 0);
+                second.out.assign(static_cast<std::size_t>(bytes), 0);
+                ASSERT_TRUE(PackThroughSlot(*t, c.bitWidth, c.cards, first, second)) << what;
+                for (Card* card : {&first, &second}) {
+                    if (card == &second && c.cards == 1)
+                        break;
+                    std::vector<std::uint8_t> plain(card->out.size());
+                    ASSERT_TRUE(headdata::PackHeadWords(layout, card->view, 0, 9, plain.data(), bytes));
+                    EXPECT_EQ(card->out, plain) << what << ", card " << (card == &first ? 0 : 1);
+                }
+                EXPECT_EQ(t->GetLastPackTiming().pacingMs, 0.0) << what;
+            }
+}
+
+TEST_F(KonicaTest, PoolPacingIsReportedApartAndCanBeSwitchedOff) {
+    param.MachineSettings.OutputBitWidth = 32;
+    auto t = MakeKonica(0, 16);
+    // More workers than slots: the first ones pack nothing, the last packs everything.
+    t->WorkerCount = 16;
+    Card card = CardOf(*t, 32);
+    Scramble(card.table, 5);
+    const auto layout = t->WordLayout(32, false);
+    const auto bytes = headdata::OutputBytesNeeded(layout);
+    t->SetOutputBufferBytes(bytes);
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes));
+    ASSERT_TRUE(headdata::PackHeadWords(layout, card.view, 0, layout.packedSlots, plain.data(), bytes));
+    for (const bool pacing : {true, false}) {
+        for (const int workers : {4, 16}) {
+            t->WorkerCount = workers;
+            t->SetPacing(pacing);
+            card.out.assign(static_cast<std::size_t>(bytes), 0);
+            ASSERT_TRUE(t->PackPass32(card.out.data(), -1, &card.view, 0));
+            EXPECT_EQ(card.out, plain) << workers << " workers";
+            const auto timing = t->GetLastPackTiming();
+            // Three 20 ms pauses between the starts of four workers, and sleeps of 20, 40 and 60 ms.
+            if (pacing && workers == 4) {
+                EXPECT_GE(timing.pacingMs, 180.0);
+                EXPECT_GE(timing.packMs, 120.0);
+            }
+            if (!pacing) {
+                EXPECT_EQ(timing.pacingMs, 0.0);
+            }
         }
-        const auto layout = t->WordLayout(bitWidth, false);
-        ASSERT_EQ(layout.packedSlots, 9);
-        const auto bytes = headdata::OutputBytesNeeded(layout);
-        std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytes)), split(whole.size());
-        ASSERT_TRUE(headdata::PackHeadWords(layout, card.view, 0, 9, whole.data(), bytes));
-        t->SetOutputBufferBytes(bytes);
-        const bool packed = bitWidth == 16   ? t->PackPass16(split.data(), -1, &card.view, 0)
-                            : bitWidth == 24 ? t->PackPass24(split.data(), -1, &card.view, 0)
-                            : bitWidth == 32 ? t->PackPass32(split.data(), -1, &card.view, 0)
-                            : bitWidth == 48 ? t->PackPass48(split.data(), -1, &card.view, 0)
-                                             : t->PackPass64(split.data(), -1, &card.view, 0);
-        ASSERT_TRUE(packed) << bitWidth;
-        EXPECT_EQ(split, whole) << bitWidth;
+    }
+}
+
+TEST_F(KonicaTest, AnEmptyPassWidthWritesNothing) {
+    for (const int bitWidth : {16, 64}) {
+        auto t = MakeKonica(0, 0);
+        t->SetPacing(false);
+        Card card = CardOf(*t, bitWidth);
+        Scramble(card.table, 3);
+        std::vector<std::uint8_t> out(64, 0x5A);
+        t->SetOutputBufferBytes(static_cast<std::int64_t>(out.size()));
+        ASSERT_TRUE(bitWidth == 16 ? t->PackPass16(out.data(), -1, &card.view, 0)
+                                   : t->PackPass64(out.data(), -1, &card.view, 0));
+        EXPECT_EQ(out, std::vector<std::uint8_t>(64, 0x5A)) << bitWidth;
     }
 }

@@ -1,0 +1,402 @@
+#include "headdata/fastpack.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HEADDATA_VECTOR_PACK 1
+#define HEADDATA_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace headdata {
+
+#if defined(HEADDATA_VECTOR_PACK)
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "head words are stored low byte first");
+
+// Byte columns of a row read per step.
+constexpr std::int64_t kStepBytes = 16;
+// Rows of a block. Output columns lie a power of two apart, so writing a few rows' words in place at a
+// time makes the cache sets fight; a block's words of each column are gathered in a small staging area
+// first and leave it as one run of bytes per column (two columns' words per pixel).
+constexpr std::int64_t kBlockRows = 1024;
+// Staging of one source byte: 8 columns, or 4 pixels of two words, of a block.
+constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and a spare entry
+// A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
+// steps ahead are asked for, once per line.
+constexpr std::int64_t kPrefetchBytes = 256;
+
+// Where the bit columns of one source byte go. The columns a byte keeps are ranked in order; the n-th
+// kept column (pixel) of byte j is output column (pixel) perByte x j + n, counted down from `last` in
+// reverse order.
+struct ByteMap {
+    struct Column {
+        int bit = 0;    // bit column within the byte, 0 = most significant
+        int rank = 0;   // position among the byte's kept columns (pixels)
+        int second = 0; // pixel pairs: 1 for the word of the pixel's first bit column
+    };
+    std::array<Column, 8> kept{};
+    int count = 0;
+    int entries = 0; // staging entries of a byte: kept columns, or kept pixels
+    std::int64_t perByte = 8;
+    std::int64_t last = 0;
+    std::int64_t columnWords = 0; // words of one output column (pixel)
+    bool forward = true;
+};
+
+ByteMap MapOf(const HeadWordLayout& l) {
+    ByteMap m;
+    m.forward = l.forward;
+    if (l.pixelPairs) {
+        m.perByte = l.interleave ? 2 : 4;
+        m.last = l.passWidth / (l.interleave ? 4 : 2) - 1;
+        m.columnWords = 2 * l.packedSlots;
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            if (l.interleave && pixel % 2 != l.phase)
+                continue;
+            m.kept[static_cast<std::size_t>(m.count++)] = {2 * pixel + 1, m.entries, 0};
+            m.kept[static_cast<std::size_t>(m.count++)] = {2 * pixel, m.entries, 1};
+            ++m.entries;
+        }
+        return m;
+    }
+    m.columnWords = l.packedSlots;
+    m.perByte = l.interleave ? 4 : 8;
+    m.last = (l.interleave ? l.passWidth / 2 : l.passWidth) - 1;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int unit = l.bitsPerPixel == 2 ? bit / 2 : bit; // two bits a dot keep whole pixels
+        if (l.interleave && unit % 2 != l.phase)
+            continue;
+        m.kept[static_cast<std::size_t>(m.count)] = {bit, m.count, 0};
+        ++m.count;
+    }
+    m.entries = m.count;
+    return m;
+}
+
+struct PackJob {
+    const std::uint8_t* table = nullptr;
+    std::int64_t rowBytes = 0;
+    std::int64_t sourceBytes = 0;
+    std::uint8_t* out = nullptr;
+    ByteMap map;
+    std::int64_t columnBytes = 0; // output bytes of one column (pixel)
+    int wordBytes = 0;
+    int pairWidth = 0;           // W in the pixel-pair layout, else 0
+    std::int64_t entryBytes = 0; // staging bytes of one column (pixel) of a block
+    int pairShift = 0;           // log2 of pairWidth
+    // Offset of each bit column's words among the staging entries of its byte; a column the layout
+    // leaves out goes to a spare entry that is never copied out.
+    std::array<std::int64_t, 8> stageOffset{};
+};
+
+// Where the words of the group of rows from row `rowInBlock` of the block go within a byte's staging
+// entries. In the column layout the rows of all slots follow one another in a column's words, so they
+// are one run of bytes; in the pixel-pair layout each slot's word has the other column's word beside it.
+inline std::int64_t GroupOffset(const PackJob& job, std::int64_t rowInBlock) {
+    if (job.pairShift == 0)
+        return rowInBlock >> 3;
+    const std::int64_t slot = rowInBlock >> job.pairShift;
+    return slot * 2 * job.wordBytes + ((rowInBlock - (slot << job.pairShift)) >> 3);
+}
+
+// The masks of a last group of fewer rows than a vector holds.
+template <typename Mask>
+inline void StagePartial(const PackJob& job, std::uint8_t* at, std::int64_t rows, const Mask (&masks)[8]) {
+    for (int bit = 0; bit < 8; ++bit)
+        std::memcpy(at + job.stageOffset[static_cast<std::size_t>(bit)], &masks[bit],
+                    static_cast<std::size_t>(rows / 8));
+}
+
+// Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
+// past the row).
+inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
+    if (whole)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) std::uint8_t part[kStepBytes] = {};
+    std::memcpy(part, p, static_cast<std::size_t>(n));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+
+// Turns 16 rows of 16 bytes so that vector k holds byte k of every row (row r in byte r); the 256-bit
+// form does the same in each of its halves. Spelled once for both vector widths: the 256-bit steps must
+// be compiled inside a function that may use them.
+#define HEADDATA_TRANSPOSE16(V, a, unpack)                                                                   \
+    do {                                                                                                     \
+        V b_[16], c_[16], d_[16];                                                                            \
+        for (int i = 0; i < 8; ++i) {                                                                        \
+            b_[i] = unpack##lo_epi8(a[2 * i], a[2 * i + 1]);                                                 \
+            b_[i + 8] = unpack##hi_epi8(a[2 * i], a[2 * i + 1]);                                             \
+        }                                                                                                    \
+        /* b_[8h + i]: rows 2i, 2i + 1 for columns 8h .. 8h + 7 */                                           \
+        for (int h = 0; h < 2; ++h)                                                                          \
+            for (int i = 0; i < 4; ++i) {                                                                    \
+                c_[8 * h + i] = unpack##lo_epi16(b_[8 * h + 2 * i], b_[8 * h + 2 * i + 1]);                  \
+                c_[8 * h + 4 + i] = unpack##hi_epi16(b_[8 * h + 2 * i], b_[8 * h + 2 * i + 1]);              \
+            }                                                                                                \
+        /* c_[4q + i]: rows 4i .. 4i + 3 for columns 4q .. 4q + 3 */                                         \
+        for (int q = 0; q < 4; ++q)                                                                          \
+            for (int p = 0; p < 2; ++p) {                                                                    \
+                d_[4 * q + 2 * p] = unpack##lo_epi32(c_[4 * q + 2 * p], c_[4 * q + 2 * p + 1]);              \
+                d_[4 * q + 2 * p + 1] = unpack##hi_epi32(c_[4 * q + 2 * p], c_[4 * q + 2 * p + 1]);          \
+            }                                                                                                \
+        /* d_[4q + 2p + h]: rows 8p .. 8p + 7 for columns 4q + 2h, 4q + 2h + 1 */                            \
+        for (int q = 0; q < 4; ++q)                                                                          \
+            for (int h = 0; h < 2; ++h) {                                                                    \
+                a[4 * q + 2 * h] = unpack##lo_epi64(d_[4 * q + h], d_[4 * q + 2 + h]);                       \
+                a[4 * q + 2 * h + 1] = unpack##hi_epi64(d_[4 * q + h], d_[4 * q + 2 + h]);                   \
+            }                                                                                                \
+    } while (false)
+
+// Turns byte columns j .. j + n - 1 of the `rows` rows of a block from row `block`, 16 rows at a time:
+// turned[16g + k] holds byte j + k of rows block + 16g .. block + 16g + 15.
+void TurnBlockSse2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
+                   __m128i* turned) {
+    const bool whole = j + kStepBytes <= job.rowBytes;
+    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    for (std::int64_t g = 0; g < rows; g += 16) {
+        const std::int64_t lanes = std::min<std::int64_t>(16, rows - g);
+        __m128i* v = turned + g;
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t* row = job.table + (block + g + i) * job.rowBytes + j;
+            if (prefetch && i < lanes)
+                _mm_prefetch(reinterpret_cast<const char*>(row + kPrefetchBytes), _MM_HINT_T0);
+            v[i] = i < lanes ? LoadRow(row, whole, n) : _mm_setzero_si128();
+        }
+        HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
+    }
+}
+
+// Stages the eight bit columns of byte k of a turned block: a vector's byte signs are one bit column of
+// its rows.
+void StageByteSse2(const PackJob& job, const __m128i* turned, std::int64_t rows, int k, std::uint8_t* stage) {
+    std::int64_t offset[8];
+    std::copy(job.stageOffset.begin(), job.stageOffset.end(), offset);
+    const std::int64_t whole = rows / 16 * 16;
+    for (std::int64_t g = 0; g < whole; g += 16) {
+        std::uint8_t* at = stage + GroupOffset(job, g);
+        __m128i x = turned[g + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+            std::memcpy(at + offset[bit], &mask, 2);
+            x = _mm_add_epi8(x, x);
+        }
+    }
+    if (whole < rows) {
+        std::uint16_t masks[8];
+        __m128i x = turned[whole + k];
+        for (int bit = 0; bit < 8; ++bit) {
+            masks[bit] = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+            x = _mm_add_epi8(x, x);
+        }
+        StagePartial(job, stage + GroupOffset(job, whole), rows - whole, masks);
+    }
+}
+
+// The same 32 rows at a time: rows g .. g + 15 in the lower half of each vector, g + 16 .. g + 31 in the
+// upper, so that one mask holds a bit column of 32 rows; turned[g / 2 + k] for rows from block + g.
+HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
+                                 int n, __m256i* turned) {
+    const std::int64_t R = job.rowBytes;
+    const bool whole = j + kStepBytes <= R;
+    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    for (std::int64_t g = 0; g < rows; g += 32) {
+        const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
+        const std::uint8_t* first = job.table + (block + g) * R + j;
+        __m256i* v = turned + g / 2;
+        if (prefetch)
+            for (std::int64_t i = 0; i < lanes; ++i)
+                _mm_prefetch(reinterpret_cast<const char*>(first + i * R + kPrefetchBytes), _MM_HINT_T0);
+        if (whole && lanes == 32) {
+            for (int i = 0; i < 16; ++i) {
+                const std::uint8_t* low = first + i * R;
+                v[i] = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 16 * R)), 1);
+            }
+        } else {
+            for (int i = 0; i < 16; ++i) {
+                const std::uint8_t* low = first + i * R;
+                const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
+                const __m128i hi = i + 16 < lanes ? LoadRow(low + 16 * R, whole, n) : _mm_setzero_si128();
+                v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+            }
+        }
+        HEADDATA_TRANSPOSE16(__m256i, v, _mm256_unpack);
+    }
+}
+
+// Whole groups of a layout that keeps every column of a byte: the staging offsets are known here.
+template <int kPairWidth>
+HEADDATA_AVX2 void StageEveryColumnAvx2(const __m256i* turned, std::int64_t whole, int k,
+                                        std::uint8_t* stage) {
+    constexpr std::int64_t kEntryBytes = kPairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
+    for (std::int64_t g = 0; g < whole; g += 32) {
+        std::uint8_t* at = stage + g / 8;
+        if constexpr (kPairWidth != 0)
+            at = stage + (g / kPairWidth) * 2 * (kPairWidth / 8) + (g % kPairWidth) / 8;
+        __m256i x = turned[g / 2 + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            // pixel pairs: the word of a pixel's second column first, then that of its first
+            const std::int64_t offset = kPairWidth == 0
+                                            ? bit * kEntryBytes
+                                            : (bit / 2) * kEntryBytes + (bit % 2 == 0 ? kPairWidth / 8 : 0);
+            std::memcpy(at + offset, &mask, 4);
+            x = _mm256_add_epi8(x, x);
+        }
+    }
+}
+
+HEADDATA_AVX2 void StageByteAvx2(const PackJob& job, const __m256i* turned, std::int64_t rows, int k,
+                                 std::uint8_t* stage) {
+    std::int64_t offset[8];
+    std::copy(job.stageOffset.begin(), job.stageOffset.end(), offset);
+    const std::int64_t whole = rows / 32 * 32;
+    if (job.map.count == 8) {
+        if (job.pairWidth == 0)
+            StageEveryColumnAvx2<0>(turned, whole, k, stage);
+        else if (job.pairWidth == 32)
+            StageEveryColumnAvx2<32>(turned, whole, k, stage);
+        else
+            StageEveryColumnAvx2<64>(turned, whole, k, stage);
+    }
+    for (std::int64_t g = job.map.count == 8 ? whole : 0; g < whole; g += 32) {
+        std::uint8_t* at = stage + GroupOffset(job, g);
+        __m256i x = turned[g / 2 + k];
+#pragma GCC unroll 8
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            std::memcpy(at + offset[bit], &mask, 4);
+            x = _mm256_add_epi8(x, x);
+        }
+    }
+    if (whole < rows) {
+        std::uint32_t masks[8];
+        __m256i x = turned[whole / 2 + k];
+        for (int bit = 0; bit < 8; ++bit) {
+            masks[bit] = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+            x = _mm256_add_epi8(x, x);
+        }
+        StagePartial(job, stage + GroupOffset(job, whole), rows - whole, masks);
+    }
+}
+
+// Copies one staged run to its output column: whole blocks as vectors, the last block as it comes.
+inline void CopyRun(std::uint8_t* dest, const std::uint8_t* from, std::int64_t bytes) {
+    if (bytes % 16 != 0) {
+        std::memcpy(dest, from, static_cast<std::size_t>(bytes));
+        return;
+    }
+    // Whole lines go straight to memory: nothing reads them before the card takes them, and they need
+    // not be fetched before they are overwritten.
+    if (bytes % 64 == 0 && reinterpret_cast<std::uintptr_t>(dest) % 64 == 0) {
+        for (std::int64_t i = 0; i < bytes; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+        return;
+    }
+    for (std::int64_t i = 0; i < bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+}
+
+// Copies the staged entries of source byte j to their output columns (pixels).
+void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
+                const std::uint8_t* stage) {
+    const ByteMap& m = job.map;
+    const std::int64_t inColumn =
+        job.pairWidth == 0 ? block / 8 : (block / job.pairWidth) * 2 * job.wordBytes;
+    const std::int64_t bytes = job.pairWidth == 0 ? rows / 8 : rows / 4;
+    const std::int64_t base = m.perByte * j;
+    for (int e = 0; e < m.entries; ++e) {
+        const std::int64_t position = m.forward ? base + e : m.last - base - e;
+        // In reverse order the columns of the pass's last byte may fall before column 0.
+        if (position < 0)
+            continue;
+        std::uint8_t* dest = job.out + position * job.columnBytes + inColumn;
+        const std::uint8_t* from = stage + e * job.entryBytes;
+        CopyRun(dest, from, bytes);
+    }
+}
+
+// Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
+// words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
+// are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
+// leave it as one run per column.
+void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bool avx2) {
+    alignas(64) static thread_local __m128i turned[kBlockRows];
+    alignas(64) static thread_local std::uint8_t stage[kStageBytes];
+    for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
+        const std::int64_t rows = std::min(kBlockRows, endRow - block);
+        for (std::int64_t j = 0; j < job.sourceBytes; j += kStepBytes) {
+            const int n = static_cast<int>(std::min(kStepBytes, job.sourceBytes - j));
+            if (avx2)
+                TurnBlockAvx2(job, block, rows, j, n, reinterpret_cast<__m256i*>(turned));
+            else
+                TurnBlockSse2(job, block, rows, j, n, turned);
+            for (int k = 0; k < n; ++k) {
+                if (avx2)
+                    StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows, k, stage);
+                else
+                    StageByteSse2(job, turned, rows, k, stage);
+                FlushStage(job, block, rows, j + k, stage);
+            }
+        }
+    }
+    // The streamed lines reach memory before whoever waits for this part reads them.
+    _mm_sfence();
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+} // namespace
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
+        return false;
+    if (slotCount == 0 || layout.passWidth == 0)
+        return true;
+    PackJob job;
+    job.table = table.Data;
+    job.rowBytes = layout.rowBytes;
+    job.sourceBytes = (layout.passWidth + 7) / 8;
+    job.out = out;
+    job.map = MapOf(layout);
+    job.wordBytes = layout.bitWidth / 8;
+    job.columnBytes = job.map.columnWords * job.wordBytes;
+    job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
+    job.entryBytes = job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
+    job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
+    job.stageOffset.fill(job.map.entries * job.entryBytes);
+    for (int i = 0; i < job.map.count; ++i) {
+        const auto& c = job.map.kept[static_cast<std::size_t>(i)];
+        job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
+    }
+    const std::int64_t firstRow = firstSlot * layout.bitWidth;
+    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, HasAvx2());
+    return true;
+}
+
+#else
+
+// Without a vector unit of ours the plain transpose is the only one.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    return PackHeadWords(layout, table, firstSlot, slotCount, out, outBytes);
+}
+
+#endif
+
+} // namespace headdata

@@ -1,0 +1,26 @@
+#pragma once
+
+// The fast transpose of a channel table into head words. It writes exactly the bytes PackHeadWords
+// writes for the same arguments (a test and the fuzz program hold the two together); PackHeadWords stays
+// the plain statement of the layout.
+//
+// Table row slot x W + channel is bit slot x W + channel of an output column's words, so the rows of a
+// run of slots are one long bit column per output column whatever the width. Rows are read sixteen byte
+// columns at a time, 16 or 32 rows together, and turned so that each vector holds one byte column of its
+// rows; the sign bits of its bytes are then one bit column of those rows. A block of rows is gathered
+// per output column in a small staging area and leaves it as one run of bytes, whole lines going
+// straight to memory.
+
+#include "headdata/channeltable.h"
+#include "headdata/headwords.h"
+
+#include <cstdint>
+
+namespace headdata {
+
+// Same contract as PackHeadWords: packs slots [firstSlot, firstSlot + slotCount) of `table` into `out`,
+// or returns false, writing nothing, when the arguments do not describe a pack.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes);
+
+} // namespace headdata

@@ -1,0 +1,99 @@
+#include "headdata/fastpack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using headdata::HeadWordLayout;
+using headdata::OutputBytesNeeded;
+using headdata::PackHeadWords;
+using headdata::PackHeadWordsFast;
+
+namespace {
+
+struct Shape {
+    std::int64_t slots, packedSlots, rowBytes, passWidth;
+};
+
+std::string Describe(const HeadWordLayout& l) {
+    return std::to_string(l.bitWidth) + " bits, b " + std::to_string(l.bitsPerPixel) +
+           (l.forward ? ", fwd" : ", rev") + (l.pixelPairs ? ", pairs" : "") +
+           (l.interleave ? ", phase " + std::to_string(l.phase) : "") + ", S " +
+           std::to_string(l.tableSlots) + "/" + std::to_string(l.packedSlots) + ", R " +
+           std::to_string(l.rowBytes) + ", w " + std::to_string(l.passWidth);
+}
+
+// Every layout the packer can be asked for, on tables whose sizes cross the 16- and 64-byte steps of the
+// fast path: byte columns past the pass width, rows shorter than a step, odd slot counts.
+std::vector<HeadWordLayout> AllLayouts() {
+    const Shape shapes[] = {{3, 3, 3, 17}, {5, 4, 20, 153}, {9, 9, 81, 640}, {2, 1, 130, 1033}};
+    std::vector<HeadWordLayout> layouts;
+    for (const Shape& shape : shapes)
+        for (const int bitWidth : {16, 24, 32, 48, 64})
+            for (const int bits : {1, 2})
+                for (const bool pairs : {false, true})
+                    for (const bool forward : {true, false})
+                        for (const int interleave : {-1, 0, 1}) { // off, phase 0, phase 1
+                            if (pairs && (bits != 2 || (bitWidth != 32 && bitWidth != 64)))
+                                continue;
+                            HeadWordLayout l;
+                            l.bitWidth = bitWidth;
+                            l.tableSlots = shape.slots;
+                            l.packedSlots = shape.packedSlots;
+                            l.rowBytes = shape.rowBytes;
+                            l.passWidth = shape.passWidth;
+                            l.bitsPerPixel = bits;
+                            l.forward = forward;
+                            l.pixelPairs = pairs;
+                            l.interleave = interleave >= 0;
+                            l.phase = interleave > 0 ? 1 : 0;
+                            layouts.push_back(l);
+                        }
+    return layouts;
+}
+
+} // namespace
+
+TEST(FastPack, WritesTheSameBytesAsThePlainTransposeOnRandomTables) {
+    std::mt19937 random(20261217);
+    for (const HeadWordLayout& l : AllLayouts()) {
+        std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
+        for (auto& b : table)
+            b = static_cast<std::uint8_t>(random());
+        const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
+        const std::int64_t bytes = OutputBytesNeeded(l);
+        ASSERT_GT(bytes, 0) << Describe(l);
+        // Whole tables and one worker's part; bytes neither writes must stay as they were.
+        const std::int64_t first = l.packedSlots / 2;
+        for (const std::int64_t from : {std::int64_t{0}, first}) {
+            std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5), fast(plain);
+            const std::int64_t count = l.packedSlots - from;
+            ASSERT_TRUE(PackHeadWords(l, view, from, count, plain.data(), bytes)) << Describe(l);
+            ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast.data(), bytes)) << Describe(l);
+            ASSERT_EQ(fast, plain) << Describe(l) << ", slots from " << from;
+        }
+    }
+}
+
+TEST(FastPack, RefusesWhatThePlainTransposeRefuses) {
+    HeadWordLayout l;
+    l.bitWidth = 32;
+    l.tableSlots = 4;
+    l.packedSlots = 4;
+    l.rowBytes = 16;
+    l.passWidth = 128;
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(4 * 32 * 16), 0xFF);
+    const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
+    const PassChannelTable shortTable{table.data(), static_cast<std::int64_t>(table.size()) - 1};
+    const std::int64_t bytes = OutputBytesNeeded(l);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bytes), 0);
+    EXPECT_FALSE(PackHeadWordsFast(l, shortTable, 0, 4, out.data(), bytes));
+    EXPECT_FALSE(PackHeadWordsFast(l, view, 0, 4, out.data(), bytes - 1));
+    EXPECT_FALSE(PackHeadWordsFast(l, view, 3, 2, out.data(), bytes));
+    l.bitWidth = 40;
+    EXPECT_FALSE(PackHeadWordsFast(l, view, 0, 4, out.data(), bytes));
+    EXPECT_EQ(out, std::vector<std::uint8_t>(out.size(), 0));
+}
