@@ -14,6 +14,7 @@
 #include "tasks/taskrecord.h"
 #include "tests/support/printstation.h"
 #include "tests/support/programfolder_fixture.h"
+#include "tests/support/rastermachine.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,33 +39,11 @@ std::map<std::string, double> passesPerSecond;
 
 void SetMachine(PrintParam& p) {
     auto& m = p.MachineSettings;
+    testsupport::SetUpRasterMachine(m, {kWordBits, kNozzles, kColours, kGroups, kColours, 0});
     m.OutputInterface = "UV_PCIE_V3";
     m.PrintVer = 4;
-    m.OutputBitWidth = kWordBits;
-    m.OutputCardNum = 1;
-    m.PrinterResolution = 360;
-    m.RealPrinterResolution = 360;
-    m.CaliResolutionX = 720;
-    m.CaliResolutionY = 360;
-    m.MmPerPulseX = 0.01;
-    m.MmPerPulseY = 0.01;
     m.DataTimeoutBidi = 60000;
     m.DataTimeoutUnbidi = 60000;
-    m.CurrentPrinter.HeadManufacturer = "KM512i";
-    auto& h = m.HeadArrangement;
-    h.ColorNo = kColours;
-    h.GroupNo = kGroups;
-    h.HeadHoleNo = kNozzles;
-    for (int c = 0; c < kColours; ++c)
-        for (int g = 0; g < kGroups; ++g) {
-            h.HeadArrayOrder.push_back(std::to_string(c) + "," + std::to_string(g));
-            h.HeadPrintInkOrder.push_back(g);
-            h.HeadHoriPosList.push_back(0);
-            h.HeadLevelList.push_back(0);
-            h.MergeBit.push_back(-1);
-            h.MergeBit.push_back(c * kGroups + g);
-            h.IsPrinted.push_back(1);
-        }
     p.SystemSettings.FullCPUMode = 2;
     p.PrintModeLists.ToTalPassList = {std::to_string(kPassesPerPosition)};
     p.PrintModeLists.HoriPrintResolutionList = {"720"};

@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "sim/boards.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -31,40 +32,16 @@ namespace {
 namespace st = machine::state;
 using platform::MessageAnswer;
 
-class FeedbackFrameTest : public testsupport::ParamTest {
+class FeedbackFrameTest : public testsupport::ProgramTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        ParamTest::TearDown();
-    }
-
     app::CMainFrame* Start(const Keys& keys = {}) {
         Printer p = BasicPrinter("Demo");
         p.keys["Intercommunication"] = "1";
         for (const auto& [k, v] : keys)
             p.keys[k] = v;
-        WriteSystemFile({p});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-feedback-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = [this](app::CMainFrame& frame) {
+        return StartProgram(p, "feedback", [this](app::CMainFrame& frame) {
             frame.SetCommandHandler(32778, [this] { ++prints; });
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
-            return nullptr;
-        return app_->MainFrame();
+        });
     }
     bool Ready(app::CMainFrame* frame) {
         return ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000);
@@ -78,7 +55,6 @@ protected:
 
     testsupport::SimulatedMachine machine{testsupport::FastMachine()};
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
-    std::unique_ptr<app::CQuillonApp> app_;
     int prints = 0;
 };
 

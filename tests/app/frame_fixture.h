@@ -3,56 +3,23 @@
 // The program started on the simulated machine with a printer that prints from a fixed origin at
 // 100 mm, its feedback thread running; the test supplies the print thread.
 
-#include "app/language.h"
 #include "app/mainframe.h"
-#include "app/quillonapp.h"
-#include "control/deviceinfolist.h"
-#include "machine/flags.h"
+#include "machine/machinestate.h"
 #include "tasks/taskrecord.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
-#include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
-#include "ui/wait.h"
-
-#include <unistd.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace testsupport {
 
-class FrameOnMachineTest : public ParamTest {
+class FrameOnMachineTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        machine::FeedbackStopFlag = 0;
-        machine::FeedbackEndedEvent.Reset();
-        machine::LoopRunningFlag = 0;
-        machine::CollisionAlarmFlag = 0;
-        machine::DoorOpenFlag = 0;
-        machine::PrintAcceptedFlag = 0;
-        control::DeviceInfoList::DestroyInstance();
-    }
-    void TearDown() override {
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
-        machine::LoopRunningFlag = 0;
-        ParamTest::TearDown();
-    }
-
     // The printer "Demo" with the print choices a saved task indexes.
     static Printer FixedOriginPrinter() {
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
-        p.keys["Origin"] = "1";
-        p.keys["OriginPos"] = "100";
-        p.keys["MaxOrigin"] = "0";
-        p.keys["MaxPrintWidth"] = "2000";
-        p.keys["MmPerPulseX"] = "0.01";
-        p.listKeys["SpeedDisplayList"] = "Fast&Slow";
-        p.listKeys["DirectionList"] = "Both&One";
+        Printer p = OriginPrinter();
         p.listKeys["ToTalPassList"] = "4&8";
         return p;
     }
@@ -60,20 +27,8 @@ protected:
     // Starts the program with `printer`; `frameSetUp` runs on the frame before it is created. Null
     // when the program does not start or the machine does not become ready.
     app::CMainFrame* StartFrame(const Printer& printer, std::function<void(app::CMainFrame&)> frameSetUp) {
-        WriteSystemFile({printer});
-        static int counter = 0;
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("quillon-frame-%1-%2").arg(getpid()).arg(++counter);
-        options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.systemLanguage = [] { return app::kLangChinese; };
-        options.frameSetUp = std::move(frameSetUp);
-        app_ = std::make_unique<app::CQuillonApp>(std::move(options));
-        if (!app_->InitInstance())
-            return nullptr;
-        app::CMainFrame* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == machine::state::kReady; }, 10000))
-            return nullptr;
-        return frame;
+        app::CMainFrame* frame = StartProgram(printer, "frame", std::move(frameSetUp));
+        return frame && WaitForState(frame, machine::state::kReady) ? frame : nullptr;
     }
 
     // A saved 4-colour task of 2000 x 100 pixels at 720 x 600 dpi.
@@ -95,7 +50,6 @@ protected:
 
     SimulatedMachine machine{FastMachine()};
     MessageBoxRecorder boxes{platform::MessageAnswer::No};
-    std::unique_ptr<app::CQuillonApp> app_;
 };
 
 } // namespace testsupport

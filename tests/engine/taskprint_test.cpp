@@ -9,13 +9,14 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "ripclient/ripclient.h"
-#include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/engine/ripstream_standin.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/printstation.h"
+#include "tests/support/rasterjob.h"
+#include "tests/support/rastermachine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +35,6 @@ namespace st = machine::state;
 constexpr int kWidthPixels = 256;
 constexpr int kNozzles = 64;
 constexpr int kWordBits = 16;
-
-// Line `line` of plane `plane`: unique per line and plane, never blank.
-void FillLine(int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-    bytes[0] = static_cast<uint8_t>(line & 0xFF);
-    bytes[1] = static_cast<uint8_t>(0x08 | (line >> 8) << 5 | plane);
-    for (std::size_t x = 2; x < bytes.size(); ++x)
-        bytes[x] = static_cast<uint8_t>(line * 7 + plane * 13 + x * 3);
-}
-
-std::vector<uint8_t> RasterDots(int32_t line, int32_t plane) {
-    std::vector<uint8_t> bytes(kWidthPixels / 8);
-    FillLine(line, plane, bytes);
-    std::vector<uint8_t> dots(kWidthPixels);
-    for (int x = 0; x < kWidthPixels; ++x)
-        dots[static_cast<std::size_t>(x)] = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
-    return dots;
-}
 
 struct Layout {
     int colours = 1;
@@ -75,35 +59,8 @@ protected:
         jobParam.PrintModeLists = loaded.PrintModeLists;
         jobParam.MachineSettings = loaded.MachineSettings;
         jobParam.PrintModeLists.ToTalPassList = {"1"};
-        auto& m = jobParam.MachineSettings;
-        m.OutputBitWidth = kWordBits;
-        m.OutputCardNum = 1;
-        m.PrinterResolution = 360;
-        m.RealPrinterResolution = 360;
-        m.CaliResolutionX = 720;
-        m.CaliResolutionY = 360;
-        m.MmPerPulseX = 0.01;
-        m.MmPerPulseY = 0.01;
-        m.DataTimeoutBidi = 5000;
-        m.DataTimeoutUnbidi = 5000;
-        m.IgnoreBlank = 0;
-        m.TaskGap = 0;
-        m.CurrentPrinter.HeadManufacturer = "KM512i";
-        auto& h = m.HeadArrangement;
-        h = HeadArrangementRecord{};
-        h.ColorNo = layout.colours;
-        h.GroupNo = layout.groups;
-        h.HeadHoleNo = kNozzles;
-        for (int c = 0; c < layout.colours; ++c)
-            for (int g = 0; g < layout.groups; ++g) {
-                h.HeadArrayOrder.push_back(std::to_string(c) + "," + std::to_string(g));
-                h.HeadPrintInkOrder.push_back(g);
-                h.HeadHoriPosList.push_back(0);
-                h.HeadLevelList.push_back(0);
-                h.MergeBit.push_back(-1);
-                h.MergeBit.push_back(c * layout.groups + g);
-                h.IsPrinted.push_back(1);
-            }
+        testsupport::SetUpRasterMachine(
+            jobParam.MachineSettings, {kWordBits, kNozzles, layout.colours, layout.groups, 4, kWidthPixels});
         colours = layout.colours;
         groups = layout.groups;
         machine::PrintAbortFlags[0] = 0;
@@ -124,7 +81,7 @@ protected:
         ASSERT_TRUE(
             WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
                 if (first + line < blankFrom || first + line >= blankTo)
-                    FillLine(first + line, plane, bytes);
+                    testsupport::FillRasterLine(first + line, plane, bytes);
             }));
         task.FilePath = path.string();
         task.ColorCount = 4;
@@ -167,74 +124,14 @@ protected:
         return result;
     }
 
-    // Every inked nozzle row the heads printed, per colour, with its pass.
-    struct Printed {
-        int pass;
-        std::vector<uint8_t> dots;
-    };
-    std::map<int, std::vector<Printed>> PrintedRows() {
-        std::map<int, std::vector<Printed>> rows;
-        const auto passes = station->Boards().HeadPasses();
-        for (std::size_t p = 0; p < passes.size(); ++p) {
-            const sim::UnpackedPass pass = sim::UnpackHeadWords({kWordBits, kNozzles, true}, passes[p].bytes);
-            EXPECT_EQ(pass.Columns(), passes[p].columns);
-            for (int c = 0; c < colours; ++c)
-                for (int g = 0; g < groups; ++g)
-                    for (auto& nozzle : sim::HeadNozzleDots(pass, {c * groups + g, 0, kNozzles}))
-                        if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
-                            rows[c].push_back({static_cast<int>(p), std::move(nozzle)});
-        }
-        return rows;
-    }
-
-    // The lines of the file that colour `c` printed, each row checked to be one whole line of the file
-    // and no line printed twice; a pass may start at another column when it skips blank columns.
+    testsupport::RasterHeads Heads() const { return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}; }
     std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
-        std::set<int> seen;
-        std::map<std::vector<uint8_t>, int> wanted;
-        for (int line = 0; line < lines; ++line)
-            if (line < blankFrom || line >= blankTo)
-                wanted[RasterDots(line, 3 - c)] = line;
-        const auto printed = PrintedRows();
-        auto it = printed.find(c);
-        if (it == printed.end())
-            return seen;
-        std::map<int, std::size_t> offsets; // by pass
-        for (const auto& row : it->second) {
-            auto at = [&](std::size_t o) {
-                return std::vector<uint8_t>(row.dots.begin() + static_cast<long>(o),
-                                            row.dots.begin() + static_cast<long>(o) + kWidthPixels);
-            };
-            if (!offsets.count(row.pass))
-                for (std::size_t o = 0; o + kWidthPixels <= row.dots.size(); ++o)
-                    if (wanted.count(at(o))) {
-                        offsets[row.pass] = o;
-                        break;
-                    }
-            if (!offsets.count(row.pass)) {
-                ADD_FAILURE() << "pass " << row.pass << " printed no line of the file";
-                return seen;
-            }
-            const std::vector<uint8_t> dots = at(offsets[row.pass]);
-            // Nothing is printed beside the image.
-            EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1),
-                      std::count(dots.begin(), dots.end(), 1));
-            auto line = wanted.find(dots);
-            if (line == wanted.end()) {
-                ADD_FAILURE() << "pass " << row.pass << " printed a row that is no line of the file";
-                return seen;
-            }
-            EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
-        }
-        return seen;
+        return testsupport::PrintedRasterLines(station->Boards().HeadPasses(), Heads(), c, lines, blankFrom,
+                                               blankTo);
     }
-
-    // Every inked line of every plane was printed exactly once.
     void ExpectDotsEqualRaster(int lines, int blankFrom = 0, int blankTo = 0) {
-        for (int c = 0; c < colours; ++c)
-            EXPECT_EQ(static_cast<int>(PrintedLines(c, lines, blankFrom, blankTo).size()),
-                      lines - (blankTo - blankFrom))
-                << "colour " << c;
+        testsupport::ExpectHeadDotsEqualRaster(station->Boards().HeadPasses(), Heads(), lines, blankFrom,
+                                               blankTo);
     }
 
     std::unique_ptr<testsupport::PrintStation> station;

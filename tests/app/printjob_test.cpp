@@ -1,0 +1,282 @@
+// Printing from the main window on the simulated machine: a generated raster file becomes a task, the
+// Print command runs it through the print thread and the task-list engine, and the heads' dots, the
+// history line, the task's counts and the machine states are checked; cancel, pause and continue
+// reach a running job from the window.
+
+#include "app/mainframe.h"
+#include "control/uvlamps.h"
+#include "engine/lumentaprint.h"
+#include "engine/taskengine.h"
+#include "machine/flags.h"
+#include "params/logwriter.h"
+#include "params/printparam.h"
+#include "res/strings.h"
+#include "sim/boards.h"
+#include "tasks/ripfilewriter.h"
+#include "tasks/ripread.h"
+#include "tasks/taskrecord.h"
+#include "taskswin/taskview.h"
+#include "tests/app/program_fixture.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/rasterjob.h"
+#include "tests/support/rastermachine.h"
+#include "tests/support/simmachine_fixture.h"
+#include "ui/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+namespace st = machine::state;
+using platform::MessageAnswer;
+
+constexpr int kWidthPixels = 256;
+constexpr int kNozzles = 64;
+constexpr int kWordBits = 16;
+constexpr int kColours = 4;
+
+class PrintFromMainWindow : public testsupport::ProgramTest {
+protected:
+    static sim::SimMachineConfig Machine(double motionTimeScale) {
+        auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = kNozzles * kWordBits / 8;
+        config.boards.keepHeadData = true;
+        config.boards.passDataWaitMs = 60'000;
+        config.boards.motionTimeScale = motionTimeScale;
+        return config;
+    }
+
+    // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band.
+    app::CMainFrame* Start(double motionTimeScale = 0) {
+        machine_ = std::make_unique<testsupport::SimulatedMachine>(Machine(motionTimeScale));
+        Printer p = OriginPrinter();
+        p.keys["MaxVerticalLength"] = "3000";
+        p.keys["MmPerPulseY"] = "0.01";
+        p.keys["Direction"] = "1"; // one way: every pass's columns arrive first column first
+        p.keys["PrinterResolution"] = "360";
+        p.keys["RealPrinterResolution"] = "360";
+        p.listKeys["ResolutionList"] = "720*360";
+        p.listKeys["ToTalPassList"] = "1";
+        p.listKeys["PassList"] = "1";
+        app::CMainFrame* frame = StartProgram(p, "printjob", [](app::CMainFrame& frame) {
+            // the product's engine, without the pacing pauses meant for real heads
+            frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
+                auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
+                                                  r.continuousGroup, param);
+                if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
+                    lumenta->m_bPacingSleeps = false;
+                return e;
+            };
+        });
+        if (!frame)
+            return nullptr;
+        if (!WaitForState(frame, st::kReady))
+            return nullptr;
+        SetUpHeads(*frame->Params());
+        return frame;
+    }
+
+    static void SetUpHeads(PrintParam& param) {
+        testsupport::SetUpRasterMachine(param.MachineSettings, Heads());
+        param.MachineSettings.FeatherSetting.FeatherMode = 0; // one pass a band, every line printed once
+    }
+    static testsupport::RasterHeads Heads() {
+        return {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels};
+    }
+
+    // Generates the raster file and opens it as a task of the list, selected.
+    TaskRecord* OpenRasterFile(app::CMainFrame* frame, int lines) {
+        RipRasterGeometry g;
+        g.Colours = kColours;
+        g.Width = kWidthPixels;
+        g.Lines = lines;
+        g.XResolution = 720;
+        g.YResolution = 360;
+        const auto path = folder / "job.prn";
+        EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), testsupport::FillRasterLine));
+        OpenedFileInfo info;
+        info.Colours = kColours;
+        info.Width = kWidthPixels;
+        info.Lines = lines;
+        info.BytesPerLine = kWidthPixels / 8;
+        info.BitsPerPixel = 1;
+        info.XResolution = 720;
+        info.YResolution = 360;
+        info.FileName = path.string();
+        frame->TaskList()->AddTaskFromFile(info, true);
+        TaskRecord* task = frame->TaskList()->List().CurrentTask;
+        return task;
+    }
+
+    // Runs the Print command and waits for the print thread's end; the states seen meanwhile.
+    std::vector<int> PrintAndWait(app::CMainFrame* frame, const std::function<void()>& whilePrinting = {}) {
+        std::vector<int> states{frame->MachineState()};
+        frame->RunCommand(32778);
+        states.push_back(frame->MachineState());
+        if (whilePrinting)
+            whilePrinting();
+        EXPECT_TRUE(frame->WaitPrintThreadEnded(60000));
+        states.push_back(frame->MachineState());
+        return states;
+    }
+
+    void ExpectDotsEqualRaster(int lines) {
+        testsupport::ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(), Heads(), lines);
+    }
+
+    std::string HistoryText() {
+        std::string text;
+        if (std::filesystem::is_directory(folder / "History"))
+            for (const auto& file : std::filesystem::directory_iterator(folder / "History"))
+                text += testsupport::ReadFile(file.path());
+        return text;
+    }
+
+    int BoardCommands(std::uint16_t identifier) {
+        const auto trace = machine_->Boards().Trace();
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [identifier](const auto& e) {
+            return e.kind == sim::BoardTraceKind::Command && e.identifier == identifier;
+        }));
+    }
+
+    // Commands `identifier` the boards took after the last `after`.
+    int CommandsAfterLast(std::uint16_t after, std::uint16_t identifier) {
+        const auto trace = machine_->Boards().Trace();
+        int count = 0;
+        for (const auto& e : trace) {
+            if (e.kind != sim::BoardTraceKind::Command)
+                continue;
+            if (e.identifier == after)
+                count = 0;
+            else if (e.identifier == identifier)
+                ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<testsupport::SimulatedMachine> machine_;
+    testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
+};
+
+TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReadyAgain) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    TaskRecord* task = OpenRasterFile(frame, 200);
+    ASSERT_NE(task, nullptr);
+    const int printedBefore = task->PrintedCount;
+
+    EXPECT_EQ(PrintAndWait(frame), (std::vector<int>{st::kReady, st::kPrinting, st::kReady}));
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+    ExpectDotsEqualRaster(200);
+    EXPECT_NE(HistoryText().find("job.prn"), std::string::npos);
+    ui::WaitPumpingUntil([frame] { return frame->TaskList()->PrintingTask() == nullptr; }, 2000);
+    EXPECT_EQ(frame->TaskList()->PrintingTask(), nullptr);
+    EXPECT_EQ(task->PrintedCount, printedBefore + 1);
+    EXPECT_EQ(BoardCommands(0x392), 2) << "the engine's print end and the thread's";
+}
+
+// A job of ten passes on a machine whose moves take a twentieth of their real time.
+constexpr int kLongJobLines = 640;
+constexpr double kSlowMotion = 0.05;
+
+TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
+    app::CMainFrame* frame = Start(kSlowMotion);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
+    const auto states = PrintAndWait(frame, [&] {
+        ASSERT_TRUE(ui::WaitPumpingUntil([this] { return !machine_->Boards().HeadPasses().empty(); }, 20000));
+        frame->RunCommand(32779);
+    });
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(7));
+    EXPECT_LT(machine_->Boards().HeadPasses().size(), 10u);
+    EXPECT_GE(CommandsAfterLast(0x392, 0x100), 1) << "the reset after the job";
+    EXPECT_EQ(BoardCommands(0x710), 0) << "no flashing after a cancel";
+    EXPECT_EQ(CommandsAfterLast(0x100, 0x392), 0) << "no print end of the thread's after the reset";
+    EXPECT_TRUE(WaitForState(frame, st::kReady)) << "the boards report back after the reset";
+    EXPECT_NE(HistoryText().find("job.prn"), std::string::npos);
+}
+
+TEST_F(PrintFromMainWindow, PauseAndContinueMidJobPrintTheWholeRaster) {
+    app::CMainFrame* frame = Start(kSlowMotion);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
+    const auto states = PrintAndWait(frame, [&] {
+        ASSERT_TRUE(ui::WaitPumpingUntil([this] { return !machine_->Boards().HeadPasses().empty(); }, 20000));
+        frame->RunCommand(32829);
+        ASSERT_TRUE(WaitForState(frame, st::kBoardPaused)) << int(frame->MachineState());
+        const std::size_t held = machine_->Boards().HeadPasses().size();
+        ui::WaitPumpingUntil([] { return false; }, 300);
+        EXPECT_EQ(machine_->Boards().HeadPasses().size(), held) << "no pass while paused";
+        frame->RunCommand(32830);
+    });
+    EXPECT_EQ(states.back(), st::kReady);
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+    ExpectDotsEqualRaster(kLongJobLines);
+}
+
+TEST_F(PrintFromMainWindow, AJobEndsFlashingOrMoisturisingAsSet) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(OpenRasterFile(frame, 200), nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.AutoFlash = 1;
+    m.FlashFrequency = 20;
+    m.FlashIntensity = 2;
+    // the boards report their idle flashing at once and may already have taken the state over
+    const int flashing = PrintAndWait(frame).back();
+    EXPECT_TRUE(flashing == st::kFlashing || flashing == st::kIdleFlashing) << flashing;
+    EXPECT_GE(BoardCommands(0x700), 1) << "the flash set-up";
+    EXPECT_EQ(BoardCommands(0x710), 1) << "flashing started";
+
+    frame->RunCommand(32784); // Reset ends the flashing
+    ASSERT_TRUE(WaitForState(frame, st::kReady));
+    m.AutoFlash = 0;
+    m.AutoMoisturize = 1;
+    const int end = PrintAndWait(frame).back();
+    // the boards answer the moisturising at once and may already have taken the state over
+    EXPECT_TRUE(end == st::kMoisturising || end == st::kBoardMoisturising) << end;
+    EXPECT_EQ(BoardCommands(0x742), 1);
+    EXPECT_EQ(frame->Gate().MoistureReturnState(), st::kReady);
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+}
+
+TEST_F(PrintFromMainWindow, TheLampsAreSetUpAndSwitchedOffWhenIdleOnTheBoards) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.UVLampCtrl = 1;
+    m.UVLedCtrlType = 1;
+    m.UvLightDoor = 1;
+    m.UVLeftPower = 70;
+    m.UVRightPower = 60;
+    ASSERT_TRUE(frame->sendUvLampSetup);
+    frame->sendUvLampSetup();
+    EXPECT_EQ(BoardCommands(0x580), 1) << "the drive mode";
+    EXPECT_EQ(BoardCommands(0x590), 1) << "the levels";
+
+    // lamps on and a limit of ten seconds: the first ten-second tick in ready switches them off
+    control::UvLampIdleLimit = 10;
+    control::UvLampIdleCount = 0;
+    ASSERT_TRUE(frame->Threads().lampTimerTick);
+    frame->Threads().lampTimerTick(1001);
+    EXPECT_EQ(BoardCommands(0x591), 1) << "the lamp query";
+    EXPECT_EQ(BoardCommands(0x590), 2) << "the lamps off";
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(41446));
+    EXPECT_EQ(control::UvLampIdleLimit, 0);
+    control::UvLampIdleLimit = control::kUvLampIdleDefaultSeconds;
+}
+
+} // namespace

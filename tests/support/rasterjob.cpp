@@ -1,0 +1,105 @@
+#include "tests/support/rasterjob.h"
+
+#include "sim/headwords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace testsupport {
+
+void FillRasterLine(std::int32_t line, std::int32_t plane, std::span<std::uint8_t> bytes) {
+    bytes[0] = static_cast<std::uint8_t>(line & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(0x08 | (line >> 8) << 5 | plane);
+    for (std::size_t x = 2; x < bytes.size(); ++x)
+        bytes[x] = static_cast<std::uint8_t>(line * 7 + plane * 13 + x * 3);
+}
+
+std::vector<std::uint8_t> RasterLineDots(std::int32_t line, std::int32_t plane, int widthPixels) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(widthPixels) / 8);
+    FillRasterLine(line, plane, bytes);
+    std::vector<std::uint8_t> dots(static_cast<std::size_t>(widthPixels));
+    for (int x = 0; x < widthPixels; ++x)
+        dots[static_cast<std::size_t>(x)] = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+    return dots;
+}
+
+namespace {
+
+struct PrintedRow {
+    int pass;
+    std::vector<std::uint8_t> dots;
+};
+
+// Every inked nozzle row the heads printed, per colour, with its pass.
+std::map<int, std::vector<PrintedRow>> PrintedRows(const std::vector<sim::HeadPassData>& passes,
+                                                   const RasterHeads& heads) {
+    std::map<int, std::vector<PrintedRow>> rows;
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        const sim::UnpackedPass pass =
+            sim::UnpackHeadWords({heads.wordBits, heads.nozzles, true}, passes[p].bytes);
+        EXPECT_EQ(pass.Columns(), passes[p].columns);
+        for (int c = 0; c < heads.colours; ++c)
+            for (int g = 0; g < heads.groups; ++g)
+                for (auto& nozzle : sim::HeadNozzleDots(pass, {c * heads.groups + g, 0, heads.nozzles}))
+                    if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
+                        rows[c].push_back({static_cast<int>(p), std::move(nozzle)});
+    }
+    return rows;
+}
+
+} // namespace
+
+std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                                 int c, int lines, int blankFrom, int blankTo) {
+    std::set<int> seen;
+    std::map<std::vector<std::uint8_t>, int> wanted;
+    for (int line = 0; line < lines; ++line)
+        if (line < blankFrom || line >= blankTo)
+            wanted[RasterLineDots(line, heads.planes - 1 - c, heads.widthPixels)] = line;
+    const auto printed = PrintedRows(passes, heads);
+    auto it = printed.find(c);
+    if (it == printed.end())
+        return seen;
+    const auto width = static_cast<std::size_t>(heads.widthPixels);
+    std::map<int, std::size_t> offsets; // by pass
+    for (const auto& row : it->second) {
+        auto at = [&](std::size_t o) {
+            return std::vector<std::uint8_t>(row.dots.begin() + static_cast<long>(o),
+                                             row.dots.begin() + static_cast<long>(o + width));
+        };
+        if (!offsets.count(row.pass))
+            for (std::size_t o = 0; o + width <= row.dots.size(); ++o)
+                if (wanted.count(at(o))) {
+                    offsets[row.pass] = o;
+                    break;
+                }
+        if (!offsets.count(row.pass)) {
+            ADD_FAILURE() << "pass " << row.pass << " printed no line of the file";
+            return seen;
+        }
+        const std::vector<std::uint8_t> dots = at(offsets[row.pass]);
+        // Nothing is printed beside the image.
+        EXPECT_EQ(std::count(row.dots.begin(), row.dots.end(), 1), std::count(dots.begin(), dots.end(), 1));
+        auto line = wanted.find(dots);
+        if (line == wanted.end()) {
+            ADD_FAILURE() << "pass " << row.pass << " printed a row that is no line of the file";
+            return seen;
+        }
+        EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+    }
+    return seen;
+}
+
+void ExpectHeadDotsEqualRaster(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                               int lines, int blankFrom, int blankTo) {
+    for (int c = 0; c < heads.colours; ++c)
+        EXPECT_EQ(static_cast<int>(PrintedRasterLines(passes, heads, c, lines, blankFrom, blankTo).size()),
+                  lines - (blankTo - blankFrom))
+            << "colour " << c;
+}
+
+} // namespace testsupport

@@ -1,0 +1,38 @@
+#pragma once
+
+// A generated raster job and the check that the simulated heads printed it: every line of every plane
+// is unique and never blank, so each printed nozzle row names the one line it came from.
+
+#include "sim/boards.h"
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace testsupport {
+
+// Fills plane `plane` of line `line` (a RipPlaneFiller).
+void FillRasterLine(std::int32_t line, std::int32_t plane, std::span<std::uint8_t> bytes);
+// The dots of that line, one byte (0 or 1) a pixel.
+std::vector<std::uint8_t> RasterLineDots(std::int32_t line, std::int32_t plane, int widthPixels);
+
+struct RasterHeads {
+    int wordBits = 16;
+    int nozzles = 0;
+    int colours = 1; // head colour c prints plane planes - 1 - c of the file
+    int groups = 1;
+    int planes = 4;
+    int widthPixels = 0;
+};
+
+// The lines of the file (lines in [blankFrom, blankTo) left blank) that colour `c` printed, each row
+// checked to be one whole line of the file with nothing beside it and no line printed twice; a pass may
+// start at another column when it skips blank columns.
+std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                                 int c, int lines, int blankFrom = 0, int blankTo = 0);
+// Every inked line of every colour's plane was printed exactly once.
+void ExpectHeadDotsEqualRaster(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
+                               int lines, int blankFrom = 0, int blankTo = 0);
+
+} // namespace testsupport
