@@ -131,6 +131,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
+    JoinPrintThread();
     JoinFeedbackThread();
     device_.reset();
     for (auto& release : releaseSingletons)
@@ -159,6 +160,7 @@ int CMainFrame::OnCreate() {
         bar->addPermanentWidget(new QLabel(pane, bar));
     CreateBars();
     CreateDocumentViews();
+    SetUpPrinting();
     CreateDevices();
     if (!device_)
         return -1;
