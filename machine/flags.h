@@ -59,6 +59,11 @@ inline std::atomic<std::int32_t> InkLowPauseStage{0};
 // 0 while the legacy reply poller shall run, 1 when it shall stop.
 inline std::atomic<std::uint8_t> UsbReplyRunFlag{0};
 
+// Layered printing: set while the layered job runs (the Print command then prints its job task), and
+// set by the Print command when a print was granted, for the layered worker.
+inline std::atomic<std::int32_t> LaminationRunningFlag{0};
+inline std::atomic<std::int32_t> LayerPrintStartedFlag{0};
+
 // The print command's results for the hot-folder thread.
 inline std::atomic<std::int32_t> PrintCancelledFlag{0};
 inline std::atomic<std::uint8_t> PrintAcceptedFlag{0};
