@@ -242,6 +242,8 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    // The layered job's hooks into this frame and its dialog's command.
+    void SetUpLayeredPrinting();
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;

@@ -224,15 +224,19 @@ void LaminationJob::DestroyInstance() {
     auto& job = Instance();
     if (!job)
         return;
-    machine::LaminationRunningFlag = 0;
     job.reset();
+}
+
+void LaminationJob::RequestStop() {
+    machine::LaminationRunningFlag = 0;
+    stopRequested_ = true;
 }
 
 LaminationJob::LaminationJob(PrintParam* params, std::filesystem::path iniPath)
     : params_(params), iniPath_(std::move(iniPath)) {}
 
 LaminationJob::~LaminationJob() {
-    stopRequested_ = true;
+    RequestStop();
     if (worker_.joinable())
         worker_.join();
 }

@@ -133,6 +133,8 @@ public:
     void CancelLayer();
     void Pause();
     void Continue();
+    // The frame's close: the run ends where it stands (nothing restored) and the worker leaves.
+    void RequestStop();
     // Waits for a finished or stopping worker; true when none is left.
     bool JoinWorker(int timeoutMs);
     bool WorkerActive() const { return workerActive_; }
