@@ -412,3 +412,36 @@ TEST_F(LaminationJobTest, AnUnansweredLampQueryIsSaidAndARefusedPrintEndsTheRun)
 }
 
 } // namespace
+
+namespace {
+
+// The owner thread is busy elsewhere (its queue is never run): a close must still end the worker, and a
+// step that runs after the worker gave it up must do nothing.
+TEST_F(LaminationJobTest, ACloseEndsAWorkerWhoseStepTheOwnerNeverRan) {
+    std::mutex queueLock;
+    std::vector<std::function<void()>> queue;
+    auto hooks = Hooks();
+    hooks.post = [&](std::function<void()> step) {
+        std::lock_guard lock(queueLock);
+        queue.push_back(std::move(step));
+    };
+    job->SetHooks(hooks);
+    job->Layers() = {Layer({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 24})};
+    ASSERT_TRUE(job->StartThread());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::lock_guard lock(queueLock);
+        if (!queue.empty() || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    job->RequestStop();
+    ASSERT_TRUE(job->JoinWorker(2000));
+    std::lock_guard lock(queueLock);
+    ASSERT_EQ(queue.size(), 1u);
+    queue.front()(); // the start checks, given up: nothing runs
+    EXPECT_EQ(machine::LaminationRunningFlag, 0);
+    EXPECT_TRUE(Seen().empty());
+}
+
+} // namespace

@@ -8,14 +8,21 @@
 #include "taskswin/laminationdialog.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
+#include "tests/support/recording_device.h"
 #include "ui/controls.h"
+#include "ui/wait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace taskswin;
 using control::OneLayerConfig;
@@ -221,6 +228,46 @@ TEST_F(LaminationDialogTest, ARunningJobLocksTheList) {
     d->OnTimer();
     EXPECT_FALSE(d->Locked());
     EXPECT_EQ(Cell(*d, 0, 13), "");
+}
+
+// The job's steps run on the window's thread while the worker waits: Print starts it, every layer's print
+// is started there, and the settings are back when it ends.
+TEST_F(LaminationDialogTest, PrintRunsTheLayersOnTheWindowThread) {
+    auto d = Open();
+    auto& lists = param.PrintModeLists;
+    lists.PrintTypeParamList = {"0,0,0", "0,1,1", "1,1,0"};
+    lists.ResolutionList = {"720*600", "720*1200"};
+    lists.PassList = {"4", "8"};
+    std::atomic<std::uint8_t> state{2};
+    std::vector<bool> onWindowThread;
+    testsupport::RecordingDevice device;
+    control::LaminationHooks hooks;
+    hooks.device = [&] { return &device; };
+    hooks.machineState = [&] { return state.load(); };
+    hooks.sleep = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    hooks.wait = [](platform::AutoResetEvent&, int) { return true; };
+    hooks.replies = [] { return device::BoardReplyState{}; };
+    hooks.post = [&](std::function<void()> step) { ui::PostToGui(d.get(), std::move(step)); };
+    hooks.print = [&] {
+        onWindowThread.push_back(QThread::currentThread() == d->thread());
+        machine::LayerPrintStartedFlag = 1;
+        state = 10;
+    };
+    job.SetHooks(hooks);
+    Click(*d, CDialogLaminationPrint::IDC_PRINT);
+    const bool ended = ui::WaitPumpingUntil(
+        [&] {
+            if (state == 10)
+                state = 2; // each print ends at once
+            return !job.WorkerActive();
+        },
+        10000);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(job.JoinWorker(1000));
+    EXPECT_EQ(onWindowThread, (std::vector<bool>{true, true}));
+    EXPECT_EQ(task.PrintTypeIndex, 2);
+    EXPECT_EQ(param.MachineSettings.ForcePrintYDir, 1);
+    EXPECT_EQ(machine::LaminationRunningFlag, 0);
 }
 
 } // namespace
