@@ -66,6 +66,7 @@ constexpr int kNoText = 62021;
 constexpr int kDeleteQuestion = 57632;
 constexpr int kSwitchQuestion = 62010;
 constexpr int kSchemeNamePrompt = 62012;
+constexpr const char* kSaveFailedText = "Saving the layer scheme failed!";
 // The list's text buffer, as the cells are copied into it.
 constexpr int kCellTextBuffer = 259;
 
@@ -340,7 +341,8 @@ void CDialogLaminationPrint::OnSaveScheme() {
     if (!name)
         return;
     job_.SchemeName = *name;
-    job_.SaveLayers(scheme);
+    if (!job_.SaveLayers(scheme))
+        platform::ShowMessageBox("", kSaveFailedText);
     FillSchemes(scheme);
 }
 

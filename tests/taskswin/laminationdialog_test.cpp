@@ -4,6 +4,7 @@
 #include "control/laminationjob.h"
 #include "machine/flags.h"
 #include "params/printparam.h"
+#include "platform/profile.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/laminationdialog.h"
 #include "tests/support/messagebox_recorder.h"
@@ -200,6 +201,13 @@ TEST_F(LaminationDialogTest, SavingWithAnEmptyNameStoresTheIndex) {
     control::LaminationJob other(&param, folder / "LamilationLayers.ini");
     other.LoadLayers(0);
     EXPECT_EQ(other.Layers().size(), 2u);
+
+    name = "Matt"; // a save that cannot be written is said, and the file stays
+    platform::profile::SetWriteFailureForTesting(true);
+    Click(*d, CDialogLaminationPrint::IDC_SAVE);
+    platform::profile::SetWriteFailureForTesting(false);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(schemes->itemText(0), " 0");
 }
 
 TEST_F(LaminationDialogTest, ARunningJobLocksTheList) {
