@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzzinput.h"
 #include "fuzz/fuzzsupport.h"
+#include "tests/support/layerprinter.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,16 +19,8 @@
 namespace {
 
 void FillPrinter(PrintParam& p, fuzzing::Input& in) {
-    auto& lists = p.PrintModeLists;
-    lists.PrintTypeDisplayList = {"a", "b", "c"};
-    lists.PrintTypeParamList = {"0,0,0", "0,1,1", "1,1,0"};
-    lists.ResolutionList = {"720*600", "720*1200"};
-    lists.PassList = {"4", "8"};
-    lists.DirectionList = {"0", "1"};
-    lists.SpeedDisplayList = {"0", "1", "2", "3"};
-    auto& m = p.MachineSettings;
-    m.FeatherSetting.FeatherLinesList = {10, 24, 32, 48};
-    auto& h = m.HeadArrangement;
+    testsupport::FillLayerPrinterLists(p);
+    auto& h = p.MachineSettings.HeadArrangement;
     h.ColorNo = in.Small();
     h.WhiteColorNo = in.Small();
     h.GroupNo = in.Small();

@@ -379,16 +379,8 @@ void CDialogLaminationPrint::OnListClick(const QModelIndex& index) {
         CommitPendingEdits();
         return;
     }
-    if (edit_)
-        CommitPendingEdits();
-    if (combo_) {
-        if (editRow_ == index.row() && editColumn_ == column) {
-            combo_->setFocus();
-            return;
-        }
-        CommitPendingEdits();
-    }
-    OpenCombo(index.row(), column);
+    if (!FocusEditorAt(combo_, index))
+        OpenCombo(index.row(), column);
 }
 
 void CDialogLaminationPrint::OnListDoubleClick(const QModelIndex& index) {
@@ -401,16 +393,18 @@ void CDialogLaminationPrint::OnListDoubleClick(const QModelIndex& index) {
         CommitPendingEdits();
         return;
     }
-    if (combo_)
-        CommitPendingEdits();
-    if (edit_) {
-        if (editRow_ == index.row() && editColumn_ == column) {
-            edit_->setFocus();
-            return;
-        }
-        CommitPendingEdits();
+    if (!FocusEditorAt(edit_, index))
+        OpenEdit(index.row(), column);
+}
+
+bool CDialogLaminationPrint::FocusEditorAt(QWidget* editor, const QModelIndex& index) {
+    // one editor is open at a time: the other kind, or this kind on another cell, is committed
+    if (editor && editRow_ == index.row() && editColumn_ == index.column()) {
+        editor->setFocus();
+        return true;
     }
-    OpenEdit(index.row(), column);
+    CommitPendingEdits();
+    return false;
 }
 
 void CDialogLaminationPrint::OpenCombo(int row, int column) {

@@ -98,6 +98,8 @@ private:
     void RefreshList();
     void ResizeColumns();
     bool RefuseWhileLocked();
+    // Focuses `editor` when it is open on the cell at `index` (true); else commits what is open.
+    bool FocusEditorAt(QWidget* editor, const QModelIndex& index);
     void OpenCombo(int row, int column);
     void OpenEdit(int row, int column);
     void CloseEditors();

@@ -5,6 +5,7 @@
 #include "params/printparam.h"
 #include "platform/profile.h"
 #include "tasks/taskrecord.h"
+#include "tests/support/layerprinter.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
@@ -24,28 +25,6 @@ using control::LaminationJob;
 using control::OneLayerConfig;
 using testsupport::MessageBoxRecorder;
 namespace state = machine::state;
-
-// Four colour rows and one white row in one group of 1280 holes; three print types.
-void FillPrinter(PrintParam& p) {
-    auto& lists = p.PrintModeLists;
-    lists.PrintTypeDisplayList = {"Draft", "Normal", "Fine"};
-    lists.PrintTypeParamList = {"0,0,0", "0,1,1", "1,1,0"};
-    lists.ResolutionList = {"720*600", "720*1200"};
-    lists.PassList = {"4", "8"};
-    lists.DirectionList = {"Both", "One way"};
-    lists.SpeedDisplayList = {"Low", "Mid", "High", "Max"};
-    auto& m = p.MachineSettings;
-    m.FeatherSetting.FeatherLinesList = {10, 24, 32, 48};
-    auto& h = m.HeadArrangement;
-    h.ColorNo = 5;
-    h.WhiteColorNo = 1;
-    h.GroupNo = 1;
-    h.HeadHoleNo = 1280;
-    h.HeadArrayOrder = {"0,0", "1,0", "2,0", "3,0", "4,0"};
-    h.IsPrinted = {1, 1, 1, 1, 0};
-    m.ForcePrintYDir = 0;
-    m.FeatherSetting.FeatherMode = 0;
-}
 
 OneLayerConfig Layer(std::array<std::int32_t, 12> v) {
     OneLayerConfig l;
@@ -72,7 +51,7 @@ struct PrintSeen {
 class LaminationJobTest : public testsupport::ProgramFolderTest {
 protected:
     void SetUp() override {
-        FillPrinter(param);
+        testsupport::FillLayerPrinter(param);
         task.PrintTypeIndex = 1;
         task.SpeedIndex = 2;
         task.DirectionIndex = 0;

@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/laminationdialog.h"
+#include "tests/support/layerprinter.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
@@ -33,16 +34,10 @@ namespace {
 class LaminationDialogTest : public testsupport::ProgramFolderTest {
 protected:
     LaminationDialogTest() {
-        auto& lists = param.PrintModeLists;
-        lists.PrintTypeDisplayList = {"Draft", "Normal", "Fine"};
-        lists.DirectionList = {"Both", "One way"};
-        lists.SpeedDisplayList = {"Low", "Mid", "High", "Max"};
+        testsupport::FillLayerPrinter(param);
         auto& m = param.MachineSettings;
-        m.HeadArrangement.HeadHoleNo = 1280;
-        m.HeadArrangement.GroupNo = 1;
         m.ForcePrintYDir = 1;
         m.FeatherSetting.FeatherMode = 1;
-        m.FeatherSetting.FeatherLinesList = {10, 24, 32, 48};
         task.FilePath = "/jobs/tile.prn";
         task.FileXResolution = 720;
         task.FileYResolution = 600;
@@ -242,10 +237,6 @@ TEST_F(LaminationDialogTest, ARunningJobLocksTheList) {
 // is started there, and the settings are back when it ends.
 TEST_F(LaminationDialogTest, PrintRunsTheLayersOnTheWindowThread) {
     auto d = Open();
-    auto& lists = param.PrintModeLists;
-    lists.PrintTypeParamList = {"0,0,0", "0,1,1", "1,1,0"};
-    lists.ResolutionList = {"720*600", "720*1200"};
-    lists.PassList = {"4", "8"};
     std::atomic<std::uint8_t> state{2};
     std::vector<bool> onWindowThread;
     testsupport::RecordingDevice device;
