@@ -1,6 +1,7 @@
 // The layer schemes file: any "LamilationLayers.ini" loads every scheme into at most 255 layers without a
 // crash; every cell can be shown; a layer the printer accepts applies and restores within the printer's
-// lists whatever head layout the input chose; a saved scheme comes back from a second load unchanged.
+// lists whatever head layout the input chose; the first scheme with layers, saved, comes back from a
+// second load unchanged.
 //
 // Input: four values for the head layout (colour rows, white rows, groups, entries of the head order),
 // then the file's text.
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TaskRecord task;
     control::LaminationJob job(&param, file);
     job.SelectedTask = &task;
+    bool saved = false;
     for (int scheme = 0; scheme < control::kLayerSchemeCount; ++scheme) {
         if (!job.LoadLayers(scheme) || job.Layers().size() > 255)
             std::abort();
@@ -64,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
         job.RestoreSettings();
-        if (job.Layers().size() <= 20) {
+        // one save per input: the savers sync every file they write
+        if (!saved && !job.Layers().empty() && job.Layers().size() <= 20) {
+            saved = true;
             const auto layers = job.Layers();
             if (!job.SaveLayers(scheme) || !job.LoadLayers(scheme) || job.Layers() != layers)
                 std::abort();
