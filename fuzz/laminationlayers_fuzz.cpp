@@ -3,7 +3,7 @@
 // lists whatever head layout the input chose; the first scheme with layers, saved, comes back from a
 // second load unchanged.
 //
-// Input: four values for the head layout (colour rows, white rows, groups, entries of the head order),
+// Input: five values for the head layout (colour rows, white rows, groups, holes, entries of the head order),
 // then the file's text.
 
 #include "control/laminationjob.h"
