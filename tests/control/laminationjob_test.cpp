@@ -336,6 +336,35 @@ TEST_F(LaminationJobTest, AStopInsideALayerRestoresAtOnceAndStartsNoFurtherLayer
     EXPECT_EQ(task.PrintTypeIndex, 1);
 }
 
+TEST_F(LaminationJobTest, ACancelledLayerLetsTheJobGoOnWithTheNext) {
+    auto hooks = Hooks();
+    hooks.cancel = [this] {
+        ++cancels;
+        state = state::kReady; // the cancelled print ends
+    };
+    job->SetHooks(hooks);
+    job->Layers() = {Layer({0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 24}),
+                     Layer({1, 0, 0, 0, 0, 1, 2, 0, 0, 3, 0, 32})};
+    printMs = 100000;
+    ASSERT_TRUE(job->StartThread());
+    auto waitFor = [this](std::size_t prints) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((Seen().size() < prints || state != state::kPrinting) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Seen().size() == prints && state == state::kPrinting;
+    };
+    ASSERT_TRUE(waitFor(1));
+    job->CancelLayer();
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(Seen()[1].printType, 2);
+    EXPECT_EQ(machine::LaminationRunningFlag, 1);
+    state = state::kReady;
+    ASSERT_TRUE(job->JoinWorker(2000));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(task.PrintTypeIndex, 1);
+}
+
 TEST_F(LaminationJobTest, CancelAsksTheFrameAndStopsOnlyWhenConfirmed) {
     job->SetHooks(Hooks());
     job->CancelLayer(); // no job: nothing
