@@ -46,8 +46,6 @@ static_assert(std::size(kColumnFields) == std::size(kLayerKeyPrefixes));
 
 constexpr int kLampModes = 5;
 constexpr int kLampModeTexts[kLampModes] = {62014, 62015, 62016, 62017, 62018};
-constexpr int kNoText = 62021;
-constexpr int kYesText = 62020;
 constexpr int kForwardText = 62008;
 constexpr int kReverseText = 62009;
 
@@ -330,7 +328,7 @@ std::string LaminationJob::GetOptionText(int column, int index) const {
     if (index < 0 || index >= GetOptionCount(column))
         return {};
     if (IsYesNoColumn(column))
-        return res::LoadString(index == 0 ? kNoText : kYesText);
+        return res::LoadString(index == 0 ? res::kTextNo : res::kTextYes);
     if (column == 9)
         return res::LoadString(index == 0 ? kForwardText : kReverseText);
     if (column == 6)
@@ -343,7 +341,7 @@ std::string LaminationJob::GetCellText(int layer, int column) const {
         return {};
     const int value = layers_[static_cast<std::size_t>(layer)].*kColumnFields[column - 1];
     if (IsYesNoColumn(column))
-        return res::LoadString(value == 0 ? kNoText : kYesText);
+        return res::LoadString(value == 0 ? res::kTextNo : res::kTextYes);
     if (column == 9)
         return res::LoadString(value == 0 ? kForwardText : kReverseText);
     if (column == 6)

@@ -61,8 +61,6 @@ constexpr int kWhiteTitle = 62003;
 constexpr int kFirstChoiceColumn = 1;
 constexpr int kLastChoiceColumn = 11;
 constexpr int kTypedColumn = 12;
-constexpr int kYesText = 62020;
-constexpr int kNoText = 62021;
 constexpr int kDeleteQuestion = 57632;
 constexpr int kSwitchQuestion = 62010;
 constexpr int kSchemeNamePrompt = 62012;
@@ -194,7 +192,7 @@ void CDialogLaminationPrint::BuildLayout() {
     list_->setMinimumSize(900, 240);
     list_->viewport()->installEventFilter(this);
 
-    running_ = label(IDC_RUNNING, Text(kNoText));
+    running_ = label(IDC_RUNNING, Text(res::kTextNo));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QString::fromUtf8("分层打印中:"), this));
     buttons->addWidget(running_);
@@ -271,7 +269,7 @@ void CDialogLaminationPrint::OnTimer() {
     if (locked_)
         RefreshList();
     locked_ = machine::LaminationRunningFlag != 0;
-    running_->setText(Text(locked_ ? kYesText : kNoText));
+    running_->setText(Text(locked_ ? res::kTextYes : res::kTextNo));
     if (hooks_.stateText)
         state_->setText(ui::ToQString(hooks_.stateText()));
 }
