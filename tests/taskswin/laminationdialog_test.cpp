@@ -15,7 +15,9 @@
 #include "ui/wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -231,6 +233,30 @@ TEST_F(LaminationDialogTest, ARunningJobLocksTheList) {
     d->OnTimer();
     EXPECT_FALSE(d->Locked());
     EXPECT_EQ(Cell(*d, 0, 13), "");
+}
+
+// Keys go on to the frame's jogging handlers; Ctrl+B returns the carriage; the arrows stay in the dialog.
+TEST_F(LaminationDialogTest, KeysReachTheFrameAndCtrlBReturns) {
+    std::vector<std::pair<int, bool>> keys;
+    int returns = 0;
+    LaminationDialogHooks hooks;
+    hooks.frameKey = [&](int key, bool down, int) { keys.emplace_back(key, down); };
+    hooks.returnToOrigin = [&] { ++returns; };
+    CDialogLaminationPrint d(job, param, hooks);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    auto* list = ui::FindControl<QTableView>(&d, CDialogLaminationPrint::IDC_LAYERS);
+    list->setFocus();
+    if (QApplication::focusWidget() != list)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    list->selectRow(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    EXPECT_EQ(list->currentIndex().row(), 0); // consumed: the selection stays
+    QKeyEvent ctrlB(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier);
+    QApplication::sendEvent(list, &ctrlB);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{{Qt::Key_Down, true}, {Qt::Key_B, true}}));
 }
 
 // The job's steps run on the window's thread while the worker waits: Print starts it, every layer's print
