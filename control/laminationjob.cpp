@@ -106,13 +106,13 @@ bool IsYesNoColumn(int column) {
     return (column >= 1 && column <= 5) || column == 11;
 }
 
-void SetEntry(IntList& printed, int head, int value) {
-    if (InList(printed.size(), head))
-        printed[static_cast<std::size_t>(head)] = value;
+void SetEntry(IntList& list, int index, int value) {
+    if (InList(list.size(), index))
+        list[static_cast<std::size_t>(index)] = value;
 }
 
-int EntryOr0(const IntList& printed, int head) {
-    return InList(printed.size(), head) ? printed[static_cast<std::size_t>(head)] : 0;
+int EntryOr0(const IntList& list, int index) {
+    return InList(list.size(), index) ? list[static_cast<std::size_t>(index)] : 0;
 }
 
 std::int32_t OneLayerConfig::*WhiteField(int k) {
@@ -130,14 +130,16 @@ bool EightWhiteRows(const HeadArrangementRecord& h) {
 void ApplyHeadSwitches(const PrintParam& p, IntList& printed, const OneLayerConfig& layer) {
     const auto& h = p.MachineSettings.HeadArrangement;
     const int w = h.ColorNo - h.WhiteColorNo;
+    // no group can hold a head beyond the head order's entries, whatever GroupNo says
+    const int groupNo = std::min<int>(h.GroupNo, static_cast<int>(h.HeadArrayOrder.size()));
     if (EightWhiteRows(h)) {
-        for (int g = 0; g < h.GroupNo; ++g)
+        for (int g = 0; g < groupNo; ++g)
             for (int k = 0; k < 4; ++k) {
                 SetEntry(printed, GetHeadIndex(p, w + 2 * k, g), layer.*WhiteField(k));
                 SetEntry(printed, GetHeadIndex(p, w + 2 * k + 1, g), layer.*WhiteField(k));
             }
     } else {
-        const int groups = TwoWhiteGroupsRule(h) ? std::min(2, h.GroupNo) : h.GroupNo;
+        const int groups = TwoWhiteGroupsRule(h) ? std::min(2, groupNo) : groupNo;
         for (int k = 0; k < 4 && k < h.WhiteColorNo; ++k)
             for (int g = 0; g < groups; ++g) {
                 const bool prints = h.PrintHeadRowCWCMode != 1 || g == 2 || g == 3;
