@@ -60,6 +60,7 @@ void FrameThreads::StopAll(const PrintParam& param, const std::function<void()>&
     if (hotFolder)
         StopAndWait(hotFolder, pump);
     StopAndWait(loopPrint, pump);
+    StopAndWait(layeredPrint, pump);
     if (param.MachineSettings.Intercommunication > 0 && param.SystemSettings.OfflineDebugMode == 0 &&
         feedbackStarted_) {
         StopAndWait(feedback, pump);

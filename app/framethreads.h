@@ -50,7 +50,8 @@ class FrameThreads {
 public:
     FrameWorker feedback;
     FrameWorker hotFolder;
-    FrameWorker loopPrint; // stopped at close when it runs; never started here
+    FrameWorker loopPrint;    // stopped at close when it runs; never started here
+    FrameWorker layeredPrint; // the same; it must be gone before the device goes
     FrameHook keyboardFilter;
     // Runs on each tick of the lamp idle timer with the timer's id (the lamp subsystem's handler).
     std::function<void(int timerId)> lampTimerTick;
@@ -61,8 +62,8 @@ public:
     // The keyboard filter.
     void InstallHooks();
 
-    // Close: the hot-folder thread, a running loop print and the feedback thread, in this order, each
-    // waited for in 1000 ms slices with `pump` run between slices (windows stay alive and a thread that
+    // Close: the hot-folder thread, a running loop or layered print and the feedback thread, in this order,
+    // each waited for in 1000 ms slices with `pump` run between slices (windows stay alive and a thread that
     // waits on them can end). Then the hooks go.
     void StopAll(const PrintParam& param, const std::function<void()>& pump);
 

@@ -274,6 +274,8 @@ private:
     bool SecondFileReady(TaskRecord& task);
     void BackToReady();
     bool StartPrintJob(std::int32_t xStart, control::PrintThreadKind kind, TaskRecord* printing);
+    // The layered job's hooks into this frame and its dialog's command.
+    void SetUpLayeredPrinting();
 
     PrintParam* params_ = nullptr;
     std::unique_ptr<device::CZorVanDeviceInterface> device_;

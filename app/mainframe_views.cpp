@@ -6,6 +6,7 @@
 #include "app/quillondoc.h"
 #include "app/quillonview.h"
 #include "control/inkalarm.h"
+#include "control/laminationjob.h"
 #include "machine/flags.h"
 #include "params/paramsave.h"
 #include "taskswin/cutimagedlg.h"
@@ -63,6 +64,10 @@ void CMainFrame::CreateDocumentViews() {
     taskHost.print = [this] { RunCommand(kPrintCommand); };
     // the task features of the other subsystems plug in as command handlers
     taskHost.runFeature = [this](int command) { RunCommand(command); };
+    taskHost.remainingTimeText = [job = &control::LaminationJob::GetInstance()](const std::string& text) {
+        if (machine::LaminationRunningFlag != 0)
+            job->SetStatusText(text);
+    };
     taskHost.refreshDuplexAdjust = [this] {
         auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
         if (dialog && dialog->isVisible())
@@ -91,6 +96,7 @@ void CMainFrame::CreateDocumentViews() {
     if (!setInkLevels2)
         setInkLevels2 = [this](const control::InkLevels& levels) { doc_->SetInkLevelsHigh(levels); };
     CreateTaskFeatureDialogs();
+    SetUpLayeredPrinting();
     if (!loadTasks)
         loadTasks = [tasks] { tasks->LoadTasks(); };
     connect(this, &CMainFrame::LanguageChanged, tasks, [tasks, view] {

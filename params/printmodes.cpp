@@ -57,11 +57,9 @@ int GetCurHoriResolutionIndex() {
     return -1;
 }
 
-bool GetPrintTypeParam(int printType, int& resolutionIndex, int& passIndex, int& third) {
-    const PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return false;
-    const std::string* entry = At(p->PrintModeLists.PrintTypeParamList, printType);
+bool GetPrintTypeParam(const PrintParam& record, int printType, int& resolutionIndex, int& passIndex,
+                       int& third) {
+    const std::string* entry = At(record.PrintModeLists.PrintTypeParamList, printType);
     if (!entry)
         return false;
     StringList pieces;
@@ -75,10 +73,15 @@ bool GetPrintTypeParam(int printType, int& resolutionIndex, int& passIndex, int&
     return true;
 }
 
-int FindTotalPassIndex(int printType) {
+bool GetPrintTypeParam(int printType, int& resolutionIndex, int& passIndex, int& third) {
     const PrintParam* p = CurrentPrintParam();
+    return p && GetPrintTypeParam(*p, printType, resolutionIndex, passIndex, third);
+}
+
+int FindTotalPassIndex(const PrintParam& record, int printType) {
+    const PrintParam* p = &record;
     int res = 0, pass = 0, third = 0;
-    if (!p || !GetPrintTypeParam(printType, res, pass, third))
+    if (!GetPrintTypeParam(record, printType, res, pass, third))
         return 0;
     const auto& lists = p->PrintModeLists;
     const std::string* passEntry = At(lists.PassList, pass);
@@ -102,6 +105,11 @@ int FindTotalPassIndex(int printType) {
         if (TextToInt(lists.ToTalPassList[i]) == total)
             return static_cast<int>(i);
     return 0;
+}
+
+int FindTotalPassIndex(int printType) {
+    const PrintParam* p = CurrentPrintParam();
+    return p ? FindTotalPassIndex(*p, printType) : 0;
 }
 
 int FindPrintTypeIndex(int x, int y) {

@@ -15,8 +15,11 @@ int GetCurHoriResolutionIndex();
 // The three numbers of PrintTypeParamList entry `printType`; false when the entry does not exist or
 // has fewer than three numbers (the outputs filled so far keep their values).
 bool GetPrintTypeParam(int printType, int& resolutionIndex, int& passIndex, int& third);
+bool GetPrintTypeParam(const PrintParam& record, int printType, int& resolutionIndex, int& passIndex,
+                       int& third);
 // Index in ToTalPassList of the total pass count of a print type; 0 when there is none.
 int FindTotalPassIndex(int printType);
+int FindTotalPassIndex(const PrintParam& record, int printType);
 // Index in PrintTypeParamList of the first print type with resolution x by y; -1 when none.
 int FindPrintTypeIndex(int x, int y);
 

@@ -38,4 +38,8 @@ inline constexpr int kPromptNotAllowed = 200; // "功能无效!"
 inline constexpr int kLampStateQueryFailed = 11;   // "获取UV灯状态失败"
 inline constexpr int kLampIdleSwitchedOff = 41446; // "UV灯闲置延时已到自动关闭UV灯！"
 
+// Yes and no as lists and cells show them.
+inline constexpr int kTextYes = 62020; // "是"
+inline constexpr int kTextNo = 62021;  // "否"
+
 } // namespace res

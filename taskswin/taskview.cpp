@@ -508,6 +508,8 @@ void CTaskView::SetTaskStateText(const std::string& text) {
 }
 
 void CTaskView::SetRemainingTimeText(const std::string& text) {
+    if (host_.remainingTimeText)
+        host_.remainingTimeText(text);
     PostToGui([this, text] { SetRemainingTimeTextNow(text); });
 }
 

@@ -54,6 +54,9 @@ struct TaskViewHost {
     std::function<void()> refreshDuplexAdjust;
     // The loop-print dialog, when it is open, shows the loop's counters.
     std::function<void(int total, int subTask, int subTaskCopies)> updateLoopCounters;
+    // Every remaining-time text of a running job as well, from the pass monitor's thread (the layered
+    // job shows it beside its layer).
+    std::function<void(const std::string& text)> remainingTimeText;
 };
 
 class CTaskView : public QWidget, public tasks::TaskRowServices, public machine::TaskViewServices {

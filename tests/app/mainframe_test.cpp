@@ -9,6 +9,7 @@
 #include "app/quillonapp.h"
 #include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
+#include "control/laminationjob.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -511,4 +512,54 @@ TEST_F(FrameTest, FineAdjustOfDoubleSidedPrintingOpensOnceBesideTheFrame) {
     EXPECT_TRUE(dialogs[0]->isVisible());
     dialogs[0]->reject();
     EXPECT_FALSE(dialogs[0]->isVisible()) << "closing only hides it";
+}
+
+// The layered job through the frame: its steps run on the frame's thread, each layer starts with the
+// Print command, and a Reset confirmed while a layer prints puts the settings back at once and starts no
+// further layer.
+TEST_F(FrameTest, LayeredJobPrintsThroughTheFrameAndAConfirmedResetRestoresAtOnce) {
+    Printer p = BasicPrinter("Demo");
+    p.keys["Intercommunication"] = "1";
+    p.listKeys["DirectionList"] = "双向&单向";
+    p.listKeys["SpeedDisplayList"] = "低&高";
+    p.listKeys["PrintTypeDisplayList"] = "A&B";
+    p.listKeys["FeatherLinesList"] = "10,24,32,48";
+    p.listKeys["IsPrinted"] = "1,1,1,1";
+    WriteSystemFile({p});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    auto& job = control::LaminationJob::GetInstance();
+    TaskRecord task;
+    task.PrintTypeIndex = 1;
+    job.SelectedTask = &task;
+    control::OneLayerConfig layer;
+    layer.PrintSpeed = 1;
+    job.Layers() = {layer, layer};
+    int prints = 0;
+    frame->SetCommandHandler(32778, [&] {
+        ++prints;
+        machine::LayerPrintStartedFlag = 1;
+        frame->SetMachineState(10);
+    });
+    frame->SetMachineState(2);
+    ASSERT_TRUE(job.StartThread());
+    ASSERT_TRUE(ui::WaitPumpingUntil([&] { return prints == 1; }, 5000));
+    EXPECT_EQ(task.PrintTypeIndex, 0);
+    EXPECT_EQ(task.SpeedIndex, 1);
+    EXPECT_EQ(frame->Params()->MachineSettings.HeadArrangement.IsPrinted, (IntList{0, 0, 0, 0}));
+
+    boxes.Answer(platform::MessageAnswer::Yes);
+    frame->RunCommand(32784);
+    EXPECT_EQ(machine::LaminationRunningFlag, 0);
+    EXPECT_EQ(task.PrintTypeIndex, 1);
+    EXPECT_EQ(task.SpeedIndex, 0);
+    EXPECT_EQ(frame->Params()->MachineSettings.HeadArrangement.IsPrinted, (IntList{1, 1, 1, 1}));
+    frame->SetMachineState(2);
+    ASSERT_TRUE(ui::WaitPumpingUntil([&] { return !job.WorkerActive(); }, 5000));
+    EXPECT_EQ(prints, 1);
+    bool asked = false;
+    for (const auto& box : boxes.Shown())
+        asked = asked || box.text == "是否确定复位！";
+    EXPECT_TRUE(asked);
 }
