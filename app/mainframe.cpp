@@ -9,6 +9,7 @@
 #include "app/stateview.h"
 #include "app/toolbaroptions.h"
 #include "control/deviceinfolist.h"
+#include "control/hotfolder.h"
 #include "control/inkalarm.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
@@ -109,7 +110,10 @@ CMainFrame::CMainFrame()
     // How the frame stops the workers of the later subsystems: their stop flags and end events. Each
     // subsystem adds how its worker starts.
     threads_.hotFolder.requestStop = [] { machine::AutoDetectStopFlag = 1; };
-    threads_.hotFolder.waitEnded = [](int ms) { return machine::AutoDetectEndedEvent.Wait(ms); };
+    // a thread that has left (or never ran) needs no wait
+    threads_.hotFolder.waitEnded = [this](int ms) {
+        return hotFolderDone_ || machine::AutoDetectEndedEvent.Wait(ms);
+    };
     threads_.feedback.requestStop = [] { machine::FeedbackStopFlag = 1; };
     threads_.feedback.waitEnded = [](int ms) { return machine::FeedbackEndedEvent.Wait(ms); };
     threads_.loopPrint.requestStop = [] {
@@ -122,6 +126,7 @@ CMainFrame::CMainFrame()
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
     commands_ = std::make_unique<control::MachineCommands>(gate_, MakeCommandHooks());
     threads_.feedback.start = [this] { StartFeedbackThread(); };
+    threads_.hotFolder.start = [this] { StartHotFolderThread(); };
     boardVersion = [] { return machine::BoardReplies().Latest().BoardVersion; };
     releaseSingletons.push_back(control::DeviceInfoList::DestroyInstance);
     releaseSingletons.push_back(control::CInkAlarmStatus::DestroyInstance);
@@ -131,6 +136,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
+    JoinHotFolderThread();
     JoinFeedbackThread();
     device_.reset();
     for (auto& release : releaseSingletons)
@@ -653,6 +659,7 @@ bool CMainFrame::OnClose() {
         return false;
     }
     threads_.StopAll(*params_, PumpOnce);
+    JoinHotFolderThread();
     JoinFeedbackThread();
     if (params_->MachineSettings.Intercommunication > 0)
         TeardownDevice(device_);

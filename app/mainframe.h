@@ -40,6 +40,10 @@ namespace device {
 class CZorVanDeviceInterface;
 }
 
+namespace control {
+class HotFolderWorker;
+}
+
 namespace taskswin {
 class CTaskView;
 }
@@ -184,6 +188,8 @@ private:
     control::CommandHooks MakeCommandHooks();
     void ConnectShortcutBar();
     void JoinFeedbackThread();
+    void StartHotFolderThread();
+    void JoinHotFolderThread();
     void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
@@ -203,6 +209,9 @@ private:
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
     std::thread feedbackThread_;
+    std::unique_ptr<control::HotFolderWorker> hotFolder_;
+    std::thread hotFolderThread_;
+    std::atomic<bool> hotFolderDone_{true};
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;

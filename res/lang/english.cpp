@@ -58,6 +58,8 @@ constexpr res::StringEntry kEnglish[] = {
     {4174, "Station 1"},
     {4175, "Station 2"},
     {4176, "Dual-station mode only prints from the origin!"},
+    {4180, "The folder already holds files. Print them automatically?\nYes: print automatically\nNo: turn automatic printing off (it can be turned on again in the system settings)"},
+    {4181, "The file could not be printed. Delete it?"},
     {4184, "Skipping white cannot be used with cover printing!"},
     {4185, "Skipping white cannot be used when printing white!"},
     {4188, "Media out"},

@@ -58,6 +58,8 @@ constexpr res::StringEntry kTurkish[] = {
     {4174, "İstasyon 1"},
     {4175, "İstasyon 2"},
     {4176, "Çift istasyon modu yalnızca orijinden basar!"},
+    {4180, "Klasörde zaten dosyalar var. Otomatik olarak basılsın mı?\nEvet: otomatik bas\nHayır: otomatik baskıyı kapat (sistem ayarlarından yeniden açılabilir)"},
+    {4181, "Dosya basılırken bir sorun oluştu. Dosya silinsin mi?"},
     {4184, "Kaplama baskısında beyaz atlama kullanılamaz!"},
     {4185, "Beyaz basılırken beyaz atlama kullanılamaz!"},
     {4188, "Malzeme bitti"},
