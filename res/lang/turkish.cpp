@@ -58,7 +58,8 @@ constexpr res::StringEntry kTurkish[] = {
     {4174, "İstasyon 1"},
     {4175, "İstasyon 2"},
     {4176, "Çift istasyon modu yalnızca orijinden basar!"},
-    {4180, "Klasörde zaten dosyalar var. Otomatik olarak basılsın mı?\nEvet: otomatik bas\nHayır: otomatik baskıyı kapat (sistem ayarlarından yeniden açılabilir)"},
+    {4180, "Klasörde zaten dosyalar var. Otomatik olarak basılsın mı?\nEvet: otomatik bas\nHayır: otomatik "
+           "baskıyı kapat (sistem ayarlarından yeniden açılabilir)"},
     {4181, "Dosya basılırken bir sorun oluştu. Dosya silinsin mi?"},
     {4184, "Kaplama baskısında beyaz atlama kullanılamaz!"},
     {4185, "Beyaz basılırken beyaz atlama kullanılamaz!"},
@@ -142,7 +143,8 @@ constexpr res::StringEntry kTurkish[] = {
     {18, "Yatay kopya"},
     {19, "Ayna"},
     {20, "Dosya uzunluğu hatası"},
-    {29, "Makinenin gücü kesildi mi?\nEvet: makinenin gücü kesildi, çarpışma koruması devreye girdi\nHayır: bilgisayarın gücü kesildi, USB kablosu çıktı, baskı iptal edildi"},
+    {29, "Makinenin gücü kesildi mi?\nEvet: makinenin gücü kesildi, çarpışma koruması devreye girdi\nHayır: "
+         "bilgisayarın gücü kesildi, USB kablosu çıktı, baskı iptal edildi"},
     {136, "Tampon boyutu iş parçacığı sayısına bölünemiyor"},
     {139, "Rip dosyası açma hatası"},
     {140, "Rip dosya başlığı hatası"},
