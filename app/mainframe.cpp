@@ -3,6 +3,7 @@
 #include "app/quillondoc.h"
 
 #include "app/aboutdlg.h"
+#include "app/jogging.h"
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
@@ -156,6 +157,7 @@ int CMainFrame::OnCreate() {
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();
+    CreateJogging();
     auto* bar = statusBar();
     bar->setObjectName("59393");
     auto* text = new QLabel(bar);

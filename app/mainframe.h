@@ -51,6 +51,7 @@ class CTaskView;
 namespace app {
 
 class CQuillonDoc;
+class JogControl;
 class CMyCoolBar;
 class CStateView;
 class COutlookSplitterWnd;
@@ -144,6 +145,16 @@ public:
     std::function<void(const control::InkLevels&)> setInkLevels2;
     std::function<void()> sendUvLampSetup;
 
+    // Jogging (arrow keys, the tool bar's jog buttons, and dialogs that forward their arrow keys).
+    void OnKeyDown(int key, int repeat, int flags);
+    void OnKeyUp(int key, int repeat, int flags);
+    void StartJog();
+    void StopJog();
+    bool SendJogStart(int jogCommand);
+    void SendJogStop(int jogCommand);
+    void SetJogCommand(int jogCommand);
+    JogControl& Jog() { return *jog_; }
+
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
@@ -190,6 +201,7 @@ private:
     void JoinFeedbackThread();
     void StartHotFolderThread();
     void JoinHotFolderThread();
+    void CreateJogging();
     void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
@@ -212,6 +224,7 @@ private:
     std::unique_ptr<control::HotFolderWorker> hotFolder_;
     std::thread hotFolderThread_;
     std::atomic<bool> hotFolderDone_{true};
+    std::unique_ptr<JogControl> jog_;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;
