@@ -12,6 +12,7 @@
 #include "control/deviceinfolist.h"
 #include "control/hotfolder.h"
 #include "control/inkalarm.h"
+#include "control/usbfeedback.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"

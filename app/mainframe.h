@@ -42,7 +42,8 @@ class CZorVanDeviceInterface;
 
 namespace control {
 class HotFolderWorker;
-}
+class UsbFeedbackMonitor;
+} // namespace control
 
 namespace taskswin {
 class CTaskView;
@@ -202,6 +203,7 @@ private:
     void StartHotFolderThread();
     void JoinHotFolderThread();
     void CreateJogging();
+    void StartUsbFeedbackThread(control::FeedbackFrame frame);
     void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
@@ -220,6 +222,7 @@ private:
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
+    std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
     std::thread feedbackThread_;
     std::unique_ptr<control::HotFolderWorker> hotFolder_;
     std::thread hotFolderThread_;
