@@ -145,6 +145,8 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     if (m_pFrame && m_pFrame->IsRipStreamActive())
         ReadStreamHeader();
     PlanPasses();
+    if (m_bPlanRefused)
+        return false;
     // Step 2.
     machine::PrintAbortFlags[machine::kAbortJob] = 0;
     machine::PrintAbortFlags[machine::kPassLoopFinished] = 0;
@@ -193,6 +195,8 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // Step 7: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
     if (!AllocateOutputBuffers())
         return false;
+    if (m_pTransfers)
+        m_pTransfers->SetOutputBufferBytes(m_nOutputBytes);
 
     // Step 8.
     PrepareLeadIn();

@@ -23,6 +23,7 @@
 
 struct TaskRecord;
 class CLoadData;
+class CDataTransfer;
 
 namespace machine {
 class FrameServices;
@@ -53,6 +54,11 @@ public:
     // Feed in Y pulses of a pass that advances `stepLines` image lines, by the first packer; nothing
     // when the packers do not compute it (the pass loop's value then stays).
     virtual std::optional<std::int32_t> GetFeedPulses(std::int32_t /*stepLines*/) { return std::nullopt; }
+    // The packers made, in colour order; none where the provider does not hand them out.
+    virtual int PackerCount() const { return 0; }
+    virtual CDataTransfer* Packer(int /*colour*/) { return nullptr; }
+    // Bytes of each output buffer the engine hands the packing slots (told once the buffers exist).
+    virtual void SetOutputBufferBytes(std::int64_t /*bytes*/) {}
 };
 
 // The pieces of a job that are built on the engine: its packers, the random pass-mask builders, the
@@ -134,6 +140,12 @@ public:
     bool SendJobSettings();
     // Winds an arc job back over its last `passes` passes.
     void ReturnFromArcPasses(int passes);
+    // Extra travel in image lines of the vertically staggered heads over `n` interleave positions.
+    std::int32_t GetVerticalSpan(std::int32_t n) const;
+    // Feed pulses from the end of one copy to the start of the next: from the last pass's pulses when
+    // `useLast` is non-zero, else from the pass before's.
+    std::int32_t GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,
+                                    std::int32_t prevPulses) const;
 
     // The raster-stream link, on the user-interface thread. Opening allocates the chunk buffer, takes
     // and empties the loader's ring and maps the shared block read-only; a block that is missing, empty,
@@ -226,6 +238,8 @@ public:
     // The pass count as the planning left it, taken before the pass loop starts (a cover pass loop
     // multiplies m_nPasses while the monitor starts).
     std::int32_t m_nPlannedPasses = 0;
+    // Set by a planning that refused the job (it said why); Print then starts nothing.
+    std::uint8_t m_bPlanRefused = 0;
 
 private:
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;

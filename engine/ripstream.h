@@ -128,8 +128,11 @@ public:
         m_pSpaceEvent.reset();
         m_pDataEvent.reset();
     }
-    // Empties the ring; only while neither side is inside Read or Write.
+    // Empties the ring; only while neither side is inside Read or Write. A ring already empty at its
+    // start is left untouched, so a reader that polls a fresh ring may go on polling meanwhile.
     void Reset() {
+        if (m_nFill.load() == 0 && m_pRead == m_pStart && m_pWrite == m_pStart)
+            return;
         m_nFill = 0;
         m_pRead = m_pWrite = m_pStart;
     }

@@ -55,6 +55,10 @@ int LoadFaultTextId(LoadFault fault);
 // position. Placement writes nothing outside a row's bytes.
 using PassRows = std::span<std::vector<uint8_t>>;
 
+// Copies `byteCount` bytes of a line in reverse order, each byte mirrored by its pixels (one or two bits
+// a pixel), so that the line reads from the other edge.
+void MirrorLine(const uint8_t* source, uint8_t* destination, int64_t byteCount, int32_t pixelBits);
+
 // The union of colour planes that forms a white layer without a data source, decided for the job.
 struct WhiteUnionFlags {
     bool all = false, k = false, c = false, m = false, y = false, lc = false, lm = false;

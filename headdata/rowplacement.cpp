@@ -86,7 +86,11 @@ void CLoadFromDefault::CopyLineMaybeMirrored(const uint8_t* source, uint8_t* des
         std::memcpy(destination, source, static_cast<size_t>(byteCount));
         return;
     }
-    const uint8_t* table = PixelBits == 1 ? Reverse().bits : Reverse().pairs;
+    MirrorLine(source, destination, byteCount, PixelBits);
+}
+
+void MirrorLine(const uint8_t* source, uint8_t* destination, int64_t byteCount, int32_t pixelBits) {
+    const uint8_t* table = pixelBits == 1 ? Reverse().bits : Reverse().pairs;
     for (int64_t i = 0; i < byteCount; ++i)
         destination[i] = table[source[byteCount - 1 - i]];
 }

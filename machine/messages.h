@@ -12,6 +12,18 @@ inline constexpr std::string_view kZorvanMessageName = "ZORVANMESSAGE"; // the r
 inline constexpr std::string_view kUpdateCurTempName = "UpdateCurTemp"; // head-temperature poll
 inline constexpr std::string_view kUpdateCurVoltName = "UpdateCurVolt"; // head-voltage poll
 
+// The raster image processor's codes in the second parameter of "ZORVANMESSAGE"; the first carries the
+// byte count of the chunk it has placed at the start of the shared block.
+enum RipLinkCode : int {
+    kRipLinkHeader = 0,
+    kRipLinkData = 1,
+    kRipLinkCancel = 2,
+    kRipLinkPause = 3,
+    kRipLinkContinue = 4,
+    kRipLinkPrint = 5,
+    kRipLinkEnd = 6,
+};
+
 // The identifier of a registered message: the same for every registration of one name (names compared
 // without case) and unique among names, in 0xC000-0xFFFF; 0 when the name is empty or the range is
 // used up. Safe from any thread.

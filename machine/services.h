@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TaskRecord;
 
@@ -79,6 +80,9 @@ public:
     virtual bool SaveResumePoint(std::int32_t linesFed, std::int32_t passIndex) = 0;
     virtual void RefreshDuplexAdjust() = 0;
     virtual void RefreshAllTasks() = 0;
+    // Copies the layer tasks of the current group, in print order, into `layers` (a layered job); false
+    // when the view has none.
+    virtual bool CopyLayerTasks(std::vector<TaskRecord>& /*layers*/) { return false; }
 };
 
 } // namespace machine

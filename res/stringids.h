@@ -8,6 +8,9 @@ namespace res {
 inline constexpr int kRipOpenError = 139;   // "打开Rip文件错误"
 inline constexpr int kRipHeaderError = 140; // "Rip文件头错误"
 
+// A job whose print mode the engine cannot print.
+inline constexpr int kPrintModeNotSupported = 4203; // "不支持当前打印方式"
+
 // Task states written into the task list's state column.
 inline constexpr int kTaskReady = 187;    // "就绪"
 inline constexpr int kTaskPrinting = 188; // "打印"

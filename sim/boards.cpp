@@ -101,6 +101,10 @@ std::vector<BoardTraceEntry> SimBoards::Trace() const {
     return core_->Trace();
 }
 
+std::vector<HeadPassData> SimBoards::HeadPasses() const {
+    return core_->HeadPasses();
+}
+
 void SimBoards::ClearTrace() {
     core_->ClearTrace();
 }

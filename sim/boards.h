@@ -41,6 +41,13 @@ struct BoardTraceEntry {
 
 class BoardsCore;
 
+// The print data one pass took from one card, as the heads received it.
+struct HeadPassData {
+    int deviceNumber = 0;
+    std::uint32_t columns = 0; // the pass width the firing board was told
+    std::vector<std::uint8_t> bytes;
+};
+
 // Keys of the machine's panel as the motion board reports them (message 0x106).
 enum class BoardKey : std::uint8_t {
     NextPrint = 0x01,
@@ -93,6 +100,8 @@ public:
     void SetSystemAlarm(std::uint8_t bits);
 
     std::vector<BoardTraceEntry> Trace() const;
+    // Every pass's data in the order the passes started, when the configuration keeps them.
+    std::vector<HeadPassData> HeadPasses() const;
     void ClearTrace();
     // True when no command, message or motion is pending within `timeoutMs`.
     bool WaitIdle(int timeoutMs);

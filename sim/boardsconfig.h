@@ -65,6 +65,8 @@ struct SimBoardsConfig {
     // Print-data bytes per dot column of a pass; a pass takes columns x this from every card with a
     // head board. 0: the passes take nothing (the card's drain rate stands for the heads).
     std::uint32_t bytesPerColumn = 0;
+    // Keep the print data every pass takes (SimBoards::HeadPasses), for tests that look at the dots.
+    bool keepHeadData = false;
     // How long a pass waits for its data before it prints with what it has.
     int passDataWaitMs = 10000;
     // Spacing of the data packets of a waveform read-back.

@@ -304,9 +304,24 @@ std::vector<BoardTraceEntry> BoardsCore::Trace() const {
     return {trace_.begin(), trace_.end()};
 }
 
+std::vector<HeadPassData> BoardsCore::HeadPasses() const {
+    std::lock_guard lock(traceMutex_);
+    return headPasses_;
+}
+
+void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(traceMutex_);
+    auto [entry, added] = pass.headEntry.try_emplace(card, headPasses_.size());
+    if (added)
+        headPasses_.push_back({card, pass.move.passColumns, {}});
+    auto& kept = headPasses_[entry->second].bytes;
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
+}
+
 void BoardsCore::ClearTrace() {
     std::lock_guard lock(traceMutex_);
     trace_.clear();
+    headPasses_.clear();
 }
 
 void BoardsCore::PowerOn() {

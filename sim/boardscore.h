@@ -81,6 +81,7 @@ struct Move {
     std::int64_t amount = 0; // a distance when relative, else the target
     bool relative = false;
     std::uint64_t passBytes = 0; // per card with head boards
+    std::uint32_t passColumns = 0;
 };
 
 struct RunningMove {
@@ -93,6 +94,7 @@ struct RunningMove {
     Clock::time_point start{};
     Clock::time_point dataDeadline{};
     std::map<int, std::uint64_t> taken;
+    std::map<int, std::size_t> headEntry; // the card's entry in the kept head data
     Scheduler::TaskId task = 0;
     std::uint64_t serial = 0; // tells a finished move's task from a later move's
 };
@@ -138,6 +140,7 @@ public:
     void AttachLink(int deviceNumber, std::shared_ptr<BoardLink> link);
     void ClearFaults();
     std::vector<BoardTraceEntry> Trace() const;
+    std::vector<HeadPassData> HeadPasses() const;
     void ClearTrace();
     bool WaitIdle(int timeoutMs) { return scheduler_.WaitIdle(std::chrono::milliseconds(timeoutMs)); }
     void Stop();
@@ -163,6 +166,7 @@ private:
                  std::optional<BoardFaultKind> fault);
     std::optional<BoardFault> TakeFault(Board& board);
     void Record(BoardTraceEntry entry) const;
+    void KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes);
 
     // Any board (boards.cpp).
     void OnVersion(Board&, const packet::Packet&, std::uint16_t);
@@ -245,6 +249,7 @@ private:
     std::map<int, std::shared_ptr<BoardLink>> links_; // boards that talk over a USB link, by card
     mutable std::mutex traceMutex_;
     mutable std::deque<BoardTraceEntry> trace_;
+    std::vector<HeadPassData> headPasses_; // guarded by traceMutex_
     bool stopped_ = false;
     Scheduler scheduler_; // last: its thread may run tasks as soon as it exists
 };

@@ -117,6 +117,7 @@ void BoardsCore::OnMoveBy(Board&, const Packet& p, std::uint16_t) {
     if (move.axis == kCarriage && motion_.printMode && motion_.passColumns) {
         move.kind = MoveKind::Pass;
         move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn;
+        move.passColumns = *motion_.passColumns;
         motion_.passColumns.reset();
     }
     Enqueue(move);
@@ -204,6 +205,8 @@ bool BoardsCore::TakePassData(RunningMove& pass) {
         if (taken < pass.move.passBytes) {
             auto bytes = cards_.TakeData(card, static_cast<std::size_t>(pass.move.passBytes - taken));
             taken += bytes.size();
+            if (config_.keepHeadData && !bytes.empty())
+                KeepHeadData(pass, card, bytes);
             if (!bytes.empty())
                 Record({card,
                         BoardTraceKind::DataTaken,

@@ -1,0 +1,273 @@
+// The packing of one pass of a task-list job: every colour's packer places its rows into the shared
+// channel table, on worker threads where FullCPUMode asks for them, and then one call on colour 0's
+// packer packs the whole table into the output buffer that the pass loop fills.
+
+#include "engine/lumentaprint.h"
+
+#include "headdata/channeltable.h"
+#include "headdata/datatransfer.h"
+#include "platform/events.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+
+// Process-wide values of the dispatch: one dispatch runs at a time (one job at a time).
+std::int32_t ConvertWorkerCount = 0;
+std::int32_t ConvertWorkersDone = 0;
+std::mutex ConvertCounterMutex;
+platform::AutoResetEvent ConvertDoneEvent;
+
+namespace {
+
+constexpr int kSleep32Ms = 100;
+constexpr int kSleep64Ms = 50;
+
+enum class Slot { P16, P24, P48, P32, P64, P32Dual, P64Dual };
+
+struct ConvertWorkerJob {
+    std::int32_t firstColour = 0;
+    std::int32_t endColour = 0;
+    std::int32_t pass = 0;
+    std::int32_t fillIndex = 0;
+    CPrint* engine = nullptr;
+    std::int32_t varnishRows = 0;
+    PackerProvider* packers = nullptr;
+    PassChannelTable table;
+    std::uint8_t* output = nullptr;
+    PassChannelTable secondTable;
+    std::uint8_t* secondOutput = nullptr;
+};
+
+bool CallSlot(Slot slot, CDataTransfer& p, const ConvertWorkerJob& job, int pass) {
+    auto* table = const_cast<PassChannelTable*>(&job.table);
+    auto* second = const_cast<PassChannelTable*>(&job.secondTable);
+    switch (slot) {
+    case Slot::P16:
+        return p.PackPass16(job.output, pass, table, job.varnishRows);
+    case Slot::P24:
+        return p.PackPass24(job.output, pass, table, job.varnishRows);
+    case Slot::P48:
+        return p.PackPass48(job.output, pass, table, job.varnishRows);
+    case Slot::P32:
+        return p.PackPass32(job.output, pass, table, job.varnishRows);
+    case Slot::P64:
+        return p.PackPass64(job.output, pass, table, job.varnishRows);
+    case Slot::P32Dual:
+        return p.PackPass32Dual(job.output, job.secondOutput, pass, table, second, job.varnishRows);
+    case Slot::P64Dual:
+        return p.PackPass64Dual(job.output, job.secondOutput, pass, table, second, job.varnishRows);
+    }
+    return false;
+}
+
+void CountConvertWorkerDone() {
+    std::lock_guard lock(ConvertCounterMutex);
+    ++ConvertWorkersDone;
+}
+
+int ConvertWorkerProc(Slot slot, const ConvertWorkerJob& job) {
+    for (int c = job.firstColour; c < job.endColour; ++c)
+        if (CDataTransfer* p = job.packers->Packer(c))
+            CallSlot(slot, *p, job, job.pass);
+    CountConvertWorkerDone();
+    std::int32_t done = 0;
+    {
+        std::lock_guard lock(ConvertCounterMutex);
+        done = ConvertWorkersDone;
+    }
+    if (done == ConvertWorkerCount)
+        ConvertDoneEvent.Set();
+    return 0;
+}
+
+Slot SlotOf(int width, bool dual) {
+    switch (width) {
+    case 16:
+        return Slot::P16;
+    case 24:
+        return Slot::P24;
+    case 48:
+        return Slot::P48;
+    case 32:
+        return dual ? Slot::P32Dual : Slot::P32;
+    default:
+        return dual ? Slot::P64Dual : Slot::P64;
+    }
+}
+
+ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass) {
+    ConvertWorkerJob job;
+    job.pass = pass;
+    job.fillIndex = engine.m_nFillIndex;
+    job.engine = &engine;
+    job.varnishRows = engine.m_nVarnishRowsOff;
+    job.packers = engine.m_pTransfers;
+    job.table = {engine.m_pRowBuffer.data(), static_cast<std::int64_t>(engine.m_pRowBuffer.size())};
+    job.output = engine.OutputBuffer(engine.m_nFillIndex);
+    if (dual) {
+        job.secondTable = {engine.m_pRowBufferCard2.data(),
+                           static_cast<std::int64_t>(engine.m_pRowBufferCard2.size())};
+        job.secondOutput = width == 32 ? engine.GetCard2Buffer32(engine.m_nFillIndex)
+                                       : engine.GetCard2Buffer64(engine.m_nFillIndex);
+    }
+    return job;
+}
+
+// Places every colour on the print thread, then packs.
+void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, bool threaded) {
+    if (!engine.m_pTransfers)
+        return;
+    const Slot slot = SlotOf(width, dual);
+    const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
+    if (!threaded) {
+        for (int c = 0; c < colours; ++c)
+            if (CDataTransfer* p = engine.m_pTransfers->Packer(c))
+                CallSlot(slot, *p, base, pass);
+    } else {
+        const int count = ConvertWorkerCountFor(colours);
+        ConvertWorkerCount = count;
+        ConvertDoneEvent.Reset();
+        std::vector<ConvertWorkerJob> jobs(static_cast<std::size_t>(count), base);
+        {
+            std::lock_guard lock(ConvertCounterMutex);
+            ConvertWorkersDone = 0;
+        }
+        std::vector<std::thread> workers;
+        workers.reserve(jobs.size());
+        for (int k = 0; k < count; ++k) {
+            const auto [first, end] = ConvertWorkerRange(colours, count, k);
+            jobs[static_cast<std::size_t>(k)].firstColour = first;
+            jobs[static_cast<std::size_t>(k)].endColour = end;
+            workers.emplace_back(ConvertWorkerProc, slot, std::cref(jobs[static_cast<std::size_t>(k)]));
+        }
+        // The workers end by returning once counted; joining them is the wait for the done event.
+        for (auto& w : workers)
+            w.join();
+    }
+    if (CDataTransfer* first = engine.m_pTransfers->Packer(0))
+        CallSlot(slot, *first, base, -1);
+}
+
+} // namespace
+
+int ConvertWorkerCountFor(int colours) {
+    if (colours == 4 || colours == 5 || colours == 6 || colours == 8)
+        return colours;
+    return colours == 10 ? 8 : 4;
+}
+
+std::pair<int, int> ConvertWorkerRange(int colours, int workers, int k) {
+    if (workers < 1 || k < 0 || k >= workers || colours < 0)
+        return {0, 0};
+    const int per = colours / workers;
+    if (k == workers - 1)
+        return {k * per, colours};
+    return {k * per, (k + 1) * per};
+}
+
+bool FillTestDexPattern(std::uint8_t* out, std::int64_t words, const std::string& headType, int bitsPerPixel,
+                        const std::vector<std::int32_t>& list, int autoIncrement) {
+    std::int64_t period = 0;
+    if (headType == "Ricoh Gen5" || headType == "Ricoh Gen6")
+        period = 320;
+    else if (headType == "KM1024i" || headType == "KM1024a")
+        period = 512;
+    else if (headType == "Kyocera-KJ4A")
+        period = 664;
+    // Numbering needs the count entry, repeating values at least one value after it.
+    const std::size_t needed = autoIncrement == 1 ? 2 : 3;
+    if (period == 0 || !out || words < 0 || list.size() < needed || list[0] != 1)
+        return false;
+    const std::int64_t n = list[1];
+    const std::int64_t g = static_cast<std::int64_t>(list.size()) - 2;
+    std::fill_n(out, words * 4, std::uint8_t{0});
+    auto put = [&](std::int64_t w, std::int64_t index) {
+        const std::uint32_t v =
+            autoIncrement == 1 ? static_cast<std::uint32_t>(index)
+                               : static_cast<std::uint32_t>(list[static_cast<std::size_t>(2 + index % g)]);
+        for (int b = 0; b < 4; ++b)
+            out[w * 4 + b] = static_cast<std::uint8_t>(v >> (8 * b));
+    };
+    for (std::int64_t w = 0; w < words; ++w) {
+        if (bitsPerPixel == 1) {
+            const std::int64_t r = w % period;
+            if (r < n)
+                put(w, r);
+        } else if (bitsPerPixel == 2) {
+            const std::int64_t r = w % (2 * period);
+            if (r < 2 * n)
+                put(w, r / 2);
+        }
+    }
+    return true;
+}
+
+void CLumentaPrint::ConvertPass16(int colours, int pass) {
+    PlaceAndPack(*this, 16, false, colours, pass, false);
+}
+
+void CLumentaPrint::ConvertPass24(int colours, int pass) {
+    PlaceAndPack(*this, 24, false, colours, pass, false);
+}
+
+void CLumentaPrint::ConvertPass48(int colours, int pass) {
+    PlaceAndPack(*this, 48, false, colours, pass, false);
+}
+
+void CLumentaPrint::ConvertPass32(int colours, int pass) {
+    const auto& s = m_pParam->SystemSettings;
+    const int cards = m_pParam->MachineSettings.OutputCardNum;
+    if (cards == 2) {
+        PlaceAndPack(*this, 32, true, colours, pass, false);
+        return;
+    }
+    if (cards != 1)
+        return;
+    PlaceAndPack(*this, 32, false, colours, pass, s.FullCPUMode >= 2);
+    if (m_bPacingSleeps)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSleep32Ms));
+    FillTestPattern();
+}
+
+void CLumentaPrint::ConvertPass64(int colours, int pass) {
+    const int cards = m_pParam->MachineSettings.OutputCardNum;
+    if (cards == 1 || cards == 2)
+        PlaceAndPack(*this, 64, cards == 2, colours, pass, m_pParam->SystemSettings.FullCPUMode >= 2);
+    if (m_bPacingSleeps)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSleep64Ms));
+}
+
+void CLumentaPrint::ConvertPass(int colours, int pass) {
+    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    case 16:
+        ConvertPass16(colours, pass);
+        break;
+    case 24:
+        ConvertPass24(colours, pass);
+        break;
+    case 48:
+        ConvertPass48(colours, pass);
+        break;
+    case 32:
+        ConvertPass32(colours, pass);
+        break;
+    case 64:
+        ConvertPass64(colours, pass);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLumentaPrint::FillTestPattern() {
+    const auto& lists = m_pParam->PrintModeLists;
+    std::uint8_t* out = OutputBuffer(m_nFillIndex);
+    const std::int64_t bytes = static_cast<std::int64_t>(m_pOut32[m_nFillIndex == 0 ? 0 : 1].size());
+    FillTestDexPattern(out, std::min(m_nOutputWords, bytes / 4), m_strHeadType, m_nBitsPerPixel,
+                       lists.TestDexDataList, lists.IfAutoIncData);
+}
+
+} // namespace engine

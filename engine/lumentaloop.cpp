@@ -1,0 +1,467 @@
+#include "engine/lumentaprint.h"
+
+#include "engine/passloop.h"
+
+#include "device/deviceinterface.h"
+#include "engine/pipeline.h"
+#include "headdata/datatransfer.h"
+#include "headdata/loaddata.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/services.h"
+#include "params/headlayout.h"
+#include "params/jobvalues.h"
+#include "params/logwriter.h"
+#include "res/stringids.h"
+#include "res/strings.h"
+#include "tasks/history.h"
+#include "tasks/taskrecord.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace engine {
+
+using passloop::AbortSet;
+using passloop::Clamp32;
+using passloop::kLargeOutputBytes;
+using passloop::kLoopSliceMs;
+using passloop::kPassSleepMs;
+using passloop::MachineLost;
+using passloop::NowMs;
+
+namespace {
+constexpr int kCoverSliceMs = 10;
+} // namespace
+
+struct CLumentaPrint::LoopState {
+    std::int32_t M = 0;
+    std::int32_t lastLines = 0;
+    std::int32_t blankFeed = 0;
+    bool held = false;
+    std::int32_t S = 0;
+    std::int32_t firstLoad = 0;
+    double area = 0;
+    std::int32_t prevPulses = 0;
+    std::uint8_t B0 = 0;
+    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;     // the cover-pass loop
+    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;     // cover loop: e
+    bool stopA = false;     // the wait found the abort flag set
+    bool stopB = false;     // the wait found the job stopped
+    std::int32_t resumeLines = 0;
+    std::uint8_t quiet = 0;
+};
+
+void CLumentaPrint::RecordStartTime() {
+    m_startTime = passloop::LocalStartTime();
+}
+
+bool CLumentaPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {
+    return passloop::CheckPassStop(*this, m_nFedLines, resumeLines, quiet);
+}
+
+double CLumentaPrint::JobArea() const {
+    return passloop::JobArea(*this, true);
+}
+
+std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
+    if (!m_pLoader)
+        return 0;
+    return skip ? m_pLoader->SkipPassLines(n, m_bRearSide) : m_pLoader->ReadPassLines(n, m_bRearSide);
+}
+
+void CLumentaPrint::LoadPass() {
+    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    for (int colour = 0; colour < colours; ++colour)
+        Transfer(colour)->LoadNextPass(m_nCurStep, m_nLastReadLines, m_nVarnishRowsOff);
+}
+
+void CLumentaPrint::SetBlankChannels(int cover) {
+    const auto& m = m_pParam->MachineSettings;
+    const auto& h = m.HeadArrangement;
+    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    for (int j = 0; j < colours && j < h.ColorNo; ++j) {
+        const bool white = j >= h.ColorNo - h.WhiteColorNo;
+        std::int32_t blank = 0;
+        if (cover < 0) {
+            blank = h.IfPrintWhite == 0 && white ? 1 : 0;
+        } else if (white) {
+            blank =
+                cover >= (m.IfUsePassCoverForWhite == 1 ? m.PassCoverNumForWhite : m.PassCoverNumForColor);
+        } else {
+            blank = cover >= m.PassCoverNumForColor;
+        }
+        Transfer(j)->SetBlankChannel(blank);
+    }
+}
+
+void CLumentaPrint::AdvanceStep(std::int32_t stepModulo) {
+    m_nFedLines = Clamp32(std::int64_t{m_nFedLines} + m_nCurStep);
+    m_nSendIndex = m_nFillIndex;
+    m_nFillIndex = 1 - m_nFillIndex;
+    const std::int32_t modulo = std::clamp(stepModulo, 1, m_nStepCount);
+    m_nStepIndex %= modulo;
+    m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
+    m_nStepIndex = (m_nStepIndex + 1) % modulo;
+}
+
+bool CLumentaPrint::WaitForFreeBuffer(int sliceMs, bool pump, LoopState& loop, bool coverLoop) {
+    passloop::Stops stops;
+    const bool free = passloop::WaitForFreeBuffer(
+        *this, sliceMs, pump, coverLoop, stops,
+        [this](std::int32_t& lines, std::uint8_t& quiet) { return CheckPassStop(lines, quiet); });
+    loop.stopA = stops.stopA;
+    loop.stopB = stops.stopB;
+    loop.resumeLines = stops.resumeLines;
+    loop.quiet = stops.quiet;
+    return free;
+}
+
+void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass) {
+    const auto& m = m_pParam->MachineSettings;
+    CDataTransfer* first = Transfer(0);
+    if (first->IgnoreBlank != 0) {
+        if (loop.cover && !loop.newPass)
+            return; // a repeat keeps the feeds of the pass it repeats
+        passloop::FillBlankFeeds(*first, r, loop.blankFeed, m_nCurStep, lastPass);
+        return;
+    }
+    r.BlankRunStart = 0;
+    r.HasSkippedFeed = 0;
+    r.SkippedFeedPulses = 0;
+    if (loop.cover) {
+        r.FeedPulses = !loop.newPass || r.PassIndex == 0 ? first->GetFeedPulses(-1) : 0;
+        return;
+    }
+    r.FeedPulses = first->GetFeedPulses(-1);
+    if (m.InkTestIfUse == 1) {
+        const double mm = GetAdjustedMmPerPulseY(*m_pParam);
+        const bool feeds =
+            r.PassIndex != 0 && m.InkTestBlankPass > 0 && r.PassIndex % m.InkTestBlankPass == 0;
+        r.FeedPulses = feeds && mm > 0 ? Clamp32(static_cast<std::int64_t>(m.InkTestStepLength / mm)) : 0;
+    }
+}
+
+void CLumentaPrint::FillRecord(LoopState& loop, int i) {
+    const auto& m = m_pParam->MachineSettings;
+    device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+    CDataTransfer* first = Transfer(0);
+    const TaskRecord& t = *m_pTask;
+    const bool interleave = t.InterpolationIndex != 0;
+    const std::int32_t u = first->GetPassWidth();
+    r.LinesFed = m_nFedLines;
+    r.PassWidth = interleave && !loop.cover ? u / 2 : u;
+    r.HeadLineBytes = first->ImageBytes - first->BlankLeftBytes - first->BlankRightBytes;
+    r.ResolutionX = t.PrintXResolution;
+    r.StartColumn = first->GetPassStartColumn();
+    r.ForwardStroke = first->Forward;
+    r.PassIndex = i;
+    r.TravelPulses = first->GetPassTravelPulses();
+    r.DotBits = m_nBitsPerPixel;
+    if (interleave && !loop.cover)
+        r.FireShift = i % 2 == 0 || t.FileXResolution <= 0
+                          ? 0
+                          : Clamp32(std::int64_t{m.RasterRes} * 4 / t.FileXResolution);
+    if (t.DirectionIndex == 1)
+        r.ReturnTravelPulses = first->GetPrintedTravelPulses();
+    if (m.ArcIfInArcPrintMode == 1) {
+        if (i == 0)
+            ReturnFromArcPasses(100 - m_nArcStartIndex);
+        const int k = i + m_nArcStartIndex;
+        first->SetFeedOffsetMm(GetArcYOffset(k));
+        const double z = GetArcBeamOffset(k);
+        r.ZDirection = z >= 0 ? 1 : 0;
+        r.ZPulses = first->MmToZPulses(std::fabs(z));
+        r.ArcAnglePulses = GetArcAnglePulses(k);
+    }
+    FillBlankFeeds(loop, r, i + 1 == loop.total);
+    r.BackFeedPulses = 0;
+    if (loop.cover)
+        r.StepLines = !loop.newPass && loop.coverIndex + 1 == m.PassCoverNum ? m_nCurStep : 0;
+    else
+        r.StepLines = m_nCurStep;
+}
+
+void CLumentaPrint::FlipDirections() {
+    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    for (int colour = 0; colour < colours; ++colour) {
+        CDataTransfer* p = Transfer(colour);
+        if (p->Bidirectional != 0 && p->BlankPass == 0)
+            p->Forward = p->Forward ? 0 : 1;
+    }
+}
+
+void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB) {
+    CDataTransfer* first = Transfer(0);
+    const int passes = loop.total;
+    auto remainder = [&] {
+        return first->GetFeedPulses(
+            std::max(0, m_pSteps[static_cast<std::size_t>(m_nStepIndex)] - loop.lastLines));
+    };
+    if (i + 2 == passes)
+        loop.prevPulses = remainder();
+    if (i + 1 == passes) {
+        const std::int32_t lastPulses = remainder();
+        if (m_bMultiCopy)
+            resultB = GetCopyCarryPulses(loop.lastLines, lastPulses, loop.prevPulses);
+        WriteHistory(loop.area, i + 1, passes);
+    }
+}
+
+void CLumentaPrint::SetSendWords(std::int32_t passWidth) {
+    m_nSendWords = passloop::PassSendWords(*this, passWidth);
+}
+
+void CLumentaPrint::PassPacing() {
+    if (m_pParam->SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
+}
+
+bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
+    const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+    if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
+        PassDataReadyEvent.Set();
+        loop.held = false;
+    } else {
+        loop.held = true;
+    }
+    return true;
+}
+
+bool CLumentaPrint::StartPrint() {
+    return passloop::StartPrint(*this);
+}
+
+bool CLumentaPrint::StopPathA(LoopState& loop, int i) {
+    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, loop.total); });
+}
+
+bool CLumentaPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
+    passloop::Stops stops{loop.stopA, loop.stopB, loop.resumeLines, loop.quiet};
+    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, loop.total); });
+}
+
+bool CLumentaPrint::EndLoop(int sliceMs) {
+    return passloop::EndLoop(*this, sliceMs);
+}
+
+bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
+    const auto& m = m_pParam->MachineSettings;
+    const auto& sys = m_pParam->SystemSettings;
+    if (m_nPassCount <= 0)
+        return true;
+    if (!m_pFrame || !m_pFrame->Device() || !m_pTask || !Transfer(0) || m_pSteps.empty())
+        return false;
+    device::CZorVanDeviceInterface* device = m_pFrame->Device();
+    const TaskRecord& t = *m_pTask;
+    const bool interleave = t.InterpolationIndex != 0;
+    const bool resuming = t.ResumeRequested;
+
+    // Set-up.
+    RecordStartTime();
+    LoopState loop;
+    loop.total = m_nPassCount;
+    loop.M = ModePasses() * (interleave ? 2 : 1);
+    const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
+    if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
+        loop.M += static_cast<std::int32_t>(f / (static_cast<double>(m_nFeatherlessLines) / loop.M));
+    if (m.PassCoverNum != 0)
+        loop.M *= m.PassCoverNum;
+    loop.lastLines = m_pSteps.front();
+    loop.S = m_nOutputBytes < kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
+    if (resuming) {
+        std::int32_t first = 0, resume = 0;
+        GetResumeRange(first, resume);
+        loop.firstLoad = first;
+        loop.S = resume;
+    }
+    loop.area = JobArea();
+    if (m_nOfflineDebugMode == 0)
+        device->ResetDevicePipe();
+    loop.B0 = Transfer(0)->Bidirectional;
+    const int colours = m.HeadArrangement.ColorNo;
+
+    for (int i = 0; i < m_nPassCount; ++i) {
+        const double t0 = NowMs();
+        SetBlankChannels(-1);
+        if (interleave)
+            machine::InterleavePassNumber = i;
+        const bool skipping = resuming && i < loop.firstLoad;
+        const std::int32_t lines = ReadPass(m_pSteps[static_cast<std::size_t>(m_nStepIndex)], skipping);
+        ApplyLineWidth(loop.M);
+        if (lines != 0)
+            loop.lastLines = lines;
+        const double t1 = NowMs();
+        ClearPassBuffers();
+        if (m_bRandomMasks) {
+            AdvanceMaskRow(m_nCurStep);
+            m_nMaskPlaneIndex = m_nPasses > 0 ? i % m_nPasses : 0;
+        }
+        if (!skipping)
+            LoadPass();
+        const double t2 = NowMs();
+        if (resuming && i < loop.S) {
+            AdvanceStep(m_nStepCount);
+            if (Transfer(0)->IgnoreBlank != 0)
+                for (int c = 0; c < m_pTransfers->PackerCount(); ++c) {
+                    Transfer(c)->Bidirectional = 0;
+                    Transfer(c)->Forward = 1;
+                }
+            m_nLastReadLines = lines;
+            continue;
+        }
+        if (resuming && Transfer(0)->IgnoreBlank != 0)
+            for (int c = 0; c < m_pTransfers->PackerCount(); ++c)
+                Transfer(c)->Bidirectional = loop.B0;
+        ConvertPass(colours, i);
+        const double t3 = NowMs();
+        m_nLastReadLines = lines;
+        const std::int32_t u = interleave ? Transfer(0)->GetPassWidth() / 2 : Transfer(0)->GetPassWidth();
+
+        if (!loop.held && !WaitForFreeBuffer(kLoopSliceMs, true, loop, false))
+            return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
+        AdvanceStep(m_nStepCount);
+        FillRecord(loop, i);
+        FlipDirections();
+        device::PassCommandRecord& r = device->PassRecord();
+        if (m_bMultiCopy && i == 0) {
+            if (resultB < 0)
+                r.BackFeedPulses = -resultB;
+            else
+                r.FeedPulses = Clamp32(std::int64_t{r.FeedPulses} + resultB);
+        }
+        FinishLastPass(loop, i, resultB);
+        SetSendWords(u);
+        PassPacing();
+        HandOver(loop, i + 1 == m_nPassCount);
+        if (i == loop.S && !StartPrint())
+            return false;
+        if (sys.IsDebug != 0) {
+            char line[160];
+            std::snprintf(line, sizeof line, "Pass %.3d of %.3d :  %.3f sec,  %.3f sec,  %.3f sec,  %.3f sec",
+                          i + 1, m_nPassCount, (t1 - t0) / 1000.0, (t2 - t1) / 1000.0, (t3 - t2) / 1000.0,
+                          (NowMs() - t0) / 1000.0);
+            params::WriteLog(params::kPassTimeLog, line, false);
+        }
+    }
+    return EndLoop(kLoopSliceMs);
+}
+
+bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) {
+    const auto& m = m_pParam->MachineSettings;
+    if (m_nPassCount <= 0)
+        return true;
+    if (!m_pFrame || !m_pFrame->Device() || !m_pTask || !Transfer(0) || m_pSteps.empty())
+        return false;
+    device::CZorVanDeviceInterface* device = m_pFrame->Device();
+    const bool resuming = m_pTask->ResumeRequested;
+    const int cover = std::max(m.PassCoverNum, 1);
+    const std::int32_t cd = std::clamp<std::int32_t>(m_nYMultiple * m_nPasses, 1, m_nStepCount);
+
+    RecordStartTime();
+    LoopState loop;
+    loop.cover = true;
+    loop.M = ModePasses() * cover;
+    loop.lastLines = m_pSteps.front();
+    loop.S = m_nOutputBytes < kLargeOutputBytes ? 1 : 0;
+    if (resuming)
+        loop.S = cd - (m_nOutputBytes >= kLargeOutputBytes ? 1 : 0);
+    loop.area = JobArea();
+    if (m_nOfflineDebugMode == 0)
+        device->ResetDevicePipe();
+    const int colours = m.HeadArrangement.ColorNo;
+    const std::int32_t total =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_nPassCount} * cover, INT32_MAX));
+    loop.total = total;
+    std::int32_t lines = 0;
+
+    for (int i = 0; i < total; ++i) {
+        loop.coverIndex = i % cover;
+        loop.newPass = loop.coverIndex == 0;
+        if (loop.newPass) {
+            SetBlankChannels(-1);
+            lines = ReadPass(m_pSteps[static_cast<std::size_t>(m_nStepIndex % cd)], false);
+            ApplyLineWidth(loop.M);
+            if (lines != 0)
+                loop.lastLines = lines;
+            ClearPassBuffers();
+            if (m_bRandomMasks) {
+                AdvanceMaskRow(m_nCurStep);
+                m_nMaskPlaneIndex = m_nPasses > 0 ? (i / cover) % m_nPasses : 0;
+            }
+            LoadPass();
+            if (resuming && i / cover < cd - 1) {
+                AdvanceStep(cd);
+                m_nLastReadLines = lines;
+                continue;
+            }
+        } else {
+            ClearPassBuffers();
+            SetBlankChannels(loop.coverIndex);
+        }
+        ConvertPass(colours, i);
+        m_nLastReadLines = lines;
+        const std::int32_t u = Transfer(0)->GetPassWidth();
+        if (!loop.held && !WaitForFreeBuffer(kCoverSliceMs, true, loop, true))
+            return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
+        if (loop.newPass) {
+            AdvanceStep(cd);
+        } else {
+            m_nSendIndex = m_nFillIndex;
+            m_nFillIndex = 1 - m_nFillIndex;
+        }
+        FillRecord(loop, i);
+        FlipDirections();
+        device::PassCommandRecord& r = device->PassRecord();
+        if (m_bMultiCopy && i == 0) {
+            if (resultB < 0)
+                r.BackFeedPulses = -resultB;
+            else
+                r.FeedPulses = Clamp32(std::int64_t{r.FeedPulses} + resultB);
+        }
+        FinishLastPass(loop, i, resultB);
+        SetSendWords(u);
+        PassPacing();
+        HandOver(loop, i + 1 == total);
+        if (i == loop.S && m_nOfflineDebugMode == 0 && !StartPrint())
+            return false;
+    }
+    return EndLoop(kCoverSliceMs);
+}
+
+bool CLumentaPrint::RunPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {
+    // The alternating loop prints colour and white on separate strokes of the same lines; the job
+    // skeleton never selects it, so it runs the plain loop and records the area in the output archive.
+    const bool result = RunPasses(resultA, resultB);
+    if (result)
+        UpdateOutputStatistics(JobArea());
+    return result;
+}
+
+bool CLumentaPrint::RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resultB) {
+    return RunCoverPasses(resultA, resultB);
+}
+
+void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses) {
+    if (!m_pTask)
+        return;
+    if (tasks::CountsCopies(*m_pTask, printedPasses, totalPasses)) {
+        tasks::CountPrintedCopies(*m_pTask);
+        if (m_pTaskView)
+            m_pTaskView->RefreshAllTasks();
+    }
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
+}
+
+void CLumentaPrint::UpdateOutputStatistics(double area) {
+    tasks::UpdateOutputStatistics(area);
+}
+
+} // namespace engine

@@ -1,0 +1,588 @@
+#include "engine/lumentaprint.h"
+
+#include "engine/passloop.h"
+
+#include "headdata/datatransfer.h"
+#include "headdata/loaddata.h"
+#include "machine/services.h"
+#include "params/headlayout.h"
+#include "params/jobvalues.h"
+#include "params/logwriter.h"
+#include "params/textutil.h"
+#include "platform/messagebox.h"
+#include "res/stringids.h"
+#include "res/strings.h"
+#include "tasks/taskrecord.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t Ceil32(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    return Clamp32(static_cast<std::int64_t>(std::clamp(std::ceil(v), -2e9, 2e9)));
+}
+
+// Fills the steps of the table by sub-cycles of D entries.
+class StepFill {
+public:
+    StepFill(std::vector<std::int32_t>& steps, std::int32_t d, std::int32_t q)
+        : steps_(steps), d_(d), q_(q) {}
+
+    // Plain over s sub-cycles (never past the table); returns the sub-cycles filled.
+    std::int32_t Plain(std::int32_t s) {
+        filled_ = std::min<std::int64_t>(std::int64_t{s} * d_, static_cast<std::int64_t>(steps_.size()));
+        std::fill(steps_.begin(), steps_.begin() + filled_, q_);
+        return s;
+    }
+    // Entry i x D + offset of every sub-cycle gets q + T[i].
+    void Adjust(std::int32_t s, bool last, const std::vector<std::int32_t>& t) {
+        Plain(s);
+        for (std::int32_t i = 0; i < s && i < static_cast<std::int32_t>(t.size()); ++i)
+            Set(i, last, q_ + t[static_cast<std::size_t>(i)]);
+    }
+    void InterleaveLast(std::int32_t s, std::int32_t c) {
+        Plain(s);
+        for (std::int32_t i = 0; i < s; ++i)
+            Set(i, true, (i + 1) % c != 0 ? q_ - 1 : q_ - 1 + c);
+    }
+    void InterleaveFirst(std::int32_t c) {
+        Plain(c);
+        for (std::int32_t i = 0; i < c; ++i)
+            Set(i, false, i < c - 1 ? q_ - 1 : q_ - 1 + c);
+    }
+    // Entries past the filled range repeat the filled ones.
+    void RepeatFilled() {
+        if (filled_ <= 0)
+            return;
+        for (std::size_t k = static_cast<std::size_t>(filled_); k < steps_.size(); ++k)
+            steps_[k] = steps_[k % static_cast<std::size_t>(filled_)];
+    }
+
+private:
+    void Set(std::int32_t i, bool last, std::int32_t value) {
+        const std::int64_t k = std::int64_t{i} * d_ + (last ? d_ - 1 : 0);
+        if (k < filled_)
+            steps_[static_cast<std::size_t>(k)] = value;
+    }
+    std::vector<std::int32_t>& steps_;
+    std::int32_t d_;
+    std::int32_t q_;
+    std::int64_t filled_ = 0;
+};
+
+std::vector<std::int32_t> Repeated(std::initializer_list<std::int32_t> pattern, std::size_t n) {
+    std::vector<std::int32_t> out;
+    while (out.size() < n)
+        for (std::int32_t v : pattern)
+            if (out.size() < n)
+                out.push_back(v);
+    return out;
+}
+
+std::vector<std::int32_t> TableT4(std::int32_t solid, bool boost) {
+    if (solid == 0)
+        return boost ? std::vector<std::int32_t>{-1, -1, 1, 3,  1, -1, 1, -1, 1, -1, 1, -1,
+                                                 -1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1}
+                     : std::vector<std::int32_t>{-1, -1, 1, 3, 1, -1, 1, -1, -1, -1, 1, -1, 1, -1, 1, -1};
+    return solid == 1 ? Repeated({-2, 2}, 24) : Repeated({1, -1}, 24);
+}
+
+std::vector<std::int32_t> TableT6(std::int32_t solid, bool boost) {
+    if (solid == 0)
+        return boost ? std::vector<std::int32_t>{-1, -1, -1, 2, 5,  -1, 2,  -1, -1, 2, -1, -1,
+                                                 2,  -1, -1, 2, -1, -1, -1, -1, -1, 2, -1, -1,
+                                                 2,  -1, -1, 2, -1, -1, 2,  -1, -1, 2, -1, -1}
+                     : std::vector<std::int32_t>{-1, -1, -1, 2, 5,  -1, 2, -1, -1, 2, -1, -1,
+                                                 -1, -1, -1, 2, -1, -1, 2, -1, -1, 2, -1, -1};
+    return solid == 1 ? Repeated({-2, -2, 4}, 36) : Repeated({2, -1, -1}, 36);
+}
+
+void FillStandard(StepFill& f, const StepPlan& p, std::int32_t base) {
+    const std::int32_t c = p.C;
+    if (p.Xaar382) {
+        if (c == 6)
+            f.Adjust(c, true, {-1, 0, 0, 1, 0, 0});
+        else if (c == 4)
+            f.Adjust(c, true, {1, -4, -1, 4});
+        else if (c == 8)
+            f.Adjust(c, true, {0, 0, -1, 0, 0, 0, 1, 0});
+        else if (base % c != 0)
+            f.Plain(c);
+        else
+            f.InterleaveLast(c, c);
+        return;
+    }
+    if (p.FeatherMode != 0) {
+        const bool solid = p.SolidColorMode == 2 || p.SolidColorMode == 3;
+        if (p.K % c != 0)
+            f.Plain(c);
+        else if (solid && c == 4)
+            f.Adjust(c, true, {-1, -2, 1, 2});
+        else if (solid && c == 6)
+            f.Adjust(c, true, {-1, -3, 2, -3, 2, 3});
+        else
+            f.InterleaveLast(c, c);
+        return;
+    }
+    if (p.J % c != 0) {
+        const std::int32_t g = p.GroupNo;
+        if (c == 6 && (g == 1 || g == 2 || g == 4 || g == 8))
+            f.Adjust(c, true, {-1, 0, 0, 1, 0, 0});
+        else if (c == 6 && (g == 3 || g == 6 || g == 12))
+            f.Adjust(c, true, {-2, -2, -1, 2, 2, 1});
+        else
+            f.Plain(c);
+    } else if (c == 4) {
+        f.Adjust(c, true, {-1, -1, -1, 3});
+    } else {
+        f.InterleaveFirst(c);
+    }
+}
+
+void FillCwc(StepFill& f, const StepPlan& p) {
+    const std::int32_t c = p.C;
+    const bool boost = p.FeatherBoostMode != 0;
+    if (p.FeatherMode != 0) {
+        if (p.K % c != 0)
+            f.Plain(c);
+        else if (c == 4)
+            f.Adjust(boost ? 24 : 16, false, TableT4(p.SolidColorMode, boost));
+        else if (c == 6)
+            f.Adjust(boost ? 36 : 24, false, TableT6(p.SolidColorMode, boost));
+        else
+            f.InterleaveLast(2 * c, c);
+        return;
+    }
+    if (p.J % c != 0 && c == 6)
+        f.Adjust(12, true, {-3, 3, -3, 0, 3, 3, -3, -3, 3, 0, -3, 3});
+    else if (p.J % c != 0)
+        f.Plain(c);
+    else if (c == 4)
+        f.Adjust(8, true, {-1, -1, 1, 3, -1, -1, 1, -1});
+    else
+        f.InterleaveFirst(c);
+}
+
+} // namespace
+
+std::int32_t StepTableSize(const StepPlan& p) {
+    const std::int64_t cd = std::int64_t{p.C} * p.D;
+    std::int64_t factor = 1;
+    if (p.Cwc)
+        factor = p.FeatherMode == 0 ? 2 : (p.FeatherBoostMode == 0 ? 4 : 6);
+    return Clamp32(cd * factor);
+}
+
+std::vector<std::int32_t> BuildStepTable(const StepPlan& p) {
+    const std::int32_t base = p.FeatherMode != 0 ? p.K : p.J;
+    const std::int32_t n = StepTableSize(p);
+    // The table of a job is small; a size beyond any machine's comes from damaged settings.
+    if (p.C < 1 || p.D < 1 || base < p.D || n < 1 || n > (1 << 20))
+        return {};
+    std::vector<std::int32_t> steps(static_cast<std::size_t>(n), 0);
+    StepFill fill(steps, p.D, base / p.D);
+    if (p.Cwc)
+        FillCwc(fill, p);
+    else
+        FillStandard(fill, p, base);
+    fill.RepeatFilled();
+    return steps;
+}
+
+CLumentaPrint::CLumentaPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView,
+                             std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob,
+                             std::uint8_t layered, const PrintParam& param, EngineParts parts,
+                             std::unique_ptr<PackerProvider> ownedPackers)
+    : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
+             patternJob, param,
+             [&] {
+                 if (!parts.packers)
+                     parts.packers = ownedPackers.get();
+                 return std::move(parts);
+             }()),
+      m_bLayered(layered) {
+    m_ownedPackers = std::move(ownedPackers);
+    m_pTaskView = taskView;
+    const int ver = param.MachineSettings.PrintVer;
+    if (m_pTask)
+        m_pTask->ColorOffsetFlag = ver == 3 || ver == 4 || ver == 5 ? 1 : 0;
+    m_nShrinkCount = 0;
+}
+
+CLumentaPrint::~CLumentaPrint() {
+    // The packers go before the loader they read and before their owner.
+    if (m_pTransfers)
+        m_pTransfers->ReleasePackers();
+    m_pTransfers = nullptr;
+    m_pLoader = nullptr;
+    m_loader.reset();
+}
+
+CDataTransfer* CLumentaPrint::Transfer(int colour) const {
+    return m_pTransfers ? m_pTransfers->Packer(colour) : nullptr;
+}
+
+std::int32_t CLumentaPrint::ModePasses() const {
+    const auto& list = m_pParam->PrintModeLists.ToTalPassList;
+    if (!m_pTask || m_pTask->TotalPassIndex < 0 ||
+        static_cast<std::size_t>(m_pTask->TotalPassIndex) >= list.size())
+        return 0;
+    return TextToInt(list[static_cast<std::size_t>(m_pTask->TotalPassIndex)]);
+}
+
+std::int32_t CLumentaPrint::ExtraPasses() const {
+    const auto& m = m_pParam->MachineSettings;
+    return m.HeadArrangement.IfPrintWhite != 0 ? m.ExtraPassAfterPrint : m.ExtraPassForColor;
+}
+
+std::int32_t CLumentaPrint::WhiteLayerFactor() const {
+    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    if (h.IfPrintWhite != 1)
+        return 1;
+    switch (h.WhiteHeadPrintStyle) {
+    case 2:
+    case 3:
+        return 2;
+    case 4:
+    case 6:
+        return 3;
+    case 5:
+        return 5;
+    case 7:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+std::int32_t CPrint::GetVerticalSpan(std::int32_t n) const {
+    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    std::int64_t v = GetMaxVerOffset(*m_pParam);
+    if (h.IfPrintWhite == 1 && std::llabs(h.WhiteHeadVerPos) >= std::llabs(v))
+        v = h.WhiteHeadVerPos;
+    return Clamp32(std::llabs(std::int64_t{n} * v));
+}
+
+std::int32_t CPrint::GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,
+                                        std::int32_t prevPulses) const {
+    const auto& m = m_pParam->MachineSettings;
+    const double s = static_cast<double>(m.HeadArrangement.HeadHoleNo) * m.HeadArrangement.GroupNo;
+    const double p = GetAdjustedMmPerPulseY(*m_pParam);
+    const double r = m.RealPrinterResolution;
+    int passes = 0;
+    const auto& list = m_pParam->PrintModeLists.ToTalPassList;
+    if (m_pTask && m_pTask->TotalPassIndex >= 0 &&
+        static_cast<std::size_t>(m_pTask->TotalPassIndex) < list.size())
+        passes = TextToInt(list[static_cast<std::size_t>(m_pTask->TotalPassIndex)]);
+    // Without a pulse size, a resolution or a pass count there is no distance to carry.
+    if (!(p > 0) || !(r > 0) || passes <= 0)
+        return 0;
+    const double span = (s + GetVerticalSpan(1)) / r * kMmPerInch;
+    const double fed = p * (useLast != 0 ? lastPulses : prevPulses);
+    const double first = std::trunc((m.TaskGap - (span + fed)) / p);
+    const double second = std::trunc(s / r * kMmPerInch / passes / p);
+    return Clamp32(static_cast<std::int64_t>(std::clamp(first - second, -2e9, 2e9)));
+}
+
+void CLumentaPrint::GetResumeRange(std::int32_t& first, std::int32_t& resume) {
+    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    const std::int32_t a = WhiteLayerFactor();
+    resume = m_pTask ? m_pTask->ResumePass + (m_pTask->MachinePowerLost ? 0 : 1) : 0;
+    const double c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
+    // A plan without featherless lines is refused before any resume is asked for.
+    const double r = k > 0 ? j / k * c * d : 0.0;
+    std::int64_t span = std::int64_t{a} * Ceil32(r);
+    if (h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite != 1)
+        span = Ceil32(1.5 * r);
+    if (h.IfPrintWhite == 1 && h.WhiteHeadVerPos != 0)
+        span = std::int64_t{a} * Ceil32(k > 0 ? 2 * j / k * c * d : 0.0);
+    first = Clamp32(std::int64_t{resume} - span);
+}
+
+bool CLumentaPrint::RefusePlan(const char* why) {
+    m_bPlanRefused = 1;
+    m_nPassCount = 0;
+    const std::string text = std::string("Print: ") + why;
+    params::WriteLog(params::kCommandLog, text);
+    platform::ShowMessageBox("", text);
+    return false;
+}
+
+void CLumentaPrint::PlanPasses() {
+    const auto& m = m_pParam->MachineSettings;
+    const auto& h = m.HeadArrangement;
+    if (!m_pTask) {
+        RefusePlan("no task to print");
+        return;
+    }
+    const std::int32_t c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
+    const std::int32_t mode = m_feather.FeatherMode;
+    // Every rule below divides by the featherless lines per pass; a plan without them, or with fewer
+    // lines than passes, would feed nothing.
+    if (c < 1 || d < 1 || k < 1 || j < 1 || k < d || (mode == 0 && j < d)) {
+        RefusePlan("the heads have fewer usable lines than the job has passes");
+        return;
+    }
+
+    // Step 1 and 3: the step table.
+    StepPlan plan;
+    plan.C = c;
+    plan.D = d;
+    plan.J = j;
+    plan.K = k;
+    plan.FeatherMode = mode;
+    plan.FeatherBoostMode = m.FeatherBoostMode;
+    plan.SolidColorMode = m.SolidColorMode;
+    plan.GroupNo = h.GroupNo;
+    plan.Cwc = h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite != 1;
+    plan.Xaar382 = m.PrintVer == 4 && h.HeadHoleNo == 382;
+    m_pSteps = BuildStepTable(plan);
+    if (m_pSteps.empty()) {
+        RefusePlan("no media steps for the heads and the job's passes");
+        return;
+    }
+    m_nStepCount = static_cast<std::int32_t>(m_pSteps.size());
+    m_nStepIndex = 0;
+
+    // Step 2: image length G in lines.
+    const TaskRecord& t = *m_pTask;
+    std::int64_t h0 = t.CutEnabled ? std::int64_t{t.CutLastLine} - t.CutFirstLine + 1 : t.LineCount;
+    const std::int64_t g =
+        static_cast<std::int64_t>(std::trunc(m.TaskGap / kMmPerInch * t.PrintYResolution + 0.5));
+    std::int64_t n = t.VerticalCopies;
+    std::vector<TaskRecord> layers;
+    if (m_bLayered && m_pTaskView && m_pTaskView->CopyLayerTasks(layers)) {
+        std::int64_t sum = 0, copies = 0;
+        for (const auto& layer : layers) {
+            sum += std::int64_t{layer.VerticalCopies} * layer.LineCount;
+            copies += layer.VerticalCopies;
+        }
+        h0 = sum + g * std::max<std::int64_t>(copies - 1, 0);
+    }
+    const std::int64_t length = g * std::max<std::int64_t>(n - 1, 0) + h0 * std::max<std::int64_t>(n, 0);
+
+    // Step 4: pass count.
+    const std::int32_t base = mode != 0 ? k : j;
+    const std::int64_t perPass = base / d;
+    const std::int64_t head =
+        plan.Cwc ? static_cast<std::int64_t>(std::trunc(1.5 * c * j)) : std::int64_t{c} * j;
+    const std::int64_t total = GetVerticalSpan(c) + head + length;
+    std::int64_t passes = (total + perPass - 1) / perPass;
+    if (t.ResumeRequested)
+        m_pTask->ResumeStart = 0;
+
+    // Step 5: pair merge.
+    if (d > 1 && m.ImproveMaskRev == 1 && t.DirectionIndex == 0)
+        for (std::int64_t i = 1; i < std::int64_t{c} * d && i < m_nStepCount; i += 2) {
+            m_pSteps[static_cast<std::size_t>(i - 1)] += m_pSteps[static_cast<std::size_t>(i)];
+            m_pSteps[static_cast<std::size_t>(i)] = 0;
+        }
+
+    // Steps 6 to 9.
+    passes += 1;
+    m_nFedLines = t.CutEnabled ? t.CutFirstLine : 0;
+    if (t.CutEnabled)
+        passes += 1;
+    if (m.UVLampCtrl == 0)
+        passes -= 2;
+    const std::int32_t extra = ExtraPasses();
+    if (extra > 0)
+        passes += extra;
+    if (h.IfPrintWhite == 1) {
+        const double r = static_cast<double>(c) * j / (k / d);
+        switch (h.WhiteHeadPrintStyle) {
+        case 2:
+        case 3:
+            passes += Ceil32(r - 1);
+            break;
+        case 4:
+        case 6:
+            passes += Ceil32(2 * r - 1);
+            break;
+        case 5:
+            passes += Ceil32(4 * r - 1);
+            break;
+        case 7:
+            passes += Ceil32(3 * r - 1);
+            break;
+        default:
+            break;
+        }
+    }
+    m_nPassCount = Clamp32(passes);
+
+    // Step 10: the loader and the first step.
+    if (!CreateLoader()) {
+        RefusePlan("the job's file cannot be read");
+        return;
+    }
+    m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
+    m_nStepIndex = (m_nStepIndex + 1) % m_nStepCount;
+
+    // Steps 11 and 12.
+    if (mode != 0)
+        BuildFeatherMasks(std::max(0, j - k), JobWidthBytes(), mode, t.PrintXResolution,
+                          m_feather.FeatherWaveLength, 0, GetWhiteOverlapMode(*m_pParam) != 0 ? 1 : 0, 0);
+}
+
+bool CLumentaPrint::CreateLoader() {
+    const auto& m = m_pParam->MachineSettings;
+    const auto& h = m.HeadArrangement;
+    const TaskRecord& t = *m_pTask;
+    const std::int32_t lines = m_pSteps.front();
+    const std::int32_t ignore = m.IgnoreBlank;
+    std::unique_ptr<CLoadFromDefault> loader;
+    std::vector<TaskRecord> layers;
+    if (m_bLayered && m_pTaskView && m_pTaskView->CopyLayerTasks(layers))
+        loader =
+            CLoadFromDefault::CreateForLayers(std::move(layers), lines, ignore, m_nFedLines, t, *m_pParam);
+    else if (h.IfPrintWhite == 1 &&
+             (h.WhiteHeadPrintStyle == 4 || h.WhiteHeadPrintStyle == 5 || h.WhiteHeadPrintStyle == 7))
+        loader = CLoadFromDefault::CreateForFileSet({t.FilePath, t.SecondFilePath}, lines, ignore,
+                                                    m_nFedLines, t, *m_pParam);
+    else
+        loader = std::make_unique<CLoadFromDefault>(t.FilePath, lines, ignore, m_nFedLines, t, *m_pParam);
+    if (!loader || !loader->IsOpen())
+        return false;
+    m_loader = std::move(loader);
+    m_pLoader = m_loader.get();
+    return true;
+}
+
+std::int32_t CLumentaPrint::JobWidthBytes() const {
+    const auto& m = m_pParam->MachineSettings;
+    const TaskRecord& t = *m_pTask;
+    const std::int64_t loaderBytes = m_pLoader ? m_pLoader->LineBytes : t.BytesPerLine;
+    const std::int64_t b = t.CutEnabled ? std::int64_t{t.CutLastByte} - t.CutFirstByte + 1 : loaderBytes;
+    return passloop::JobWidthBytes(*this, b, loaderBytes, m.OriginPrintStyle == 1 && m.Origin == 1);
+}
+
+void CLumentaPrint::PlanPassesTwoFiles() {
+    // The earlier planning merges the passes of a pair whatever the direction; the job skeleton does
+    // not call it.
+    PlanPasses();
+    const auto& m = m_pParam->MachineSettings;
+    const bool merged = m.ImproveMaskRev == 1 && m_pTask && m_pTask->DirectionIndex == 0;
+    if (m_bPlanRefused || m_nPasses <= 1 || merged)
+        return;
+    for (std::int64_t i = 1; i < std::int64_t{m_nYMultiple} * m_nPasses && i < m_nStepCount; i += 2) {
+        m_pSteps[static_cast<std::size_t>(i - 1)] += m_pSteps[static_cast<std::size_t>(i)];
+        m_pSteps[static_cast<std::size_t>(i)] = 0;
+    }
+}
+
+void CLumentaPrint::PrepareLeadIn() {
+    const auto& m = m_pParam->MachineSettings;
+    const auto& h = m.HeadArrangement;
+    if (!m_pLoader)
+        return;
+    const std::int32_t c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
+    // Step 1: lead passes.
+    std::int32_t lead = 0;
+    if (h.IfPrintWhite == 1 && k >= d && d > 0) {
+        const double r = static_cast<double>(c) * j / (k / d);
+        switch (h.WhiteHeadPrintStyle) {
+        case 0:
+        case 1:
+            lead = h.WhiteHeadVerPos != 0 ? Ceil32(r) : (h.PrintHeadRowWCVMode == 1 ? Ceil32(2 * r) : 0);
+            if (h.GroupNo == 4)
+                lead /= 2;
+            break;
+        case 2:
+        case 3:
+            lead = Ceil32(r);
+            break;
+        case 4:
+        case 6:
+            lead = Ceil32(2 * r);
+            break;
+        case 5:
+            lead = Ceil32(4 * r);
+            break;
+        case 7:
+            lead = Ceil32(3 * r);
+            break;
+        default:
+            break;
+        }
+    }
+    // Step 2.
+    if (m.UVLampCtrl == 1)
+        lead += 2;
+    if (ExtraPasses() > 0)
+        lead += ExtraPasses();
+    // Step 3: the margin window.
+    const CDataTransfer* first = Transfer(0);
+    const std::int32_t mode = m_feather.FeatherMode;
+    std::int32_t window = 0;
+    if (!first || first->IgnoreBlank == 0) {
+        window = c * d;
+    } else if (h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite != 1) {
+        if (mode == 0) {
+            window = Ceil32(1.5 * c * d) + 2;
+        } else {
+            window = Ceil32(1.5 * 2 * c * d);
+            if (m.FeatherBoostMode != 0)
+                window = Ceil32(1.5 * window);
+            window += 2;
+        }
+    } else {
+        window = (mode == 0 ? c * d : 2 * c * d) + lead;
+    }
+    m_pLoader->QueueBlankLines(window, 1);
+    // Steps 4 and 5.
+    std::int32_t firstPass = 0, resume = 0;
+    GetResumeRange(firstPass, resume);
+    if (m_pTask->ResumeRequested && firstPass >= 0)
+        m_nLastReadLines = m_pLoader->SkipPassLines(m_nCurStep, m_bRearSide);
+    else
+        m_nLastReadLines = m_pLoader->ReadPassLines(m_nCurStep, m_bRearSide);
+    // Steps 6 to 8.
+    ApplyLineWidth(0);
+    m_nFillIndex = 0;
+    SetTaskState(res::kTaskPrinting);
+}
+
+void CLumentaPrint::ApplyLineWidth(std::int32_t n) {
+    if (!m_pLoader)
+        return;
+    n += ExtraPasses();
+    const std::int32_t wanted = m_pLoader->WantedRowBytes;
+    const std::int32_t applied = m_pLoader->AppliedRowBytes;
+    if (wanted == applied)
+        return;
+    if (m_nShrinkCount <= n && wanted < applied) {
+        ++m_nShrinkCount;
+        return;
+    }
+    CDataTransfer* first = Transfer(0);
+    if (!first || first->Forward != 1)
+        return;
+    m_nShrinkCount = 0;
+    m_pLoader->AppliedRowBytes = wanted;
+    if (m_feather.FeatherMode != 0)
+        m_featherMasks.ZoneRowBytes = wanted;
+    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    for (int colour = 0; colour < colours && colour < m_pParam->MachineSettings.HeadArrangement.ColorNo;
+         ++colour)
+        if (CDataTransfer* packer = Transfer(colour))
+            packer->SetImageRowBytes(wanted);
+}
+
+void CLumentaPrint::SetTaskState(int id) {
+    passloop::SetTaskState(*this, id);
+}
+
+} // namespace engine

@@ -1,0 +1,289 @@
+#include "engine/passloop.h"
+
+#include "device/deviceinterface.h"
+#include "engine/pipeline.h"
+#include "engine/print.h"
+#include "headdata/datatransfer.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/services.h"
+#include "params/jobvalues.h"
+#include "res/stringids.h"
+#include "res/strings.h"
+#include "tasks/history.h"
+#include "tasks/taskrecord.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace engine::passloop {
+
+namespace {
+constexpr int kStartPositionCommand = 3012;
+constexpr int kPrintStartCommand = 3013;
+} // namespace
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool MachineLost(machine::FrameServices* frame) {
+    return !frame || frame->Gate().MachineState() <= machine::state::kConnecting;
+}
+
+bool AbortSet() {
+    return machine::PrintAbortFlags[machine::kAbortJob] != 0;
+}
+
+std::array<std::int32_t, 6> LocalStartTime() {
+    const auto t = tasks::LocalHistoryTime(std::chrono::system_clock::now());
+    if (!t)
+        return {0, 0, 0, -1, -1, -1};
+    return {t->Year, t->Month, t->Day, t->Hour, t->Minute, t->Second};
+}
+
+double JobArea(const CPrint& job, bool withVerticalCopies) {
+    if (!job.m_pTask)
+        return 0;
+    const auto& m = job.Param().MachineSettings;
+    const TaskRecord& t = *job.m_pTask;
+    if (t.PrintXResolution <= 0 || m.PrinterResolution <= 0)
+        return 0;
+    double w = t.BytesPerLine * 8.0 / t.PrintXResolution * kMmPerInch / 1000.0;
+    if (job.m_nBitsPerPixel > 1)
+        w /= job.m_nBitsPerPixel;
+    if (t.HorizontalCopies > 1) {
+        const int copies = std::min(t.HorizontalCopies, 64);
+        std::vector<std::int32_t> gaps(static_cast<std::size_t>(copies)), bytes(gaps.size());
+        GetTaskGapOffsets(job.Param(), gaps, bytes, copies, 1, t.PrintXResolution);
+        double gapMm = 0;
+        for (std::int32_t g : gaps)
+            gapMm += g;
+        w = t.HorizontalCopies * w + gapMm / 1000.0;
+    }
+    const double multiple = std::trunc(static_cast<double>(t.PrintYResolution) / m.PrinterResolution + 0.5);
+    const double dots = multiple * m.RealPrinterResolution;
+    if (!(dots > 0))
+        return 0;
+    const double h = t.LineCount / dots * kMmPerInch / 1000.0;
+    return (withVerticalCopies ? t.VerticalCopies : 1) * w * h;
+}
+
+std::int32_t JobWidthBytes(const CPrint& job, std::int64_t lineBytes, std::int64_t loaderBytes,
+                           bool sixOrigins) {
+    const auto& m = job.Param().MachineSettings;
+    const TaskRecord& t = *job.m_pTask;
+    const std::int32_t copies = t.HorizontalCopies;
+    if (copies <= 1)
+        return Clamp32(lineBytes);
+    std::int64_t width = 0;
+    if (sixOrigins) {
+        const double xres = t.PrintXResolution;
+        const double w = xres > 0 ? t.BytesPerLine * 8.0 / xres * kMmPerInch : 0.0;
+        auto entry = [](const IntList& list, std::size_t i) { return i < list.size() ? list[i] : 0; };
+        for (std::size_t i = 1; i < 6; ++i) {
+            const std::int32_t paper = entry(m.PaperWidthList, i - 1);
+            const std::int32_t gap = entry(m.MultiTaskGapHoriList, i);
+            const double o = paper != 0 ? std::trunc(paper - w + gap) : gap;
+            width += static_cast<std::int64_t>(std::clamp(o / kMmPerInch * xres * 0.125, -2e9, 2e9));
+        }
+        return Clamp32(width + loaderBytes * copies);
+    }
+    std::vector<std::int32_t> gaps(static_cast<std::size_t>(std::min(copies, 64)));
+    std::vector<std::int32_t> gapBytes(gaps.size());
+    GetTaskGapOffsets(job.Param(), gaps, gapBytes, static_cast<int>(gaps.size()), 1, t.PrintXResolution);
+    for (std::int32_t v : gapBytes)
+        width += std::int64_t{v} * job.m_nBitsPerPixel;
+    return Clamp32(width + std::int64_t{copies} * lineBytes);
+}
+
+void WriteJobHistory(const CPrint& job, const std::array<std::int32_t, 6>& start, double area,
+                     int printedPasses, int totalPasses) {
+    if (!job.m_pTask)
+        return;
+    std::optional<tasks::HistoryTime> when;
+    if (start[3] >= 0)
+        when = tasks::HistoryTime{start[0], start[1], start[2], start[3], start[4], start[5]};
+    tasks::WriteHistory(tasks::HistoryJobOf(*job.m_pTask, job.Param().PrintModeLists.ToTalPassList, when),
+                        area, printedPasses, totalPasses);
+}
+
+bool CheckPassStop(CPrint& job, std::int32_t& fedLines, std::int32_t& resumeLines, std::uint8_t& quiet) {
+    std::uint8_t abortReason = 0;
+    const std::uint8_t state = job.m_pFrame ? job.m_pFrame->Gate().MachineState() : 0;
+    if (job.WaitForPrintResume(state, abortReason))
+        return true;
+    const auto& m = job.Param().MachineSettings;
+    std::int64_t back = 0;
+    if (job.m_nYMultiple == 1 && job.m_nPasses == 1) {
+        const double multiple =
+            m.PrinterResolution > 0 && job.m_pTask
+                ? std::trunc(static_cast<double>(job.m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)
+                : 0.0;
+        back = static_cast<std::int64_t>(std::trunc(multiple * m.RealPrinterResolution * 20 / kMmPerInch));
+    } else {
+        back = std::int64_t{job.m_nYMultiple} * job.m_nLinesPerPass;
+    }
+    // The resume point lies before the first line, not before the media's start.
+    fedLines = Clamp32(std::max<std::int64_t>(std::int64_t{fedLines} - back, 0));
+    resumeLines = fedLines;
+    if (job.m_pTaskView) {
+        job.m_pTaskView->SetRemainingTimeText("");
+        job.m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
+    }
+    quiet = abortReason != 0 ? 0 : 1;
+    return false;
+}
+
+bool WaitForFreeBuffer(CPrint& job, int sliceMs, bool pump, bool coverLoop, Stops& stops,
+                       const std::function<bool(std::int32_t&, std::uint8_t&)>& checkStop) {
+    while (!PassBufferFreeEvent.Wait(sliceMs)) {
+        if (pump && job.m_pFrame)
+            job.m_pFrame->PumpMessages();
+        if (MachineLost(job.m_pFrame)) {
+            if (coverLoop) {
+                machine::PrintAbortFlags[machine::kAbortJob] = 1;
+                stops.stopA = true;
+                return false;
+            }
+            break;
+        }
+        if (!checkStop(stops.resumeLines, stops.quiet)) {
+            stops.stopB = true;
+            return false;
+        }
+        if (AbortSet()) {
+            stops.stopA = true;
+            return false;
+        }
+    }
+    if (AbortSet()) {
+        stops.stopA = true;
+        return false;
+    }
+    if (!checkStop(stops.resumeLines, stops.quiet)) {
+        stops.stopB = true;
+        return false;
+    }
+    return true;
+}
+
+void FillBlankFeeds(CDataTransfer& first, device::PassCommandRecord& r, std::int32_t& blankFeed,
+                    std::int32_t curStep, bool lastPass) {
+    r.FeedPulses = first.GetFeedPulses(-1);
+    if (first.BlankPass != 0 && !lastPass) {
+        r.BlankRunStart = blankFeed == 0 ? 1 : 0;
+        r.HasSkippedFeed = 0;
+        blankFeed = Clamp32(std::int64_t{blankFeed} + first.GetFeedPulses(curStep));
+    } else if (first.BlankPass != 0) {
+        r.BlankRunStart = 0;
+        r.HasSkippedFeed = 1;
+        r.SkippedFeedPulses = Clamp32(std::int64_t{blankFeed} + first.GetFeedPulses(-1));
+    } else {
+        r.BlankRunStart = 0;
+        r.HasSkippedFeed = blankFeed != 0 ? 1 : 0;
+        if (blankFeed != 0)
+            r.SkippedFeedPulses = blankFeed;
+        blankFeed = 0;
+    }
+}
+
+std::int64_t PassSendWords(const CPrint& job, std::int32_t passWidth) {
+    const auto& h = job.Param().MachineSettings.HeadArrangement;
+    std::int64_t words =
+        std::int64_t{passWidth} * (std::int64_t{h.HeadHoleNo} + h.PreBlankHoleNo + h.PostBlankHoleNo);
+    if (!h.MergeBit.empty() && h.MergeBit.front() != -1)
+        words /= 2;
+    if (h.HeadHoleNo == 128)
+        words *= 2;
+    return words;
+}
+
+bool StartPrint(CPrint& job) {
+    const auto& m = job.Param().MachineSettings;
+    device::CZorVanDeviceInterface* device = job.m_pFrame->Device();
+    if (job.m_nOfflineDebugMode != 0) {
+        job.SendJobSettings();
+        device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0);
+        return true;
+    }
+    if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
+        machine::StartPositionSentFlag = 0;
+        job.MoveToPrintStart();
+    }
+    machine::StartPositionSentFlag = 1;
+    machine::MotionDoneEvent.Reset();
+    machine::PassMotionDoneEvent.Reset();
+    device->SendCommand(kStartPositionCommand, job.m_nStartOffset, -1, -1, -1, 0);
+    while (!machine::MotionDoneEvent.Wait(kStartMotionSliceMs)) {
+        if (MachineLost(job.m_pFrame) || AbortSet()) {
+            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+            device->StopSendingPrintData();
+            return false;
+        }
+    }
+    if (!job.SendJobSettings()) {
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        return false;
+    }
+    if (device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        return false;
+    }
+    return true;
+}
+
+bool StopPathA(CPrint& job, const std::function<void()>& writeHistory) {
+    if (job.m_pTaskView) {
+        job.m_pTaskView->SetRemainingTimeText("");
+        job.m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
+    }
+    job.m_pFrame->Device()->StopSendingPrintData();
+    writeHistory();
+    return false;
+}
+
+bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA,
+               const std::function<void()>& writeHistory) {
+    resultA = stops.resumeLines;
+    if (job.m_nOfflineDebugMode == 0) {
+        if (stops.quiet == 0)
+            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        job.m_pFrame->Device()->StopSendingPrintData();
+    }
+    writeHistory();
+    return false;
+}
+
+bool EndLoop(CPrint& job, int sliceMs) {
+    // The sender takes the last pass; a lost machine or a given-up job ends the wait.
+    while (!PassBufferFreeEvent.Wait(sliceMs)) {
+        if (MachineLost(job.m_pFrame)) {
+            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+            if (job.m_pFrame && job.m_pFrame->Device())
+                job.m_pFrame->Device()->StopSendingPrintData();
+            break;
+        }
+        if (AbortSet())
+            break;
+    }
+    SetTaskState(job, res::kTaskReady);
+    return true;
+}
+
+void SetTaskState(CPrint& job, int id) {
+    if (job.m_pTaskView)
+        job.m_pTaskView->SetTaskStateText(res::LoadString(id));
+}
+
+} // namespace engine::passloop

@@ -1,0 +1,100 @@
+#include "enginewin/ripsetdlg.h"
+
+#include "enginewin/ripsetrules.h"
+#include "params/printparam.h"
+#include "ui/controls.h"
+#include "ui/text.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace enginewin {
+
+namespace {
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, int id) {
+    auto* edit = ui::SetControlId(new QLineEdit(parent), id);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+void Fill(QComboBox* box, const std::vector<std::string>& entries) {
+    box->clear();
+    for (const std::string& entry : entries)
+        box->addItem(ui::ToQString(entry));
+}
+
+} // namespace
+
+CRipSetDlg::CRipSetDlg(const PrintParam& param, const RipFileHeader& headerCopy, QWidget* parent)
+    : QDialog(parent), param_(param), header_(headerCopy) {
+    setObjectName(ui::ControlName(IDD));
+    setWindowTitle("打印设置");
+    setModal(false);
+
+    m_edSize = ReadOnlyEdit(this, IDC_SIZE);
+    m_edResolution = ReadOnlyEdit(this, IDC_RESOLUTION);
+    m_edColors = ReadOnlyEdit(this, IDC_COLORS);
+    m_cbPrintMode = ui::SetControlId(new QComboBox(this), IDC_PRINT_MODE);
+    m_cbSpeed = ui::SetControlId(new QComboBox(this), IDC_SPEED);
+    m_cbDirection = ui::SetControlId(new QComboBox(this), IDC_DIRECTION);
+    auto* ok = ui::SetControlId(new QPushButton("确定", this), IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton("取消", this), IDCANCEL);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CRipSetDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CRipSetDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("注意：请在打印之前检查小车是否已经移动到合适的位置上!", this), 0,
+                      Qt::AlignCenter);
+    auto* grid = new QGridLayout;
+    const char* captions[] = {"尺寸(毫米)", "文件分辨率", "颜色", "打印方式", "速度", "方向"};
+    QWidget* fields[] = {m_edSize, m_edResolution, m_edColors, m_cbPrintMode, m_cbSpeed, m_cbDirection};
+    for (int i = 0; i < 6; ++i) {
+        grid->addWidget(new QLabel(captions[i], this), 0, i);
+        grid->addWidget(fields[i], 1, i);
+    }
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel("确定打印后，跳白打印功能将被自动取消", this), 0, Qt::AlignCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    OnInitDialog();
+}
+
+bool CRipSetDlg::OnInitDialog() {
+    m_strSize = ui::ToQString(RipStreamSizeText(header_, param_));
+    m_edSize->setText(m_strSize);
+    const auto& lists = param_.PrintModeLists;
+    Fill(m_cbPrintMode, lists.PrintTypeDisplayList);
+    Fill(m_cbSpeed, lists.SpeedDisplayList);
+    Fill(m_cbDirection, lists.DirectionList);
+    return true;
+}
+
+void CRipSetDlg::accept() {
+    RipSetPrintMode = m_cbPrintMode->currentIndex();
+    RipSetSpeed = m_cbSpeed->currentIndex();
+    RipSetDirection = m_cbDirection->currentIndex();
+    RipSetResult = 1;
+    m_strPrintMode = m_cbPrintMode->currentText();
+    m_strSize = m_edSize->text();
+    QDialog::accept(); // hides the modeless dialog
+}
+
+void CRipSetDlg::reject() {
+    RipSetResult = 0;
+    QDialog::reject();
+}
+
+} // namespace enginewin

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the simulated heads make of the print data a pass takes from the card. The data are head words:
+// one word per nozzle slot and output column, bit c of a word firing data channel c, words of 16, 24,
+// 32, 48 or 64 bits stored low byte first, the slots of one column one after the other. A head sits on
+// one data channel and takes its nozzles from consecutive slots.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+struct HeadWordFormat {
+    int bitWidth = 16;               // bits per word: the card's data channels
+    std::int64_t slotsPerColumn = 0; // words per output column
+    bool forward = true;             // false: the columns arrive last column first
+};
+
+// The dots of one pass, one byte (0 or 1) per slot, channel and column.
+class UnpackedPass {
+public:
+    UnpackedPass() = default;
+    UnpackedPass(int bitWidth, std::int64_t slots, std::int64_t columns);
+    std::int64_t Columns() const { return columns_; }
+    std::int64_t Slots() const { return slots_; }
+    int Channels() const { return channels_; }
+    // 0 outside the pass.
+    bool Dot(std::int64_t slot, int channel, std::int64_t column) const;
+    void Set(std::int64_t slot, int channel, std::int64_t column);
+
+private:
+    int channels_ = 0;
+    std::int64_t slots_ = 0;
+    std::int64_t columns_ = 0;
+    std::vector<std::uint8_t> dots_;
+};
+
+// Unpacks the whole columns of `bytes`; a partial column at the end is left out. An unknown width or
+// no slots gives an empty pass.
+UnpackedPass UnpackHeadWords(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
+
+// Where a head takes its nozzles from.
+struct HeadWiring {
+    int channel = 0;
+    std::int64_t firstSlot = 0;
+    int nozzles = 0;
+};
+
+// The dots of every nozzle of a head, one row (a byte per column) per nozzle; nozzles outside the pass's
+// slots or channels stay empty.
+std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const UnpackedPass& pass, const HeadWiring& head);
+
+} // namespace sim

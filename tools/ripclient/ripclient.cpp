@@ -1,0 +1,153 @@
+#include "ripclient/ripclient.h"
+
+#include "engine/ripstream.h"
+#include "machine/messages.h"
+#include "platform/localchannel.h"
+#include "tasks/ripfileheader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ripclient {
+
+struct RipClient::Channel {
+    platform::LocalMessageClient client;
+};
+
+RipClient::RipClient(Options options) : options_(std::move(options)), channel_(std::make_unique<Channel>()) {
+    blockName_ = options_.blockName.empty() ? engine::kRipSharedMemoryName : options_.blockName;
+    if (options_.channel.empty())
+        options_.channel = platform::ChannelPath(machine::kZorvanMessageName);
+}
+
+RipClient::~RipClient() {
+    if (view_)
+        munmap(view_, static_cast<std::size_t>(blockBytes_));
+    if (blockFd_ >= 0) {
+        close(blockFd_);
+        shm_unlink(blockName_.c_str());
+    }
+}
+
+bool RipClient::Open(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (options_.blockBytes < kRipHeaderBytes)
+        return fail("the shared block must hold at least the header");
+    const int fd = shm_open(blockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail("cannot create the shared block " + blockName_);
+    struct stat block {};
+    // A block left by another user, or one that others may write, is not ours to fill.
+    if (fstat(fd, &block) != 0 || !engine::IsRipBlockTrusted(block, geteuid()) || fchmod(fd, 0600) != 0 ||
+        ftruncate(fd, static_cast<off_t>(options_.blockBytes)) != 0) {
+        close(fd);
+        return fail("the shared block " + blockName_ + " is not this user's own");
+    }
+    void* view = mmap(nullptr, static_cast<std::size_t>(options_.blockBytes), PROT_READ | PROT_WRITE,
+                      MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        close(fd);
+        return fail("cannot map the shared block");
+    }
+    blockFd_ = fd;
+    view_ = view;
+    blockBytes_ = options_.blockBytes;
+    if (!channel_->client.Connect(options_.channel))
+        return fail("no printer program of this user listens on " + options_.channel.string());
+    return true;
+}
+
+bool RipClient::Place(const std::uint8_t* bytes, std::int64_t count) {
+    if (!view_ || count < 0 || count > blockBytes_)
+        return false;
+    std::memcpy(view_, bytes, static_cast<std::size_t>(count));
+    return true;
+}
+
+std::optional<std::int64_t> RipClient::Send(int code, std::int64_t count, const Reporter& report) {
+    // The first parameter carries the byte count, the second the code.
+    const auto result = channel_->client.Send(count, code, options_.answerTimeoutMs);
+    if (report)
+        report(Answer{code, count, result});
+    return result;
+}
+
+bool StreamRipFile(const std::filesystem::path& file, const Options& options, const Reporter& report,
+                   std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
+    std::array<std::uint8_t, kRipHeaderBytes> headerBytes{};
+    if (!in || ec || !in.read(reinterpret_cast<char*>(headerBytes.data()), kRipHeaderBytes))
+        return fail("cannot read the header of " + file.string());
+    const RipFileHeader header = RipFileHeader::Parse(headerBytes);
+    const std::int64_t body = RipBodyBytes(header);
+    if (const RipHeaderFault fault = CheckRipHeader(header, size - kRipHeaderBytes);
+        fault != RipHeaderFault::None)
+        return fail(std::string("bad header: ") + RipHeaderFaultText(fault));
+    if (body < 0 || body > size - kRipHeaderBytes)
+        return fail("the file is shorter than its header says");
+
+    RipClient client(options);
+    if (!client.Open(error))
+        return false;
+    bool allAccepted = true;
+    auto send = [&](int code, std::int64_t count) {
+        const auto result = client.Send(code, count, report);
+        allAccepted = allAccepted && result == 1;
+        return result.has_value();
+    };
+    client.Place(headerBytes.data(), kRipHeaderBytes);
+    if (!send(machine::kRipLinkHeader, kRipHeaderBytes) || !send(machine::kRipLinkPrint, kRipHeaderBytes))
+        return fail("the printer program stopped answering");
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(client.BlockBytes()));
+    for (std::int64_t sent = 0; sent < body;) {
+        const std::int64_t n = std::min<std::int64_t>(client.BlockBytes(), body - sent);
+        if (!in.read(reinterpret_cast<char*>(chunk.data()), n))
+            return fail("cannot read the lines of " + file.string());
+        client.Place(chunk.data(), n);
+        if (!send(machine::kRipLinkData, n))
+            return fail("the printer program stopped answering");
+        sent += n;
+    }
+    if (!send(machine::kRipLinkEnd, 0))
+        return fail("the printer program stopped answering");
+    if (!allAccepted)
+        return fail("the printer program refused a step");
+    return true;
+}
+
+bool SendRipCode(int code, const Options& options, const Reporter& report, std::string* error) {
+    platform::LocalMessageClient client;
+    const std::filesystem::path channel =
+        options.channel.empty() ? platform::ChannelPath(machine::kZorvanMessageName) : options.channel;
+    if (!client.Connect(channel)) {
+        if (error)
+            *error = "no printer program of this user listens on " + channel.string();
+        return false;
+    }
+    const auto result = client.Send(0, code, options.answerTimeoutMs);
+    if (report)
+        report(Answer{code, 0, result});
+    return result == 1;
+}
+
+} // namespace ripclient
