@@ -139,6 +139,7 @@ CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
     JoinHotFolderThread();
+    JoinPrintThread();
     JoinFeedbackThread();
     device_.reset();
     for (auto& release : releaseSingletons)
@@ -168,6 +169,7 @@ int CMainFrame::OnCreate() {
         bar->addPermanentWidget(new QLabel(pane, bar));
     CreateBars();
     CreateDocumentViews();
+    SetUpPrinting();
     CreateDevices();
     if (!device_)
         return -1;

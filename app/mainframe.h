@@ -8,8 +8,13 @@
 #include "app/framethreads.h"
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
+#include "control/feedcorrection.h"
 #include "control/machinecommands.h"
+#include "control/printstart.h"
+#include "control/printthreads.h"
+#include "control/uvlamps.h"
 #include "machine/machinestate.h"
+#include "machine/services.h"
 #include "machine/statetimer.h"
 
 #include <QMainWindow>
@@ -57,7 +62,9 @@ class CMyCoolBar;
 class CStateView;
 class COutlookSplitterWnd;
 
-class CMainFrame : public QMainWindow {
+// The frame is also what the print engines and the print threads reach it by (machine::FrameServices):
+// those members may be called from any thread.
+class CMainFrame : public QMainWindow, public machine::FrameServices {
     Q_OBJECT
 public:
     CMainFrame();
@@ -145,6 +152,9 @@ public:
     std::function<void(const control::InkLevels&)> setInkLevels;
     std::function<void(const control::InkLevels&)> setInkLevels2;
     std::function<void()> sendUvLampSetup;
+    // Starts the print thread of a job that the Print command or the continuous group print granted
+    // (the machine is in state 10); false when it could not start.
+    control::StartPrintThread startPrintThread;
 
     // Jogging (arrow keys, the tool bar's jog buttons, and dialogs that forward their arrow keys).
     void OnKeyDown(int key, int repeat, int flags);
@@ -159,7 +169,42 @@ public:
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
-    machine::MachineGate& Gate() { return gate_; }
+
+    // What the engines and the print threads ask of the frame (any thread).
+    machine::MachineGate& Gate() override { return gate_; }
+    device::CZorVanDeviceInterface* Device() override { return device_.get(); }
+    bool RequestOperation(std::uint8_t type) override { return gate_.RequestOperation(type); }
+    void ShowStateText(std::uint16_t id) override { gate_.ShowStateText(id); }
+    int PurgeHeads(std::uint8_t type, bool check, const std::atomic<std::uint8_t>* stopFlag,
+                   int& resultCode) override;
+    void SendUvLampSegments(int feed, const TaskRecord* task, int mode) override;
+    void ApplyFeedCorrection(std::int32_t& pulses) override;
+    bool IsRipStreamActive() override { return ripStreamActive && ripStreamActive(); }
+    int ScrapingMode() override { return scraperMode_; }
+    void SetPassCommandsSent(int value) override { passCommandsSent_ = value; }
+    int PassCommandsSent() override { return passCommandsSent_; }
+    void PumpMessages() override;
+
+    // The UV lamps (segments, set-up, levels, idle switch-off) and the flat bed's feed correction.
+    void SendUvLampSetup() { lamps_.SendUvLampSetup(); }
+    void ApplyUvLampLevels() { lamps_.ApplyUvLampLevels(); }
+    void DimUvLamps() { lamps_.DimUvLamps(); }
+    control::UvLampControl& Lamps() { return lamps_; }
+    control::FeedCorrection& FeedCorrectionState() { return feedCorrection_; }
+
+    // The print threads. `createPrintEngine` makes the engine of a job (the task-list engine, or the
+    // raster-stream engine of the stream print); StartPrintThread is what `startPrintThread` runs. One
+    // print thread at a time: false while the last one has not ended.
+    control::PrintEngineFactory createPrintEngine;
+    bool StartPrintThread(std::unique_ptr<control::PrintStartRecord> record, control::PrintThreadKind kind);
+    bool StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record);
+    bool PrintThreadRunning() const { return !printThreadDone_; }
+    // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
+    bool WaitPrintThreadEnded(int timeoutMs);
+    // The raster-stream job the stream print thread runs, or null; its data messages go to it.
+    engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
+    // Sets the frame's raster-stream flag (the stream link's).
+    std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
     void SetMachineState(int state) { gate_.SetMachineState(static_cast<std::uint8_t>(state)); }
     int PreviewMode() const { return previewMode_; }
@@ -198,6 +243,11 @@ private:
     void ShowStateLine(std::uint16_t id, const QString& text);
     void StartFeedbackThread();
     control::CommandHooks MakeCommandHooks();
+    control::UvLampHooks MakeLampHooks();
+    control::PrintThreadHooks MakePrintThreadHooks();
+    void SetUpPrinting();
+    bool LaunchPrintThread(std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run);
+    void JoinPrintThread();
     void ConnectShortcutBar();
     void JoinFeedbackThread();
     void StartHotFolderThread();
@@ -223,6 +273,13 @@ private:
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
     std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
+    control::UvLampControl lamps_{MakeLampHooks()};
+    control::FeedCorrection feedCorrection_;
+    std::atomic<int> passCommandsSent_{0};
+    std::unique_ptr<control::PrintThreads> printThreads_;
+    std::thread printThread_;
+    std::atomic<bool> printThreadDone_{true};
+    std::atomic<engine::CPrint*> ripStreamJob_{nullptr};
     std::thread feedbackThread_;
     std::unique_ptr<control::HotFolderWorker> hotFolder_;
     std::thread hotFolderThread_;

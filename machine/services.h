@@ -32,9 +32,10 @@ inline constexpr int kScrapingByHost = 1;
 inline constexpr int kScrapingByBoards = 2; // the boards run their own timed scraping
 
 // Modes of SendUvLampSegments.
-inline constexpr int kUvLampSetUpJob = -1; // media position 0, the job's lengths; nothing sent
-inline constexpr int kUvLampAdvance = 0;   // advance by the pulses and send the segments over media
-inline constexpr int kUvLampFromSettings = -3;
+inline constexpr int kUvLampSetUpJob = -1;     // media position 0, the job's lengths; nothing sent
+inline constexpr int kUvLampAdvance = 0;       // advance by the pulses and send the segments over media
+inline constexpr int kUvLampWithPowers = -2;   // the settings' switches, then their powers
+inline constexpr int kUvLampFromSettings = -3; // the settings' switches only
 
 class FrameServices {
 public:

@@ -34,4 +34,8 @@ inline constexpr int kStateScraping = 32918;     // "刮墨"
 // Prompt line: an operation the machine state does not allow.
 inline constexpr int kPromptNotAllowed = 200; // "功能无效!"
 
+// UV lamps: the lamp state query went unanswered; the idle switch-off happened.
+inline constexpr int kLampStateQueryFailed = 11;  // "获取UV灯状态失败"
+inline constexpr int kLampIdleSwitchedOff = 41446; // "UV灯闲置延时已到自动关闭UV灯！"
+
 } // namespace res

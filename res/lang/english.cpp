@@ -7,6 +7,7 @@ namespace {
 constexpr res::StringEntry kEnglish[] = {
     {7, "Cancel the current print task?"},
     {8, "Reset the machine?"},
+    {11, "Reading the UV lamp state failed"},
     {15, "The file named in the print task does not exist! It may have been deleted or renamed!"},
     {45, "Origin print"},
     {46, "Color bar"},
@@ -165,6 +166,7 @@ constexpr res::StringEntry kEnglish[] = {
     {4173, "Grey"},
     {4193, "Main ink tank low"},
     {33000, "Interpolation"},
+    {41446, "The UV lamps were idle too long and have been switched off!"},
     {62031, "Printed"},
     {62302, " ink low, print paused"},
     {kMenuText(32855), "Print"},

@@ -7,6 +7,7 @@ namespace {
 constexpr res::StringEntry kTurkish[] = {
     {7, "Geçerli baskı görevi iptal edilsin mi?"},
     {8, "Makine sıfırlansın mı?"},
+    {11, "UV lamba durumu okunamadı"},
     {15, "Baskı görevinde belirtilen dosya yok! Silinmiş veya adı değiştirilmiş olabilir!"},
     {45, "Orijin baskı"},
     {46, "Renk şeridi"},
@@ -165,6 +166,7 @@ constexpr res::StringEntry kTurkish[] = {
     {4173, "Gri"},
     {4193, "Ana mürekkep tankı az"},
     {33000, "Ara değerleme"},
+    {41446, "UV lambalar çok uzun süre boşta kaldı ve kapatıldı!"},
     {62031, "Basıldı"},
     {62302, " mürekkep az, baskı duraklatıldı"},
     {kMenuText(32855), "Yazdır"},

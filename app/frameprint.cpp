@@ -1,0 +1,183 @@
+// The main frame's side of printing: the services the engines and the print threads reach it by, the
+// print threads themselves, the UV lamps and the feed correction.
+
+#include "app/mainframe.h"
+
+#include "engine/print.h"
+#include "params/calisets.h"
+#include "params/logwriter.h"
+#include "params/printparam.h"
+#include "platform/threadpriority.h"
+#include "taskswin/taskview.h"
+#include "ui/wait.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace app {
+
+namespace {
+
+constexpr int kPrintThreadEndMs = 5000;
+
+bool OnGuiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void SleepHere(int ms) {
+    if (OnGuiThread())
+        ui::WaitPumpingUntil([] { return false; }, ms);
+    else
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+} // namespace
+
+control::UvLampHooks CMainFrame::MakeLampHooks() {
+    control::UvLampHooks hooks;
+    hooks.device = [this] { return device_.get(); };
+    hooks.sleep = SleepHere;
+    hooks.wait = [](platform::AutoResetEvent& event, int ms) {
+        return OnGuiThread() ? ui::WaitPumping(event, ms) : event.Wait(ms);
+    };
+    hooks.machineState = [this] { return gate_.MachineState(); };
+    return hooks;
+}
+
+int CMainFrame::PurgeHeads(std::uint8_t type, bool check, const std::atomic<std::uint8_t>* stopFlag,
+                           int& resultCode) {
+    return commands_->PurgeHeads(type, check, stopFlag, resultCode) ? 1 : 0;
+}
+
+void CMainFrame::SendUvLampSegments(int feed, const TaskRecord* task, int mode) {
+    lamps_.SendUvLampSegments(feed, task, mode);
+}
+
+void CMainFrame::ApplyFeedCorrection(std::int32_t& pulses) {
+    feedCorrection_.Apply(pulses, *PrintParamSnapshot());
+}
+
+void CMainFrame::PumpMessages() {
+    if (OnGuiThread())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
+    control::PrintThreadHooks hooks;
+    hooks.gate = &gate_;
+    hooks.taskView = taskList_;
+    hooks.device = [this] { return device_.get(); };
+    hooks.createEngine = [this](const control::PrintEngineRequest& request, const PrintParam& param) {
+        return createPrintEngine ? createPrintEngine(request, param) : nullptr;
+    };
+    QPointer<taskswin::CTaskView> view(taskList_);
+    hooks.setTaskCopies = [view](TaskRecord* task, int copies) {
+        ui::PostToGui(view, [view, task, copies] { view->SetTaskCopies(task, copies); });
+    };
+    hooks.clearPrintingTask = [view] {
+        ui::PostToGui(view, [view] { view->List().PrintingTask = nullptr; });
+    };
+    hooks.reset = [this] { return commands_->OnReset(); };
+    hooks.purgeHeads = [this](const std::atomic<std::uint8_t>* abort, int& resultCode) {
+        return commands_->PurgeHeads(machine::op::kPurge, false, abort, resultCode);
+    };
+    hooks.applyUvLampLevels = [this] { lamps_.ApplyUvLampLevels(); };
+    hooks.dimUvLamps = [this] { lamps_.DimUvLamps(); };
+    hooks.setRipStreamJob = [this](engine::CPrint* job) { ripStreamJob_ = job; };
+    hooks.setRipStreamActive = [this](bool active) {
+        ui::PostToGui(this, [this, active] {
+            if (setRipStreamActive)
+                setRipStreamActive(active);
+        });
+    };
+    hooks.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    hooks.trimWorkingSet = platform::TrimWorkingSet;
+    return hooks;
+}
+
+// Called once the task list exists (frame creation).
+void CMainFrame::SetUpPrinting() {
+    printThreads_ = std::make_unique<control::PrintThreads>(MakePrintThreadHooks());
+    startPrintThread = [this](std::unique_ptr<control::PrintStartRecord> record,
+                              control::PrintThreadKind kind) {
+        return StartPrintThread(std::move(record), kind);
+    };
+    sendUvLampSetup = [this] { lamps_.SendUvLampSetup(); };
+    threads_.lampTimerTick = [this](int timerId) {
+        if (timerId == 1001)
+            lamps_.UvLampIdleTimerProcV3();
+        else
+            lamps_.UvLampIdleTimerProc();
+    };
+}
+
+bool CMainFrame::LaunchPrintThread(
+    std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run) {
+    if (!printThreads_ || !printThreadDone_) {
+        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
+        return false;
+    }
+    JoinPrintThread();
+    // The job's horizontal errors go into the working record here, on its owner's thread, and the job
+    // runs on the snapshot taken after them.
+    if (TaskRecord* task = taskList_ ? taskList_->PrintingTask() : nullptr)
+        LoadHoriErrSet(task->GreyBits);
+    std::shared_ptr<const PrintParam> settings = PrintParamSnapshot();
+    printThreadDone_ = false;
+    try {
+        printThread_ = std::thread([this, run = std::move(run), settings = std::move(settings)]() mutable {
+            platform::LowerCurrentThreadPriority();
+            run(*printThreads_, std::move(settings));
+            printThreadDone_ = true;
+        });
+    } catch (const std::system_error&) {
+        printThreadDone_ = true;
+        params::WriteLog("command.log", "print thread: could not be started");
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::StartPrintThread(std::unique_ptr<control::PrintStartRecord> record,
+                                  control::PrintThreadKind kind) {
+    if (record && !record->MainFrame)
+        record->MainFrame = this;
+    // The record is handed over only once the thread runs; a refused start frees it here.
+    auto shared = std::make_shared<std::unique_ptr<control::PrintStartRecord>>(std::move(record));
+    return LaunchPrintThread(
+        [shared, kind](control::PrintThreads& threads, std::shared_ptr<const PrintParam> p) {
+            return kind == control::PrintThreadKind::Continuous
+                       ? threads.ContinuousPrintProc(std::move(*shared), std::move(p))
+                       : threads.PrintProc(std::move(*shared), std::move(p));
+        });
+}
+
+bool CMainFrame::StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record) {
+    if (record && !record->MainFrame)
+        record->MainFrame = this;
+    auto shared = std::make_shared<std::unique_ptr<control::PrintStartRecord>>(std::move(record));
+    return LaunchPrintThread([shared](control::PrintThreads& threads, std::shared_ptr<const PrintParam> p) {
+        return threads.RipStreamPrintProc(std::move(*shared), std::move(p));
+    });
+}
+
+bool CMainFrame::WaitPrintThreadEnded(int timeoutMs) {
+    return ui::WaitPumpingUntil([this] { return printThreadDone_.load(); }, timeoutMs);
+}
+
+void CMainFrame::JoinPrintThread() {
+    if (!printThread_.joinable())
+        return;
+    // The thread may still hand a box or a posted call to this thread: keep serving it until it ends. A
+    // job that is still running then is told the machine is gone, which ends every wait of its end.
+    if (!WaitPrintThreadEnded(kPrintThreadEndMs)) {
+        params::WriteLog("command.log", "print thread: still running at close; the machine is taken as lost");
+        gate_.SetMachineState(machine::state::kDisconnected);
+        while (!printThreadDone_)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    printThread_.join();
+}
+
+} // namespace app

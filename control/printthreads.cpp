@@ -1,0 +1,466 @@
+#include "control/printthreads.h"
+
+#include "control/uvlamps.h"
+#include "engine/print.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "machine/machinestate.h"
+#include "machine/replies.h"
+#include "machine/services.h"
+#include "params/headlayout.h"
+#include "params/logwriter.h"
+#include "params/printparam.h"
+#include "res/stringids.h"
+#include "tasks/taskrecord.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace control {
+
+namespace {
+
+using machine::state::kConnecting;
+using machine::state::kFlashing;
+using machine::state::kMoisturising;
+using machine::state::kReady;
+
+constexpr const char* kHeadSg1024 = "SG1024-2C";
+
+void Log(const std::string& text) {
+    params::WriteLog("command.log", text);
+}
+
+} // namespace
+
+std::int32_t XTravelOf(const device::BoardReplyState& reply) {
+    return reply.AxisValue[0];
+}
+
+struct PrintThreads::Job {
+    std::unique_ptr<PrintStartRecord> record;
+    std::shared_ptr<const PrintParam> settings;
+    TaskRecord* task = nullptr;
+    int copies = 0;
+    std::int32_t xStart = 0;
+    std::int32_t travel = 0; // X travel the boards reported, pulses
+
+    const MachineSettingsRecord& M() const { return settings->MachineSettings; }
+    machine::FrameServices* Frame() const { return record ? record->MainFrame : nullptr; }
+};
+
+PrintThreads::PrintThreads(PrintThreadHooks hooks) : hooks_(std::move(hooks)) {}
+
+device::CZorVanDeviceInterface* PrintThreads::Device() const {
+    return hooks_.device ? hooks_.device() : nullptr;
+}
+
+void PrintThreads::Sleep(int ms) const {
+    if (hooks_.sleep)
+        hooks_.sleep(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void PrintThreads::Send(int code, int p1, int p2, int p3, int p4) const {
+    if (auto* device = Device())
+        device->SendCommand(code, p1, p2, p3, p4, -1);
+}
+
+std::uint8_t PrintThreads::State() const {
+    return hooks_.gate ? hooks_.gate->MachineState() : machine::state::kDisconnected;
+}
+
+void PrintThreads::SetState(std::uint8_t state, std::uint16_t text) const {
+    if (hooks_.gate)
+        hooks_.gate->SetMachineState(state, text);
+}
+
+// ---- preparation and the engine run ----
+
+void PrintThreads::Prepare(Job& job) {
+    job.task = hooks_.taskView ? hooks_.taskView->PrintingTask() : nullptr;
+    job.xStart = job.record ? job.record->XStartPosition : 0;
+    if (!job.task)
+        return;
+    job.copies = job.task->VerticalCopies;
+    const auto& m = job.M();
+    if (auto* device = Device()) {
+        device->ConfigureHeadInterface(job.task->GreyBits);
+        Sleep(50);
+        const bool dualOriginReverse =
+            job.settings->ReversePrintFlag != 0 && m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1;
+        device->SetReverseBit(((job.task->MirrorIndex == 1) != dualOriginReverse) ? 1 : 0);
+    }
+}
+
+void PrintThreads::QueryXTravel(Job& job) {
+    auto* device = Device();
+    if (!device)
+        return;
+    machine::CommandTransaction transaction{
+        [device] { return device->SendCommand(3515, -1, -1, -1, -1, -1); }, kTravelQueryMs, {}, hooks_.wait};
+    if (machine::RunCommand(machine::CommandReplyEvent, transaction) != machine::CommandResult::Replied)
+        Log("QUERY X DIS ERROR!");
+    // Without an answer the travel reported last stands.
+    job.travel = XTravelOf(hooks_.replies ? hooks_.replies() : machine::BoardReplies().Latest());
+}
+
+std::int32_t PrintThreads::CutStartPass(const TaskRecord& task) const {
+    return task.CutFirstLine != 0 && task.CutFirstLine < task.CutLastLine ? task.CutFirstLine : 0;
+}
+
+void PrintThreads::ShowCopies(Job& job, int copy) {
+    if (!hooks_.taskView)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d(%d)", job.copies, copy);
+    hooks_.taskView->SetTaskCopiesText(job.task, text);
+}
+
+bool PrintThreads::RunEngine(Job& job, PrintEngineRequest request, std::int32_t& startPass) {
+    // A job that never reaches its pass loop must not read the last job's abort.
+    machine::PrintAbortFlags[machine::kAbortJob] = 0;
+    request.frame = job.Frame();
+    request.taskView = hooks_.taskView;
+    request.task = job.task;
+    request.xStart = job.xStart;
+    std::unique_ptr<engine::CPrint> engine =
+        hooks_.createEngine ? hooks_.createEngine(request, *job.settings) : nullptr;
+    if (!engine) {
+        Log("print thread: the print engine could not be made");
+        return false;
+    }
+    const bool stream = request.kind == PrintEngineRequest::Kind::RipStream;
+    if (stream && hooks_.setRipStreamJob)
+        hooks_.setRipStreamJob(engine.get());
+    engine->m_bTestPrint = 0;
+    std::int32_t carriedFeed = 0;
+    const bool printed = engine->Print(startPass, carriedFeed);
+    if (stream && hooks_.setRipStreamJob)
+        hooks_.setRipStreamJob(nullptr);
+    engine.reset();
+    return printed;
+}
+
+PrintThreads::WaitEnd PrintThreads::WaitForBoards(machine::ReplyEvent& event, const char* what) const {
+    for (int waited = 0;;) {
+        const bool signalled =
+            hooks_.wait ? hooks_.wait(event, kEndWaitSliceMs) : event.Wait(kEndWaitSliceMs);
+        if (signalled)
+            return WaitEnd::Reported;
+        waited += kEndWaitSliceMs;
+        if (State() <= kConnecting) {
+            Log(std::string("print thread: the machine was lost while waiting for ") + what);
+            return WaitEnd::MachineLost;
+        }
+        if (waited >= hooks_.endReportLimitMs) {
+            Log(std::string("print thread: ") + what + " did not come within " +
+                std::to_string(hooks_.endReportLimitMs) + " ms; the end of the job goes on");
+            return WaitEnd::TimedOut;
+        }
+    }
+}
+
+int PrintThreads::Finish(Job& job, int result) {
+    job.record.reset();
+    if (hooks_.clearPrintingTask)
+        hooks_.clearPrintingTask();
+    return result;
+}
+
+// ---- the three threads ----
+
+int PrintThreads::PrintProc(std::unique_ptr<PrintStartRecord> record,
+                            std::shared_ptr<const PrintParam> settings) {
+    Job job{std::move(record), std::move(settings)};
+    if (hooks_.trimWorkingSet)
+        hooks_.trimWorkingSet();
+    Sleep(100);
+    Prepare(job);
+    if (!job.task) {
+        Log("print thread: no printing task");
+        SetState(kReady, res::kStateReady);
+        return Finish(job, 0);
+    }
+    if (job.settings->SystemSettings.OfflineDebugMode != 0)
+        return OfflineRun(job, Thread::Task);
+    PrintEngineRequest request;
+    request.multiCopy = job.copies >= 2 ? 1 : 0;
+    std::int32_t startPass = job.task->ResumeRequested ? job.task->ResumeStart : 0;
+    if (job.task->CutEnabled)
+        startPass = CutStartPass(*job.task);
+    ShowCopies(job, 1);
+    if (IsPacketBoardType(*job.settings))
+        QueryXTravel(job);
+    if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
+        hooks_.applyUvLampLevels();
+    const bool printed = RunEngine(job, request, startPass);
+    const bool aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+    if (printed && !aborted)
+        WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
+    if (hooks_.setTaskCopies)
+        hooks_.setTaskCopies(job.task, job.copies);
+    if (aborted) {
+        AbortEnd(job, Thread::Task);
+        return Finish(job, 0);
+    }
+    return Finish(job, EndOfJob(job, Thread::Task));
+}
+
+int PrintThreads::ContinuousPrintProc(std::unique_ptr<PrintStartRecord> record,
+                                      std::shared_ptr<const PrintParam> settings) {
+    Job job{std::move(record), std::move(settings)};
+    Prepare(job);
+    if (!job.task) {
+        Log("group print thread: no printing task");
+        SetState(kReady, res::kStateReady);
+        return Finish(job, 0);
+    }
+    if (job.settings->SystemSettings.OfflineDebugMode != 0)
+        return OfflineRun(job, Thread::Continuous);
+    PrintEngineRequest request;
+    request.continuousGroup = 1;
+    std::int32_t startPass = CutStartPass(*job.task);
+    ShowCopies(job, 1);
+    if (IsPacketBoardType(*job.settings))
+        QueryXTravel(job);
+    if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
+        hooks_.applyUvLampLevels();
+    const bool printed = RunEngine(job, request, startPass);
+    job.task->ResumeRequested = false;
+    const bool aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+    if (printed && !aborted)
+        WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
+    if (hooks_.setTaskCopies)
+        hooks_.setTaskCopies(job.task, job.copies);
+    if (aborted) {
+        AbortEnd(job, Thread::Continuous);
+        return Finish(job, 0);
+    }
+    return Finish(job, EndOfJob(job, Thread::Continuous));
+}
+
+int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
+                                     std::shared_ptr<const PrintParam> settings) {
+    Job job{std::move(record), std::move(settings)};
+    Prepare(job);
+    if (!job.task) {
+        Log("stream print thread: no printing task");
+        if (hooks_.setRipStreamActive)
+            hooks_.setRipStreamActive(false);
+        SetState(kReady, res::kStateReady);
+        return Finish(job, 0);
+    }
+    if (job.settings->SystemSettings.OfflineDebugMode != 0)
+        return OfflineRun(job, Thread::RipStream);
+    PrintEngineRequest request;
+    request.kind = PrintEngineRequest::Kind::RipStream;
+    bool aborted = false;
+    for (int copy = 1; copy <= job.copies; ++copy) {
+        std::int32_t startPass = CutStartPass(*job.task);
+        ShowCopies(job, copy);
+        if (IsPacketBoardType(*job.settings))
+            QueryXTravel(job);
+        const bool printed = RunEngine(job, request, startPass);
+        machine::RipStopFlag = 0;
+        job.task->ResumeStart = startPass;
+        job.task->ResumeRequested = false;
+        aborted = machine::PrintAbortFlags[machine::kAbortJob] != 0;
+        if (!printed || aborted)
+            break;
+        if (WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report") == WaitEnd::MachineLost)
+            break;
+    }
+    if (hooks_.setTaskCopies)
+        hooks_.setTaskCopies(job.task, job.copies);
+    if (hooks_.setRipStreamActive)
+        hooks_.setRipStreamActive(false);
+    if (aborted) {
+        AbortEnd(job, Thread::RipStream);
+        return Finish(job, 0);
+    }
+    return Finish(job, EndOfJob(job, Thread::RipStream));
+}
+
+int PrintThreads::OfflineRun(Job& job, Thread thread) {
+    PrintEngineRequest request;
+    if (thread == Thread::RipStream) {
+        request.kind = PrintEngineRequest::Kind::RipStream;
+        for (int copy = 1; copy <= job.copies; ++copy) {
+            std::int32_t startPass = job.task->ResumeRequested ? job.task->ResumeStart : 0;
+            ShowCopies(job, copy);
+            const bool printed = RunEngine(job, request, startPass);
+            machine::RipStopFlag = 0;
+            job.task->ResumeStart = startPass;
+            job.task->ResumeRequested = false;
+            if (!printed || machine::PrintAbortFlags[machine::kAbortJob] != 0)
+                break;
+        }
+        if (hooks_.setTaskCopies)
+            hooks_.setTaskCopies(job.task, job.copies);
+        if (hooks_.setRipStreamActive)
+            hooks_.setRipStreamActive(false);
+    } else {
+        std::int32_t startPass = 0;
+        if (thread == Thread::Task) {
+            request.multiCopy = job.copies >= 2 ? 1 : 0;
+            startPass = job.task->ResumeRequested ? job.task->ResumeStart : 0;
+        } else {
+            request.continuousGroup = 1;
+            startPass = CutStartPass(*job.task);
+        }
+        ShowCopies(job, 1);
+        RunEngine(job, request, startPass);
+        if (thread == Thread::Continuous)
+            job.task->ResumeRequested = false;
+        if (hooks_.setTaskCopies)
+            hooks_.setTaskCopies(job.task, job.copies);
+        if (thread == Thread::Task) {
+            if (auto* device = Device())
+                device->ResetDevicePipe();
+        }
+    }
+    Finish(job, 0);
+    SetState(machine::state::kDisconnected, res::kStateOffline);
+    return 0;
+}
+
+// ---- the end of a job ----
+
+void PrintThreads::AbortEnd(Job&, Thread thread) {
+    Sleep(500);
+    if (hooks_.reset)
+        hooks_.reset();
+    if (thread == Thread::Task)
+        Sleep(100);
+}
+
+int PrintThreads::EndOfJob(Job& job, Thread thread) {
+    const auto& m = job.M();
+    const bool lampMoves = thread == Thread::RipStream ? m.PrintVer % 2 == 1 : m.UVLampCtrl == 1;
+    const bool moved = lampMoves ? LampEndMoves(job, thread) : PlainEndMove(job);
+    if (!moved)
+        return 1;
+    machine::PrintFinishedEvent.Reset();
+    Send(3018);
+    const WaitEnd printEnd = WaitForBoards(machine::PrintFinishedEvent, "the print-end report");
+    if (printEnd == WaitEnd::MachineLost && thread != Thread::RipStream)
+        return 1;
+    if (auto* device = Device())
+        device->ResetDevicePipe();
+    if (m.TarsCleaningAfterPrinting != 0) {
+        // The purge gets an abort byte of its own, which nothing sets.
+        std::atomic<std::uint8_t> abort{0};
+        int resultCode = 0;
+        if (!hooks_.purgeHeads || !hooks_.purgeHeads(&abort, resultCode)) {
+            Log("print thread: the purge after the print failed (" + std::to_string(resultCode) + ")");
+            return 1;
+        }
+    }
+    BarCommands(job, thread);
+    FinalState(job, thread);
+    return 0;
+}
+
+bool PrintThreads::LampEndMoves(Job& job, Thread thread) {
+    const auto& m = job.M();
+    if (m.OutputInterface == device::kBoardTypeUsb) {
+        Send(3049);
+        if (m.IfAutoControl != 0)
+            Send(3058);
+        return true;
+    }
+    if (!IsPacketBoardType(*job.settings))
+        return true;
+    if (job.travel != 0) {
+        std::optional<std::int32_t> target;
+        const bool sg = m.CurrentPrinter.HeadManufacturer == kHeadSg1024;
+        if (sg && m.AutoFlash == 1)
+            target = 0;
+        else if (sg && m.AutoMoisturize == 1)
+            target = job.travel;
+        else if (m.StayPosition == 0 || m.StayPosition == 1)
+            target = job.travel;
+        else if (m.StayPosition == 2)
+            target = 0;
+        // Nothing sent, nothing to wait for.
+        if (target) {
+            machine::MotionDoneEvent.Reset();
+            Send(3012, *target);
+            if (WaitForBoards(machine::MotionDoneEvent, "the end of the carriage move") ==
+                WaitEnd::MachineLost)
+                return false;
+        }
+    }
+    const bool dualOrigin =
+        m.MultiOriginIfSupport == 1 && m.MultioriginIfInUse == 1 && m.MultiOriginIndex == 1;
+    if (thread == Thread::Task && m.OutputInterface == device::kBoardTypePcieV3 && dualOrigin) {
+        const double perPulse = GetAdjustedMmPerPulseY(*job.settings);
+        if (perPulse > 0)
+            Send(3050, static_cast<int>(300 / perPulse + 0.5));
+        Sleep(2000);
+    }
+    return true;
+}
+
+bool PrintThreads::PlainEndMove(Job& job) {
+    const auto& m = job.M();
+    double offset = 0;
+    if (m.MmPerPulseX > 0)
+        offset = std::trunc((m.HeadToSensorDist + m.MaxAccDist - m.SensorToUvDist) / m.MmPerPulseX);
+    double target = static_cast<double>(job.xStart) + offset;
+    if (target < 1)
+        target = 0;
+    target = std::min(target, 2147483647.0);
+    machine::MotionDoneEvent.Reset();
+    Send(3012, static_cast<int>(target));
+    return WaitForBoards(machine::MotionDoneEvent, "the end of the carriage move") != WaitEnd::MachineLost;
+}
+
+void PrintThreads::BarCommands(Job& job, Thread thread) {
+    const auto& m = job.M();
+    if (thread == Thread::RipStream || m.CurrentPrinter.PrinterSeries != "RV")
+        return;
+    auto bar = [this](int which, int timeoutMs) {
+        auto* device = Device();
+        if (!device)
+            return;
+        // The bars report back, but a late bar is not this job's failure.
+        machine::RunCommand(machine::CommandReplyEvent,
+                            {[device, which] { return device->SendCommand(353, which, 1, -1, -1, -1); },
+                             timeoutMs,
+                             {},
+                             hooks_.wait});
+    };
+    if (machine::LoopRunningFlag == 0 && m.RVIfUsePositionBar == 1)
+        bar(1, 5000);
+    if (thread == Thread::Continuous || m.RVAutoFrontBarAfterPrint == 1)
+        bar(2, 10000);
+}
+
+void PrintThreads::FinalState(Job& job, Thread thread) {
+    const auto& m = job.M();
+    if (m.AutoFlash != 0) {
+        Send(3048, m.FlashFrequency, 100 - 10 * m.FlashIntensity);
+        Send(3008);
+        SetState(kFlashing, res::kStateFlashing);
+        return;
+    }
+    if (m.AutoMoisturize != 0) {
+        Send(3710);
+        if (hooks_.gate)
+            hooks_.gate->SetMoistureReturn(kReady, res::kStateReady);
+        SetState(kMoisturising, res::kStateMoisturising);
+        return;
+    }
+    SetState(kReady, res::kStateReady);
+    if (thread != Thread::RipStream && m.UvLampType == 0 && hooks_.dimUvLamps)
+        hooks_.dimUvLamps();
+}
+
+} // namespace control
