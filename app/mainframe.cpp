@@ -12,10 +12,12 @@
 #include "control/deviceinfolist.h"
 #include "control/hotfolder.h"
 #include "control/inkalarm.h"
+#include "control/ripstreamlink.h"
 #include "control/usbfeedback.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"
+#include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -24,6 +26,7 @@
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "platform/localchannel.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "res/stringids.h"
@@ -170,9 +173,12 @@ int CMainFrame::OnCreate() {
     CreateBars();
     CreateDocumentViews();
     SetUpPrinting();
+    CreateRipStreamLink();
     CreateDevices();
     if (!device_)
         return -1;
+    if (listenRipChannel)
+        ListenRipChannel(ripChannel);
     threads_.InstallHooks();
     if (auto lamp = LampIdleTimerFor(*params_)) {
         auto* timer = new QTimer(this);

@@ -48,7 +48,16 @@ class CZorVanDeviceInterface;
 namespace control {
 class HotFolderWorker;
 class UsbFeedbackMonitor;
+class RipStreamLink;
 } // namespace control
+
+namespace enginewin {
+class CRipSetDlg;
+}
+namespace platform {
+class LocalMessageServer;
+}
+struct RipFileHeader;
 
 namespace taskswin {
 class CTaskView;
@@ -166,6 +175,19 @@ public:
     void SetJogCommand(int jogCommand);
     JogControl& Jog() { return *jog_; }
 
+    // The raster stream of the outside raster image processor: its channel ("ZORVANMESSAGE") and shared
+    // block, the message handler (wParam the chunk's byte count, lParam the code; the answer 1 or 0),
+    // the settings dialog and the stream print's start.
+    bool listenRipChannel = true;
+    std::filesystem::path ripChannel; // empty: the user's own channel
+    std::string ripBlockName = "/mySharedMemory";
+    bool ListenRipChannel(const std::filesystem::path& channel);
+    std::int64_t OnRipLinkMessage(std::int64_t wParam, std::int64_t lParam);
+    bool ShowRipSetDialog();
+    void StartRipStreamPrint();
+    void SetRipStreamActive(bool active);
+    control::RipStreamLink& RipLink() { return *ripLink_; }
+
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
@@ -254,6 +276,8 @@ private:
     void JoinHotFolderThread();
     void CreateJogging();
     void StartUsbFeedbackThread(control::FeedbackFrame frame);
+    void CreateRipStreamLink();
+    bool AddRipTask(const RipFileHeader& header);
     void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
@@ -285,6 +309,11 @@ private:
     std::thread hotFolderThread_;
     std::atomic<bool> hotFolderDone_{true};
     std::unique_ptr<JogControl> jog_;
+    std::unique_ptr<control::RipStreamLink> ripLink_;
+    std::unique_ptr<platform::LocalMessageServer> ripServer_;
+    enginewin::CRipSetDlg* ripSetDlg_ = nullptr;
+    bool ripPrintAccepted_ = true;
+    bool ripPrintChecked_ = false;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;
