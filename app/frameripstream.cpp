@@ -81,7 +81,7 @@ void CMainFrame::CreateRipStreamLink() {
     hooks.addRipTask = [this](const RipFileHeader& header) { return AddRipTask(header); };
     hooks.startPrint = [this] {
         StartRipStreamPrint();
-        return ripPrintAccepted_ && ripPrintChecked_;
+        return RipPrintAcceptedFlag && RipPrintCheckedFlag;
     };
     hooks.jobRegistered = [this] { return ripStreamJob_.load() != nullptr; };
     hooks.openJobLink = [this] {
@@ -135,12 +135,12 @@ void CMainFrame::SetRipStreamActive(bool active) {
 
 bool CMainFrame::ShowRipSetDialog() {
     if (!ripSetDlg_) {
-        ripSetDlg_ = new enginewin::CRipSetDlg(*params_, ripLink_->HeaderCopy(), this);
+        ripSetDlg_ = new enginewin::CRipSetDlg(*params_, ripLink_->RipStreamHeaderCopy(), this);
         ripSetDlg_->setWindowFlag(Qt::Window);
     }
     enginewin::RipSetResult = -1;
     ripSetDlg_->OnInitDialog();
-    const RipFileHeader& header = ripLink_->HeaderCopy();
+    const RipFileHeader& header = ripLink_->RipStreamHeaderCopy();
     ripSetDlg_->m_edResolution->setText(QString("%1 * %2").arg(header.XResolution).arg(header.YResolution));
     int type = FindPrintTypeIndex(header.XResolution, header.YResolution);
     if (type == -1)
@@ -180,8 +180,8 @@ bool CMainFrame::AddRipTask(const RipFileHeader& header) {
 }
 
 void CMainFrame::StartRipStreamPrint() {
-    ripPrintAccepted_ = false;
-    ripPrintChecked_ = false;
+    RipPrintAcceptedFlag = false;
+    RipPrintCheckedFlag = false;
     const auto& m = params_->MachineSettings;
     const auto& h = m.HeadArrangement;
     TaskRecord* task = taskList_ ? taskList_->PrintingTask() : nullptr;
@@ -197,12 +197,12 @@ void CMainFrame::StartRipStreamPrint() {
         ShowText(206);
         return;
     }
-    ripPrintAccepted_ = true;
+    RipPrintAcceptedFlag = true;
     const int colours =
         h.ColorNo - h.WhiteColorNo + (h.IfPrintWhite == 1 && h.WhiteHeadDataSource != 0 ? 1 : 0);
     if (task->ColorCount != colours) {
         ShowText(207);
-        ripPrintAccepted_ = false;
+        RipPrintAcceptedFlag = false;
         return;
     }
     if (gate_.MachineState() == machine::state::kIdleFlashing) {
@@ -226,17 +226,17 @@ void CMainFrame::StartRipStreamPrint() {
         gate_.SetMachineState(machine::state::kReady, res::kStateReady);
     };
     if (params_->SystemSettings.OfflineDebugMode != 0) {
-        ripPrintChecked_ = true;
+        RipPrintCheckedFlag = true;
     } else {
         control::TaskValidator validator(*params_, {.device = [this] { return device_.get(); }});
         const int width = control::RipStreamJobWidth(*params_, task->BytesPerLine,
                                                      std::max(task->GreyBits, 1), task->PrintXResolution);
-        ripPrintChecked_ = validator.CheckPrintWidth(width, *task);
-        if (!ripPrintChecked_)
+        RipPrintCheckedFlag = validator.CheckPrintWidth(width, *task);
+        if (!RipPrintCheckedFlag)
             return refuse();
         if (m.PrintVer == 5 || m.PrintVer == 7) {
-            ripPrintChecked_ = validator.CheckPrintLength(task->LineCount, *task);
-            if (!ripPrintChecked_)
+            RipPrintCheckedFlag = validator.CheckPrintLength(task->LineCount, *task);
+            if (!RipPrintCheckedFlag)
                 return refuse();
             if (m.OriginY != 0 && device_) {
                 machine::MotionDoneEvent.Reset();
@@ -251,14 +251,14 @@ void CMainFrame::StartRipStreamPrint() {
         }
         std::int32_t start = 0;
         if (!control::RipStreamXStart(*params_, width, task->PrintXResolution, 0, start)) {
-            ripPrintChecked_ = false;
+            RipPrintCheckedFlag = false;
             return refuse();
         }
         record->XStartPosition = start;
     }
     ui::WaitPumpingUntil([] { return false; }, 100);
     if (!StartRipStreamPrintThread(std::move(record))) {
-        ripPrintChecked_ = false;
+        RipPrintCheckedFlag = false;
         gate_.SetMachineState(machine::state::kReady, res::kStateReady);
     }
 }

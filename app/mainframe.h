@@ -312,8 +312,8 @@ private:
     std::unique_ptr<control::RipStreamLink> ripLink_;
     std::unique_ptr<platform::LocalMessageServer> ripServer_;
     enginewin::CRipSetDlg* ripSetDlg_ = nullptr;
-    bool ripPrintAccepted_ = true;
-    bool ripPrintChecked_ = false;
+    bool RipPrintAcceptedFlag = true;
+    bool RipPrintCheckedFlag = false;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;

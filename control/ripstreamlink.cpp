@@ -17,8 +17,15 @@ double ListValue(const IntList& list, std::size_t i) {
     return i < list.size() ? static_cast<double>(list[i]) : 0.0;
 }
 
+// Truncated toward zero; values beyond the int range (damaged settings) stop at its ends.
+std::int32_t Saturated(double value) {
+    if (!(value == value))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 std::int32_t ToPulses(double mm, double mmPerPulse) {
-    return mmPerPulse > 0 ? static_cast<std::int32_t>(mm / mmPerPulse) : 0;
+    return mmPerPulse > 0 ? Saturated(mm / mmPerPulse) : 0;
 }
 
 } // namespace
@@ -130,14 +137,14 @@ std::int64_t RipStreamLink::OnPrint() {
 std::int32_t RipStreamJobWidth(const PrintParam& param, std::int32_t bytesPerLine, std::int32_t bitsPerPixel,
                                std::int32_t xResolution) {
     // The stream's task is a single copy over the whole line.
-    std::int32_t width = bytesPerLine / (bitsPerPixel < 1 ? 1 : bitsPerPixel);
+    double width = bytesPerLine / (bitsPerPixel < 1 ? 1 : bitsPerPixel);
     const auto& m = param.MachineSettings;
     if (m.Strip == 1) {
-        const auto strip =
-            static_cast<std::int32_t>((m.StripWidth + m.StripTrueWidth) / 25.4 * xResolution * 0.125);
-        width += m.StripPos == 2 ? 2 * strip : (m.StripPos == 0 || m.StripPos == 1 ? strip : 0);
+        const std::int32_t strip =
+            Saturated((static_cast<double>(m.StripWidth) + m.StripTrueWidth) / 25.4 * xResolution * 0.125);
+        width += m.StripPos == 2 ? 2.0 * strip : (m.StripPos == 0 || m.StripPos == 1 ? strip : 0);
     }
-    return width;
+    return Saturated(width);
 }
 
 bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int32_t xResolution,
@@ -155,11 +162,11 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
     }
     if (xResolution <= 0)
         return false;
-    const auto f = static_cast<std::int32_t>(widthUnits * 8.0 / xResolution * 25.4);
+    const std::int32_t f = Saturated(widthUnits * 8.0 / xResolution * 25.4);
     double s = 0;
     for (std::size_t i = 0; i < 6; ++i)
         s += ListValue(m.MultiTaskGapHoriList, i) + ListValue(m.PaperWidthList, i);
-    const auto d = f - static_cast<std::int32_t>(s);
+    const std::int32_t d = Saturated(static_cast<double>(f) - Saturated(s));
     const double pos0 = ListValue(m.PaperPosList, 0);
     if (m.Origin != 1) {
         start = measured;
@@ -171,16 +178,16 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
             else if (m.IfTypeset == 1 && m.TypesetStyle == 0)
                 position = pos0 - d;
             else if (m.IfTypeset == 1 && m.TypesetStyle == 1)
-                position = pos0 + d / -2;
+                position = pos0 + static_cast<double>(d / -2);
         } else if (m.OverWidthPrintStyle == 1) {
-            position = pos0 + d / -2;
+            position = pos0 + static_cast<double>(d / -2);
         } else if (m.OverWidthPrintStyle == 2) {
             position = pos0 - d;
         }
         start = std::max(ToPulses(position - base, mmPerPulse), 0);
     }
-    const auto a = static_cast<std::int32_t>(start * mmPerPulse) + static_cast<std::int32_t>(base);
-    return !(a < m.MaxOrigin || a + f > m.MaxOrigin + m.MaxPrintWidth);
+    const std::int64_t a = std::int64_t{Saturated(start * mmPerPulse)} + Saturated(base);
+    return !(a < m.MaxOrigin || a + f > std::int64_t{m.MaxOrigin} + m.MaxPrintWidth);
 }
 
 } // namespace control

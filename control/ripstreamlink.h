@@ -61,7 +61,7 @@ public:
     bool IsRipStreamActive() const { return active_; }
     void SetRipStreamActive(bool active) { active_ = active; }
     // The frame's copy of the stream's header (bits per pixel above 4 taken as 1) and the chunk kept.
-    const RipFileHeader& HeaderCopy() const { return header_; }
+    const RipFileHeader& RipStreamHeaderCopy() const { return header_; }
     std::int64_t ChunkSize() const { return chunkSize_; }
 
 private:

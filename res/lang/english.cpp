@@ -39,6 +39,7 @@ constexpr res::StringEntry kEnglish[] = {
     {199, "Paused"},
     {200, "Not allowed!"},
     {205, "Wrong number of copies!"},
+    {206, "Skipping white and the colour strip cannot be used together!"},
     {207, "The colour count of the print job differs from the heads' colour count!"},
     {209, "The print job is out of bounds!"},
     {219, "Nozzle status"},

@@ -39,6 +39,7 @@ constexpr res::StringEntry kTurkish[] = {
     {199, "Duraklatıldı"},
     {200, "İşlem geçersiz!"},
     {205, "Kopya sayısı hatalı!"},
+    {206, "Beyaz atlama ve renk şeridi birlikte kullanılamaz!"},
     {207, "Baskı işinin renk sayısı kafaların renk sayısına eşit değil!"},
     {209, "Baskı işi sınırların dışında!"},
     {219, "Meme durumu"},

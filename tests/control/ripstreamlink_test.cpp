@@ -100,7 +100,7 @@ TEST_F(RipLinkTest, BitsPerPixelAboveFourBecomeOne) {
     for (auto [given, kept] : {std::pair{2, 2}, {3, 3}, {4, 4}, {5, 1}, {-1, 1}, {0, 0}}) {
         block = HeaderBytes(given);
         ASSERT_EQ(link.OnRipLinkMessage(48, kRipLinkHeader), 1);
-        EXPECT_EQ(link.HeaderCopy().BitsPerPixel, kept) << given;
+        EXPECT_EQ(link.RipStreamHeaderCopy().BitsPerPixel, kept) << given;
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(RipLinkTest, HeaderAndPrintArrivingDuringAPrintAreRefused) {
     link.OnRipLinkMessage(48, kRipLinkHeader);
     EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 1);
     EXPECT_EQ(nested, (std::vector<std::int64_t>{0, 0, 1, 1}));
-    EXPECT_EQ(link.HeaderCopy().BitsPerPixel, 1) << "the first header stays";
+    EXPECT_EQ(link.RipStreamHeaderCopy().BitsPerPixel, 1) << "the first header stays";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "dialog"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "pause"), 1);
     // The chunk announced meanwhile replaces the kept one as the job's first data.
