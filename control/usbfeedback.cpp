@@ -105,13 +105,9 @@ bool UsbFeedbackMonitor::Dispatch(int code, const PrintParam& param) {
         machine::CommandReplyEvent.Set();
         return true;
     }
+    if (CommonReaction(code))
+        return code != 1001;
     switch (code) {
-    case 1000:
-        machine::FeedbackStopFlag = 1;
-        break;
-    case 1001:
-        Gate().SetMachineState(st::kDisconnected, res::kStateOffline);
-        return false;
     case 3089:
     case 3209:
     case 3250:
@@ -127,16 +123,6 @@ bool UsbFeedbackMonitor::Dispatch(int code, const PrintParam& param) {
     case 5009:
         Gate().SetMachineState(st::kReady, res::kStateReady);
         machine::CommandReplyEvent.Set();
-        break;
-    case 4007:
-    case 4025:
-        Gate().SetMachineState(st::kReady, res::kStateReady);
-        break;
-    case 4008:
-        Gate().SetMachineState(st::kPrinting, res::kStatePrinting);
-        break;
-    case 4010:
-        machine::PrintStartedEvent.Set();
         break;
     case 4011:
         Reinitialise();
@@ -196,33 +182,42 @@ void UsbFeedbackMonitor::UsbReplyProc() {
     machine::UsbReplyEndedEvent.Set();
 }
 
+bool UsbFeedbackMonitor::CommonReaction(int code) {
+    switch (code) {
+    case 1000:
+        machine::FeedbackStopFlag = 1;
+        return true;
+    case 1001:
+        Gate().SetMachineState(st::kDisconnected, res::kStateOffline);
+        return true;
+    case 4007:
+    case 4025:
+        Gate().SetMachineState(st::kReady, res::kStateReady);
+        return true;
+    case 4008:
+        Gate().SetMachineState(st::kPrinting, res::kStatePrinting);
+        return true;
+    case 4010:
+        machine::PrintStartedEvent.Set();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void UsbFeedbackMonitor::ReplyDispatch(int code) {
     if (ReaderCommandReply(code)) {
         machine::CommandReplyEvent.Set();
         return;
     }
+    if (CommonReaction(code))
+        return;
     switch (code) {
-    case 1000:
-        machine::FeedbackStopFlag = 1;
-        break;
-    case 1001:
-        Gate().SetMachineState(st::kDisconnected, res::kStateOffline);
-        break;
     case 3089:
         machine::CleanPositionEvent.Set();
         break;
     case 3091:
         machine::CleanDoneEvent.Set();
-        break;
-    case 4007:
-    case 4025:
-        Gate().SetMachineState(st::kReady, res::kStateReady);
-        break;
-    case 4008:
-        Gate().SetMachineState(st::kPrinting, res::kStatePrinting);
-        break;
-    case 4010:
-        machine::PrintStartedEvent.Set();
         break;
     case 4011:
         Gate().SetMachineState(st::kReady, res::kStateReady);

@@ -40,6 +40,8 @@ private:
     enum class Next { Poll, Connect, Stop };
     Next PollOnce();
     void NextPrint();
+    // The reactions both threads share: true when `code` is one of them.
+    bool CommonReaction(int code);
     void Reinitialise();
     int Read();
     machine::MachineGate& Gate() { return commands_.Gate(); }
