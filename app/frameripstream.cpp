@@ -70,6 +70,8 @@ void ShowText(int id) {
 } // namespace
 
 void CMainFrame::CreateRipStreamLink() {
+    if (ripBlockName.empty())
+        ripBlockName = engine::kRipSharedMemoryName;
     control::RipLinkHooks hooks;
     hooks.readHeader = [this] { return ReadSharedHeader(ripBlockName.c_str()); };
     hooks.cancel = [this] { commands_->OnCancel(); };

@@ -180,7 +180,7 @@ public:
     // the settings dialog and the stream print's start.
     bool listenRipChannel = true;
     std::filesystem::path ripChannel; // empty: the user's own channel
-    std::string ripBlockName = "/mySharedMemory";
+    std::string ripBlockName;         // empty: the raster image processor's own block
     bool ListenRipChannel(const std::filesystem::path& channel);
     std::int64_t OnRipLinkMessage(std::int64_t wParam, std::int64_t lParam);
     bool ShowRipSetDialog();
