@@ -234,13 +234,15 @@ HotFolderWorker::Outcome HotFolderWorker::HandleFile(const std::string& file, co
 HotFolderWorker::Outcome HotFolderWorker::PrintFile(const std::string& file, const PrintParam& param) {
     const auto& m = param.MachineSettings;
     frame_.sendFrameNotify(kHotOpenTaskToPrint, file);
-    sleep_(200);
+    if (!Wait(200, 200))
+        return Outcome::Stop;
     if (frame_.machineState() == st::kIdleFlashing && frame_.runReturn)
         frame_.runReturn();
     if (!WaitUntil([this] { return frame_.machineState() == st::kReady; }, 200))
         return Outcome::Stop;
     frame_.sendFrameNotify(kHotNextPrint, file);
-    sleep_(2000);
+    if (!Wait(2000, 200))
+        return Outcome::Stop;
     const auto settled = [this] {
         const int s = frame_.machineState();
         return s == st::kReady || s == st::kDisconnected || s == st::kIdleFlashing;
