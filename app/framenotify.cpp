@@ -5,6 +5,7 @@
 #include "app/mycoolbar.h"
 #include "app/stateview.h"
 #include "control/feedbackmonitor.h"
+#include "control/usbfeedback.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -121,6 +122,10 @@ void CMainFrame::StartFeedbackThread() {
         });
     };
     PublishPrintParam();
+    if (params_->MachineSettings.OutputInterface == device::kBoardTypeUsb) {
+        StartUsbFeedbackThread(std::move(frame));
+        return;
+    }
     monitor_ = std::make_unique<control::FeedbackMonitor>(*commands_, std::move(frame));
     feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->FeedbackMonProc(); });
 }
@@ -131,6 +136,7 @@ void CMainFrame::JoinFeedbackThread() {
     machine::FeedbackStopFlag = 1;
     feedbackThread_.join();
     monitor_.reset();
+    usbMonitor_.reset();
 }
 
 void CMainFrame::PostFrameNotify(int code, std::intptr_t argument) {

@@ -156,6 +156,10 @@ bool CMainFrame::LaunchPrintThread(
 
 bool CMainFrame::StartPrintThread(std::unique_ptr<control::PrintStartRecord> record,
                                   control::PrintThreadKind kind) {
+    // A task print outside a stream: a stream header left over from a stream that never printed or ended
+    // must not become this job's header.
+    if (setRipStreamActive)
+        setRipStreamActive(false);
     if (record && !record->MainFrame)
         record->MainFrame = this;
     // The record is handed over only once the thread runs; a refused start frees it here.

@@ -3,16 +3,21 @@
 #include "app/quillondoc.h"
 
 #include "app/aboutdlg.h"
+#include "app/jogging.h"
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
 #include "app/stateview.h"
 #include "app/toolbaroptions.h"
 #include "control/deviceinfolist.h"
+#include "control/hotfolder.h"
 #include "control/inkalarm.h"
+#include "control/ripstreamlink.h"
+#include "control/usbfeedback.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
 #include "devicewin/pcieykdebugdlg.h"
+#include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -21,6 +26,7 @@
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "platform/localchannel.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "res/stringids.h"
@@ -109,7 +115,10 @@ CMainFrame::CMainFrame()
     // How the frame stops the workers of the later subsystems: their stop flags and end events. Each
     // subsystem adds how its worker starts.
     threads_.hotFolder.requestStop = [] { machine::AutoDetectStopFlag = 1; };
-    threads_.hotFolder.waitEnded = [](int ms) { return machine::AutoDetectEndedEvent.Wait(ms); };
+    // a thread that has left (or never ran) needs no wait
+    threads_.hotFolder.waitEnded = [this](int ms) {
+        return hotFolderDone_ || machine::AutoDetectEndedEvent.Wait(ms);
+    };
     threads_.feedback.requestStop = [] { machine::FeedbackStopFlag = 1; };
     threads_.feedback.waitEnded = [](int ms) { return machine::FeedbackEndedEvent.Wait(ms); };
     threads_.loopPrint.requestStop = [] {
@@ -122,6 +131,7 @@ CMainFrame::CMainFrame()
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
     commands_ = std::make_unique<control::MachineCommands>(gate_, MakeCommandHooks());
     threads_.feedback.start = [this] { StartFeedbackThread(); };
+    threads_.hotFolder.start = [this] { StartHotFolderThread(); };
     boardVersion = [] { return machine::BoardReplies().Latest().BoardVersion; };
     releaseSingletons.push_back(control::DeviceInfoList::DestroyInstance);
     releaseSingletons.push_back(control::CInkAlarmStatus::DestroyInstance);
@@ -131,6 +141,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
+    JoinHotFolderThread();
     JoinPrintThread();
     JoinFeedbackThread();
     device_.reset();
@@ -152,6 +163,7 @@ int CMainFrame::OnCreate() {
     BuildMainMenu();
     BuildToolBars();
     CreateToolBarControls();
+    CreateJogging();
     auto* bar = statusBar();
     bar->setObjectName("59393");
     auto* text = new QLabel(bar);
@@ -162,9 +174,12 @@ int CMainFrame::OnCreate() {
     CreateBars();
     CreateDocumentViews();
     SetUpPrinting();
+    CreateRipStreamLink();
     CreateDevices();
     if (!device_)
         return -1;
+    if (listenRipChannel)
+        ListenRipChannel(ripChannel);
     threads_.InstallHooks();
     if (auto lamp = LampIdleTimerFor(*params_)) {
         auto* timer = new QTimer(this);
@@ -656,6 +671,7 @@ bool CMainFrame::OnClose() {
         return false;
     }
     threads_.StopAll(*params_, PumpOnce);
+    JoinHotFolderThread();
     JoinFeedbackThread();
     if (params_->MachineSettings.Intercommunication > 0)
         TeardownDevice(device_);

@@ -49,6 +49,20 @@ namespace device {
 class CZorVanDeviceInterface;
 }
 
+namespace control {
+class HotFolderWorker;
+class UsbFeedbackMonitor;
+class RipStreamLink;
+} // namespace control
+
+namespace enginewin {
+class CRipSetDlg;
+}
+namespace platform {
+class LocalMessageServer;
+}
+struct RipFileHeader;
+
 namespace taskswin {
 class CTaskView;
 }
@@ -56,6 +70,7 @@ class CTaskView;
 namespace app {
 
 class CQuillonDoc;
+class JogControl;
 class CMyCoolBar;
 class CStateView;
 class COutlookSplitterWnd;
@@ -171,6 +186,29 @@ public:
     // The arrow-key jogging of a key pressed (true) or released, for windows that pass their keys on.
     std::function<void(int key, bool pressed)> jogKey;
 
+    // Jogging (arrow keys, the tool bar's jog buttons, and dialogs that forward their arrow keys).
+    void OnKeyDown(int key, int repeat, int flags);
+    void OnKeyUp(int key, int repeat, int flags);
+    void StartJog();
+    void StopJog();
+    bool SendJogStart(int jogCommand);
+    void SendJogStop(int jogCommand);
+    void SetJogCommand(int jogCommand);
+    JogControl& Jog() { return *jog_; }
+
+    // The raster stream of the outside raster image processor: its channel ("ZORVANMESSAGE") and shared
+    // block, the message handler (wParam the chunk's byte count, lParam the code; the answer 1 or 0),
+    // the settings dialog and the stream print's start.
+    bool listenRipChannel = true;
+    std::filesystem::path ripChannel; // empty: the user's own channel
+    std::string ripBlockName;         // empty: the raster image processor's own block
+    bool ListenRipChannel(const std::filesystem::path& channel);
+    std::int64_t OnRipLinkMessage(std::int64_t wParam, std::int64_t lParam);
+    bool ShowRipSetDialog();
+    void StartRipStreamPrint();
+    void SetRipStreamActive(bool active);
+    control::RipStreamLink& RipLink() { return *ripLink_; }
+
     FrameThreads& Threads() { return threads_; }
     device::CZorVanDeviceInterface* Device() const { return device_.get(); }
     PrintParam* Params() const { return params_; }
@@ -207,11 +245,7 @@ public:
     bool WaitPrintThreadEnded(int timeoutMs);
     // The raster-stream job the stream print thread runs, or null; its data messages go to it.
     engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
-    // The frame's raster-stream flag, kept by the stream link (its hook).
-    void SetRipStreamActive(bool active) {
-        if (setRipStreamActive)
-            setRipStreamActive(active);
-    }
+    // Sets the frame's raster-stream flag (the stream link's).
     std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
     void SetMachineState(int state) { gate_.SetMachineState(static_cast<std::uint8_t>(state)); }
@@ -258,6 +292,12 @@ private:
     void JoinPrintThread();
     void ConnectShortcutBar();
     void JoinFeedbackThread();
+    void StartHotFolderThread();
+    void JoinHotFolderThread();
+    void CreateJogging();
+    void StartUsbFeedbackThread(control::FeedbackFrame frame);
+    void CreateRipStreamLink();
+    bool AddRipTask(const RipFileHeader& header);
     void OnShortcutItemClicked(int folder, int index);
     void ShowPromptLine(const QString& text);
     bool ReloadAllowed();
@@ -286,6 +326,7 @@ private:
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     std::unique_ptr<control::MachineCommands> commands_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
+    std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
     control::UvLampControl lamps_{MakeLampHooks()};
     std::atomic<int> passCommandsSent_{0};
     std::unique_ptr<control::PrintThreads> printThreads_;
@@ -296,6 +337,15 @@ private:
     std::unique_ptr<control::PrePrintSteps> prePrint_;
     std::unique_ptr<control::MaintenanceSequences> maintenance_;
     std::thread feedbackThread_;
+    std::unique_ptr<control::HotFolderWorker> hotFolder_;
+    std::thread hotFolderThread_;
+    std::atomic<bool> hotFolderDone_{true};
+    std::unique_ptr<JogControl> jog_;
+    std::unique_ptr<control::RipStreamLink> ripLink_;
+    std::unique_ptr<platform::LocalMessageServer> ripServer_;
+    enginewin::CRipSetDlg* ripSetDlg_ = nullptr;
+    bool RipPrintAcceptedFlag = true;
+    bool RipPrintCheckedFlag = false;
     CStateView* stateView_ = nullptr;
     ShortcutLabels shortcutLabels_;
     int previewMode_ = 0;

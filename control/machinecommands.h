@@ -88,6 +88,8 @@ public:
     // The box of a board alarm code; other codes show nothing.
     void ShowBoardAlarm(int alarmCode);
 
+    // Sends 269 for one switch signal: nothing when no answer came in time, else whether it is active.
+    std::optional<bool> QuerySwitch(int board, int group, int item);
     machine::MachineGate& Gate() { return gate_; }
     device::CZorVanDeviceInterface* GetDevice() const { return Device(); }
 
@@ -95,8 +97,6 @@ private:
     std::shared_ptr<const PrintParam> Settings() const;
     device::CZorVanDeviceInterface* Device() const;
     void Sleep(int ms) const;
-    // Sends 269 for one switch signal: nothing when no answer came in time, else whether it is active.
-    std::optional<bool> QuerySwitch(int board, int group, int item);
     // Waits for `stage` or the purge error event, checking the machine state and the abort byte
     // before every wait: 0 stage done, else a result code.
     int WaitPurgeStage(machine::ReplyEvent& stage, const std::atomic<std::uint8_t>* abort);

@@ -479,7 +479,8 @@ bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event) {
     } else if (event->type() == QEvent::KeyRelease) {
         if (key == Qt::Key_Control)
             CtrlKeyHeld = false;
-        if (host_.jogKey)
+        // a held key's auto-repeat releases are not the key going up
+        if (host_.jogKey && !event->isAutoRepeat())
             host_.jogKey(key, false);
     } else {
         return false;

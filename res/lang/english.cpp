@@ -42,6 +42,7 @@ constexpr res::StringEntry kEnglish[] = {
     {200, "Not allowed!"},
     {204, "Please select a print job first!"},
     {205, "Wrong number of copies!"},
+    {206, "Skipping white and the colour strip cannot be used together!"},
     {207, "The colour count of the print job differs from the heads' colour count!"},
     {209, "The print job is out of bounds!"},
     {219, "Nozzle status"},
@@ -66,6 +67,9 @@ constexpr res::StringEntry kEnglish[] = {
     {4174, "Station 1"},
     {4175, "Station 2"},
     {4176, "Dual-station mode only prints from the origin!"},
+    {4180, "The folder already holds files. Print them automatically?\nYes: print automatically\nNo: turn "
+           "automatic printing off (it can be turned on again in the system settings)"},
+    {4181, "The file could not be printed. Delete it?"},
     {4184, "Skipping white cannot be used with cover printing!"},
     {4185, "Skipping white cannot be used when printing white!"},
     {4188, "Media out"},
@@ -149,7 +153,8 @@ constexpr res::StringEntry kEnglish[] = {
     {18, "Hor. copies"},
     {19, "Mirror"},
     {20, "File length error"},
-    {29, "Did the machine lose power?\nYes: the machine lost power, the anti-collision guard tripped\nNo: the computer lost power, the USB cable came off, the print was cancelled"},
+    {29, "Did the machine lose power?\nYes: the machine lost power, the anti-collision guard tripped\nNo: "
+         "the computer lost power, the USB cable came off, the print was cancelled"},
     {136, "The buffer size is not divisible by the thread count"},
     {139, "Error opening the Rip file"},
     {140, "Rip file header error"},

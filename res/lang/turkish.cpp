@@ -42,6 +42,7 @@ constexpr res::StringEntry kTurkish[] = {
     {200, "İşlem geçersiz!"},
     {204, "Lütfen önce bir baskı işi seçin!"},
     {205, "Kopya sayısı hatalı!"},
+    {206, "Beyaz atlama ve renk şeridi birlikte kullanılamaz!"},
     {207, "Baskı işinin renk sayısı kafaların renk sayısına eşit değil!"},
     {209, "Baskı işi sınırların dışında!"},
     {219, "Meme durumu"},
@@ -66,6 +67,9 @@ constexpr res::StringEntry kTurkish[] = {
     {4174, "İstasyon 1"},
     {4175, "İstasyon 2"},
     {4176, "Çift istasyon modu yalnızca orijinden basar!"},
+    {4180, "Klasörde zaten dosyalar var. Otomatik olarak basılsın mı?\nEvet: otomatik bas\nHayır: otomatik "
+           "baskıyı kapat (sistem ayarlarından yeniden açılabilir)"},
+    {4181, "Dosya basılırken bir sorun oluştu. Dosya silinsin mi?"},
     {4184, "Kaplama baskısında beyaz atlama kullanılamaz!"},
     {4185, "Beyaz basılırken beyaz atlama kullanılamaz!"},
     {4188, "Malzeme bitti"},
@@ -149,7 +153,8 @@ constexpr res::StringEntry kTurkish[] = {
     {18, "Yatay kopya"},
     {19, "Ayna"},
     {20, "Dosya uzunluğu hatası"},
-    {29, "Makinenin gücü kesildi mi?\nEvet: makinenin gücü kesildi, çarpışma koruması devreye girdi\nHayır: bilgisayarın gücü kesildi, USB kablosu çıktı, baskı iptal edildi"},
+    {29, "Makinenin gücü kesildi mi?\nEvet: makinenin gücü kesildi, çarpışma koruması devreye girdi\nHayır: "
+         "bilgisayarın gücü kesildi, USB kablosu çıktı, baskı iptal edildi"},
     {136, "Tampon boyutu iş parçacığı sayısına bölünemiyor"},
     {139, "Rip dosyası açma hatası"},
     {140, "Rip dosya başlığı hatası"},

@@ -25,6 +25,10 @@ public:
         std::lock_guard lock(mutex_);
         return commands_;
     }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        commands_.clear();
+    }
     std::vector<int> Codes() {
         std::lock_guard lock(mutex_);
         std::vector<int> codes;

@@ -1,0 +1,81 @@
+// The main frame's hot-folder thread: how it reaches the frame, the task list and the settings.
+
+#include "app/mainframe.h"
+#include "control/hotfolder.h"
+#include "machine/events.h"
+#include "machine/flags.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
+#include "taskswin/taskview.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+
+namespace app {
+
+namespace {
+
+// Runs `work` on the frame's thread and returns when it has run (at once when called there).
+void RunOnFrame(QObject* frame, const std::function<void()>& work) {
+    if (QThread::currentThread() == frame->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        frame, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+void CMainFrame::StartHotFolderThread() {
+    control::HotFolderFrame frame;
+    frame.sendFrameNotify = [this](int code, const std::string& path) { SendFrameNotify(code, 0, path); };
+    frame.containsTaskFile = [this](const std::string& path) {
+        bool contained = false;
+        RunOnFrame(this, [&] { contained = taskList_ && taskList_->ContainsTaskFile(path); });
+        return contained;
+    };
+    frame.takeCurrentAsPrintingTask = [this] {
+        RunOnFrame(this, [this] {
+            if (taskList_)
+                taskList_->List().PrintingTask = taskList_->List().CurrentTask;
+        });
+    };
+    frame.runReturn = [this] { commands_->OnReturn(); };
+    frame.runFlash = [this] { commands_->OnFlash(); };
+    frame.turnAutoPrintOff = [this] {
+        RunOnFrame(this, [this] {
+            params_->MachineSettings.AutoDetectFilePrintIfUse = 0;
+            SaveParam();
+        });
+    };
+    frame.machineState = [this] { return MachineState(); };
+    PublishPrintParam();
+    machine::AutoDetectStopFlag = 0;
+    machine::AutoDetectEndedEvent.Reset();
+    hotFolder_ = std::make_unique<control::HotFolderWorker>(
+        std::move(frame), [] { return PrintParamSnapshot(); },
+        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    hotFolderDone_ = false;
+    hotFolderThread_ = std::thread([this, worker = hotFolder_.get()] {
+        worker->AutoDetectPrintProc();
+        hotFolderDone_ = true;
+    });
+}
+
+void CMainFrame::JoinHotFolderThread() {
+    if (!hotFolderThread_.joinable())
+        return;
+    machine::AutoDetectStopFlag = 1;
+    // The thread may be waiting for this thread to run one of its requests.
+    while (!hotFolderDone_) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    hotFolderThread_.join();
+    hotFolder_.reset();
+}
+
+} // namespace app
