@@ -9,9 +9,11 @@
 #include "control/laminationjob.h"
 #include "machine/flags.h"
 #include "params/paramsave.h"
+#include "platform/programfolder.h"
 #include "taskswin/cutimagedlg.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/multipletaskdlg.h"
+#include "taskswin/outputdialog.h"
 #include "taskswin/setupcwkwc.h"
 #include "taskswin/taskloopsetup.h"
 #include "taskswin/taskview.h"
@@ -29,6 +31,7 @@ constexpr int kDoubleSidedCommand = 32940;
 constexpr int kDuplexAdjustCommand = 32942;
 constexpr int kLoopPrintCommand = 32959;
 constexpr int kTaskPropertiesCommand = 32963;
+constexpr int kOutputStatisticsCommand = 32903;
 
 } // namespace
 
@@ -109,6 +112,11 @@ void CMainFrame::CreateDocumentViews() {
 // The dialogs of the task menu's features: cut printing, the composite set-up and double-sided printing.
 void CMainFrame::CreateTaskFeatureDialogs() {
     auto current = [this] { return taskList_ ? taskList_->List().CurrentTask : nullptr; };
+    // the statistics page on its own, without a parent
+    SetCommandHandler(kOutputStatisticsCommand, [this] {
+        taskswin::COutputDialog dialog(*params_, platform::ProgramFolder());
+        dialog.exec();
+    });
     SetCommandHandler(kCutPrintCommand, [this, current] {
         if (TaskRecord* task = current()) {
             taskswin::CDialogCutImage dialog(
