@@ -194,6 +194,24 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.StepLines = m_nCurStep;
 }
 
+void CLumentaPrint::CompletePass(device::CZorVanDeviceInterface& device, LoopState& loop, int i,
+                                 std::int32_t& resultB, std::int32_t sendWords, bool lastPass) {
+    FillRecord(loop, i);
+    FlipDirections();
+    device::PassCommandRecord& r = device.PassRecord();
+    // the first pass of a further copy carries the feed between the copies
+    if (m_bMultiCopy && i == 0) {
+        if (resultB < 0)
+            r.BackFeedPulses = -resultB;
+        else
+            r.FeedPulses = Clamp32(std::int64_t{r.FeedPulses} + resultB);
+    }
+    FinishLastPass(loop, i, resultB);
+    SetSendWords(sendWords);
+    PassPacing(i);
+    HandOver(loop, lastPass);
+}
+
 std::int32_t CLumentaPrint::FirstFeedPulses(std::int32_t n) {
     std::unique_lock lock = FeedLock();
     return Transfer(0)->GetFeedPulses(n);
@@ -375,19 +393,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         if (!loop.held && !WaitForFreeBuffer(kLoopSliceMs, true, loop, false))
             return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
         AdvanceStep(m_nStepCount);
-        FillRecord(loop, i);
-        FlipDirections();
-        device::PassCommandRecord& r = device->PassRecord();
-        if (m_bMultiCopy && i == 0) {
-            if (resultB < 0)
-                r.BackFeedPulses = -resultB;
-            else
-                r.FeedPulses = Clamp32(std::int64_t{r.FeedPulses} + resultB);
-        }
-        FinishLastPass(loop, i, resultB);
-        SetSendWords(u);
-        PassPacing(i);
-        HandOver(loop, i + 1 == m_nPassCount);
+        CompletePass(*device, loop, i, resultB, u, i + 1 == m_nPassCount);
         if (IsStartPass(loop, i) && !StartPrint())
             return false;
         if (sys.IsDebug != 0) {
@@ -464,19 +470,7 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
             m_nSendIndex = m_nFillIndex;
             m_nFillIndex = 1 - m_nFillIndex;
         }
-        FillRecord(loop, i);
-        FlipDirections();
-        device::PassCommandRecord& r = device->PassRecord();
-        if (m_bMultiCopy && i == 0) {
-            if (resultB < 0)
-                r.BackFeedPulses = -resultB;
-            else
-                r.FeedPulses = Clamp32(std::int64_t{r.FeedPulses} + resultB);
-        }
-        FinishLastPass(loop, i, resultB);
-        SetSendWords(u);
-        PassPacing(i);
-        HandOver(loop, i + 1 == total);
+        CompletePass(*device, loop, i, resultB, u, i + 1 == total);
         if (IsStartPass(loop, i) && m_nOfflineDebugMode == 0 && !StartPrint())
             return false;
     }

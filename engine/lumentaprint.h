@@ -19,7 +19,8 @@ class CLoadData;
 
 namespace device {
 struct PassCommandRecord;
-}
+class CZorVanDeviceInterface;
+} // namespace device
 
 namespace engine {
 
@@ -117,6 +118,9 @@ private:
     void FlipDirections();
     std::int32_t FirstFeedPulses(std::int32_t n);
     void FinishLastPass(LoopState& loop, int i, std::int32_t& resultB);
+    // The pass record's last values (copy feed, last pass) and the pass's hand-over to the sender.
+    void CompletePass(device::CZorVanDeviceInterface& board, LoopState& loop, int i, std::int32_t& resultB,
+                      std::int32_t sendWords, bool lastPass);
     void SetSendWords(std::int32_t passWidth);
     bool HandOver(LoopState& loop, bool lastPass);
     bool IsStartPass(const LoopState& loop, int i) const;
