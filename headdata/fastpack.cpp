@@ -28,7 +28,7 @@ constexpr std::int64_t kBlockRows = 1024;
 // Staging of one source byte: 8 columns, or 4 pixels of two words, of a block.
 constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and a spare entry
 // A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
-// steps ahead are asked for, once per line.
+// steps ahead are asked for, once per line, a quarter of the rows at each of a line's four steps.
 constexpr std::int64_t kPrefetchBytes = 256;
 
 // Where the bit columns of one source byte go. The columns a byte keeps are ranked in order; the n-th
@@ -158,14 +158,16 @@ inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
 void TurnBlockSse2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
                    __m128i* turned) {
     const bool whole = j + kStepBytes <= job.rowBytes;
-    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    const std::int64_t line = j & ~std::int64_t{63};
+    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const int quarter = static_cast<int>((j / kStepBytes) & 3);
     for (std::int64_t g = 0; g < rows; g += 16) {
         const std::int64_t lanes = std::min<std::int64_t>(16, rows - g);
         __m128i* v = turned + g;
         for (int i = 0; i < 16; ++i) {
             const std::uint8_t* row = job.table + (block + g + i) * job.rowBytes + j;
-            if (prefetch && i < lanes)
-                _mm_prefetch(reinterpret_cast<const char*>(row + kPrefetchBytes), _MM_HINT_T0);
+            if (prefetch && i < lanes && (i & 3) == quarter)
+                _mm_prefetch(reinterpret_cast<const char*>(row - (j - line) + kPrefetchBytes), _MM_HINT_T0);
             v[i] = i < lanes ? LoadRow(row, whole, n) : _mm_setzero_si128();
         }
         HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
@@ -205,14 +207,19 @@ HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::in
                                  int n, __m256i* turned) {
     const std::int64_t R = job.rowBytes;
     const bool whole = j + kStepBytes <= R;
-    const bool prefetch = j % 64 == 0 && j + kPrefetchBytes < job.sourceBytes;
+    // The lines ahead are asked for a quarter of the rows per step, so that the requests of a line's four
+    // steps are spread over them instead of all rows asking at once and queueing for the miss buffers.
+    const std::int64_t line = j & ~std::int64_t{63};
+    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const std::int64_t quarter = (j / kStepBytes) & 3;
     for (std::int64_t g = 0; g < rows; g += 32) {
         const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
         const std::uint8_t* first = job.table + (block + g) * R + j;
         __m256i* v = turned + g / 2;
         if (prefetch)
-            for (std::int64_t i = 0; i < lanes; ++i)
-                _mm_prefetch(reinterpret_cast<const char*>(first + i * R + kPrefetchBytes), _MM_HINT_T0);
+            for (std::int64_t i = quarter; i < lanes; i += 4)
+                _mm_prefetch(reinterpret_cast<const char*>(first - (j - line) + i * R + kPrefetchBytes),
+                             _MM_HINT_T0);
         if (whole && lanes == 32) {
             for (int i = 0; i < 16; ++i) {
                 const std::uint8_t* low = first + i * R;
