@@ -54,17 +54,9 @@ protected:
     // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band, its
     // stream link on a channel and block of this test.
     app::CMainFrame* Start() {
-        Printer p = OriginPrinter();
+        Printer p = RasterPrinter();
         p.keys["MaxPrintWidth"] = "3000";
         p.keys["OriginPos"] = "200";
-        p.keys["MaxVerticalLength"] = "3000";
-        p.keys["MmPerPulseY"] = "0.01";
-        p.keys["Direction"] = "1"; // one way: every pass's columns arrive first column first
-        p.keys["PrinterResolution"] = "360";
-        p.keys["RealPrinterResolution"] = "360";
-        p.listKeys["ResolutionList"] = "720*360";
-        p.listKeys["ToTalPassList"] = "1";
-        p.listKeys["PassList"] = "1";
         char name[] = "/tmp/quillon-riplink-XXXXXX";
         channelFolder = mkdtemp(name);
         options.channel = channelFolder / "ZORVANMESSAGE";
