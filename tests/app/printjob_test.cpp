@@ -55,16 +55,7 @@ protected:
     // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band.
     app::CMainFrame* Start(double motionTimeScale = 0) {
         machine_ = std::make_unique<testsupport::SimulatedMachine>(Machine(motionTimeScale));
-        Printer p = OriginPrinter();
-        p.keys["MaxVerticalLength"] = "3000";
-        p.keys["MmPerPulseY"] = "0.01";
-        p.keys["Direction"] = "1"; // one way: every pass's columns arrive first column first
-        p.keys["PrinterResolution"] = "360";
-        p.keys["RealPrinterResolution"] = "360";
-        p.listKeys["ResolutionList"] = "720*360";
-        p.listKeys["ToTalPassList"] = "1";
-        p.listKeys["PassList"] = "1";
-        app::CMainFrame* frame = StartProgram(p, "printjob", [](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartProgram(RasterPrinter(), "printjob", [](app::CMainFrame& frame) {
             // the product's engine, without the pacing pauses meant for real heads
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,

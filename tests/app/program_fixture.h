@@ -54,6 +54,21 @@ protected:
         return p;
     }
 
+    // The origin printer printing one pass a line band at 720*360, one way, so that every pass's columns
+    // arrive first column first; the raster heads are set up after the start.
+    static Printer RasterPrinter() {
+        Printer p = OriginPrinter();
+        p.keys["MaxVerticalLength"] = "3000";
+        p.keys["MmPerPulseY"] = "0.01";
+        p.keys["Direction"] = "1";
+        p.keys["PrinterResolution"] = "360";
+        p.keys["RealPrinterResolution"] = "360";
+        p.listKeys["ResolutionList"] = "720*360";
+        p.listKeys["ToTalPassList"] = "1";
+        p.listKeys["PassList"] = "1";
+        return p;
+    }
+
     // Writes `printer` to quillon.ini and starts the program; `frameSetUp` runs on the frame before its
     // creation. Null when the program did not start.
     app::CMainFrame* StartProgram(const Printer& printer, const char* name,

@@ -1,12 +1,12 @@
 // The raster stream on the running program: the client plays the outside raster image processor over
 // the channel and the shared block, the program opens its settings dialog, adds the "RIP" task and
-// starts the stream print on the simulated machine.
+// starts the stream print on the simulated machine, whose heads print the streamed file's dots.
 
-#include "app/language.h"
 #include "app/mainframe.h"
-#include "app/quillonapp.h"
 #include "control/ripstreamlink.h"
 #include "engine/print.h"
+#include "engine/ripprint.h"
+#include "engine/taskengine.h"
 #include "enginewin/ripsetdlg.h"
 #include "machine/flags.h"
 #include "machine/messages.h"
@@ -14,8 +14,10 @@
 #include "ripclient/ripclient.h"
 #include "tasks/ripfilewriter.h"
 #include "taskswin/taskview.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
-#include "tests/support/params_fixture.h"
+#include "tests/support/rasterjob.h"
+#include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/wait.h"
 
@@ -32,47 +34,52 @@ namespace {
 
 namespace st = machine::state;
 
-class RipStreamFrameTest : public testsupport::ParamTest {
+constexpr int kWidthPixels = 256;
+constexpr int kNozzles = 64;
+constexpr int kWordBits = 16;
+constexpr int kColours = 4;
+
+class RipStreamFrameTest : public testsupport::ProgramTest {
 protected:
     void TearDown() override {
         if (client.joinable())
             client.join();
-        if (app_)
-            app_->ExitInstance();
-        app_.reset();
-        machine::FeedbackStopFlag = 0;
         machine::RipStopFlag = 0;
         std::filesystem::remove_all(channelFolder);
-        ParamTest::TearDown();
+        ProgramTest::TearDown();
     }
+    static testsupport::RasterHeads Heads() {
+        return {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels};
+    }
+    // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band, its
+    // stream link on a channel and block of this test.
     app::CMainFrame* Start() {
-        machine::FeedbackStopFlag = 0;
-        Printer p = BasicPrinter("Demo");
-        p.keys["Intercommunication"] = "1";
+        Printer p = RasterPrinter();
         p.keys["MaxPrintWidth"] = "3000";
         p.keys["OriginPos"] = "200";
-        p.keys["Origin"] = "1";
-        p.keys["MmPerPulseX"] = "0.01";
-        WriteSystemFile({p});
         char name[] = "/tmp/quillon-riplink-XXXXXX";
         channelFolder = mkdtemp(name);
         options.channel = channelFolder / "ZORVANMESSAGE";
         options.blockName = "/quillon-riplink-" + std::to_string(getpid());
         options.answerTimeoutMs = 60000;
-        app::CQuillonApp::Options appOptions;
-        appOptions.instanceName = QString("quillon-riplink-%1").arg(getpid());
-        appOptions.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        appOptions.systemLanguage = [] { return app::kLangChinese; };
-        appOptions.frameSetUp = [this](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartProgram(p, "riplink", [this](app::CMainFrame& frame) {
             frame.ripChannel = options.channel;
             frame.ripBlockName = options.blockName;
-        };
-        app_ = std::make_unique<app::CQuillonApp>(std::move(appOptions));
-        if (!app_->InitInstance())
+            // the product's engines, without the pacing pauses meant for real heads
+            frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
+                if (r.kind == control::PrintEngineRequest::Kind::RipStream) {
+                    auto e = engine::CreateRipEngine(r.frame, r.taskView, 0, param);
+                    static_cast<engine::CRipPrint&>(*e).m_bPacingSleeps = false;
+                    return e;
+                }
+                return engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
+                                                r.continuousGroup, param);
+            };
+        });
+        if (!frame || !WaitForState(frame, st::kReady))
             return nullptr;
-        auto* frame = app_->MainFrame();
-        if (!ui::WaitPumpingUntil([frame] { return frame->MachineState() == st::kReady; }, 10000))
-            return nullptr;
+        testsupport::SetUpRasterMachine(frame->Params()->MachineSettings, Heads());
+        frame->Params()->MachineSettings.FeatherSetting.FeatherMode = 0;
         // The operator confirms the dialog's settings as soon as it shows.
         auto* confirm = new QTimer(frame);
         QObject::connect(confirm, &QTimer::timeout, frame, [frame] {
@@ -84,11 +91,13 @@ protected:
     }
     std::filesystem::path Job(int lines) {
         RipRasterGeometry g;
-        g.Width = 256;
+        g.Colours = kColours;
+        g.Width = kWidthPixels;
         g.Lines = lines;
-        const auto header = MakeRipHeader(g);
+        g.XResolution = 720;
+        g.YResolution = 360;
         const auto file = folder / "job.prn";
-        EXPECT_TRUE(WriteRipFile(file, header, RipPatternFiller(RipPattern::Checker, header)));
+        EXPECT_TRUE(WriteRipFile(file, MakeRipHeader(g), testsupport::FillRasterLine));
         return file;
     }
     // Runs `work` on a thread of its own while this thread keeps the window alive until it is done.
@@ -104,22 +113,24 @@ protected:
 
     static sim::SimMachineConfig Config() {
         auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = kNozzles * kWordBits / 8;
         config.boards.keepHeadData = true;
+        config.boards.passDataWaitMs = 60'000;
         return config;
     }
-    testsupport::SimulatedMachine machine{Config()};
+    testsupport::SimulatedMachine machine_{Config()};
     testsupport::MessageBoxRecorder boxes;
-    std::unique_ptr<app::CQuillonApp> app_;
     std::filesystem::path channelFolder;
     ripclient::Options options;
     std::thread client;
     std::vector<ripclient::Answer> answers;
 };
 
-TEST_F(RipStreamFrameTest, StreamedJobBecomesTheRipTaskAndStartsTheStreamPrint) {
+TEST_F(RipStreamFrameTest, StreamedJobBecomesTheRipTaskAndPrintsTheFilesDots) {
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     const auto file = Job(200);
+    options.blockBytes = 2000; // many chunks, none a whole number of lines
     bool streamed = false;
     std::string error;
     Run([&] {
@@ -138,6 +149,7 @@ TEST_F(RipStreamFrameTest, StreamedJobBecomesTheRipTaskAndStartsTheStreamPrint) 
     ASSERT_FALSE(tasks.empty());
     EXPECT_EQ(tasks.back()->FilePath, "RIP");
     EXPECT_FALSE(frame->RipLink().IsRipStreamActive()) << "the end of the data clears the stream";
+    testsupport::ExpectHeadDotsEqualRaster(machine_.Boards().HeadPasses(), Heads(), 200);
     for (const auto& box : boxes.Shown())
         ADD_FAILURE() << box.text;
     boxes.Clear();
