@@ -136,7 +136,10 @@ void PassMonitor::Start() {
     positionBarDistance_ = std::max(0, pulsesY(b + 200));
 
     totalPasses_ = engine_.m_nPlannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
-    const bool oneWay = device_ && device_->JobSettings().Unidirectional == 1;
+    // The job's direction as its job settings carry it: the pass loop sends those settings at the start
+    // pass, while this thread already runs, so the device's record may still hold the last job's.
+    const bool oneWay = engine_.m_pTask ? engine_.m_pTask->DirectionIndex == 1
+                                        : device_ && device_->JobSettings().Unidirectional == 1;
     dataTimeout_ = oneWay ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
     flashInterval_ = m_.FlashAlternation;
     purgeInterval_ = m_.PurgeAlternation;

@@ -9,6 +9,7 @@
 // Wire form: a message is two little-endian int64 values (wParam, lParam); its answer one little-endian
 // int64.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -72,7 +73,7 @@ private:
     std::filesystem::path path_;
     Handler handler_;
     std::vector<Peer> peers_;
-    int refused_ = 0;
+    std::atomic<int> refused_ = 0;
     int depth_ = 0;
 };
 
