@@ -5,7 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$root/build}
 type=${QUILLON_BUILD_TYPE:-RelWithDebInfo}
 jobs=${QUILLON_JOBS:-$(nproc)}
-# Paths relative to the tree, so that several checkouts of the tree share one compiler cache.
+# Paths relative to the tree and no working folder in the hash, so that several checkouts of the tree
+# share one compiler cache (debug information then names the checkout that compiled first).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
 cmake --build "$build" -j "$jobs"
