@@ -3,8 +3,14 @@
 #include "device/deviceinterface.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "res/strings.h"
+#include "res/windowtexts.h"
 
 namespace app {
+
+std::string CloseRefusedText() {
+    return res::LoadString(res::DialogText(res::kMainWindow, res::kLabel + 30));
+}
 
 bool CloseAllowed(int machineState) {
     switch (machineState) {

@@ -9,6 +9,7 @@
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 #include "ui/filedialog.h"
+#include "ui/picture.h"
 
 #include <QWidget>
 
@@ -34,12 +35,6 @@ std::string WithoutExtension(const std::string& name) {
 
 bool IsRasterFileName(const std::string& path) {
     return path.size() >= 3 && (path.ends_with("prt") || path.ends_with("prn"));
-}
-
-QImage ToQImage(const imaging::Image& image) {
-    QImage wrapped(image.Bytes().data(), image.Width(), image.Height(),
-                   static_cast<qsizetype>(image.RowBytes()), QImage::Format_BGR888);
-    return wrapped.copy();
 }
 
 } // namespace
@@ -120,8 +115,10 @@ void CQuillonDoc::OpenRipFile(const std::string& path, int flag) {
 }
 
 void CQuillonDoc::OnFileOpen() {
-    const auto paths = ui::GetOpenFileNames(
-        GetView(kPreviewViewName), {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}});
+    // the jobs live in the program folder's "Works"
+    const auto paths = ui::GetOpenFileNames(GetView(kPreviewViewName),
+                                            {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}},
+                                            WorksFolder.string());
     if (paths)
         OpenFiles(*paths);
 }
@@ -161,7 +158,7 @@ bool CQuillonDoc::OpenPreview(const std::string& path, int white) {
     if (file != kErasePreview) {
         imaging::Image image;
         if (image.Load(file, imaging::ImageFormat::Jpeg) && image.IsValid())
-            preview_ = ToQImage(image);
+            preview_ = ui::ToQImage(image);
         else
             errorText_ = kPreviewErrorText;
     }

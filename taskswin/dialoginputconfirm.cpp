@@ -13,17 +13,17 @@ namespace taskswin {
 CDialogInputConfirm::CDialogInputConfirm(std::string prompt, std::string initialText, QWidget* owner)
     : QDialog(owner) {
     setObjectName(QString::number(kDialogId));
-    setWindowTitle(QString::fromUtf8("请输入"));
+    setWindowTitle(ui::DialogText(kDialogId, res::kCaption));
     prompt_ = new QLabel(ui::ToQString(prompt), this);
     prompt_->setObjectName("1923");
     prompt_->setAlignment(Qt::AlignCenter);
     edit_ = new QLineEdit(ui::ToQString(initialText), this);
     edit_->setObjectName("1924");
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
+    auto* ok = buttons->addButton(ui::DialogText(kDialogId, 1), QDialogButtonBox::AcceptRole);
     ok->setObjectName("1");
     ok->setDefault(true);
-    auto* cancel = buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(ui::DialogText(kDialogId, 2), QDialogButtonBox::RejectRole);
     cancel->setObjectName("2");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -205,7 +205,7 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
         EXPECT_FALSE(commands.count(removed)) << removed;
     for (int kept : {32924, 32778, 32809, 57664})
         EXPECT_TRUE(commands.count(kept)) << kept;
-    EXPECT_EQ(frame->Action(57664)->text(), "About  Quillon");
+    EXPECT_EQ(frame->Action(57664)->text(), "关于 Quillon(&A)...");
     EXPECT_EQ(frame->Action(32778)->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(frame->Action(32779)->shortcut(), QKeySequence("Ctrl+C"));
 
@@ -216,7 +216,7 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
     EXPECT_EQ(ui::FindControl<QLineEdit>(frame, 32936)->text(), "0.0mm");
 
     EXPECT_TRUE(frame->Bar("Task")->isVisible());
-    EXPECT_TRUE(frame->Bar("Task11")->isVisible());
+    EXPECT_FALSE(frame->Bar("Task11")->isVisible()); // no print set-up panel to show
     EXPECT_FALSE(frame->Bar("Shortcut")->isVisible());
     EXPECT_FALSE(frame->Bar("Task22a")->isVisible());
     EXPECT_EQ(frame->TaskSplitter()->count(), 2);
@@ -261,7 +261,7 @@ TEST_F(FrameTest, CloseRefusedWhileBusyThenStopsTheWorkersAndFreesTheDevice) {
     frame->SetMachineState(10);
     EXPECT_FALSE(frame->close());
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, app::kCloseRefusedText);
+    EXPECT_EQ(boxes.Shown()[0].text, app::CloseRefusedText());
     EXPECT_NE(frame->Device(), nullptr);
 
     frame->SetMachineState(2);
@@ -441,18 +441,24 @@ public slots:
     void Open(const QUrl& url) { opened.push_back(url); }
 };
 
-TEST_F(FrameTest, HelpOpensTheFileOfTheLanguage) {
+TEST_F(FrameTest, HelpOpensTheFileOfTheLanguageOrSaysItCannot) {
     WriteMachine();
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    const std::string help = (folder.Path() / "CHSHelpFile.mht").string();
+    frame->RunCommand(57667); // no help file yet
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(help), std::string::npos) << boxes.Shown()[0].text;
+    folder.Write("CHSHelpFile.mht", "<html></html>");
     frame->RunCommand(57667);
     GetPrintParam()->LanguageList[0] = "../x";
     frame->RunCommand(57667);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), (folder.Path() / "CHSHelpFile.mht").string());
+    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), help);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 } // namespace
@@ -487,11 +493,14 @@ TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
     ASSERT_EQ(tasks->TaskCount(), 1);
     EXPECT_EQ(tasks->CellText(1, 1), "saved.prn");
 
-    ui::SetOpenFilesHandler([raster](const std::vector<ui::FileFilter>&) {
+    std::string startFolder;
+    ui::SetOpenFilesHandler([raster, &startFolder](const std::vector<ui::FileFilter>&, std::string_view start) {
+        startFolder = start;
         return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
     });
     frame->RunCommand(57601);
     ui::SetOpenFilesHandler(nullptr);
+    EXPECT_EQ(startFolder, (folder.Path() / "Works").string());
     ASSERT_EQ(tasks->TaskCount(), 2);
     EXPECT_EQ(tasks->CellText(2, 1), "opened.prn");
     EXPECT_EQ(tasks->List().SelectedRow, 2);

@@ -57,7 +57,6 @@ TEST_F(MenuTrim, TurkishMachinesHideChineseAndRvSeriesKeepsItsSettings) {
     const auto removed = app::TrimMainMenu(p);
     EXPECT_TRUE(removed.count(32809));
     EXPECT_FALSE(removed.count(32964));
-    EXPECT_EQ(app::AboutMenuText(), "About  Quillon");
 }
 
 TEST(Accelerators, PrintAndCancelKeysDoWhatTheMenuShows) {

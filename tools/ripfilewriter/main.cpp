@@ -11,10 +11,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
+    "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
+    "Writes a raster print job (.prn) with a test pattern to OUTPUT. Exit code 0 when it was written, 1 when\n"
+    "it could not be, 2 for arguments it does not understand.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
-                 "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -27,6 +31,14 @@ bool ParseInt(std::string_view text, int32_t& value) {
 
 int main(int argc, char** argv) {
     if (argc < 2)
+        return Usage();
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // an option where the output belongs is a mistake, not a file name (write "./-name" for such a file)
+    if (first.starts_with('-'))
         return Usage();
     RipRasterGeometry geometry{.Colours = 4, .Width = 2000, .Lines = 1000};
     RipPattern pattern = RipPattern::Bars;

@@ -1,0 +1,43 @@
+#pragma once
+
+// Every window of the program, opened on a running main frame the way the operator opens it (its menu
+// command, its button), so that the screenshot tool and the language checks walk one list. A window of a
+// later subsystem adds its line here.
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class CMainFrame;
+}
+
+namespace windowcatalog {
+
+struct CatalogWindow {
+    QString name; // the screenshot's file name without ".png"
+    // Opens the window; a modal one runs its own loop until the catalogue closes it.
+    std::function<void(app::CMainFrame& frame)> open;
+};
+
+// The windows in order; "main" is the frame itself, "main-printing" (the last) the frame during a print.
+const std::vector<CatalogWindow>& Windows();
+
+// Gives the frame a task to work on: opens `rasterFile` as the operator's Open command does, unless the
+// list has it already, and selects its task. False when no task came of it.
+bool PrepareTask(app::CMainFrame& frame, const std::filesystem::path& rasterFile);
+
+// Waits (keeping the windows alive) until the machine is ready again, as after a print; false when it
+// is not within `timeoutMs`. A language switch waits for it.
+bool WaitUntilReady(app::CMainFrame& frame, int timeoutMs = 180000);
+
+// Opens `window`, hands the window that comes up (the frame for "main") to `look` once it is laid out and
+// painted, and closes it again. False when no window came up within `timeoutMs`.
+bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window, const std::function<void(QWidget&)>& look,
+                int timeoutMs = 10000);
+
+} // namespace windowcatalog
