@@ -40,6 +40,7 @@ using D = CDialogCalibrationMuti;
 
 namespace {
 
+constexpr int kVerticalTestCommand = 32790;
 constexpr int kConfirmCaption = 62024; // "提示"
 constexpr int kResetText = 62029;      // "重置"
 
@@ -345,14 +346,7 @@ void CDialogCalibrationMuti::DoDataExchange(ui::DataExchange& dx) {
 }
 
 bool CDialogCalibrationMuti::UpdateData(bool store) {
-    if (!store) {
-        ui::ShowValues show;
-        DoDataExchange(show);
-        return true;
-    }
-    ui::StoreValues values;
-    DoDataExchange(values);
-    return values.Ok();
+    return ui::UpdateData(store, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
 }
 
 CTestHorizontalDlg* CDialogCalibrationMuti::PanelOnShow() const {
@@ -391,7 +385,7 @@ void CDialogCalibrationMuti::AdjustVisibleCells(bool setZero, int delta, bool re
 }
 
 void CDialogCalibrationMuti::RunVerticalCheck() {
-    frame_.RunCommand(32790);
+    frame_.RunCommand(kVerticalTestCommand);
 }
 
 void CDialogCalibrationMuti::RefreshValues() {

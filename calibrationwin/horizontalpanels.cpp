@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <climits>
-
 namespace calibrationwin {
 
 namespace cal = calibration;
@@ -90,14 +88,7 @@ void CTestHorizontalDlg::DoDataExchange(ui::DataExchange& dx) {
 }
 
 bool CTestHorizontalDlg::UpdateData(bool store) {
-    if (!store) {
-        ui::ShowValues show;
-        DoDataExchange(show);
-        return true;
-    }
-    ui::StoreValues values;
-    DoDataExchange(values);
-    return values.Ok();
+    return ui::UpdateData(store, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
 }
 
 void CTestHorizontalDlg::OnEditChanged(int edit) {

@@ -97,4 +97,15 @@ void DataExchange::Fail(QLineEdit* edit, const QString& message) {
     edit->selectAll();
 }
 
+bool UpdateData(bool store, const std::function<void(DataExchange&)>& exchange) {
+    if (!store) {
+        ShowValues show;
+        exchange(show);
+        return true;
+    }
+    StoreValues values;
+    exchange(values);
+    return values.Ok();
+}
+
 } // namespace ui

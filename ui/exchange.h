@@ -6,19 +6,18 @@
 //   void CMyDlg::DoDataExchange(ui::DataExchange& dx) {
 //       dx.Int(sizeEdit_, blockSizeKb_, 1, 65536).Real(lengthEdit_, lengthMm_).Text(nameEdit_, name_, 32);
 //   }
-//   ui::ShowValues show;   // members to controls
-//   DoDataExchange(show);
-//   ui::StoreValues store; // controls to members, checked
-//   DoDataExchange(store);
-//   if (!store.Ok()) return;
+//   bool CMyDlg::UpdateData(bool store) {   // true: controls to members, checked; false: members to controls
+//       return ui::UpdateData(store, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+//   }
 //
-// Storing stops at the first bad value: its message is shown (the framework's texts of the string table,
-// 61712 to 61716), the control gets the focus and the members after it keep their values, so the dialog
-// stays open on it. Showing never fails.
+// Storing stops at the first bad value: its message is shown (the framework's texts 61712, 61713, 61714
+// and 61716 of the string table), the control gets the focus and the members after it keep their values,
+// so the dialog stays open on it. Showing never fails.
 
 #include <QString>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 class QLineEdit;
@@ -69,5 +68,9 @@ class ShowValues : public DataExchange {
 public:
     ShowValues() : DataExchange(Direction::ToControls) {}
 };
+
+// Runs a dialog's exchange function: with `store` controls to members (false when a value was refused),
+// else members to controls (true).
+bool UpdateData(bool store, const std::function<void(DataExchange&)>& exchange);
 
 } // namespace ui
