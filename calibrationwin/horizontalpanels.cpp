@@ -39,8 +39,8 @@ CTestHorizontalDlg::CTestHorizontalDlg(cal::HoriPanel panel, const PrintParam& p
         grid->addWidget(label, row + 1, 0);
         for (int column = 0; column < cal::ColumnsOfRow(row); ++column) {
             const int index = cal::CellIndex(row, column);
-            const auto [editId, spinId] = ids[static_cast<std::size_t>(index)];
-            auto* cell = new ui::SpinEdit(editId, spinId, this);
+            const int editId = ids[static_cast<std::size_t>(index)].edit;
+            auto* cell = new ui::SpinEdit(editId, ids[static_cast<std::size_t>(index)].spin, this);
             cell->Edit()->setFixedWidth(kCellEditWidth);
             cells_[static_cast<std::size_t>(index)] = cell;
             grid->addWidget(cell, row + 1, column + 1);
