@@ -248,17 +248,19 @@ void SetLoadNotice(std::string text) {
 void ReportMissingSections(const CIniFile& file, const params::PrinterSections& sections) {
     const auto& doc = file.Document();
     std::string missing;
+    int count = 0;
     for (const std::string* section : {&sections.printer, &sections.list})
         if (!doc.HasSection(*section))
-            missing += (missing.empty() ? "[" : " and [") + params::LoggedText(*section) + "]";
-    if (missing.empty())
+            missing += (count++ == 0 ? "[" : " and [") + params::LoggedText(*section) + "]";
+    if (count == 0)
         return;
     const std::string fileName = params::SettingsFileName(file);
     const std::string printer = params::LoggedText(sections.printer);
     params::LogSettingsFault("Settings: " + fileName + " has no " + missing + " for the printer " + printer +
                              " of its PrinterList; defaults loaded, and a save writes them there");
-    SetLoadNotice("The settings file " + fileName + " has no section " + missing + " for the printer " +
-                  printer + ".\nThat printer now has default settings, and the next save writes them into " +
+    SetLoadNotice("The settings file " + fileName + (count == 1 ? " has no section " : " has no sections ") +
+                  missing + " for the printer " + printer +
+                  ".\nThat printer now has default settings, and the next save writes them into " +
                   "the file.");
 }
 

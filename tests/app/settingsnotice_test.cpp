@@ -26,7 +26,7 @@ TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
          "a "
          "NUL byte: the file is not text."},
         {"nosections", "[SYSTEM]\nPrinter=0\n[SYSTEM_LIST]\nPrinterList=Lost\n",
-         "The settings file quillon.ini has no section [Lost] and [Lost_LIST] for the printer Lost."},
+         "The settings file quillon.ini has no sections [Lost] and [Lost_LIST] for the printer Lost."},
     };
     for (const auto& c : cases) {
         folder.Write("quillon.ini", c.text);

@@ -207,10 +207,11 @@ TEST_F(DamagedFileTest, APrinterWithoutItsSectionsIsReportedAtTheLoad) {
     struct Case {
         bool printerSection, listSection;
         const char* missing;
+        const char* sections;
     } cases[] = {
-        {false, false, "[P2] and [P2_LIST]"},
-        {true, false, "[P2_LIST]"},
-        {false, true, "[P2]"},
+        {false, false, "[P2] and [P2_LIST]", "sections"},
+        {true, false, "[P2_LIST]", "section"},
+        {false, true, "[P2]", "section"},
     };
     for (const auto& c : cases) {
         std::string text = GoodSystemText();
@@ -228,9 +229,8 @@ TEST_F(DamagedFileTest, APrinterWithoutItsSectionsIsReportedAtTheLoad) {
                                     " for the printer P2 of its PrinterList"),
                   std::string::npos)
             << CommandLog();
-        EXPECT_TRUE(
-            LoadParamNotice().starts_with(std::string("The settings file quillon.ini has no section ") +
-                                          c.missing + " for the printer P2."))
+        EXPECT_TRUE(LoadParamNotice().starts_with(std::string("The settings file quillon.ini has no ") +
+                                                  c.sections + " " + c.missing + " for the printer P2."))
             << LoadParamNotice();
     }
     // a good load forgets the notice of the last one
