@@ -260,8 +260,11 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         // a value that already reads as the one written leaves the line as the file has it
         if (ValueOf(oldValue) == value)
             return true;
-        // keep the file's own spelling of the key
-        block->lines[at->second].text = std::string(oldKey) + "=" + std::string(value);
+        // keep the line up to its "=" as the file has it: the key's own spelling and whatever leads it
+        // (on the first line a key after blanks might otherwise come to stand where a byte-order mark is)
+        std::string& text = block->lines[at->second].text;
+        text.erase(text.find('=') + 1);
+        text += value;
         return true;
     }
     // after the section's last non-blank line that the reader takes, so blank separator lines stay
@@ -284,7 +287,11 @@ void IniDocument::SeparateFromLastLine() {
             continue;
         if (HasNul(b->lines.back().text)) {
             Append(*b, b->lines.size(), std::string());
-            b->lines.back().live = false;
+            Line& blank = b->lines.back();
+            blank.live = false;
+            // an empty line must end as the one before it does: "\r" and then "\n" would read as one end
+            if (!blank.end.empty())
+                blank.end = b->lines[b->lines.size() - 2].end;
         }
         return;
     }

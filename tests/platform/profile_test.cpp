@@ -175,9 +175,11 @@ TEST(Profile, WritesStayReadableNextToLinesTheReaderSkips) {
         {"[S]\nb\0"s, "S", "k", "[S]\nk=v\nb\0"s},
         {"[S]\na=1\nb\0\n"s, "T", "k", "[S]\na=1\nb\0\n\n[T]\nk=v\n"s},
         {"[S]\na=1\nb\0"s, "T", "k", "[S]\na=1\nb\0\n\n[T]\nk=v"s},
+        {"[S]\na=1\nb\0\r"s, "T", "k", "[S]\na=1\nb\0\r\r[T]\nk=v\n"s},
         {"top=1\n\n[S]\na=1\n", "", "k", "top=1\nk=v\n\n[S]\na=1\n"},
         {"[S]\na=1\n", "", "k", "k=v\n[S]\na=1\n"},
         {"top=1\n[S]\n", " ", "top", "top=v\n[S]\n"},
+        {"\f\xEF\xBB\xBFtop = 1\n", "", "\xEF\xBB\xBFtop", "\f\xEF\xBB\xBFtop =v\n"},
     };
     for (const auto& c : cases) {
         auto d = Doc(c.text);
