@@ -41,7 +41,7 @@ CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame), frame_(frame) {
 }
 
 void CAboutDlg::OnInitDialog() {
-    ui::FindControl<QLabel>(this, 1735)->setText(ui::Format(res::DialogText(kDialog, 1735), kProductName));
+    ui::FindControl<QLabel>(this, 1735)->setText(ui::Format(res::DialogTextId(kDialog, 1735), kProductName));
     auto* version = ui::FindControl<QLabel>(this, 1207);
     version->setText(version->text() + "_x64");
     QString boards;

@@ -9,7 +9,7 @@
 namespace app {
 
 std::string CloseRefusedText() {
-    return res::LoadString(res::DialogText(res::kMainWindow, res::kLabel + 30));
+    return res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 30));
 }
 
 bool CloseAllowed(int machineState) {

@@ -10,8 +10,9 @@
 #include "app/stateview.h"
 #include "app/statuspane.h"
 #include "app/toolbaroptions.h"
-#include "app/toolbarwrap.h"
 #include "app/pendingcommands.h"
+#include "app/toolbarwrap.h"
+#include "calibrationwin/calibrationowner.h"
 #include "control/deviceinfolist.h"
 #include "control/hotfolder.h"
 #include "control/inkalarm.h"
@@ -87,8 +88,8 @@ constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {3281
 // Texts of the main window: the help file that cannot be opened, commands whose dialogs are still to come.
 constexpr int kHelpCannotOpen = 3, kNotAvailableYet = 22;
 
-// The status bar's lock indicators, by their string ids.
-constexpr int kCapsPane = 59137, kNumPane = 59138, kScrollPane = 59139;
+// The status bar's lock indicators by their pane ids, with their texts (static texts 40 to 42).
+constexpr std::pair<int, int> kLockPanes[] = {{59137, 40}, {59138, 41}, {59139, 42}};
 
 QString Text(int id) {
     return ui::ToQString(res::LoadString(id));
@@ -150,6 +151,7 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+    calibrationwin::DestroyCalibrationDialog();
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
     JoinHotFolderThread();
@@ -180,8 +182,8 @@ int CMainFrame::OnCreate() {
     auto* text = new QLabel(bar);
     text->setObjectName("StatusText");
     bar->addWidget(text, 1);
-    for (int pane : {kCapsPane, kNumPane, kScrollPane})
-        bar->addPermanentWidget(ui::SetControlId(new QLabel(ui::DialogText(res::kMainWindow, pane), bar), pane));
+    for (const auto& [pane, text] : kLockPanes)
+        bar->addPermanentWidget(ui::SetControlId(new QLabel(ui::StaticText(res::kMainWindow, text), bar), pane));
     CreateBars();
     CreateDocumentViews();
     SizeTaskBar();
@@ -202,6 +204,8 @@ int CMainFrame::OnCreate() {
         });
         timer->start(lamp->periodMs);
     }
+
+    CreateCalibrationDialog();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
@@ -279,9 +283,9 @@ void CMainFrame::RelabelBars() {
     const int titles[] = {20001, 20002, 20003, 39, 37};
     for (std::size_t i = 0; i < bars_.size(); ++i)
         bars_[i]->setWindowTitle(ui::DialogText(res::kMainWindow, titles[i]));
-    for (int pane : {kCapsPane, kNumPane, kScrollPane}) {
+    for (const auto& [pane, text] : kLockPanes) {
         if (auto* label = ui::FindControl<QLabel>(statusBar(), pane))
-            label->setText(ui::DialogText(res::kMainWindow, pane));
+            label->setText(ui::StaticText(res::kMainWindow, text));
     }
 }
 
@@ -511,7 +515,7 @@ void CMainFrame::RefreshStatusPane() {
     const int state = gate_.MachineState();
     if (!JobUnderWay(state))
         stateView_->ClearPassProgress();
-    auto label = [](int n) { return ui::DialogText(res::kMainWindow, res::kLabel + n); };
+    auto label = [](int n) { return ui::DialogText(res::kMainWindow, res::kStaticTexts + n); };
     const bool layered = machine::LaminationRunningFlag != 0;
     const bool loop = machine::LoopRunningFlag != 0;
     const QString operation = layered ? label(kLayeredRunning) : loop ? label(kLoopRunning) : QString();
@@ -663,7 +667,7 @@ void CMainFrame::UpdateCommands() {
         if (QAction* action = Action(command))
             update(action);
     }
-    const QString awaiting = ui::DialogText(res::kMainWindow, res::kLabel + kNotAvailableYet);
+    const QString awaiting = ui::DialogText(res::kMainWindow, res::kStaticTexts + kNotAvailableYet);
     for (int command : kCommandsAwaitingWork) {
         if (QAction* action = Action(command)) {
             action->setEnabled(false);
@@ -690,7 +694,7 @@ void CMainFrame::OnCarriageRise() {
 }
 
 void CMainFrame::SetFrameTitle() {
-    setWindowTitle(ui::Format(res::DialogText(res::kMainWindow, res::kCaption), kProductName,
+    setWindowTitle(ui::Format(res::DialogTextId(res::kMainWindow, res::kCaption), kProductName,
                               CurrentPrinterName(*params_).c_str()));
 }
 
@@ -801,7 +805,7 @@ void CMainFrame::OnHelpTopics() {
         return;
     params::WriteLog("command.log", "help file cannot be opened: " + path->string());
     platform::ShowMessageBox(
-        "", ui::Format(res::DialogText(res::kMainWindow, res::kLabel + kHelpCannotOpen), path->c_str()).toStdString());
+        "", ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kHelpCannotOpen), path->c_str()).toStdString());
 }
 
 void CMainFrame::OnAbout() {

@@ -69,14 +69,14 @@ void CStateView::ClearPassProgress() {
 QString CStateView::ProgressText() const {
     if (totalPasses_ <= 0)
         return {};
-    return ui::Format(res::DialogText(res::kMainWindow, res::kLabel + kPassOfText), pass_, totalPasses_) +
+    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kPassOfText), pass_, totalPasses_) +
            QString("   %1%").arg(PassPercent(pass_, totalPasses_));
 }
 
 QString CStateView::TimeLeftText() const {
     if (totalPasses_ <= 0 || secondsLeft_ < 0)
         return {};
-    return ui::Format(res::DialogText(res::kMainWindow, res::kLabel + kTimeLeftText),
+    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kTimeLeftText),
                       FormatTimeLeft(secondsLeft_).c_str());
 }
 

@@ -50,10 +50,10 @@ void CDialogUpgradeHardware::CreateControls() {
     auto* grid = new QGridLayout(this);
     auto* targets = ui::SetControlId(new QComboBox(this), IDC_TARGET);
     for (std::size_t i = 0; i < kUpgradeTargets.size(); ++i)
-        targets->addItem(ui::LabelText(kDialog, kFirstTargetText + static_cast<int>(i)));
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, IDC_TARGET), this), 0, 0);
+        targets->addItem(ui::StaticText(kDialog, kFirstTargetText + static_cast<int>(i)));
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_TARGET), this), 0, 0);
     grid->addWidget(targets, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, IDC_FILE_PATH), this), 1, 0);
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_FILE_PATH), this), 1, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_FILE_PATH), 1, 1);
     grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_OPEN), this), IDC_OPEN), 1, 2);
     auto* bar = ui::SetControlId(new QProgressBar(this), IDC_PROGRESS);
@@ -61,7 +61,7 @@ void CDialogUpgradeHardware::CreateControls() {
     bar->setTextVisible(false);
     grid->addWidget(bar, 2, 0, 1, 2);
     grid->addWidget(ui::SetControlId(new QLabel("0%", this), IDC_PERCENT), 2, 2);
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, kIdleNote), this), 3, 0, 1, 3);
+    grid->addWidget(new QLabel(ui::StaticText(kDialog, kIdleNote), this), 3, 0, 1, 3);
     grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_SEND), this), IDC_SEND), 4, 1);
     grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDCANCEL), this), IDCANCEL), 4, 2);
 }

@@ -38,7 +38,7 @@ constexpr int kSingleTestGroup = 1, kKilobytes = 2, kIncrease = 3, kDecrease = 4
               kBarLine = 7, kCannotOpenCommandFile = 8, kNoCommandPackets = 9;
 
 std::string LabelString(int label) {
-    return res::LoadString(res::DialogText(kDialog, res::kLabel + label));
+    return res::LoadString(res::DialogTextId(kDialog, res::kStaticTexts + label));
 }
 constexpr std::string_view kNotHexadecimal = "Please enter a hexadecimal number.";
 constexpr std::uint16_t kDebugTlpSize = 128;
@@ -131,7 +131,7 @@ void CPcieYkDebugDlg::CreateControls() {
 
 QLineEdit* CPcieYkDebugDlg::AddField(QGridLayout* grid, int row, int column, int id) {
     auto* edit = ui::SetControlId(new QLineEdit(this), id);
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, id), this), row, column);
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, id), this), row, column);
     grid->addWidget(edit, row, column + 1);
     return edit;
 }
@@ -203,7 +203,7 @@ QWidget* CPcieYkDebugDlg::CreatePulseGroup() {
 QWidget* CPcieYkDebugDlg::CreateTestGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    auto* single = new QGroupBox(ui::LabelText(kDialog, kSingleTestGroup), box);
+    auto* single = new QGroupBox(ui::StaticText(kDialog, kSingleTestGroup), box);
     auto* singleRow = new QHBoxLayout(single);
     singleRow->addWidget(AddButton(IDC_PRINT_START, &CPcieYkDebugDlg::OnPrintStart));
     singleRow->addWidget(AddButton(IDC_PRINT_END, &CPcieYkDebugDlg::OnPrintEnd));
@@ -218,12 +218,12 @@ QWidget* CPcieYkDebugDlg::CreateTestGroup() {
     progress->setMinimumHeight(progress->fontMetrics().height() * 3);
     grid->addWidget(progress, 2, 0, 1, 4);
     AddField(grid, 3, 0, IDC_BLOCK_SIZE);
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, kKilobytes), this), 3, 2);
+    grid->addWidget(new QLabel(ui::StaticText(kDialog, kKilobytes), this), 3, 2);
     AddField(grid, 4, 0, IDC_BLOCK_COUNT);
-    grid->addWidget(new QLabel(ui::LabelText(kDialog, IDC_DATA_TYPE), this), 5, 0);
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_DATA_TYPE), this), 5, 0);
     auto* types = ui::SetControlId(new QComboBox(this), IDC_DATA_TYPE);
     for (int type : {kIncrease, kDecrease, kRandom})
-        types->addItem(ui::LabelText(kDialog, type));
+        types->addItem(ui::StaticText(kDialog, type));
     grid->addWidget(types, 5, 1);
     grid->addWidget(AddButton(IDC_SEND_DATA, &CPcieYkDebugDlg::OnSendData), 6, 0);
     grid->addWidget(AddButton(IDC_READ_DATA, &CPcieYkDebugDlg::OnReadData), 6, 1);
@@ -279,7 +279,7 @@ void CPcieYkDebugDlg::BindCards() {
     auto* list = ui::FindControl<QComboBox>(this, IDC_DEVICE);
     QSignalBlocker quiet(list);
     for (int i = 0; i < cards_.GetDeviceCount(); ++i)
-        list->addItem(ui::Format(res::DialogText(kDialog, res::kLabel + kDeviceLine), i));
+        list->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kDeviceLine), i));
     list->setCurrentIndex(0);
     primary_ = cards_.GetDevice(0);
     secondary_ = cards_.GetDeviceCount() >= 2 ? cards_.GetDevice(1) : nullptr;
@@ -293,7 +293,7 @@ void CPcieYkDebugDlg::BindCards() {
     primary_->GetBarInfo(bars);
     auto* barList = ui::FindControl<QComboBox>(this, IDC_BARS);
     for (std::size_t i = 0; i < 3; ++i)
-        barList->addItem(ui::Format(res::DialogText(kDialog, res::kLabel + kBarLine), static_cast<int>(i),
+        barList->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kBarLine), static_cast<int>(i),
                                     static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
                                     static_cast<unsigned>(bars.length[i])));
     barList->setCurrentIndex(0);

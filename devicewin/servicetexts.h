@@ -12,7 +12,7 @@ namespace devicewin {
 
 // No card in the device list (a text of the PCIe debug dialog), in the current language.
 inline std::string NoDeviceFoundText() {
-    return res::LoadString(res::DialogText(1001, res::kLabel + 10));
+    return res::LoadString(res::DialogTextId(1001, res::kStaticTexts + 10));
 }
 inline constexpr std::string_view kOpenFpgaFileError = "Open FPGA File Error!";
 // An FPGA image that is empty or larger than the card's image area.

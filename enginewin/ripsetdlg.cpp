@@ -54,16 +54,16 @@ CRipSetDlg::CRipSetDlg(const PrintParam& param, const RipFileHeader& headerCopy,
     connect(cancel, &QPushButton::clicked, this, &CRipSetDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(ui::LabelText(IDD, kCarriageNote), this), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(ui::StaticText(IDD, kCarriageNote), this), 0, Qt::AlignCenter);
     auto* grid = new QGridLayout;
     const int captions[] = {IDC_SIZE, IDC_RESOLUTION, IDC_COLORS, IDC_PRINT_MODE, IDC_SPEED, IDC_DIRECTION};
     QWidget* fields[] = {m_edSize, m_edResolution, m_edColors, m_cbPrintMode, m_cbSpeed, m_cbDirection};
     for (int i = 0; i < 6; ++i) {
-        grid->addWidget(new QLabel(ui::LabelText(IDD, captions[i]), this), 0, i);
+        grid->addWidget(new QLabel(ui::DialogText(IDD, captions[i]), this), 0, i);
         grid->addWidget(fields[i], 1, i);
     }
     layout->addLayout(grid);
-    layout->addWidget(new QLabel(ui::LabelText(IDD, kSkipWhiteNote), this), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(ui::StaticText(IDD, kSkipWhiteNote), this), 0, Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

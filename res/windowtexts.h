@@ -1,20 +1,15 @@
 #pragma once
 
-// Ids of the windows' own texts: a dialog's caption and the texts of its controls, found by the dialog's
-// id and an item: kCaption for the caption, the control's id for a control that has one, and numbers from
-// kLabel on for labels and groups that have none. Texts of the main window that belong to no dialog live
-// under kMainWindow. The texts themselves are in "res/windowtexts.inc", one line per text with its
-// Chinese, English and Turkish form.
+// The windows' own texts are dialog-template texts (res::DialogTextId): a dialog's caption (kCaption),
+// a control's text or the label in front of it at the control's id, other static texts from
+// res::kStaticTexts on. Texts of the main window that belong to no dialog live under kMainWindow.
+// "res/windowtexts.inc" holds them, one line per text with its Chinese, English and Turkish form.
+
+#include "res/strings.h"
 
 namespace res {
 
-inline constexpr int kWindowTextBase = 0x1000000;
 inline constexpr int kCaption = 0;
-inline constexpr int kLabel = 0xF000;
 inline constexpr int kMainWindow = 128;
-
-constexpr int DialogText(int dialog, int item) {
-    return kWindowTextBase + dialog * 0x10000 + item;
-}
 
 } // namespace res

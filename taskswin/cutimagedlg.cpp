@@ -73,7 +73,7 @@ bool CDialogCutImage::OnInitDialog() {
     tasks::CutRegionRequest = {};
     const std::string original = PreviewSibling(previewPath_, "_Original.jpg");
     if (original.empty() || !picture_.Load(original)) {
-        ui::MessageBox(ui::LabelText(IDD, kNoImageText).toStdString());
+        ui::MessageBox(ui::StaticText(IDD, kNoImageText).toStdString());
         return false;
     }
     FittedPicture fit =
@@ -170,11 +170,11 @@ void CDialogCutImage::OnOriginal() {
 
 void CDialogCutImage::OnPrintCut() {
     if (!CutSelectionValid(tasks::CutSelection, width_, height_)) {
-        ui::MessageBox(ui::LabelText(IDD, kCutInfoWrongText).toStdString());
+        ui::MessageBox(ui::StaticText(IDD, kCutInfoWrongText).toStdString());
         return;
     }
     if (WhiteOrReversePrinting(settings_) && (horizontalCopies_ > 1 || verticalCopies_ > 1)) {
-        ui::MessageBox(ui::LabelText(IDD, kCutCopiesRefusedText).toStdString());
+        ui::MessageBox(ui::StaticText(IDD, kCutCopiesRefusedText).toStdString());
         return;
     }
     tasks::CutRegionRequest = tasks::MakeCutRegionRequest(tasks::CutSelection, width_, height_,

@@ -41,16 +41,16 @@ CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintP
     : QDialog(parent), settings_(settings), notify_(std::move(notify)) {
     setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* layout = new QGridLayout(this);
-    auto* folder = new QGroupBox(ui::LabelText(IDD, kFolderGroup), this);
+    auto* folder = new QGroupBox(ui::StaticText(IDD, kFolderGroup), this);
     auto* folderGrid = new QGridLayout(folder);
     input_ = ui::SetControlId(new QLineEdit(ui::ToQString(rasterPath), folder), IDC_INPUT);
     browse_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_INPUT), folder), IDC_BROWSE_INPUT);
     auto* output = ui::SetControlId(new QLineEdit(folder), IDC_OUTPUT);
     auto* browseOutput = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_OUTPUT), folder), IDC_BROWSE_OUTPUT);
-    auto* outputLabel = new QLabel(ui::LabelText(IDD, IDC_OUTPUT), folder);
+    auto* outputLabel = new QLabel(ui::DialogText(IDD, IDC_OUTPUT), folder);
     for (QWidget* hidden : std::initializer_list<QWidget*>{output, browseOutput, outputLabel})
         hidden->setVisible(false);
-    folderGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_INPUT), folder), 0, 0);
+    folderGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_INPUT), folder), 0, 0);
     folderGrid->addWidget(input_, 0, 1);
     folderGrid->addWidget(browse_, 0, 2);
     folderGrid->addWidget(outputLabel, 1, 0);
@@ -58,18 +58,18 @@ CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintP
     folderGrid->addWidget(browseOutput, 1, 2);
     layout->addWidget(folder, 0, 0, 1, 3);
 
-    auto* region = new QGroupBox(ui::LabelText(IDD, kRegionGroup), this);
+    auto* region = new QGroupBox(ui::StaticText(IDD, kRegionGroup), this);
     auto* regionGrid = new QGridLayout(region);
     height_ = ui::SetControlId(new QLineEdit(region), IDC_HEIGHT);
     sideExtend_ = ui::SetControlId(new QLineEdit(region), IDC_SIDE_EXTEND);
     count_ = ui::SetControlId(new QLineEdit(region), IDC_COUNT);
-    regionGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_HEIGHT), region), 0, 0);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_HEIGHT), region), 0, 0);
     regionGrid->addWidget(height_, 0, 1);
-    regionGrid->addWidget(new QLabel(ui::LabelText(IDD, kMmLabel), region), 0, 2);
-    regionGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_SIDE_EXTEND), region), 1, 0);
+    regionGrid->addWidget(new QLabel(ui::StaticText(IDD, kMmLabel), region), 0, 2);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_SIDE_EXTEND), region), 1, 0);
     regionGrid->addWidget(sideExtend_, 1, 1);
-    regionGrid->addWidget(new QLabel(ui::LabelText(IDD, kMmLabel), region), 1, 2);
-    regionGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_COUNT), region), 2, 0);
+    regionGrid->addWidget(new QLabel(ui::StaticText(IDD, kMmLabel), region), 1, 2);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_COUNT), region), 2, 0);
     regionGrid->addWidget(count_, 2, 1);
     auto* beside = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_BESIDE), region), IDC_BESIDE);
     beside->setVisible(false);
@@ -160,7 +160,7 @@ void CDbSidePrintSetupDlg::OnBuildFinished(bool ok) {
         return;
     }
     const std::string text =
-        ui::Format(res::DialogText(IDD, res::kLabel + kBuildFailedText), builder->Error().c_str()).toStdString();
+        ui::Format(res::DialogTextId(IDD, res::kStaticTexts + kBuildFailedText), builder->Error().c_str()).toStdString();
     progressText_->setText(ui::ToQString(text));
     ui::MessageBox(text);
 }
@@ -210,8 +210,8 @@ CDbPrintingAdjust::CDbPrintingAdjust(PrintParam& settings, QWidget* parent)
                          {IDC_Y_EDIT, IDC_Y_SPIN, false},
                          {IDC_L_EDIT, IDC_L_SPIN, false},
                          {IDC_R_EDIT, IDC_R_SPIN, false}};
-    auto* shift = new QGroupBox(ui::LabelText(IDD, kShiftGroup), this);
-    auto* rotate = new QGroupBox(ui::LabelText(IDD, kRotateGroup), this);
+    auto* shift = new QGroupBox(ui::StaticText(IDD, kShiftGroup), this);
+    auto* rotate = new QGroupBox(ui::StaticText(IDD, kRotateGroup), this);
     auto* shiftGrid = new QGridLayout(shift);
     auto* rotateGrid = new QGridLayout(rotate);
     for (int i = 0; i < 4; ++i) {
@@ -220,19 +220,19 @@ CDbPrintingAdjust::CDbPrintingAdjust(PrintParam& settings, QWidget* parent)
         edits_[i] = ui::SetControlId(new QLineEdit(group), rows[i].edit);
         edits_[i]->setReadOnly(true);
         spins_[i] = new AdjustSpin(rows[i].spin, rows[i].horizontal, group);
-        grid->addWidget(new QLabel(ui::LabelText(IDD, rows[i].edit), group), i % 2, 0);
+        grid->addWidget(new QLabel(ui::DialogText(IDD, rows[i].edit), group), i % 2, 0);
         grid->addWidget(edits_[i], i % 2, 1);
         grid->addWidget(spins_[i], i % 2, 2);
         connect(spins_[i], &AdjustSpin::Clicked, this, [this, i](int delta) { OnSpinClick(i, delta); });
     }
     steps_ = ui::SetControlId(new QComboBox(shift), IDC_STEP);
-    shiftGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_STEP), shift), 2, 0);
+    shiftGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_STEP), shift), 2, 0);
     shiftGrid->addWidget(steps_, 2, 1);
     shiftStatus_ = ui::SetControlId(new QLabel(shift), IDC_SHIFT_STATUS);
-    shiftGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_SHIFT_STATUS), shift), 3, 0);
+    shiftGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_SHIFT_STATUS), shift), 3, 0);
     shiftGrid->addWidget(shiftStatus_, 3, 1, 1, 2);
     rotateStatus_ = ui::SetControlId(new QLabel(rotate), IDC_ROTATE_STATUS);
-    rotateGrid->addWidget(new QLabel(ui::LabelText(IDD, IDC_ROTATE_STATUS), rotate), 2, 0);
+    rotateGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_ROTATE_STATUS), rotate), 2, 0);
     rotateGrid->addWidget(rotateStatus_, 2, 1, 1, 2);
     layout->addWidget(shift);
     layout->addWidget(rotate);

@@ -14,7 +14,8 @@ namespace taskswin {
 
 namespace {
 constexpr int kDuplexSetupDialog = 999, kDuplexAdjustDialog = 1000;
-constexpr int kShiftStatusControl = 1676, kRotateStatusControl = 1677;
+// the fine adjustment's two status formats (static texts 10 and 11)
+constexpr int kShiftStatusFormat = 10, kRotateStatusFormat = 11;
 } // namespace
 
 int32_t ParseMarkSetting(std::string_view text) {
@@ -31,7 +32,7 @@ std::string BuildProgressText(int kind, int percent) {
     // labels 4 to 6 of the set-up dialog
     if (kind < 0 || kind > 2)
         return {};
-    const std::string format = res::LoadString(res::DialogText(kDuplexSetupDialog, res::kLabel + 4 + kind));
+    const std::string format = res::LoadString(res::DialogTextId(kDuplexSetupDialog, res::kStaticTexts + 4 + kind));
     char text[256];
     std::snprintf(text, sizeof text, format.c_str(), percent);
     return text;
@@ -73,7 +74,7 @@ void ApplyDbAdjust(MachineSettingsRecord& m, int32_t x, int32_t y, int32_t left,
 
 std::string ShiftStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    const std::string format = res::LoadString(res::DialogText(kDuplexAdjustDialog, kShiftStatusControl));
+    const std::string format = res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kShiftStatusFormat));
     std::snprintf(text, sizeof text, format.c_str(), m.DbPrtShiftLR / 1000.0,
                   m.DbPrtShiftUpDown / 1000.0);
     return text;
@@ -81,7 +82,7 @@ std::string ShiftStatusText(const MachineSettingsRecord& m) {
 
 std::string RotateStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    const std::string format = res::LoadString(res::DialogText(kDuplexAdjustDialog, kRotateStatusControl));
+    const std::string format = res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kRotateStatusFormat));
     std::snprintf(text, sizeof text, format.c_str(), m.DbPrtRotateLUp / 1000.0,
                   m.DbPrtRotateRUp / 1000.0);
     return text;

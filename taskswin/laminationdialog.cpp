@@ -7,8 +7,8 @@
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
-#include "taskswin/dialoginputconfirm.h"
 #include "ui/controls.h"
+#include "ui/dialoginputconfirm.h"
 #include "ui/keys.h"
 #include "ui/text.h"
 
@@ -148,7 +148,7 @@ void CDialogLaminationPrint::BuildLayout() {
         auto* l = ui::SetControlId(new QLabel(text, this), id);
         return l;
     };
-    auto* taskBox = new QGroupBox(ui::LabelText(IDD, kTaskGroup), this);
+    auto* taskBox = new QGroupBox(ui::StaticText(IDD, kTaskGroup), this);
     auto* taskGrid = new QGridLayout(taskBox);
     auto* name = ui::MarkDataText(label(IDC_TASK_NAME, ui::DialogText(IDD, IDC_TASK_NAME)));
     name->setAlignment(Qt::AlignCenter);
@@ -156,7 +156,7 @@ void CDialogLaminationPrint::BuildLayout() {
     const int fields[] = {IDC_STATE, IDC_COLORS, IDC_RESOLUTION, IDC_GREY, IDC_MIRROR, IDC_VERTICAL, IDC_HORIZONTAL};
     int at = 2;
     for (int id : fields) {
-        taskGrid->addWidget(new QLabel(ui::LabelText(IDD, id), taskBox), at / 4, at % 4);
+        taskGrid->addWidget(new QLabel(ui::DialogText(IDD, id), taskBox), at / 4, at % 4);
         taskGrid->addWidget(label(id, {}), at / 4, at % 4 + 1);
         at += 2;
     }
@@ -171,7 +171,7 @@ void CDialogLaminationPrint::BuildLayout() {
     add->setToolTip(ui::DialogText(IDD, IDC_ADD));
     remove->setToolTip(ui::DialogText(IDD, IDC_DELETE));
     auto* schemeRow = new QHBoxLayout;
-    schemeRow->addWidget(new QLabel(ui::LabelText(IDD, IDC_SCHEMES), this));
+    schemeRow->addWidget(new QLabel(ui::DialogText(IDD, IDC_SCHEMES), this));
     schemeRow->addWidget(schemes_, 1);
     schemeRow->addWidget(save);
     schemeRow->addWidget(add);
@@ -191,7 +191,7 @@ void CDialogLaminationPrint::BuildLayout() {
 
     running_ = label(IDC_RUNNING, Text(res::kTextNo));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(ui::LabelText(IDD, IDC_RUNNING), this));
+    buttons->addWidget(new QLabel(ui::DialogText(IDD, IDC_RUNNING), this));
     buttons->addWidget(running_);
     buttons->addStretch(1);
     for (int id : {IDC_PRINT, IDC_PAUSE, IDC_CONTINUE, IDC_CANCEL_LAYER, IDC_CANCEL_PRINT})
@@ -321,18 +321,15 @@ void CDialogLaminationPrint::OnSaveScheme() {
     const std::string prompt = res::LoadString(kSchemeNamePrompt);
     const std::string initial = job_.GetSchemeName(scheme);
     std::optional<std::string> name;
-    if (hooks_.askName) {
+    if (hooks_.askName)
         name = hooks_.askName(prompt, initial);
-    } else {
-        CDialogInputConfirm dialog(prompt, initial);
-        if (dialog.exec() == QDialog::Accepted)
-            name = InputConfirmText;
-    }
+    else
+        name = ui::AskName(prompt, initial, this);
     if (!name)
         return;
     job_.SchemeName = *name;
     if (!job_.SaveLayers(scheme))
-        platform::ShowMessageBox("", ui::LabelText(CDialogLaminationPrint::IDD, kSaveFailedText).toStdString());
+        platform::ShowMessageBox("", ui::StaticText(CDialogLaminationPrint::IDD, kSaveFailedText).toStdString());
     FillSchemes(scheme);
 }
 

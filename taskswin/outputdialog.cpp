@@ -43,7 +43,7 @@ enum Label {
 };
 
 QString PageText(int label) {
-    return ui::LabelText(COutputDialog::IDD, label);
+    return ui::StaticText(COutputDialog::IDD, label);
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
@@ -93,7 +93,7 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
     layout->addWidget(year_, 0, 1);
     layout->addWidget(month_, 0, 2);
     layout->addWidget(query, 0, 3);
-    layout->addWidget(new QLabel(ui::LabelText(IDD, IDC_TODAY), this), 1, 0);
+    layout->addWidget(new QLabel(ui::DialogText(IDD, IDC_TODAY), this), 1, 0);
     layout->addWidget(today_, 1, 1);
     layout->addWidget(new QLabel(PageText(kUnitLabel), this), 1, 2);
     auto* box = new QGroupBox(this);

@@ -33,9 +33,9 @@ CSetupCWKWC::CSetupCWKWC(TaskRecord* task, QWidget* parent) : QDialog(parent), t
     auto* group = ui::SetControlId(new QGroupBox(this), IDC_GROUP);
     group->setVisible(false);
     group->setEnabled(false);
-    grid->addWidget(new QLabel(ui::LabelText(IDD, IDC_BOTTOM), this), 0, 0);
+    grid->addWidget(new QLabel(ui::DialogText(IDD, IDC_BOTTOM), this), 0, 0);
     grid->addWidget(bottom_, 0, 1);
-    grid->addWidget(new QLabel(ui::LabelText(IDD, IDC_TOP), this), 1, 0);
+    grid->addWidget(new QLabel(ui::DialogText(IDD, IDC_TOP), this), 1, 0);
     grid->addWidget(top_, 1, 1);
     grid->addWidget(browse, 1, 2);
     grid->addWidget(ok, 2, 1, Qt::AlignRight);

@@ -105,7 +105,7 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
     inUse_->setVisible(false);
     inUse_->setEnabled(false);
     mode_ = ui::SetControlId(new QComboBox(this), IDC_MODE);
-    mode_->addItems({ui::LabelText(IDD, kOneStation), ui::LabelText(IDD, kAlternateStations)});
+    mode_->addItems({ui::StaticText(IDD, kOneStation), ui::StaticText(IDD, kAlternateStations)});
     copies_ = ui::SetControlId(new QLineEdit(this), IDC_COPIES);
     autoFlash_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_AUTO_FLASH), this), IDC_AUTO_FLASH);
     autoFlash_->setVisible(false);
@@ -115,7 +115,7 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
     waitSignal_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_SIGNAL), this), IDC_WAIT_SIGNAL);
     delay_ = ui::SetControlId(new QLineEdit(this), IDC_DELAY);
     combineType_ = ui::SetControlId(new QComboBox(this), IDC_COMBINE_TYPE);
-    combineType_->addItems({ui::LabelText(IDD, kIntermittent), ui::LabelText(IDD, kContinuous)});
+    combineType_->addItems({ui::StaticText(IDD, kIntermittent), ui::StaticText(IDD, kContinuous)});
     start_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_START), this), IDC_START);
     stop_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_STOP), this), IDC_STOP);
     manual_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_MANUAL), this), IDC_MANUAL);
@@ -128,7 +128,7 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
 
     int row = 0;
     auto line = [&](int control, QWidget* widget, QWidget* extra = nullptr) {
-        grid->addWidget(new QLabel(ui::LabelText(IDD, control), this), row, 0);
+        grid->addWidget(new QLabel(ui::DialogText(IDD, control), this), row, 0);
         grid->addWidget(widget, row, 1);
         if (extra)
             grid->addWidget(extra, row, 2);
@@ -141,7 +141,7 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
     grid->addWidget(waitPins_, row++, 0, 1, 3);
     line(IDC_MEDIA_LENGTH, mediaLength_);
     grid->addWidget(waitSignal_, row++, 0, 1, 3);
-    line(IDC_DELAY, delay_, new QLabel(ui::LabelText(IDD, kSeconds), this));
+    line(IDC_DELAY, delay_, new QLabel(ui::StaticText(IDD, kSeconds), this));
     line(IDC_COMBINE_TYPE, combineType_);
     line(IDC_TOTAL, total_);
     line(IDC_SUB_TASK, subTask_);

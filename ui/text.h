@@ -17,20 +17,14 @@ inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The string-table text of `id`.
-inline QString Text(int id) {
-    return ToQString(res::LoadString(id));
+// A text of a dialog template in the installed language (res::DialogTextId).
+inline QString DialogText(int dialog, int control) {
+    return ToQString(res::LoadString(res::DialogTextId(dialog, control)));
 }
 
-// A window's own text: its caption (res::kCaption), a control's text by the control's id, or a free
-// label by its number from res::kLabel on.
-inline QString DialogText(int dialog, int item) {
-    return Text(res::DialogText(dialog, item));
-}
-
-// The label that names the control `control` of `dialog`.
-inline QString LabelText(int dialog, int control) {
-    return Text(res::DialogText(dialog, res::kLabel + control));
+// Static text `n` of a dialog template (res::kStaticTexts).
+inline QString StaticText(int dialog, int n) {
+    return DialogText(dialog, res::kStaticTexts + n);
 }
 
 // A string-table text with printf conversions filled with `args` (strings as UTF-8 `const char*`). The

@@ -157,6 +157,9 @@ protected:
         Printer p = BasicPrinter("Demo");
         p.keys["Intercommunication"] = "1";
         p.listKeys["DirectionList"] = "Bidi&Unbidi";
+        p.listKeys["SpeedDisplayList"] = "Fast";
+        p.listKeys["ToTalPassList"] = "8";
+        p.listKeys["PrintTypeDisplayList"] = "720*600(4pass)";
         WriteSystemFile({p});
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-jog-%1").arg(getpid());

@@ -103,8 +103,11 @@ private:
     std::vector<QRegularExpression> formats_;
 };
 
-bool HasLetter(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+// A text in words: not a number, not an ink channel's name ("K", "Lc", "W3"), which the settings give.
+bool InWords(const QString& text) {
+    static const QRegularExpression channel("^[A-Z][a-z]?\\d*$");
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }) &&
+           !channel.match(text.trimmed()).hasMatch();
 }
 
 bool MarkedAsData(const QWidget* widget) {
@@ -163,11 +166,11 @@ QStringList ShownTexts(QWidget& window) {
         } else if (auto* menuBar = qobject_cast<QMenuBar*>(w)) {
             AddActions(menuBar->actions(), texts);
         }
-        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
-            auto* header = view->findChild<QHeaderView*>();
-            for (int c = 0; header && c < view->model()->columnCount(); ++c) {
-                if (header->orientation() == Qt::Horizontal && !header->isSectionHidden(c))
-                    texts << view->model()->headerData(c, Qt::Horizontal).toString();
+        if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model() &&
+                                                             header->orientation() == Qt::Horizontal) {
+            for (int c = 0; c < header->model()->columnCount(); ++c) {
+                if (!header->isSectionHidden(c))
+                    texts << header->model()->headerData(c, Qt::Horizontal).toString();
             }
         }
     }
@@ -230,7 +233,7 @@ TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
                           << pane->Operation() << pane->Hint();
                 }
                 for (const QString& text : texts) {
-                    if (HasLetter(text)) {
+                    if (InWords(text)) {
                         ++checked;
                         EXPECT_TRUE(table.Has(text)) << "not in the table: \"" << text.toStdString() << "\"";
                     }

@@ -1,116 +1,110 @@
-// Screenshots of every window of the program, one a window, language and size, for a person to look at:
-//   dialogshots OUTPUT [--size WIDTHxHEIGHT]... [--language en|tr|zh]... [--window NAME]...
-// writes OUTPUT/<language>/<width>x<height>/<window>.png. Without options: English and Turkish at
-// 1600x1000 and 1280x800, every window. The program runs offscreen on the demo machine: the program
-// folder QUILLON_HOME when set, else a fresh copy of the demo template; message boxes are answered
-// (yes, OK) and listed on standard error.
+// dialogshots: every window of the program, offscreen on the simulated machine, as PNG files for a person
+// to look at.
+//
+//   QUILLON_HOME=<a copy of the demo folder> dialogshots [--out FOLDER] [--lang CHS|ENU|TUR]...
+//                                                       [--size WIDTHxHEIGHT]... [--window NAME]...
+//
+// For every printer of the program folder (quillon.ini and the parameter files of cfg) it starts the
+// program on that printer and, for every language and main-window size asked for (all three languages and
+// 1600x1000 and 1280x800 by default), opens each window of the catalogue (the main window idle and
+// printing, every dialog by its command) and writes <printer>-<language>-<size>-<window>[-<tab>].png. It
+// switches the "PrinterIni" and "Printer" keys of quillon.ini while it runs and puts the old values back.
+// Without QUILLON_HOME it works on a fresh copy of the demo template. Message boxes go to the terminal
+// and are answered yes. `scripts/run-tools.sh dialogshots` runs it on a fresh copy of the demo machine.
 
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/quillonapp.h"
+#include "dialogshots/dialogshots.h"
 #include "dialogshots/windowcatalog.h"
+#include "machine/machinestate.h"
+#include "params/inifile.h"
+#include "params/paramload.h"
+#include "params/printparam.h"
 #include "platform/carddriver.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/usbtransport.h"
-#include "machine/machinestate.h"
 #include "sim/simmachine.h"
 #include "tasks/ripfilewriter.h"
-#include "ui/wait.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QStringList>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: dialogshots OUTPUT [--size WIDTHxHEIGHT]... [--language en|tr|zh]... [--window NAME]...\n"
-    "Writes OUTPUT/<language>/<width>x<height>/<window>.png for every window of the program on the demo\n"
-    "machine (default: en and tr at 1600x1000 and 1280x800, every window). Exit code 0 when every\n"
-    "screenshot was written, 1 when one was not, 2 for arguments it does not understand.\n";
-
-struct Language {
-    std::string code;
-    int id;
-};
 
 struct Size {
     int width, height;
 };
 
 struct Request {
-    std::filesystem::path output;
+    std::filesystem::path out;
+    std::vector<std::string> languages;
     std::vector<Size> sizes;
-    std::vector<Language> languages;
     QStringList windows;
 };
 
-bool ParseSize(std::string_view text, Size& size) {
+int Usage(std::FILE* to, int code) {
+    std::fputs("usage: dialogshots [--out FOLDER] [--lang CHS|ENU|TUR]... [--size WIDTHxHEIGHT]... [--window NAME]...\n"
+               "  writes <printer>-<language>-<size>-<window>[-<tab>].png for every printer of the program\n"
+               "  folder (QUILLON_HOME, else a copy of the demo machine), every language (all three by default)\n"
+               "  and main-window size (1600x1000 and 1280x800 by default). Exit code 0 when every picture\n"
+               "  was written, 1 when one was not, 2 for arguments it does not understand.\n",
+               to);
+    return code;
+}
+
+bool ParseSize(const char* text, Size& size) {
     int w = 0, h = 0;
     char end = 0;
-    if (std::sscanf(std::string(text).c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 320 || h < 240 ||
-        w > 8000 || h > 8000)
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 320 || h < 240 || w > 8000 || h > 8000)
         return false;
     size = {w, h};
     return true;
 }
 
-bool ParseLanguage(std::string_view text, Language& language) {
-    if (text == "en")
-        language = {"en", app::kLangEnglish};
-    else if (text == "tr")
-        language = {"tr", app::kLangTurkish};
-    else if (text == "zh")
-        language = {"zh", app::kLangChinese};
-    else
-        return false;
-    return true;
-}
-
 bool ParseArguments(int argc, char** argv, Request& request) {
-    if (argc < 2 || argv[1][0] == '-')
-        return false;
-    request.output = argv[1];
-    for (int i = 2; i < argc; i += 2) {
-        const std::string_view option = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const std::string_view value = argv[i + 1];
-        if (option == "--size") {
+    for (int i = 1; i < argc; ++i) {
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--out") == 0 && value) {
+            request.out = argv[++i];
+        } else if (std::strcmp(argv[i], "--lang") == 0 && value) {
+            request.languages.emplace_back(argv[++i]);
+            if (request.languages.back() != "CHS" && request.languages.back() != "ENU" &&
+                request.languages.back() != "TUR")
+                return false;
+        } else if (std::strcmp(argv[i], "--size") == 0 && value) {
             Size size{};
-            if (!ParseSize(value, size))
+            if (!ParseSize(argv[++i], size))
                 return false;
             request.sizes.push_back(size);
-        } else if (option == "--language") {
-            Language language;
-            if (!ParseLanguage(value, language))
-                return false;
-            request.languages.push_back(language);
-        } else if (option == "--window") {
-            request.windows.push_back(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+        } else if (std::strcmp(argv[i], "--window") == 0 && value) {
+            request.windows << QString::fromUtf8(argv[++i]);
         } else {
             return false;
         }
     }
+    if (request.languages.empty())
+        request.languages = {"CHS", "ENU", "TUR"};
     if (request.sizes.empty())
         request.sizes = {{1600, 1000}, {1280, 800}};
-    if (request.languages.empty())
-        request.languages = {{"en", app::kLangEnglish}, {"tr", app::kLangTurkish}};
     return true;
 }
 
-// The program folder: QUILLON_HOME, or a new copy of the demo template with a sample job in "Works".
+// The program folder: QUILLON_HOME, or a new copy of the demo template.
 std::filesystem::path ProgramFolder() {
     if (const char* home = std::getenv("QUILLON_HOME"); home && *home)
         return home;
@@ -118,13 +112,14 @@ std::filesystem::path ProgramFolder() {
     std::filesystem::create_directories(folder);
     std::filesystem::copy(QUILLON_DEMO_TEMPLATE, folder,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    for (const char* sub : {"Works", "History", "test", "GRF"})
-        std::filesystem::create_directories(folder / sub);
     setenv("QUILLON_HOME", folder.c_str(), 1);
     return folder;
 }
 
+// The job the windows work on, in the folder's "Works".
 std::filesystem::path SampleJob(const std::filesystem::path& folder) {
+    for (const char* sub : {"Works", "History", "test", "GRF"})
+        std::filesystem::create_directories(folder / sub);
     const auto path = folder / "Works" / "dialogshots-sample.prn";
     const RipFileHeader header =
         MakeRipHeader({.Colours = 4, .Width = 2000, .Lines = 1000, .XResolution = 720, .YResolution = 600});
@@ -132,80 +127,117 @@ std::filesystem::path SampleJob(const std::filesystem::path& folder) {
     return path;
 }
 
-bool Shoot(app::CMainFrame& frame, const Request& request, const std::filesystem::path& sample) {
-    bool allWritten = true;
-    for (const Language& language : request.languages) {
+bool SelectPrinter(const std::string& file, int index) {
+    CIniFile system("quillon.ini");
+    if (!system.Exists())
+        return false;
+    system.WriteString("SYSTEM", "PrinterIni", file);
+    system.WriteInt("SYSTEM", "Printer", index);
+    return system.Flush();
+}
+
+int LanguageId(const std::string& code) {
+    return code == "CHS" ? app::kLangChinese : code == "TUR" ? app::kLangTurkish : app::kLangEnglish;
+}
+
+// The program started on the folder's current printer; every window in every language and size.
+int ShootPrinter(const Request& request, const std::string& printerName, const std::filesystem::path& sample) {
+    app::CQuillonApp::Options options;
+    options.instanceName = QString("dialogshots-%1").arg(getpid());
+    app::CQuillonApp theApp(std::move(options));
+    int failed = 0;
+    if (!theApp.InitInstance() || !theApp.MainFrame()) {
+        std::cerr << "printer " << printerName << ": the program did not start\n";
+        theApp.ExitInstance();
+        return 1;
+    }
+    app::CMainFrame& frame = *theApp.MainFrame();
+    windowcatalog::WaitUntilReady(frame, 15000);
+    for (const auto& code : request.languages) {
         windowcatalog::WaitUntilReady(frame);
-        frame.SwitchLanguage(language.id);
-        windowcatalog::PrepareTask(frame, sample); // the new columns lost the selection
+        frame.SwitchLanguage(LanguageId(code));
+        if (!windowcatalog::PrepareTask(frame, sample))
+            std::cerr << "printer " << printerName << ": the sample job gave no task\n";
         for (const Size& size : request.sizes) {
             frame.showNormal();
             frame.resize(size.width, size.height);
-            const auto folder = request.output / language.code / (std::to_string(size.width) + "x" +
-                                                                  std::to_string(size.height));
-            std::filesystem::create_directories(folder);
+            const std::string prefix = platform::SafeFileName(printerName + "-" + code + "-" +
+                                                              std::to_string(size.width) + "x" +
+                                                              std::to_string(size.height) + "-");
             for (const auto& window : windowcatalog::Windows()) {
-                if (!request.windows.empty() && !request.windows.contains(window.name))
+                if (!request.windows.isEmpty() && !request.windows.contains(window.name))
                     continue;
-                const auto file = folder / (window.name.toStdString() + ".png");
-                bool written = false;
+                const std::string stem = prefix + window.name.toStdString();
+                std::vector<std::filesystem::path> files;
                 const bool shown = windowcatalog::ShowWindow(frame, window, [&](QWidget& w) {
-                    written = w.grab().save(QString::fromStdString(file.string()));
+                    if (w.findChild<QTabWidget*>())
+                        files = dialogshots::SaveShots(w, request.out, stem);
+                    else if (w.grab().save(QString::fromStdString((request.out / (stem + ".png")).string())))
+                        files.push_back(request.out / (stem + ".png"));
                 });
-                if (!shown || !written) {
-                    std::fprintf(stderr, "dialogshots: %s not written\n", file.c_str());
-                    allWritten = false;
+                for (const auto& file : files)
+                    std::cout << file.string() << "\n";
+                if (!shown || files.empty()) {
+                    std::cerr << stem << ": not written\n";
+                    ++failed;
                 }
             }
         }
     }
-    return allWritten;
+    theApp.ExitInstance();
+    return failed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return Usage(stdout, 0);
     Request request;
-    if (!ParseArguments(argc, argv, request)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!ParseArguments(argc, argv, request))
+        return Usage(stderr, 2);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const auto folder = ProgramFolder();
     const auto sample = SampleJob(folder);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quillon");
+    // a box goes to the terminal, not to a window no one sees; questions are answered yes
     platform::SetMessageBoxHandler([](std::string_view, std::string_view text, platform::MessageButtons buttons) {
-        std::fprintf(stderr, "dialogshots: message box: %.*s\n", static_cast<int>(text.size()), text.data());
+        std::cerr << "message: " << text << "\n";
         return buttons == platform::MessageButtons::Ok ? platform::MessageAnswer::Ok : platform::MessageAnswer::Yes;
     });
+    if (request.out.empty())
+        request.out = folder / "dialogshots";
+    std::error_code error;
+    std::filesystem::create_directories(request.out, error);
 
     sim::SimMachine machine(sim::LoadSimulatorConfig());
     platform::SetCardDriver(machine.Driver());
     if (machine.UsbLink())
         platform::SetUsbTransport(machine.UsbLink());
-    int result = 1;
-    {
-        app::CQuillonApp::Options options;
-        options.instanceName = QString("dialogshots-%1").arg(getpid());
-        app::CQuillonApp theApp(std::move(options));
-        if (theApp.InitInstance() && theApp.MainFrame()) {
-            app::CMainFrame& frame = *theApp.MainFrame();
-            ui::WaitPumpingUntil([&frame] { return frame.MachineState() == machine::state::kReady; }, 15000);
-            if (!windowcatalog::PrepareTask(frame, sample))
-                std::fprintf(stderr, "dialogshots: the sample job %s gave no task\n", sample.c_str());
-            result = Shoot(frame, request, sample) ? 0 : 1;
-        } else {
-            std::fprintf(stderr, "dialogshots: the program did not start in %s\n", folder.c_str());
+    PrintParam* param = GetPrintParam();
+    const auto printers = LoadPrinterList();
+    int failed = 0;
+    if (!param || printers.empty()) {
+        std::cerr << "no printer in " << folder << "\n";
+        failed = 1;
+    } else {
+        const std::string savedFile = param->SystemSettings.PrinterIni;
+        const int savedPrinter = param->SystemSettings.Printer;
+        // each start loads the settings of its printer afresh
+        DestroyPrintParam(param);
+        for (const PrinterListEntry& printer : printers) {
+            if (!SelectPrinter(printer.File, printer.Index)) {
+                std::cerr << "printer " << printer.Name << " could not be selected\n";
+                ++failed;
+                continue;
+            }
+            failed += ShootPrinter(request, printer.Name, sample);
         }
-        theApp.ExitInstance();
+        SelectPrinter(savedFile, savedPrinter);
     }
     platform::SetUsbTransport(nullptr);
     platform::SetCardDriver(nullptr);
-    return result;
+    std::cout << "pictures in " << request.out.string() << (failed ? ", with failures" : "") << "\n";
+    return failed == 0 ? 0 : 1;
 }

@@ -4,9 +4,10 @@
 #include "app/quillondoc.h"
 #include "app/stateview.h"
 #include "devicewin/dialogupgradehardware.h"
+#include "dialogshots/dialogshots.h"
 #include "machine/machinestate.h"
-#include "taskswin/dialoginputconfirm.h"
 #include "taskswin/taskview.h"
+#include "ui/dialoginputconfirm.h"
 #include "ui/text.h"
 #include "ui/wait.h"
 
@@ -21,7 +22,7 @@ namespace windowcatalog {
 
 namespace {
 
-constexpr int kPrintCommand = 32778;
+constexpr int kPrintCommand = 32778, kCancelCommand = 32779;
 constexpr int kSchemeNamePrompt = 62012;
 
 std::function<void(app::CMainFrame&)> Command(int command) {
@@ -60,7 +61,8 @@ void Close(QWidget* window) {
 } // namespace
 
 const std::vector<CatalogWindow>& Windows() {
-    static const std::vector<CatalogWindow> windows = {
+    static const std::vector<CatalogWindow> windows = [] {
+        std::vector<CatalogWindow> all = {
         {"main", {}},
         {"about", Command(57664)},
         {"infolist", [](app::CMainFrame& frame) { frame.StateView()->OnInfoList(); }},
@@ -74,7 +76,7 @@ const std::vector<CatalogWindow>& Windows() {
         {"layeredprint", Command(32970)},
         {"nameentry",
          [](app::CMainFrame& frame) {
-             taskswin::CDialogInputConfirm dialog(res::LoadString(kSchemeNamePrompt), "1", &frame);
+             ui::CDialogInputConfirm dialog(res::LoadString(kSchemeNamePrompt), "1", &frame);
              dialog.exec();
          }},
         {"streamsettings", [](app::CMainFrame& frame) { frame.ShowRipSetDialog(); }},
@@ -84,9 +86,17 @@ const std::vector<CatalogWindow>& Windows() {
              devicewin::CDialogUpgradeHardware dialog(&frame);
              dialog.exec();
          }},
-        // last: the print goes on while the next language's windows are shown
-        {"main-printing", StartPrint},
-    };
+        };
+        // the dialogs built on their own over the frame
+        for (const auto& shot : dialogshots::Dialogs()) {
+            all.push_back({QString::fromStdString(shot.name), {}, [make = shot.make](app::CMainFrame& frame) {
+                               return make(frame);
+                           }});
+        }
+        // last: the frame during a print, which the catalogue then cancels
+        all.push_back({"main-printing", StartPrint});
+        return all;
+    }();
     return windows;
 }
 
@@ -122,6 +132,21 @@ bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window, const std::
             window.open(frame);
         settle();
         look(frame);
+        // the next window wants the machine ready again (the cancel's question is answered yes)
+        if (window.name == "main-printing" && frame.MachineState() != machine::state::kReady) {
+            frame.RunCommand(kCancelCommand);
+            WaitUntilReady(frame);
+        }
+        return true;
+    }
+    if (window.make) {
+        std::unique_ptr<QWidget> made = window.make(frame);
+        if (!made)
+            return false;
+        made->adjustSize();
+        made->show();
+        settle();
+        look(*made);
         return true;
     }
     const QSet<QWidget*> before = VisibleWindows();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -19,12 +20,15 @@ class CMainFrame;
 namespace windowcatalog {
 
 struct CatalogWindow {
-    QString name; // the screenshot's file name without ".png"
-    // Opens the window; a modal one runs its own loop until the catalogue closes it.
+    QString name; // the last part of the screenshot's file name
+    // Opens the window by its command; a modal one runs its own loop until the catalogue closes it.
     std::function<void(app::CMainFrame& frame)> open;
+    // Or builds a dialog that lives on its own over the frame (dialogshots::Dialogs()).
+    std::function<std::unique_ptr<QWidget>(app::CMainFrame& frame)> make;
 };
 
-// The windows in order; "main" is the frame itself, "main-printing" (the last) the frame during a print.
+// The windows in order; "main" is the frame itself, "main-printing" (the last) the frame during a print,
+// which is cancelled after the look.
 const std::vector<CatalogWindow>& Windows();
 
 // Gives the frame a task to work on: opens `rasterFile` as the operator's Open command does, unless the
