@@ -15,7 +15,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 namespace app {
 
 namespace {
@@ -31,7 +30,8 @@ CAboutDlg::CAboutDlg(CMainFrame* frame) : QDialog(frame), frame_(frame) {
     layout->addWidget(icon);
     layout->addWidget(ui::SetControlId(new QLabel(this), 1735));
     // the version and the boards' answers are data, not words of the program
-    layout->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(ui::DialogText(kDialog, 1207), this), 1207)));
+    layout->addWidget(
+        ui::MarkDataText(ui::SetControlId(new QLabel(ui::DialogText(kDialog, 1207), this), 1207)));
     layout->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(this), 1664)));
     auto* buttons = new QDialogButtonBox(this);
     ui::SetControlId(buttons->addButton(ui::DialogText(kDialog, 1), QDialogButtonBox::AcceptRole), 1);

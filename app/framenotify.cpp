@@ -2,8 +2,8 @@
 // the other workers post, the machine commands' hooks, and the shortcut bar.
 
 #include "app/mainframe.h"
-#include "app/pendingcommands.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/stateview.h"
 #include "control/feedbackmonitor.h"
 #include "control/usbfeedback.h"

@@ -7,10 +7,10 @@
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/stateview.h"
 #include "app/statuspane.h"
 #include "app/toolbaroptions.h"
-#include "app/pendingcommands.h"
 #include "app/toolbarwrap.h"
 #include "calibrationwin/calibrationowner.h"
 #include "control/deviceinfolist.h"
@@ -183,7 +183,8 @@ int CMainFrame::OnCreate() {
     text->setObjectName("StatusText");
     bar->addWidget(text, 1);
     for (const auto& [pane, text] : kLockPanes)
-        bar->addPermanentWidget(ui::SetControlId(new QLabel(ui::StaticText(res::kMainWindow, text), bar), pane));
+        bar->addPermanentWidget(
+            ui::SetControlId(new QLabel(ui::StaticText(res::kMainWindow, text), bar), pane));
     CreateBars();
     CreateDocumentViews();
     SizeTaskBar();
@@ -801,11 +802,14 @@ void CMainFrame::OnHelpTopics() {
     // desktop without a viewer for it, is said.
     std::error_code error;
     const QString file = QString::fromStdString(path->string());
-    if (std::filesystem::is_regular_file(*path, error) && QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+    if (std::filesystem::is_regular_file(*path, error) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
         return;
     params::WriteLog("command.log", "help file cannot be opened: " + path->string());
     platform::ShowMessageBox(
-        "", ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kHelpCannotOpen), path->c_str()).toStdString());
+        "",
+        ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kHelpCannotOpen), path->c_str())
+            .toStdString());
 }
 
 void CMainFrame::OnAbout() {

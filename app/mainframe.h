@@ -111,6 +111,7 @@ public:
     // Command and update handlers of the later subsystems; an update handler enables or ticks the action.
     void SetCommandHandler(int command, std::function<void()> handler);
     void SetUpdateHandler(int command, std::function<void(QAction*)> handler);
+    bool HasCommandHandler(int command) const { return handlers_.count(command) != 0; }
     // Refreshes the enable and tick state of every command, as before a menu opens.
     void UpdateCommands();
 

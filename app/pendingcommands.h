@@ -25,7 +25,6 @@ inline constexpr int kCommandsAwaitingWork[] = {
     32900, // head voltages (head drive)
     32924, // Xaar 382 head commands (head drive)
     32955, // Ricoh waveforms (head drive)
-    32789, // calibration dialog (calibration)
     32788, // feed-step calibration (calibration)
     32890, // head vertical test (calibration)
     32967, // calibration sets (calibration)

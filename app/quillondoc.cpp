@@ -116,9 +116,9 @@ void CQuillonDoc::OpenRipFile(const std::string& path, int flag) {
 
 void CQuillonDoc::OnFileOpen() {
     // the jobs live in the program folder's "Works"
-    const auto paths = ui::GetOpenFileNames(GetView(kPreviewViewName),
-                                            {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}},
-                                            WorksFolder.string());
+    const auto paths = ui::GetOpenFileNames(
+        GetView(kPreviewViewName), {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}},
+        WorksFolder.string());
     if (paths)
         OpenFiles(*paths);
 }

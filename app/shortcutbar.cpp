@@ -44,10 +44,12 @@ ShortcutAction ShortcutClick(int folder, int index, const ShortcutLabels& labels
             {149, RunFrameCommand{32789}},
             {152, RunFrameCommand{32788}},
             {150, RunFrameCommand{32790}},
-            {151, ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 1))}},
+            {151,
+             ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 1))}},
             {219, RunFrameCommand{32791}},
             {220, RunFrameCommand{32878}},
-            {222, ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 2))}}};
+            {222,
+             ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 2))}}};
         for (const auto& [id, action] : kByLabel) {
             if (label == res::LoadString(id))
                 return action;

@@ -69,7 +69,8 @@ void CStateView::ClearPassProgress() {
 QString CStateView::ProgressText() const {
     if (totalPasses_ <= 0)
         return {};
-    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kPassOfText), pass_, totalPasses_) +
+    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kPassOfText), pass_,
+                      totalPasses_) +
            QString("   %1%").arg(PassPercent(pass_, totalPasses_));
 }
 
@@ -150,9 +151,9 @@ void CStateView::DrawProgressAndHint(QPainter& painter, int width, int top) {
         draw(ProgressText(), large, ink);
         const QRect bar(lines.left(), top, lines.width(), 12);
         painter.fillRect(bar, QColor(255, 255, 255));
-        painter.fillRect(QRect(bar.topLeft(), QSize(bar.width() * PassPercent(pass_, totalPasses_) / 100,
-                                                    bar.height())),
-                         QColor(40, 150, 60));
+        painter.fillRect(
+            QRect(bar.topLeft(), QSize(bar.width() * PassPercent(pass_, totalPasses_) / 100, bar.height())),
+            QColor(40, 150, 60));
         painter.setPen(QColor(128, 128, 128));
         painter.drawRect(bar);
         top = bar.bottom() + 8;

@@ -55,15 +55,18 @@ void CDialogUpgradeHardware::CreateControls() {
     grid->addWidget(targets, 0, 1, 1, 2);
     grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_FILE_PATH), this), 1, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_FILE_PATH), 1, 1);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_OPEN), this), IDC_OPEN), 1, 2);
+    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_OPEN), this), IDC_OPEN), 1,
+                    2);
     auto* bar = ui::SetControlId(new QProgressBar(this), IDC_PROGRESS);
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     grid->addWidget(bar, 2, 0, 1, 2);
     grid->addWidget(ui::SetControlId(new QLabel("0%", this), IDC_PERCENT), 2, 2);
     grid->addWidget(new QLabel(ui::StaticText(kDialog, kIdleNote), this), 3, 0, 1, 3);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_SEND), this), IDC_SEND), 4, 1);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDCANCEL), this), IDCANCEL), 4, 2);
+    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_SEND), this), IDC_SEND), 4,
+                    1);
+    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDCANCEL), this), IDCANCEL), 4,
+                    2);
 }
 
 void CDialogUpgradeHardware::DoDataExchange() {

@@ -142,7 +142,7 @@ inline constexpr std::array<PanelRegister, 13> kReadAllRegisters{{{0x10, 1681},
                                                                   {0x38, 1180}}};
 
 struct PulseTimingControl {
-    int editId; // its label is the register pair's name, in the string table
+    int editId;         // its label is the register pair's name, in the string table
     std::uint32_t high; // register of the high nibble
     std::uint32_t low;  // register of the low nibble
 };

@@ -34,8 +34,8 @@ namespace {
 constexpr std::string_view kOutOfRange = "Out of range!";
 // The dialog's texts that belong to no control.
 constexpr int kDialog = 1001;
-constexpr int kSingleTestGroup = 1, kKilobytes = 2, kIncrease = 3, kDecrease = 4, kRandom = 5, kDeviceLine = 6,
-              kBarLine = 7, kCannotOpenCommandFile = 8, kNoCommandPackets = 9;
+constexpr int kSingleTestGroup = 1, kKilobytes = 2, kIncrease = 3, kDecrease = 4, kRandom = 5,
+              kDeviceLine = 6, kBarLine = 7, kCannotOpenCommandFile = 8, kNoCommandPackets = 9;
 
 std::string LabelString(int label) {
     return res::LoadString(res::DialogTextId(kDialog, res::kStaticTexts + label));
@@ -165,11 +165,10 @@ QWidget* CPcieYkDebugDlg::CreateRegisterGroup() {
     auto* grid = new QGridLayout(box);
     grid->addWidget(AddButton(IDC_MSG_FIFO, &CPcieYkDebugDlg::OnReadMsgFifo), 0, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_VALUE), 0, 1, 1, 3);
-    grid->addWidget(AddButton(IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1,
-                    0);
+    grid->addWidget(AddButton(IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_DEPTH_VALUE), 1, 1);
-    const int shown[] = {IDC_INT_ENABLE,    IDC_DBG_CTL,       IDC_HW_MARK,        IDC_LW_MARK,
-                         IDC_CUR_MARK,      IDC_CARD_INDEX,    IDC_GRAY_INK_TYPE,  IDC_GRAY_SCALE_SEL,
+    const int shown[] = {IDC_INT_ENABLE,    IDC_DBG_CTL,        IDC_HW_MARK,       IDC_LW_MARK,
+                         IDC_CUR_MARK,      IDC_CARD_INDEX,     IDC_GRAY_INK_TYPE, IDC_GRAY_SCALE_SEL,
                          IDC_FIBER_CHANNEL, IDC_FIBER_LOOPBACK, IDC_CB_DATA_SIZE};
     int row = 2;
     for (int id : shown)
@@ -233,8 +232,9 @@ QWidget* CPcieYkDebugDlg::CreateTestGroup() {
 QWidget* CPcieYkDebugDlg::CreateSettingsGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(ui::SetControlId(new QCheckBox(ui::DialogText(kDialog, IDC_LOOP_ENABLE), this), IDC_LOOP_ENABLE),
-                    0, 0);
+    grid->addWidget(
+        ui::SetControlId(new QCheckBox(ui::DialogText(kDialog, IDC_LOOP_ENABLE), this), IDC_LOOP_ENABLE), 0,
+        0);
     AddField(grid, 0, 1, IDC_LOOP_POINTS);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_DEX_DATA), 1, 0, 1, 3);
     for (int id : {IDC_DUMP_DEX_DATA, IDC_AUTO_INC_DATA})
@@ -293,8 +293,8 @@ void CPcieYkDebugDlg::BindCards() {
     primary_->GetBarInfo(bars);
     auto* barList = ui::FindControl<QComboBox>(this, IDC_BARS);
     for (std::size_t i = 0; i < 3; ++i)
-        barList->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kBarLine), static_cast<int>(i),
-                                    static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
+        barList->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kBarLine),
+                                    static_cast<int>(i), static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
                                     static_cast<unsigned>(bars.length[i])));
     barList->setCurrentIndex(0);
 }

@@ -16,9 +16,9 @@
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -504,7 +504,8 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
     const long long remaining =
         n >= 2 ? static_cast<long long>((totalPasses_ - static_cast<double>(n)) * secondsPerPass_) : -1;
     if (view && totalPasses_ > 0 && !TestPrint())
-        view->SetPassProgress(static_cast<int>(std::min<std::uint64_t>(n, INT32_MAX)), totalPasses_, remaining);
+        view->SetPassProgress(static_cast<int>(std::min<std::uint64_t>(n, INT32_MAX)), totalPasses_,
+                              remaining);
     if (n >= 2 && view && totalPasses_ > 0) {
         const std::string text = FormatProgressText(remaining, n, totalPasses_, totalArea_, rate_);
         view->SetRemainingTimeText(text);

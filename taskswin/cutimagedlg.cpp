@@ -22,7 +22,6 @@ namespace {
 constexpr QSize kFrameSize(825, 595); // 550 x 366 dialog units
 const QColor kRubberBand(50, 50, 255);
 
-
 } // namespace
 
 CDialogCutImage::CDialogCutImage(QWidget* parent, TaskRecord* task, const PrintParam& settings,
@@ -43,7 +42,8 @@ CDialogCutImage::CDialogCutImage(QWidget* parent, TaskRecord* task, const PrintP
     grid->addWidget(frame_, 0, 0, 4, 1);
     printButton_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_PRINT), this), IDC_PRINT);
     cutButton_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_CUT), this), IDC_CUT);
-    originalButton_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_ORIGINAL), this), IDC_ORIGINAL);
+    originalButton_ =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_ORIGINAL), this), IDC_ORIGINAL);
     info_ = ui::SetControlId(new QLabel(this), IDC_INFO);
     grid->addWidget(printButton_, 0, 1);
     grid->addWidget(cutButton_, 1, 1);

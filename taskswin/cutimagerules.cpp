@@ -90,12 +90,14 @@ std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& s
     if (s.CutSet && width > 0 && height > 0) {
         int32_t cutWidth = ToInt(float(size.WidthMm) * float(s.Width) / float(width));
         int32_t cutHeight = int32_t(int64_t(size.HeightMm) * s.Height / height);
-        const std::string format = res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kCutInfoText));
-        std::snprintf(
-            text, sizeof text, format.c_str(), cutWidth, cutHeight, horizontalCopies, verticalCopies,
-            SaturatingProduct(horizontalCopies, cutWidth), SaturatingProduct(verticalCopies, cutHeight));
+        const std::string format =
+            res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kCutInfoText));
+        std::snprintf(text, sizeof text, format.c_str(), cutWidth, cutHeight, horizontalCopies,
+                      verticalCopies, SaturatingProduct(horizontalCopies, cutWidth),
+                      SaturatingProduct(verticalCopies, cutHeight));
     } else {
-        const std::string format = res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kNoCutInfoText));
+        const std::string format =
+            res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kNoCutInfoText));
         std::snprintf(text, sizeof text, format.c_str(), horizontalCopies, verticalCopies);
     }
     return text;

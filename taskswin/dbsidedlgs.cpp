@@ -44,9 +44,11 @@ CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintP
     auto* folder = new QGroupBox(ui::StaticText(IDD, kFolderGroup), this);
     auto* folderGrid = new QGridLayout(folder);
     input_ = ui::SetControlId(new QLineEdit(ui::ToQString(rasterPath), folder), IDC_INPUT);
-    browse_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_INPUT), folder), IDC_BROWSE_INPUT);
+    browse_ =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_INPUT), folder), IDC_BROWSE_INPUT);
     auto* output = ui::SetControlId(new QLineEdit(folder), IDC_OUTPUT);
-    auto* browseOutput = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_OUTPUT), folder), IDC_BROWSE_OUTPUT);
+    auto* browseOutput =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_OUTPUT), folder), IDC_BROWSE_OUTPUT);
     auto* outputLabel = new QLabel(ui::DialogText(IDD, IDC_OUTPUT), folder);
     for (QWidget* hidden : std::initializer_list<QWidget*>{output, browseOutput, outputLabel})
         hidden->setVisible(false);
@@ -77,7 +79,8 @@ CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintP
     regionGrid->addWidget(create_, 3, 1);
     layout->addWidget(region, 1, 0, 1, 3);
 
-    progressText_ = ui::SetControlId(new QLabel(ui::DialogText(IDD, IDC_PROGRESS_TEXT), this), IDC_PROGRESS_TEXT);
+    progressText_ =
+        ui::SetControlId(new QLabel(ui::DialogText(IDD, IDC_PROGRESS_TEXT), this), IDC_PROGRESS_TEXT);
     progress_ = ui::SetControlId(new QProgressBar(this), IDC_PROGRESS);
     layout->addWidget(progressText_, 2, 0, 1, 3);
     layout->addWidget(progress_, 3, 0, 1, 3);
@@ -160,7 +163,8 @@ void CDbSidePrintSetupDlg::OnBuildFinished(bool ok) {
         return;
     }
     const std::string text =
-        ui::Format(res::DialogTextId(IDD, res::kStaticTexts + kBuildFailedText), builder->Error().c_str()).toStdString();
+        ui::Format(res::DialogTextId(IDD, res::kStaticTexts + kBuildFailedText), builder->Error().c_str())
+            .toStdString();
     progressText_->setText(ui::ToQString(text));
     ui::MessageBox(text);
 }

@@ -32,7 +32,8 @@ std::string BuildProgressText(int kind, int percent) {
     // labels 4 to 6 of the set-up dialog
     if (kind < 0 || kind > 2)
         return {};
-    const std::string format = res::LoadString(res::DialogTextId(kDuplexSetupDialog, res::kStaticTexts + 4 + kind));
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexSetupDialog, res::kStaticTexts + 4 + kind));
     char text[256];
     std::snprintf(text, sizeof text, format.c_str(), percent);
     return text;
@@ -74,17 +75,17 @@ void ApplyDbAdjust(MachineSettingsRecord& m, int32_t x, int32_t y, int32_t left,
 
 std::string ShiftStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    const std::string format = res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kShiftStatusFormat));
-    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtShiftLR / 1000.0,
-                  m.DbPrtShiftUpDown / 1000.0);
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kShiftStatusFormat));
+    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtShiftLR / 1000.0, m.DbPrtShiftUpDown / 1000.0);
     return text;
 }
 
 std::string RotateStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    const std::string format = res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kRotateStatusFormat));
-    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtRotateLUp / 1000.0,
-                  m.DbPrtRotateRUp / 1000.0);
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kRotateStatusFormat));
+    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtRotateLUp / 1000.0, m.DbPrtRotateRUp / 1000.0);
     return text;
 }
 

@@ -153,7 +153,8 @@ void CDialogLaminationPrint::BuildLayout() {
     auto* name = ui::MarkDataText(label(IDC_TASK_NAME, ui::DialogText(IDD, IDC_TASK_NAME)));
     name->setAlignment(Qt::AlignCenter);
     taskGrid->addWidget(name, 0, 0, 1, 4);
-    const int fields[] = {IDC_STATE, IDC_COLORS, IDC_RESOLUTION, IDC_GREY, IDC_MIRROR, IDC_VERTICAL, IDC_HORIZONTAL};
+    const int fields[] = {IDC_STATE,  IDC_COLORS,   IDC_RESOLUTION, IDC_GREY,
+                          IDC_MIRROR, IDC_VERTICAL, IDC_HORIZONTAL};
     int at = 2;
     for (int id : fields) {
         taskGrid->addWidget(new QLabel(ui::DialogText(IDD, id), taskBox), at / 4, at % 4);
@@ -329,7 +330,8 @@ void CDialogLaminationPrint::OnSaveScheme() {
         return;
     job_.SchemeName = *name;
     if (!job_.SaveLayers(scheme))
-        platform::ShowMessageBox("", ui::StaticText(CDialogLaminationPrint::IDD, kSaveFailedText).toStdString());
+        platform::ShowMessageBox("",
+                                 ui::StaticText(CDialogLaminationPrint::IDD, kSaveFailedText).toStdString());
     FillSchemes(scheme);
 }
 

@@ -52,7 +52,8 @@ void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
     grid->setItem(row, column, item);
 }
 
-QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<int>& headers, const std::vector<int>& widths) {
+QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<int>& headers,
+                       const std::vector<int>& widths) {
     auto* grid = ui::SetControlId(new QTableWidget(0, int(headers.size()), parent), id);
     QStringList labels;
     for (int h : headers)
@@ -74,9 +75,8 @@ QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<int>& headers,
 
 COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path programFolder,
                              std::chrono::system_clock::time_point now, QWidget* parent)
-    : QDialog(parent), settings_(settings),
-      programFolder_(std::move(programFolder)), historyFiles_(tasks::ListHistoryFiles(programFolder_)),
-      now_(now) {
+    : QDialog(parent), settings_(settings), programFolder_(std::move(programFolder)),
+      historyFiles_(tasks::ListHistoryFiles(programFolder_)), now_(now) {
     setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* layout = new QGridLayout(this);
     mode_ = ui::SetControlId(new QComboBox(this), IDC_DISPLAY_MODE);
@@ -99,13 +99,15 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
     auto* box = new QGroupBox(this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(5, 10, 5, 5);
-    totals_ = MakeGrid(box, IDC_TOTALS, {0, kNumberHeading, kDateHeading, kTotalAreaHeading}, {20, 60, 100, 120});
+    totals_ =
+        MakeGrid(box, IDC_TOTALS, {0, kNumberHeading, kDateHeading, kTotalAreaHeading}, {20, 60, 100, 120});
     // the first column holds the label of the total row
     totals_->setColumnWidth(0, QFontMetrics(totals_->font()).horizontalAdvance(PageText(kTotalLabel)) + 20);
-    jobs_ = MakeGrid(box, IDC_JOBS,
-                     {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
-                      kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
-                     {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
+    jobs_ =
+        MakeGrid(box, IDC_JOBS,
+                 {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
+                  kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
+                 {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
     boxLayout->addWidget(totals_);
     boxLayout->addWidget(jobs_);
     layout->addWidget(box, 2, 0, 1, 4);

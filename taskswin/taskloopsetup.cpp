@@ -112,7 +112,8 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
     autoFlash_->setEnabled(false);
     waitPins_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_PINS), this), IDC_WAIT_PINS);
     mediaLength_ = ui::SetControlId(new QLineEdit(this), IDC_MEDIA_LENGTH);
-    waitSignal_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_SIGNAL), this), IDC_WAIT_SIGNAL);
+    waitSignal_ =
+        ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_SIGNAL), this), IDC_WAIT_SIGNAL);
     delay_ = ui::SetControlId(new QLineEdit(this), IDC_DELAY);
     combineType_ = ui::SetControlId(new QComboBox(this), IDC_COMBINE_TYPE);
     combineType_->addItems({ui::StaticText(IDD, kIntermittent), ui::StaticText(IDD, kContinuous)});

@@ -37,7 +37,8 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, s
     }
     if (handler)
         return handler(filter);
-    QString chosen = QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), FilterText(filter));
+    QString chosen =
+        QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), FilterText(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
@@ -48,9 +49,8 @@ void SetOpenFilesHandler(OpenFilesHandler handler) {
     installedFilesHandler = std::move(handler);
 }
 
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
-                                                         const std::vector<FileFilter>& filters,
-                                                         std::string_view folder) {
+std::optional<std::vector<std::string>>
+GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters, std::string_view folder) {
     OpenFilesHandler handler;
     {
         std::lock_guard lock(handlerMutex);

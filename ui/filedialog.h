@@ -25,9 +25,8 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter,
 
 // Several files at once, with a choice of filters, starting in `folder` (the last folder used when
 // empty); none when the operator cancelled.
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
-                                                         const std::vector<FileFilter>& filters,
-                                                         std::string_view folder = {});
+std::optional<std::vector<std::string>>
+GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters, std::string_view folder = {});
 
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.

@@ -32,7 +32,8 @@ bool MovesWithArrows(const QWidget* widget) {
 bool ArrowKeysBelongToControl(const QObject* receiver) {
     if (QApplication::activePopupWidget())
         return true;
-    return MovesWithArrows(qobject_cast<const QWidget*>(receiver)) || MovesWithArrows(QApplication::focusWidget());
+    return MovesWithArrows(qobject_cast<const QWidget*>(receiver)) ||
+           MovesWithArrows(QApplication::focusWidget());
 }
 
 bool IsArrowKey(int qtKey) {

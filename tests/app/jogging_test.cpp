@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTableWidget>
 #include <QKeyEvent>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <unistd.h>

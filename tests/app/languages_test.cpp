@@ -42,7 +42,8 @@ QString Normalised(QString text) {
     text = text.section('\t', 0, 0);
     text.replace("&&", "\x01").remove('&').replace("\x01", "&");
     text = text.trimmed();
-    while (text.endsWith("...") || text.endsWith(QChar(0x2026)) || text.endsWith(':') || text.endsWith(QChar(0xFF1A))) {
+    while (text.endsWith("...") || text.endsWith(QChar(0x2026)) || text.endsWith(':') ||
+           text.endsWith(QChar(0xFF1A))) {
         text.chop(text.endsWith("...") ? 3 : 1);
         text = text.trimmed();
     }
@@ -62,7 +63,8 @@ public:
         auto function = reinterpret_cast<TableFunction>(dlsym(handle, app::kLanguageTableSymbol));
         std::size_t count = 0;
         const res::StringEntry* entries = function ? function(&count) : nullptr;
-        static const QRegularExpression conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|L|z)?[diouxXeEfgGcs]");
+        static const QRegularExpression conversion(
+            "%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|L|z)?[diouxXeEfgGcs]");
         for (std::size_t i = 0; i < count; ++i) {
             const QString text = Normalised(ui::ToQString(entries[i].text));
             if (!text.contains(conversion)) {
@@ -73,7 +75,9 @@ public:
             qsizetype at = 0;
             for (auto match = conversion.globalMatch(text); match.hasNext();) {
                 const auto m = match.next();
-                pattern += QRegularExpression::escape(text.mid(at, m.capturedStart() - at).replace("%%", "%")) + ".*";
+                pattern +=
+                    QRegularExpression::escape(text.mid(at, m.capturedStart() - at).replace("%%", "%")) +
+                    ".*";
                 at = m.capturedEnd();
             }
             pattern += QRegularExpression::escape(text.mid(at).replace("%%", "%"));
@@ -166,8 +170,8 @@ QStringList ShownTexts(QWidget& window) {
         } else if (auto* menuBar = qobject_cast<QMenuBar*>(w)) {
             AddActions(menuBar->actions(), texts);
         }
-        if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model() &&
-                                                             header->orientation() == Qt::Horizontal) {
+        if (auto* header = qobject_cast<QHeaderView*>(w);
+            header && header->model() && header->orientation() == Qt::Horizontal) {
             for (int c = 0; c < header->model()->columnCount(); ++c) {
                 if (!header->isSectionHidden(c))
                     texts << header->model()->headerData(c, Qt::Horizontal).toString();
@@ -186,8 +190,8 @@ protected:
                                   std::filesystem::copy_options::overwrite_existing);
         std::filesystem::create_directories(folder.Path() / "Works");
         raster_ = folder.Path() / "Works" / "sample.prn";
-        const RipFileHeader header =
-            MakeRipHeader({.Colours = 4, .Width = 2000, .Lines = 1000, .XResolution = 720, .YResolution = 600});
+        const RipFileHeader header = MakeRipHeader(
+            {.Colours = 4, .Width = 2000, .Lines = 1000, .XResolution = 720, .YResolution = 600});
         ASSERT_TRUE(WriteRipFile(raster_, header, RipPatternFiller(RipPattern::Bars, header)));
     }
 
@@ -229,8 +233,8 @@ TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
                 QStringList texts = ShownTexts(w);
                 if (&w == frame) {
                     const auto* pane = frame->StateView();
-                    texts << pane->StateText() << pane->Prompt() << pane->ProgressText() << pane->TimeLeftText()
-                          << pane->Operation() << pane->Hint();
+                    texts << pane->StateText() << pane->Prompt() << pane->ProgressText()
+                          << pane->TimeLeftText() << pane->Operation() << pane->Hint();
                 }
                 for (const QString& text : texts) {
                     if (InWords(text)) {

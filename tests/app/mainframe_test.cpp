@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/quillonapp.h"
 #include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
@@ -34,6 +35,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -227,6 +229,30 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
     EXPECT_EQ(frame->ShortcutBar()->count(), 2); // PrintVer 4: no front-beam folder
     EXPECT_TRUE(ui::WaitPumpingUntil(
         [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "未联机"; }, 2000));
+}
+
+// Commands whose dialogs are still to come are greyed in the menus, on the bars and in the shortcut bar;
+// the list names only commands that nothing handles yet. The statistics have their item in Settings.
+TEST_F(FrameTest, CommandsStillToComeAreDisabledAndStatisticsHaveTheirMenuItem) {
+    WriteMachine({{"PrintVer", "3"}, {"UVLampCtrl", "1"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateCommands();
+    for (int command : app::kCommandsAwaitingWork) {
+        EXPECT_FALSE(frame->HasCommandHandler(command))
+            << command << " has its dialog now: take it off the list";
+        if (QAction* action = frame->Action(command))
+            EXPECT_FALSE(action->isEnabled()) << command;
+    }
+    EXPECT_TRUE(frame->Action(32792)->isEnabled()); // Flash is there
+    auto* tests = qobject_cast<QListWidget*>(frame->ShortcutBar()->widget(1));
+    ASSERT_NE(tests, nullptr);
+    EXPECT_TRUE(tests->item(0)->flags() & Qt::ItemIsEnabled);  // horizontal test: the calibration dialog
+    EXPECT_FALSE(tests->item(1)->flags() & Qt::ItemIsEnabled); // step test: its dialog is still to come
+    auto* settingsMenu = frame->menuBar()->findChild<QMenu*>("popup2");
+    ASSERT_NE(settingsMenu, nullptr);
+    EXPECT_TRUE(settingsMenu->actions().contains(frame->Action(32903)));
+    EXPECT_TRUE(frame->Action(32903)->isEnabled());
 }
 
 TEST_F(FrameTest, ProfileBesideTheProgramKeepsFourRecentFiles) {
@@ -524,10 +550,11 @@ TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
     EXPECT_EQ(tasks->CellText(1, 1), "saved.prn");
 
     std::string startFolder;
-    ui::SetOpenFilesHandler([raster, &startFolder](const std::vector<ui::FileFilter>&, std::string_view start) {
-        startFolder = start;
-        return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
-    });
+    ui::SetOpenFilesHandler(
+        [raster, &startFolder](const std::vector<ui::FileFilter>&, std::string_view start) {
+            startFolder = start;
+            return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
+        });
     frame->RunCommand(57601);
     ui::SetOpenFilesHandler(nullptr);
     EXPECT_EQ(startFolder, (folder.Path() / "Works").string());

@@ -76,8 +76,7 @@ TEST_F(ZorvanSetupTest, TheFirstArgumentChoosesTheAction) {
 }
 
 TEST_F(ZorvanSetupTest, ArgumentsThatAskForNothingGetTheUsage) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"1"}, {"--help"}, {"x"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"1"}, {"--help"}, {"x"}}) {
         Recorded library;
         std::ostringstream err;
         EXPECT_EQ(RunZorvanSetup(args, library.Calls(), err), 0) << testing::PrintToString(args);

@@ -13,7 +13,9 @@ namespace {
 // The tools run in the test's folder, where a file they wrongly wrote would appear.
 class ToolsUsage : public testsupport::ProgramFolderTest {
 protected:
-    ToolsUsage() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder.Path()); }
+    ToolsUsage() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder.Path());
+    }
     ~ToolsUsage() override { std::filesystem::current_path(previous_); }
 
 private:
@@ -55,8 +57,8 @@ TEST_F(ToolsUsage, ArgumentsNotUnderstoodGetTheUsageAndExitCodeTwo) {
 }
 
 TEST_F(ToolsUsage, AFileThatCannotBeWrittenIsAFailure) {
-    const auto run = testsupport::RunProgram(RIPFILEWRITER_PATH, {(folder.Path() / "no/such/folder/a.prn").string()},
-                                             folder.Path());
+    const auto run = testsupport::RunProgram(
+        RIPFILEWRITER_PATH, {(folder.Path() / "no/such/folder/a.prn").string()}, folder.Path());
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err, "");
 }

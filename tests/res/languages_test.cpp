@@ -43,7 +43,8 @@ Table LoadLibraryTable(const char* path) {
 std::vector<std::string> Conversions(const std::string& text) {
     static const std::regex conversion("%[-+ #0]*[0-9*]*(\\.[0-9*]+)?(hh|h|ll|l|L|z|j|t)?[diouxXeEfgGcsp%]");
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator();
+         ++it) {
         if (it->str() != "%%")
             found.push_back(it->str());
     }
@@ -78,7 +79,8 @@ TEST(LanguageLibraries, TranslateEveryBuiltInTextAndNothingElse) {
                 << language.name << " lacks id " << id << " (" << res::LoadBaseString(id) << ")";
         }
         for (const auto& [id, text] : table)
-            EXPECT_TRUE(baseIds.count(id)) << language.name << " has id " << id << " the program never asks for";
+            EXPECT_TRUE(baseIds.count(id))
+                << language.name << " has id " << id << " the program never asks for";
     }
 }
 

@@ -58,12 +58,14 @@ struct Request {
 };
 
 int Usage(std::FILE* to, int code) {
-    std::fputs("usage: dialogshots [--out FOLDER] [--lang CHS|ENU|TUR]... [--size WIDTHxHEIGHT]... [--window NAME]...\n"
-               "  writes <printer>-<language>-<size>-<window>[-<tab>].png for every printer of the program\n"
-               "  folder (QUILLON_HOME, else a copy of the demo machine), every language (all three by default)\n"
-               "  and main-window size (1600x1000 and 1280x800 by default). Exit code 0 when every picture\n"
-               "  was written, 1 when one was not, 2 for arguments it does not understand.\n",
-               to);
+    std::fputs(
+        "usage: dialogshots [--out FOLDER] [--lang CHS|ENU|TUR]... [--size WIDTHxHEIGHT]... [--window "
+        "NAME]...\n"
+        "  writes <printer>-<language>-<size>-<window>[-<tab>].png for every printer of the program\n"
+        "  folder (QUILLON_HOME, else a copy of the demo machine), every language (all three by default)\n"
+        "  and main-window size (1600x1000 and 1280x800 by default). Exit code 0 when every picture\n"
+        "  was written, 1 when one was not, 2 for arguments it does not understand.\n",
+        to);
     return code;
 }
 
@@ -111,7 +113,8 @@ std::filesystem::path ProgramFolder() {
     auto folder = std::filesystem::temp_directory_path() / ("dialogshots-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::copy(QUILLON_DEMO_TEMPLATE, folder,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::skip_existing);
     setenv("QUILLON_HOME", folder.c_str(), 1);
     return folder;
 }
@@ -141,7 +144,8 @@ int LanguageId(const std::string& code) {
 }
 
 // The program started on the folder's current printer; every window in every language and size.
-int ShootPrinter(const Request& request, const std::string& printerName, const std::filesystem::path& sample) {
+int ShootPrinter(const Request& request, const std::string& printerName,
+                 const std::filesystem::path& sample) {
     app::CQuillonApp::Options options;
     options.instanceName = QString("dialogshots-%1").arg(getpid());
     app::CQuillonApp theApp(std::move(options));
@@ -161,16 +165,18 @@ int ShootPrinter(const Request& request, const std::string& printerName, const s
         for (const Size& size : request.sizes) {
             frame.showNormal();
             frame.resize(size.width, size.height);
-            const std::string prefix = platform::SafeFileName(printerName + "-" + code + "-" +
-                                                              std::to_string(size.width) + "x" +
-                                                              std::to_string(size.height) + "-");
+            const std::string prefix =
+                platform::SafeFileName(printerName + "-" + code + "-" + std::to_string(size.width) + "x" +
+                                       std::to_string(size.height) + "-");
             for (const auto& window : windowcatalog::Windows()) {
                 if (!request.windows.isEmpty() && !request.windows.contains(window.name))
                     continue;
                 const std::string stem = prefix + window.name.toStdString();
                 std::vector<std::filesystem::path> files;
                 const bool shown = windowcatalog::ShowWindow(frame, window, [&](QWidget& w) {
-                    if (w.findChild<QTabWidget*>())
+                    // a dialog with tabs gives one picture a tab
+                    const auto* tabs = w.findChild<QTabWidget*>();
+                    if (tabs && tabs->isVisibleTo(&w) && &w != &frame)
                         files = dialogshots::SaveShots(w, request.out, stem);
                     else if (w.grab().save(QString::fromStdString((request.out / (stem + ".png")).string())))
                         files.push_back(request.out / (stem + ".png"));
@@ -202,10 +208,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quillon");
     // a box goes to the terminal, not to a window no one sees; questions are answered yes
-    platform::SetMessageBoxHandler([](std::string_view, std::string_view text, platform::MessageButtons buttons) {
-        std::cerr << "message: " << text << "\n";
-        return buttons == platform::MessageButtons::Ok ? platform::MessageAnswer::Ok : platform::MessageAnswer::Yes;
-    });
+    platform::SetMessageBoxHandler(
+        [](std::string_view, std::string_view text, platform::MessageButtons buttons) {
+            std::cerr << "message: " << text << "\n";
+            return buttons == platform::MessageButtons::Ok ? platform::MessageAnswer::Ok
+                                                           : platform::MessageAnswer::Yes;
+        });
     if (request.out.empty())
         request.out = folder / "dialogshots";
     std::error_code error;

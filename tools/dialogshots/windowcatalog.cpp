@@ -63,29 +63,29 @@ void Close(QWidget* window) {
 const std::vector<CatalogWindow>& Windows() {
     static const std::vector<CatalogWindow> windows = [] {
         std::vector<CatalogWindow> all = {
-        {"main", {}},
-        {"about", Command(57664)},
-        {"infolist", [](app::CMainFrame& frame) { frame.StateView()->OnInfoList(); }},
-        {"statistics", Command(32903)},
-        {"cutprint", Command(32912)},
-        {"composite", Command(32934)},
-        {"doublesided", Command(32940)},
-        {"duplexadjust", Command(32942)},
-        {"tasklist", Command(32963)},
-        {"loopprint", Command(32959)},
-        {"layeredprint", Command(32970)},
-        {"nameentry",
-         [](app::CMainFrame& frame) {
-             ui::CDialogInputConfirm dialog(res::LoadString(kSchemeNamePrompt), "1", &frame);
-             dialog.exec();
-         }},
-        {"streamsettings", [](app::CMainFrame& frame) { frame.ShowRipSetDialog(); }},
-        {"pciedebug", Command(32943)},
-        {"upgradehardware",
-         [](app::CMainFrame& frame) {
-             devicewin::CDialogUpgradeHardware dialog(&frame);
-             dialog.exec();
-         }},
+            {"main", {}},
+            {"about", Command(57664)},
+            {"infolist", [](app::CMainFrame& frame) { frame.StateView()->OnInfoList(); }},
+            {"statistics", Command(32903)},
+            {"cutprint", Command(32912)},
+            {"composite", Command(32934)},
+            {"doublesided", Command(32940)},
+            {"duplexadjust", Command(32942)},
+            {"tasklist", Command(32963)},
+            {"loopprint", Command(32959)},
+            {"layeredprint", Command(32970)},
+            {"nameentry",
+             [](app::CMainFrame& frame) {
+                 ui::CDialogInputConfirm dialog(res::LoadString(kSchemeNamePrompt), "1", &frame);
+                 dialog.exec();
+             }},
+            {"streamsettings", [](app::CMainFrame& frame) { frame.ShowRipSetDialog(); }},
+            {"pciedebug", Command(32943)},
+            {"upgradehardware",
+             [](app::CMainFrame& frame) {
+                 devicewin::CDialogUpgradeHardware dialog(&frame);
+                 dialog.exec();
+             }},
         };
         // the dialogs built on their own over the frame
         for (const auto& shot : dialogshots::Dialogs()) {
@@ -101,7 +101,8 @@ const std::vector<CatalogWindow>& Windows() {
 }
 
 bool WaitUntilReady(app::CMainFrame& frame, int timeoutMs) {
-    return ui::WaitPumpingUntil([&frame] { return frame.MachineState() == machine::state::kReady; }, timeoutMs);
+    return ui::WaitPumpingUntil([&frame] { return frame.MachineState() == machine::state::kReady; },
+                                timeoutMs);
 }
 
 bool PrepareTask(app::CMainFrame& frame, const std::filesystem::path& rasterFile) {
@@ -121,8 +122,8 @@ bool PrepareTask(app::CMainFrame& frame, const std::filesystem::path& rasterFile
     return true;
 }
 
-bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window, const std::function<void(QWidget&)>& look,
-                int timeoutMs) {
+bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window,
+                const std::function<void(QWidget&)>& look, int timeoutMs) {
     auto settle = [] {
         // layout, the first paints and the dialogs' start-up timers
         ui::WaitPumpingUntil([] { return false; }, 300);

@@ -41,7 +41,7 @@ bool WaitUntilReady(app::CMainFrame& frame, int timeoutMs = 180000);
 
 // Opens `window`, hands the window that comes up (the frame for "main") to `look` once it is laid out and
 // painted, and closes it again. False when no window came up within `timeoutMs`.
-bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window, const std::function<void(QWidget&)>& look,
-                int timeoutMs = 10000);
+bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window,
+                const std::function<void(QWidget&)>& look, int timeoutMs = 10000);
 
 } // namespace windowcatalog

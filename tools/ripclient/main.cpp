@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ripclient FILE.prn | --cancel | --pause | --continue | --end\n"
     "Plays the outside raster image processor against a running Quillon of the same user: streams FILE.prn\n"
-    "(header, print, its lines, end) or sends one code, and prints every answer as \"code N count C -> R\".\n";
+    "(header, print, its lines, end) or sends one code, and prints every answer as \"code N count C -> "
+    "R\".\n";
 
 bool KnownOption(std::string_view argument) {
     return argument == "--cancel" || argument == "--pause" || argument == "--continue" || argument == "--end";

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
     "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
-    "Writes a raster print job (.prn) with a test pattern to OUTPUT. Exit code 0 when it was written, 1 when\n"
+    "Writes a raster print job (.prn) with a test pattern to OUTPUT. Exit code 0 when it was written, 1 "
+    "when\n"
     "it could not be, 2 for arguments it does not understand.\n";
 
 int Usage() {
