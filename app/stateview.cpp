@@ -3,6 +3,7 @@
 #include "app/dialogerrorinfo.h"
 #include "control/deviceinfolist.h"
 #include "res/strings.h"
+#include "ui/observe.h"
 #include "ui/text.h"
 #include "ui/wait.h"
 
@@ -44,12 +45,15 @@ void CStateView::SetStateText(std::uint16_t id, const QString& text) {
     stateText_ = text;
     prompt_.clear();
     update();
+    ui::Observe("state", QString::number(id) + ' ' + text);
 }
 
 void CStateView::ShowPrompt(const QString& text) {
     prompt_ = text;
     promptTimer_->start(kPromptMs);
     update();
+    if (!text.isEmpty())
+        ui::Observe("prompt", text);
 }
 
 void CStateView::OnBoardPacket(std::vector<std::uint8_t> bytes) {

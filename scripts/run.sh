@@ -4,12 +4,17 @@
 # The program folder is QUILLON_HOME when set, else <build>/demo. On first use it is filled from the
 # template in scripts/demo-machine (system file, a printer file, simulator.ini) and sample raster files;
 # files already there are kept, so settings changed in the program survive the next run.
+# QUILLON_PREPARE_ONLY=1 only fills the program folder from an existing build and starts nothing (the
+# acceptance test starts the program itself, on the folder the operator would get).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$root/build}
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+prepare_only=${QUILLON_PREPARE_ONLY:-0}
+if [ "$prepare_only" != 1 ]; then
+  "$root/scripts/install-deps.sh"
+  "$root/scripts/build.sh"
+fi
 
 home=${QUILLON_HOME:-$build/demo}
 mkdir -p "$home"
@@ -29,6 +34,7 @@ write_sample_rasters() {
   done
 }
 write_sample_rasters
+[ "$prepare_only" != 1 ] || exit 0
 
 export QUILLON_HOME="$home"
 echo "Quillon on the simulated machine; program folder: $home"

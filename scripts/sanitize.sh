@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The slow checks, run by hand before a change is handed in (not part of CI):
-#   1. everything built with AddressSanitizer and UndefinedBehaviorSanitizer, every test run;
+#   1. everything built with AddressSanitizer and UndefinedBehaviorSanitizer, every test run (but the
+#      operator's road on the real program under X, whose timing bounds are set for a plain build);
 #   2. the Qt-free libraries built with ThreadSanitizer, their tests run;
 #   3. the libFuzzer programs of fuzz/ built and each run for QUILLON_FUZZ_SECONDS (default 60).
 # Exits non-zero on any finding. Builds go to build-sanitize/{asan,tsan,fuzz} (QUILLON_SANITIZE_DIR);
@@ -38,7 +39,7 @@ asan() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j "$jobs") || failed+=(asan)
+    ctest --output-on-failure -j "$jobs" -LE acceptance) || failed+=(asan)
 }
 
 tsan() {

@@ -7,6 +7,7 @@
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "taskswin/multipletaskdlg.h"
+#include "ui/observe.h"
 #include "ui/text.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QThread>
@@ -293,6 +295,14 @@ void CTaskView::AddTaskRow(TaskRecord& task) {
     AppendRow();
     PrintResolutionOf(task.ResolutionIndex, settings_, task.PrintXResolution, task.PrintYResolution);
     FillRow(grid_->rowCount(), task);
+    ObserveRow(grid_->rowCount());
+}
+
+void CTaskView::ObserveRow(int row) const {
+    QStringList cells;
+    for (int c = 0; c < kTaskColumns; ++c)
+        cells << ui::ToQString(CellText(row, c));
+    ui::Observe("task", cells.join('|'));
 }
 
 bool CTaskView::ReadRowIntoTask(int index) {
@@ -338,6 +348,7 @@ void CTaskView::RefreshTaskRow(int index) {
         task.ResolutionIndex = static_cast<int32_t>(resolutions.size()) - 1;
     SetCell(index + 1, 4, SizeText(TotalSizeMm(task, settings_)));
     SetCell(index + 1, 16, std::to_string(task.PrintedCount));
+    ObserveRow(index + 1);
 }
 
 void CTaskView::RefreshAllTasks() {
@@ -521,6 +532,8 @@ void CTaskView::SetPrintProgress(double fraction, bool skip) {
     if (skip)
         return;
     PostToGui([this, fraction] {
+        if (static_cast<int>(fraction * 100) != static_cast<int>(PrintFraction * 100))
+            ui::Observe("progress", QString::number(static_cast<int>(fraction * 100)));
         PrintFraction = fraction;
         const int row = list_.PrintingTask ? IndexOfTask(list_.PrintingTask) : 0;
         if (row > 0 && grid_->currentRow() == row - 1 && host_.setPrintProgress)

@@ -183,6 +183,8 @@ protected:
 
 private:
     void FillRow(int row, const TaskRecord& task);
+    // The row's cells as the operator reads them, for an outside observer (ui/observe.h).
+    void ObserveRow(int row) const;
     void RunFeature(int command);
     // Runs an operation of the list, which calls the rows back with its records lock held.
     bool ListCall(bool (tasks::TaskList::*operation)());

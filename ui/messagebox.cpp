@@ -1,5 +1,6 @@
 #include "ui/messagebox.h"
 
+#include "ui/observe.h"
 #include "ui/text.h"
 
 #include <QApplication>
@@ -45,7 +46,11 @@ platform::MessageAnswer ShowOnGuiThread(QWidget* parent, const QString& caption,
                     caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                     ButtonsOf(buttons), parent);
     box.setObjectName("SystemMessageBox");
-    return AnswerOf(box.exec());
+    Observe("box", box.windowTitle() + ": " + text);
+    const platform::MessageAnswer answer = AnswerOf(box.exec());
+    static const char* const names[] = {"Ok", "Cancel", "Yes", "No"};
+    Observe("answer", names[static_cast<int>(answer)]);
+    return answer;
 }
 
 } // namespace
