@@ -109,7 +109,7 @@ class Observer:
 
     def state_text(self):
         s = self.since(0, "state")
-        return s[-1][2] if s else "(none yet)"
+        return s[-1][2].split(" ", 1)[-1] if s else "(none yet)"
 
     def tail(self, count=25):
         self.poll()
@@ -427,8 +427,16 @@ class Road:
         shown = dict(zip(["mode", "speed", "direction", "passes"], cells[6:10])) if len(cells) > 9 else {}
         blank = [k for k, v in shown.items() if not v.strip() or (k == "passes" and v.strip() == "0")]
         self.shot(f"opened-{sample.stem}")
-        if blank:
-            raise StepFailed(f"opened with blank {', '.join(blank)} in the task list (row: {'|'.join(cells[1:10])})")
+        # a blank choice is a fault of its own; the print still shows what else goes wrong
+        faults = [f"opened with blank {', '.join(blank)} in the task list (row: {'|'.join(cells[1:10])})"] if blank else []
+        try:
+            self.print_opened(sample)
+        except StepFailed as e:
+            faults.append(str(e))
+        if faults:
+            raise StepFailed("; ".join(faults))
+
+    def print_opened(self, sample):
         before = len(self.history())
         mark = self.print_current(sample.name)
         self.shot(f"printing-{sample.stem}")
