@@ -447,10 +447,10 @@ class Road:
             raise StepFailed(f"{sample.name} ended at {lines[-1][6]} % (history line {'>'.join(lines[-1])})")
 
     def road_sample(self):
-        """The sample for hold and cancel: the shortest print that still lasts a few seconds."""
-        lasting = sorted((d, n) for n, d in self.durations.items() if d >= 4)
-        if lasting:
-            return self.home / "Works" / lasting[0][1]
+        """The sample for hold and cancel: the longest print (it is cancelled early, so its length costs
+        nothing, and it leaves the most time for the keys to land mid-job)."""
+        if self.durations:
+            return self.home / "Works" / max(self.durations, key=self.durations.get)
         return max(self.samples, key=lambda p: p.stat().st_size)
 
     def step_hold(self):
@@ -464,12 +464,17 @@ class Road:
         self.fail_on_box(hold, "Hold")
         if STATE_READY in self.observer.states(mark):
             raise StepFailed(f"{sample.name} ended before Hold took effect")
+        # the pass under way may still end; after that a held job must not go on
+        def at_rest():
+            progress = self.observer.since(hold, "progress")
+            return not progress or time.monotonic() - progress[-1][0] > 1.5
+        self.wait_for("a held job at rest (no progress for 1.5 s)", at_rest, HOLD_S)
         paused_at = self.observer.mark()
         self.shot("held")
-        time.sleep(2)  # a held job must not go on: watch it for a while
-        moved = [t for _, k, t in self.observer.since(paused_at) if k in ("progress", "state")]
+        time.sleep(2)  # watched for a while: nothing may move
+        moved = [f"{k} {t}" for _, k, t in self.observer.since(paused_at) if k in ("progress", "state")]
         if moved:
-            raise StepFailed(f"the held job went on: {moved}")
+            raise StepFailed(f"the held job went on: {', '.join(moved)}")
         go = self.observer.mark()
         self.menu("alt+p", "k")  # Print > Continue
         self.wait_state(STATE_PRINTING, go, HOLD_S, "printing state after Continue")
