@@ -537,23 +537,38 @@ class Road:
                              f"{(self.out / 'ripclient.log').read_text().strip()[-300:]}")
         dialog = dialog[0]
         self.shot("stream-dialog")
+        answered = self.observer.mark()
         self.keys(dialog, "Return")  # the dialog's OK
         try:
             self.wait_window_gone(dialog, timeout=WINDOW_WAIT_S)
         except StepFailed:
             self.shot("stream-dialog-stays")
             raise StepFailed("the stream's dialog did not take the operator's Return (it stayed open)")
-        try:
-            code = client.wait(STREAM_CLIENT_S)
-        except subprocess.TimeoutExpired:
-            self.shot("stream-client-hangs")
-            raise StepFailed(f"ripclient still running {STREAM_CLIENT_S} s after the dialog was answered "
-                             f"(state \"{self.observer.state_text()}\")")
+        # A message on the way (a refusal) is read and answered with OK, as the operator would.
+        said = []
+        deadline = time.monotonic() + STREAM_CLIENT_S
+        while client.poll() is None:
+            if time.monotonic() > deadline:
+                self.shot("stream-client-hangs")
+                raise StepFailed(f"ripclient still running {STREAM_CLIENT_S} s after the dialog was answered "
+                                 f"(state \"{self.observer.state_text()}\")")
+            boxes = self.boxes_since(answered)
+            if boxes:
+                said += boxes
+                self.answer_box(answered, ".", ["Return"], "stream-message")
+                answered = self.observer.mark()
+            time.sleep(0.2)
+        code = client.returncode
         self.procs.pop("ripclient", None)
+        told = (self.out / "ripclient.log").read_text(errors="replace").strip()
+        if said:
+            verdict = "and ripclient exited 0 as if it had printed" if code == 0 else f"ripclient exited {code}"
+            raise StepFailed(f"the stream was refused: the program said \"{said[0]}\"; {verdict} "
+                             f"(its last words: {told.splitlines()[-1] if told else 'none'})")
         self.wait_for("Ready after the stream", lambda: self.observer.state() == STATE_READY, WINDOW_WAIT_S)
         self.shot("streamed")
         if code != 0:
-            raise StepFailed(f"ripclient exited {code}: {(self.out / 'ripclient.log').read_text().strip()[-300:]}")
+            raise StepFailed(f"ripclient exited {code}: {told[-300:]}")
         if STATE_PRINTING not in self.observer.states(mark):
             raise StepFailed("the streamed job never showed the printing state")
         lines = [f for f in self.history()[before:]]
