@@ -84,13 +84,16 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
             view->List().PrintingTask = nullptr;
         });
     };
-    hooks.reset = [this] { return commands_->OnReset(); };
+    hooks.reset = [this] { return commands_->ResetAfterJob(); };
     hooks.purgeHeads = [this](const std::atomic<std::uint8_t>* abort, int& resultCode) {
         return commands_->PurgeHeads(machine::op::kPurge, false, abort, resultCode);
     };
     hooks.applyUvLampLevels = [this] { lamps_.ApplyUvLampLevels(); };
     hooks.dimUvLamps = [this] { lamps_.DimUvLamps(); };
-    hooks.setRipStreamJob = [this](engine::CPrint* job) { ripStreamJob_ = job; };
+    hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) {
+        std::lock_guard lock(ripStreamJobLock_);
+        ripStreamJob_ = std::move(job);
+    };
     hooks.setRipStreamActive = [this](bool active) {
         ui::PostToGui(this, [this, active] { SetRipStreamActive(active); });
     };

@@ -86,13 +86,14 @@ void CMainFrame::CreateRipStreamLink() {
         StartRipStreamPrint();
         return RipPrintAcceptedFlag && RipPrintCheckedFlag;
     };
-    hooks.jobRegistered = [this] { return ripStreamJob_.load() != nullptr; };
+    hooks.jobRegistered = [this] { return RipStreamJob() != nullptr; };
     hooks.openJobLink = [this] {
-        if (engine::CPrint* job = ripStreamJob_)
+        if (const auto job = RipStreamJob())
             job->OpenRipSharedMemory(ripBlockName.c_str());
     };
+    // The receive holds the job: a job that ends meanwhile is destroyed only once the receive has left.
     hooks.receiveChunk = [this](std::int64_t bytes) {
-        engine::CPrint* job = ripStreamJob_;
+        const auto job = RipStreamJob();
         return job && job->ReceiveRipChunk(bytes);
     };
     hooks.pump = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };

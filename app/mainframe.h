@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,8 +244,12 @@ public:
     bool PrintThreadRunning() const { return !printThreadDone_; }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
-    // The raster-stream job the stream print thread runs, or null; its data messages go to it.
-    engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
+    // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding
+    // it while they run.
+    std::shared_ptr<engine::CPrint> RipStreamJob() const {
+        std::lock_guard lock(ripStreamJobLock_);
+        return ripStreamJob_;
+    }
     // Sets the frame's raster-stream flag (the stream link's).
     std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
@@ -332,7 +337,8 @@ private:
     std::unique_ptr<control::PrintThreads> printThreads_;
     std::thread printThread_;
     std::atomic<bool> printThreadDone_{true};
-    std::atomic<engine::CPrint*> ripStreamJob_{nullptr};
+    mutable std::mutex ripStreamJobLock_;
+    std::shared_ptr<engine::CPrint> ripStreamJob_; // under ripStreamJobLock_
     std::unique_ptr<control::TaskValidator> validator_;
     std::unique_ptr<control::PrePrintSteps> prePrint_;
     std::unique_ptr<control::MaintenanceSequences> maintenance_;

@@ -6,6 +6,7 @@
 #include "platform/messagebox.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "tasks/history.h"
 #include "taskswin/multipletaskdlg.h"
 #include "ui/observe.h"
 #include "ui/text.h"
@@ -468,10 +469,54 @@ void CTaskView::PostToGui(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
+TaskRecord* CTaskView::PrintingTask() {
+    auto lock = list_.LockRecords();
+    return list_.PrintingTask;
+}
+
 TaskRecord* CTaskView::GroupSubTask(int index) {
+    auto lock = list_.LockRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= list_.GroupSubTasks.size())
         return nullptr;
     return list_.GroupSubTasks[index].get();
+}
+
+TaskRecord* CTaskView::HeldRecord(const TaskRecord* task) const {
+    if (!task)
+        return nullptr;
+    for (const auto* records : {&list_.Tasks, &list_.GroupSubTasks})
+        for (const auto& record : *records)
+            if (record.get() == task)
+                return record.get();
+    return nullptr;
+}
+
+bool CTaskView::CopyTask(const TaskRecord* task, TaskRecord& copy) {
+    auto lock = list_.LockRecords();
+    const TaskRecord* held = HeldRecord(task);
+    if (held)
+        copy = *held;
+    return held != nullptr;
+}
+
+void CTaskView::CountPrintedCopies(const TaskRecord* task) {
+    PostToGui([this, task] {
+        {
+            auto lock = list_.LockRecords();
+            if (TaskRecord* held = HeldRecord(task))
+                tasks::CountPrintedCopies(*held);
+        }
+        RefreshAllTasks();
+    });
+}
+
+void CTaskView::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
+    auto lock = list_.LockRecords();
+    if (TaskRecord* held = HeldRecord(task)) {
+        held->ResumeRequested = false;
+        if (resumeStart)
+            held->ResumeStart = *resumeStart;
+    }
 }
 
 int CTaskView::RowOfPrintingOrSelected() const {
@@ -812,8 +857,14 @@ void CTaskView::DeleteTaskByFile(const std::string& path, bool withFile) {
     }
 }
 
+bool CTaskView::JobRunning() const {
+    if (host_.printJobRunning)
+        return host_.printJobRunning();
+    return host_.machineState && host_.machineState() == kPrintingState;
+}
+
 bool CTaskView::RefuseWhilePrinting() {
-    if (!host_.machineState || host_.machineState() != kPrintingState)
+    if (!JobRunning())
         return false;
     if (host_.showPromptText)
         host_.showPromptText(res::kPromptNotAllowed);
@@ -1030,7 +1081,13 @@ void CTaskView::RemoveTask(TaskRecord* task) {
 bool CTaskView::LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing) {
     if (!task)
         return false;
-    const bool printing = host_.machineState && host_.machineState() == kPrintingState;
+    const bool printing = JobRunning();
+    {
+        // A running group job holds the sub-tasks: they are not reloaded under it.
+        auto lock = list_.LockRecords();
+        if (printing && list_.PrintingTask && list_.PrintingTask->IsGroup)
+            return true;
+    }
     std::vector<std::unique_ptr<TaskRecord>> subTasks;
     bool exists = false;
     {

@@ -177,7 +177,7 @@ protected:
         };
         hooks.applyUvLampLevels = [this] { Call("apply"); };
         hooks.dimUvLamps = [this] { Call("dim"); };
-        hooks.setRipStreamJob = [this](engine::CPrint* job) { Call(job ? "job" : "no job"); };
+        hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) { Call(job ? "job" : "no job"); };
         hooks.setRipStreamActive = [this](bool active) { Call(active ? "stream on" : "stream off"); };
         hooks.sleep = [this](int ms) { Call("sleep " + std::to_string(ms)); };
         hooks.replies = [this] { return reply; };
@@ -413,7 +413,8 @@ TEST_F(PrintThreadTest, AStreamPrintsItsCopiesInTurnAndEndsOnce) {
                                                "copies 3", "stream off", "clear"}));
     std::vector<std::string> copies;
     for (const auto& call : view.Calls())
-        copies.push_back(call);
+        if (call.starts_with("SetTaskCopiesText"))
+            copies.push_back(call);
     EXPECT_EQ(copies, (std::vector<std::string>{"SetTaskCopiesText 3(1)", "SetTaskCopiesText 3(2)",
                                                 "SetTaskCopiesText 3(3)"}));
 }

@@ -11,6 +11,7 @@
 #include "machine/flags.h"
 #include "params/printparam.h"
 #include "platform/carddriver.h"
+#include "sim/simdriver.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/feedbackloop.h"
 #include "tests/support/machine_recorders.h"
@@ -60,6 +61,9 @@ public:
     using CPrint::CPrint;
     std::vector<PassScript> passes;
     int startWith = 0;
+    // The start pass sends the job's settings too, as the real pass loops do.
+    bool sendJobSettings = false;
+    bool jobSettingsSent = false;
     // Called before each pass; false ends the pass loop as given up.
     std::function<bool(int pass)> beforePass;
 
@@ -73,6 +77,8 @@ public:
             if (i == startWith) {
                 machine::StartPositionSentFlag = 1;
                 device->SendCommand(3012, 1000, -1, -1, -1, 0);
+                if (sendJobSettings)
+                    jobSettingsSent = SendJobSettings();
                 device->SendCommand(3013, -1, -1, -1, -1, 0);
             }
             Fill(device->PassRecord(), i);
@@ -342,13 +348,22 @@ TEST_F(SimulatedPassPipeline, ABlankRunPausesTheBoardsAndThePrintedPassRestartsT
 
 // One-way printing: before every pass but the first, the previous pass's carriage return, then the
 // boards' report that it was printed.
+// The job's direction is its task's: the pass loop sends the job's settings with the start pass, while
+// the sender (here retrying a pass the card did not take at once) and the monitor already run, and
+// neither reads the device's job record, which still holds the last job's (the thread sanitizer
+// watches it).
 TEST_F(SimulatedPassPipeline, OneWayJobsReturnTheCarriageAfterEachPrintedPass) {
-    device->JobSettings().Unidirectional = 1;
+    device->JobSettings().Unidirectional = 0;
+    task.DirectionIndex = 1;
     ASSERT_GT(device->SendCommand(2902, 3, 1, -1, -1, 0), 0); // report every printed pass
     ASSERT_TRUE(loop->AwaitReply(2903, 3000));
     ASSERT_EQ(machine::PassReportFlag, 1);
+    machine->Driver().InjectFault(0, {.kind = sim::FaultKind::DmaWrite, .skip = 0, .count = 1});
     auto job = MakeEngine({{}, {}, {}});
+    job->sendJobSettings = true;
     EXPECT_TRUE(Run(*job));
+    EXPECT_TRUE(job->jobSettingsSent);
+    EXPECT_EQ(device->JobSettings().Unidirectional, 1);
     EXPECT_EQ(machine::PrintAbortFlags[0], 0);
     EXPECT_EQ(LineCommands(), 3);
     EXPECT_EQ(BoardCommands(kMotionBoard, 0x313, kReturnTravel), 2);

@@ -27,11 +27,12 @@ class FakePackers : public engine::PackerProvider {
 public:
     std::int64_t rowWidth = 1000;
     int created = 0;
+    bool refuse = false;
     engine::PackerKind kind{};
     bool CreatePackers(CPrint&, engine::PackerKind k, int count, double) override {
         kind = k;
         created = count;
-        return true;
+        return !refuse;
     }
     std::int64_t GetRowWidthBits() override { return rowWidth; }
     void ReleasePackers() override {}
@@ -145,16 +146,30 @@ TEST_F(EngineFixture, JobsOfManyPassesGetAMaskPlaneForEveryPass) {
     EXPECT_EQ(e->MaskPlaneA(11)[CPrint::kMaskPlaneSize - 1], 0);
 }
 
-TEST_F(EngineFixture, GroupLoopPrintsTheSubTaskOfTheLoopIndex) {
+// A job prints its own copy of its task, and names the view's record only to the view: the record may
+// change or go while the job runs. A group loop print runs the sub-task of the loop's index.
+TEST_F(EngineFixture, TheJobPrintsItsOwnCopyOfTheTaskOrOfTheGroupLoopsSubTask) {
     TaskRecord first, second;
+    second.FilePath = "second.prn";
     view.subTasks = {&first, &second};
     task.IsGroup = true;
     machine::GroupSubTaskIndex = 1;
+    for (int loop : {0, 1}) {
+        SCOPED_TRACE(loop);
+        machine::GroupPrintReadyFlag = loop;
+        auto e = Make();
+        const TaskRecord& named = loop == 1 ? second : task;
+        EXPECT_EQ(e->m_pListTask, &named);
+        ASSERT_NE(e->m_pTask, nullptr);
+        EXPECT_NE(e->m_pTask, &named);
+        EXPECT_EQ(e->m_pTask->FilePath, named.FilePath);
+    }
     machine::GroupPrintReadyFlag = 0;
-    EXPECT_EQ(Make()->m_pTask, &task);
-    machine::GroupPrintReadyFlag = 1;
-    EXPECT_EQ(Make()->m_pTask, &second);
-    machine::GroupPrintReadyFlag = 0;
+    auto e = Make();
+    task.PassCount = 9;
+    task.FilePath.clear();
+    EXPECT_EQ(e->m_pTask->PassCount, 4);
+    EXPECT_EQ(e->m_pTask->FilePath, R"(C:\jobs\poster.prn)");
 }
 
 TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
@@ -172,14 +187,40 @@ TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
     EXPECT_EQ(e->GetArcAnglePulses(0), 0);
 }
 
-TEST_F(EngineFixture, UnsupportedOutputWidthIsRefusedBeforeAnyThreadStarts) {
-    param.MachineSettings.OutputBitWidth = 40;
-    auto e = Make();
-    std::int32_t a = 0, b = 0;
-    EXPECT_FALSE(e->Print(a, b));
-    EXPECT_EQ(sendersStarted, 0);
-    EXPECT_TRUE(device.Codes().empty());
-    EXPECT_EQ(e->slotRun, "");
+// A job the engine cannot print is refused before anything starts: the operator is told why (the
+// system's message where it has one) and the print thread knows it was refused, not printed.
+TEST_F(EngineFixture, AJobTheEngineCannotPrintIsRefusedWithItsReasonBeforeAnyThreadStarts) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"output width 40", [&] { param.MachineSettings.OutputBitWidth = 40; }, "不支持当前打印方式"},
+        {"more passes than a print mode has", [&] { task.PassCount = 200; }, "不支持当前打印方式"},
+        {"colours the packers cannot take", [&] { packers.refuse = true; },
+         "打印作业的颜色数不等于喷头的颜色数 ！"},
+        {"pass buffers beyond memory", [&] { packers.rowWidth = std::int64_t{1} << 40; },
+         "Not enough memory for this print job!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        param.MachineSettings.OutputBitWidth = 16;
+        task.PassCount = 4;
+        packers = FakePackers{};
+        c.set();
+        testsupport::MessageBoxRecorder boxes;
+        auto e = Make();
+        std::int32_t a = 0, b = 0;
+        EXPECT_FALSE(e->Print(a, b));
+        EXPECT_TRUE(e->Refused());
+        EXPECT_EQ(sendersStarted, 0);
+        EXPECT_TRUE(device.Codes().empty());
+        EXPECT_EQ(e->slotRun, "");
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.message);
+    }
 }
 
 TEST_F(EngineFixture, EndOfJobSendsTheJobEndOnBothPaths) {

@@ -196,7 +196,6 @@ TEST_F(TaskPrintOnSimulatedMachine, AResumedJobPrintsTheRestOfTheFile) {
     task.ResumeStart = 123;
     int passes = 0;
     ASSERT_TRUE(Print(passes));
-    EXPECT_EQ(task.ResumeStart, 0);
     EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes - 4);
     const std::set<int> printed = PrintedLines(0, 600);
     ASSERT_FALSE(printed.empty());
