@@ -281,16 +281,17 @@ class Road:
         wanted = set(wanted if isinstance(wanted, (list, tuple, set)) else [wanted])
         return self.wait_for(what, lambda: any(s in wanted for s in self.observer.states(mark)), timeout)
 
-    def wait_job_end(self, mark, name, history_before, what):
-        """Waits for Ready after a job started, failing when it stalls: no progress and no state change
-        for NO_PROGRESS_S, or longer than JOB_LIMIT_S in all."""
+    def wait_job_end(self, mark, what):
+        """Waits for Ready after the printing state since `mark`, failing when the job stalls: no progress
+        and no state change for NO_PROGRESS_S, or longer than JOB_LIMIT_S in all."""
         start = time.monotonic()
         last_change = start
         seen = len(self.observer.since(mark))
         while True:
             self.observer.poll()
             events = self.observer.since(mark)
-            if any(k == "state" and int(t.split()[0]) == STATE_READY for _, k, t in events):
+            states = self.observer.states(mark)
+            if STATE_PRINTING in states and states[-1] == STATE_READY:
                 return time.monotonic() - start
             if len([e for e in events if e[1] in ("progress", "state")]) != seen:
                 seen = len([e for e in events if e[1] in ("progress", "state")])
@@ -440,7 +441,7 @@ class Road:
         before = len(self.history())
         mark = self.print_current(sample.name)
         self.shot(f"printing-{sample.stem}")
-        self.durations[sample.name] = self.wait_job_end(mark, sample.name, before, f"printing {sample.name}")
+        self.durations[sample.name] = self.wait_job_end(mark, f"printing {sample.name}")
         self.shot(f"printed-{sample.stem}")
         lines = self.wait_for(f"history line of {sample.name}", lambda: self.history_of(sample.name, before), 10)
         if lines[-1][6] != "100.0":
@@ -565,12 +566,14 @@ class Road:
             verdict = "and ripclient exited 0 as if it had printed" if code == 0 else f"ripclient exited {code}"
             raise StepFailed(f"the stream was refused: the program said \"{said[0]}\"; {verdict} "
                              f"(its last words: {told.splitlines()[-1] if told else 'none'})")
-        self.wait_for("Ready after the stream", lambda: self.observer.state() == STATE_READY, WINDOW_WAIT_S)
-        self.shot("streamed")
         if code != 0:
+            self.shot("stream-client-failed")
             raise StepFailed(f"ripclient exited {code}: {told[-300:]}")
         if STATE_PRINTING not in self.observer.states(mark):
             raise StepFailed("the streamed job never showed the printing state")
+        # the client is done once the machine has all lines; the heads may still be printing them
+        self.wait_job_end(mark, "printing the streamed job")
+        self.shot("streamed")
         lines = [f for f in self.history()[before:]]
         if not lines or lines[-1][6] != "100.0":
             raise StepFailed(f"no history line of a full print for the streamed job ({lines[-1:] or 'none'})")
