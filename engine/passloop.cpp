@@ -243,8 +243,8 @@ bool StartPrint(CPrint& job) {
     machine::MotionDoneEvent.Reset();
     machine::PassMotionDoneEvent.Reset();
     device->SendCommand(kStartPositionCommand, job.m_nStartOffset, -1, -1, -1, 0);
-    switch (
-        machine::WaitForEvent(machine::MotionDoneEvent, job.JobWait(kBoardReplyLimit, kStartMotionSliceMs))) {
+    switch (machine::WaitForEvent(machine::MotionDoneEvent,
+                                  job.JobWait(job.m_boardReplyLimit, kStartMotionSliceMs))) {
     case machine::WaitEnd::Done:
         break;
     case machine::WaitEnd::TimedOut:

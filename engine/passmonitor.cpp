@@ -297,7 +297,7 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
             machine::PrintStartedEvent.Reset();
             if (CommandWasSent(Send(3045), board)) {
                 if (const int exit = WaitReply(machine::PrintStartedEvent, 5000, kGiveUpAbort,
-                                               kBoardReplyLimit, "the restart after flashing");
+                                               engine_.m_boardReplyLimit, "the restart after flashing");
                     exit != kGoOn)
                     return exit;
             }
@@ -352,7 +352,7 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
     // move's. The pass loop's own wait for the move gives the job up when it never comes.
     const machine::WaitEnd started = machine::WaitSliced(
         [](int ms) { return machine::PassMotionDoneEvent.Wait(ms) && machine::StartPositionSentFlag != 0; },
-        engine_.JobWait(kBoardReplyLimit + kBoardReplyLimit, 2000));
+        engine_.JobWait(engine_.m_boardReplyLimit + engine_.m_boardReplyLimit, 2000));
     if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
         return exit;
     std::this_thread::sleep_for(400ms);
@@ -386,8 +386,9 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
                 std::this_thread::sleep_for(200ms);
                 Send(3016);
                 std::this_thread::sleep_for(200ms);
-                const machine::WaitEnd end = machine::WaitUntil([this] { return State() == st::kPrinting; },
-                                                                engine_.JobWait(kBoardReplyLimit, 500));
+                const machine::WaitEnd end =
+                    machine::WaitUntil([this] { return State() == st::kPrinting; },
+                                       engine_.JobWait(engine_.m_boardReplyLimit, 500));
                 if (const int exit = ExitOf(end, kGiveUp, "the restart after a blank run"); exit != kGoOn)
                     return exit;
             }
@@ -406,7 +407,7 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
         std::this_thread::sleep_for(1000ms);
         if (offline_)
             return kGoOn;
-        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, kBoardReplyLimit,
+        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, engine_.m_boardReplyLimit,
                                        "the pause of a blank run");
             exit != kGoOn)
             return exit;
@@ -482,7 +483,8 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         if (machine::PassReportFlag != 0) {
             const machine::WaitEnd end = machine::WaitForEvent(
                 machine::PassPrintedEvent,
-                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), kBoardReplyLimit), 1000));
+                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), engine_.m_boardReplyLimit),
+                                1000));
             if (const int exit =
                     ExitOf(end, kGiveUp, "pass " + std::to_string(previous_.PassIndex) + " printed");
                 exit != kGoOn)

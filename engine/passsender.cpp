@@ -235,7 +235,7 @@ PassSender::Outcome PassSender::SendRetrying(PassData data) {
     const bool oneWay = engine_.m_pTask && engine_.m_pTask->DirectionIndex == 1;
     const auto limit =
         std::max(std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0)),
-                 kBoardReplyLimit);
+                 engine_.m_boardReplyLimit);
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;

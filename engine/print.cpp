@@ -332,7 +332,7 @@ bool CPrint::EndJob(bool loopResult) {
         const auto& m = m_pParam->MachineSettings;
         const bool oneWay = m_pTask && m_pTask->DirectionIndex == 1;
         const auto limit = std::max(
-            kBoardReplyLimit,
+            m_boardReplyLimit,
             std::chrono::milliseconds(std::max(0, oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi)));
         switch (WaitWatchingResume(machine::DataReceivedEvent, kDataReceivedSliceMs, true, limit)) {
         case machine::WaitEnd::Done:

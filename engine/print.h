@@ -9,6 +9,7 @@
 // and reaches the main window and the task list only through the frame and task-view services.
 
 #include "engine/featherset.h"
+#include "engine/pipeline.h"
 #include "machine/slicedwait.h"
 #include "params/jobvalues.h"
 #include "params/printparam.h"
@@ -309,6 +310,9 @@ public:
     std::uint8_t m_bPlanRefused = 0;
     // The task view's record of the task, as the name of the task in calls to the view; never read.
     const TaskRecord* m_pListTask = nullptr;
+    // How long the job waits for the boards to answer, report a motion or take a pass's data; tests of
+    // silent boards shorten it.
+    std::chrono::milliseconds m_boardReplyLimit = kBoardReplyLimit;
 
 protected:
     // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the

@@ -860,11 +860,20 @@ void CTaskView::DeleteTaskByFile(const std::string& path, bool withFile) {
 bool CTaskView::JobRunning() const {
     if (host_.printJobRunning)
         return host_.printJobRunning();
-    return host_.machineState && host_.machineState() == kPrintingState;
+    // Without the frame's word: printing, or paused by the operator or the boards.
+    const int state = host_.machineState ? host_.machineState() : 0;
+    return state == kPrintingState || state == 11 || state == 22;
+}
+
+bool CTaskView::HeldByJob(const TaskRecord* task) const {
+    if (!task || !list_.PrintingTask || !JobRunning())
+        return false;
+    // Deleting a group reloads the group's sub-tasks, which a running group job prints from.
+    return task == list_.PrintingTask || (task->IsGroup && list_.PrintingTask->IsGroup);
 }
 
 bool CTaskView::RefuseWhilePrinting() {
-    if (!JobRunning())
+    if (!host_.machineState || host_.machineState() != kPrintingState)
         return false;
     if (host_.showPromptText)
         host_.showPromptText(res::kPromptNotAllowed);
@@ -886,9 +895,8 @@ void CTaskView::DeleteRow(int row, bool withFile) {
     TaskRecord* task = TaskAtRow(row);
     if (!task)
         return;
-    // a paused job still prints this task: it stays until the job ends
-    const int state = host_.machineState ? host_.machineState() : 0;
-    if (task == list_.PrintingTask && (state == 11 || state == 22)) {
+    // a running job (printing, paused, cleaning or skipping blanks) still uses it: it stays until the end
+    if (HeldByJob(task)) {
         if (host_.showPromptText)
             host_.showPromptText(res::kPromptNotAllowed);
         return;

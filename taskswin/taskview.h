@@ -208,6 +208,8 @@ private:
     void DeleteRow(int row, bool withFile);
     // A print job runs: its records stay as they are.
     bool JobRunning() const;
+    // A running job uses `task`: the printing task, or a group while a group job prints.
+    bool HeldByJob(const TaskRecord* task) const;
     bool RefuseWhilePrinting();
     // The record `task` names among the tasks and the current group's sub-tasks, or null; under the
     // records' lock.

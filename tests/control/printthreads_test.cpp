@@ -8,6 +8,7 @@
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
@@ -82,7 +83,8 @@ private:
 
 class NoPackers : public engine::PackerProvider {
 public:
-    bool CreatePackers(engine::CPrint&, engine::PackerKind, int, double) override { return true; }
+    bool refuse = false; // the heads' colours cannot be packed
+    bool CreatePackers(engine::CPrint&, engine::PackerKind, int, double) override { return !refuse; }
     std::int64_t GetRowWidthBits() override { return 1000; }
     void ReleasePackers() override {}
 };
@@ -313,6 +315,39 @@ TEST_F(PrintThreadTest, AnAbortedOrCancelledJobEndsWithAResetAndNoEndSequence) {
         EXPECT_EQ(boards.EndLines(), (std::vector<std::string>{}));
         EXPECT_EQ(calls, (std::vector<std::string>{"sleep 100", "sleep 50", "apply", "copies 2", "sleep 500",
                                                    "reset", "sleep 100", "clear"}));
+    }
+}
+
+// A job the engine refuses never reached the boards: the operator reads why, the machine is ready
+// again, and none of the end of a job follows (no moves, no print end, no reset, no flashing).
+TEST_F(PrintThreadTest, ARefusedJobSaysWhyAndSkipsTheEndOfTheJob) {
+    packers.refuse = true;
+    param->MachineSettings.AutoFlash = 1;
+    struct Case {
+        const char* thread;
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"task", [&] { return RunPrint(); }},
+        {"continuous group", [&] { return PrintThreads(Hooks()).ContinuousPrintProc(Record(), param); }},
+        {"stream", [&] { return PrintThreads(Hooks()).RipStreamPrintProc(Record(), param); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        testsupport::MessageBoxRecorder boxes;
+        calls.clear();
+        boards.Clear();
+        frame.gate.SetMachineState(st::kPrinting, 198);
+        EXPECT_EQ(c.run(), 0);
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "打印作业的颜色数不等于喷头的颜色数 ！");
+        for (const auto& line : boards.Lines())
+            EXPECT_TRUE(line == "3515" || line.starts_with("head") || line.starts_with("reverse")) << line;
+        EXPECT_EQ(frame.gate.MachineState(), st::kReady);
+        EXPECT_FALSE(Called("reset"));
+        EXPECT_FALSE(Called("dim"));
+        EXPECT_TRUE(Called("clear"));
     }
 }
 

@@ -159,6 +159,22 @@ TEST_F(Binding, ReconnectFollowsTheCardsThatAreThere) {
     EXPECT_TRUE(OfKind(sim::TraceKind::RegisterWrite).empty());
 }
 
+// A card taken out and put back: the device's handle on the old card is dead, so it does not count as
+// bound, and the reconnection binds the card that is there now; commands reach it again.
+TEST_F(Binding, ACardTakenOutAndPutBackIsBoundAgainByTheReconnection) {
+    auto& dev = Connect();
+    ASSERT_EQ(dev.GetDeviceStatus(), kDeviceBound);
+    ASSERT_TRUE(Sim().RemoveCard(0));
+    ASSERT_TRUE(Sim().AddCard(sim::SimCardConfig{}));
+    EXPECT_EQ(dev.GetDeviceStatus(), kDeviceAbsent) << "the stale card does not answer";
+    EXPECT_LT(dev.OutCom(BoardPacket(MCB, 0x0100).Bytes()), 0);
+    EXPECT_EQ(dev.ReconnectDevice(), 1);
+    EXPECT_EQ(dev.GetDeviceStatus(), kDeviceBound);
+    Sim().ClearTrace();
+    EXPECT_EQ(dev.OutCom(BoardPacket(MCB, 0x0100).Bytes()), 16);
+    EXPECT_EQ(Frames().size(), 1u);
+}
+
 TEST_F(Binding, ReconnectStopsARunningSendBeforeTheCardsGo) {
     auto& dev = Connect();
     dev.PrimaryCard()->WriteRegister(HW_MARK, 1024); // the send waits after its first block

@@ -371,6 +371,46 @@ TEST_F(SimulatedPassPipeline, OneWayJobsReturnTheCarriageAfterEachPrintedPass) {
     device->JobSettings().Unidirectional = 0;
 }
 
+// One-way printing on boards that never report a printed pass: a cancel ends the wait for the report
+// within its slice, and without one the job is given up at the reply limit, saying why.
+TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithTheReason) {
+    task.DirectionIndex = 1;
+    machine::PassReportFlag = 1; // the boards were never asked to report: they stay silent
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "limit");
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        machine::PrintAbortFlags[0] = 0;
+        auto job = MakeEngine({{}, {}, {}, {}});
+        job->m_boardReplyLimit = cancel ? 20s : 1500ms;
+        std::thread operatorThread;
+        if (cancel)
+            operatorThread = std::thread([&] {
+                const auto deadline = Clock::now() + 10s;
+                while (LineCommands() < 1 && Clock::now() < deadline)
+                    std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(300ms); // the monitor waits for the first pass's report
+                frame.gate.SetMachineState(st::kCancelRequested);
+            });
+        const auto start = Clock::now();
+        Run(*job);
+        const auto took = Clock::now() - start;
+        if (operatorThread.joinable())
+            operatorThread.join();
+        EXPECT_EQ(LineCommands(), 1) << "no pass after the unreported one";
+        if (cancel) {
+            EXPECT_LT(took, 3s);
+            EXPECT_EQ(job->StopReason(), "");
+        } else {
+            EXPECT_GE(took, 1500ms);
+            EXPECT_LT(took, 6s);
+            EXPECT_EQ(machine::PrintAbortFlags[0], 1);
+            EXPECT_NE(job->StopReason().find("pass 0 printed"), std::string::npos) << job->StopReason();
+        }
+    }
+    machine::PassReportFlag = 0;
+}
+
 // A pause asked for between passes holds the boards until the operator continues; a stop ends the job
 // as cancelled; a purge that fails ends it as failed.
 TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {

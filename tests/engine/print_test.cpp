@@ -356,6 +356,53 @@ TEST_F(EngineFixture, APausedJobEndsWhenTheMachineIsLostOrTheJobStopped) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 3002), 1);
 }
 
+// The boards' maintenance inside a print (cleaning, purging, scraping) ends in printing; a cancel, a
+// lost machine or a job given up end the wait as well, within a poll, and a cancel stops the boards.
+TEST_F(EngineFixture, AMaintenanceWaitInsideAPrintEndsAtACancelALostMachineOrAnAbort) {
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        std::uint8_t abortReason;
+        int stops; // print stops sent (3002)
+    };
+    const Case cases[] = {
+        {"cancelled", [&] { frame.gate.SetMachineState(13); }, 0, 1},
+        {"machine lost", [&] { frame.gate.SetMachineState(1); }, 1, 0},
+        {"job given up", [&] { machine::PrintAbortFlags[0] = 1; }, 1, 0},
+    };
+    for (std::uint8_t maintenance :
+         {std::uint8_t{16}, std::uint8_t{18}, std::uint8_t{19}, std::uint8_t{28}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in state " + std::to_string(maintenance));
+            machine::PrintAbortFlags[0] = 0;
+            frame.gate.SetMachineState(maintenance);
+            auto e = Make();
+            const auto before = device.Codes();
+            std::atomic<bool> decided{false};
+            std::thread operatorSide([&] {
+                std::this_thread::sleep_for(100ms);
+                c.after();
+                // were the wait to miss it, the boards' end of the maintenance frees it much later
+                for (int i = 0; i < 300 && !decided; ++i)
+                    std::this_thread::sleep_for(10ms);
+                frame.gate.SetMachineState(10);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            std::uint8_t abortReason = 0;
+            EXPECT_FALSE(e->WaitForPrintResume(maintenance, abortReason));
+            decided = true;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            operatorSide.join();
+            EXPECT_EQ(abortReason, c.abortReason);
+            EXPECT_EQ(machine::PrintGoFlag, machine::kPrintGoStop);
+            const auto codes = device.Codes();
+            EXPECT_EQ(std::count(codes.begin() + static_cast<long>(before.size()), codes.end(), 3002),
+                      c.stops);
+        }
+    }
+    machine::PrintAbortFlags[0] = 0;
+}
+
 TEST_F(EngineFixture, ResumeDecisionsThatNeedNoWait) {
     auto e = Make();
     struct Case {
