@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and starts Quillon on the simulated machine.
 #
 # The program folder is QUILLON_HOME when set, else <build>/demo. On first use it is filled from the
-# template in scripts/demo-machine (system file, a printer file, simulator.ini) and sample raster files;
+# template in scripts/demo-machine (system file, two printer files, simulator.ini) and sample jobs;
 # files already there are kept, so settings changed in the program survive the next run.
 # QUILLON_PREPARE_ONLY=1 only fills the program folder from an existing build and starts nothing (the
 # acceptance test starts the program itself, on the folder the operator would get).
@@ -19,21 +19,11 @@ fi
 home=${QUILLON_HOME:-$build/demo}
 mkdir -p "$home"
 cp -rn "$root/scripts/demo-machine/." "$home/"
-mkdir -p "$home/Works" "$home/History" "$home/test" "$home/GRF"
+mkdir -p "$home/Works" "$home/History" "$home/test" "$home/GRF" "$home/HotFolder"
 
-# Sample raster files for the task list, written by the raster-file tool when the tree has it; files
-# already there are kept.
-write_sample_rasters() {
-  local tool="$build/bin/ripfilewriter"
-  [ -x "$tool" ] || return 0
-  local pattern
-  for pattern in bars checker solid; do
-    local file="$home/Works/sample-$pattern.prn"
-    [ -e "$file" ] || "$tool" "$file" --colours 4 --xres 720 --yres 600 --pattern "$pattern" ||
-      echo "sample raster file $file not written"
-  done
-}
-write_sample_rasters
+# The sample jobs (a 70 x 42 mm label, an A4 page, a 1 m banner, one with white, one of two bits a
+# pixel), written by the raster-file tool into the folder Works; files already there are kept.
+"$build/bin/ripfilewriter" --demo-samples "$home/Works" || echo "not every sample job could be written"
 [ "$prepare_only" != 1 ] || exit 0
 
 export QUILLON_HOME="$home"

@@ -126,6 +126,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x104, kMotion, &BoardsCore::OnSystemAlarm, 0x105},
         {0x107, kRouter | kMotion, &BoardsCore::OnOption, 0x108},
         {0x10B, kRouter, &BoardsCore::OnEcho, 0x10C},
+        {0x10A, kHead, &BoardsCore::OnHeadDataWidth, 0},
         {0x10D, kAnyBoard, &BoardsCore::OnSwitchQuery, 0x10E},
         {0x110, kHead, &BoardsCore::OnWaveData, 0},
         {0x160, kAnyBoard, &BoardsCore::OnRegister, 0x160},

@@ -115,6 +115,7 @@ struct MotionState {
     bool pauseReported = true;
     bool passReports = false;
     std::optional<std::uint32_t> passColumns; // announced to the firing board for the next pass
+    std::uint32_t dotBits = 1; // the head data width the head boards were set to: a dot of 1 or 2 bits
 };
 
 struct LampState {
@@ -242,6 +243,7 @@ private:
     void OnWaveHeader(Board&, const packet::Packet&, std::uint16_t);
     void OnWaveData(Board&, const packet::Packet&, std::uint16_t);
     void OnWaveQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnHeadDataWidth(Board&, const packet::Packet&, std::uint16_t);
     void RestartHeadBoard(Board& board);
 
     SimPcieDriver& cards_;

@@ -120,7 +120,7 @@ void BoardsCore::OnMoveBy(Board&, const Packet& p, std::uint16_t) {
     Move move{MoveKind::Plain, p.data[0], Signed(p.data[1], platform::GetLe32(p.data, 2)), true};
     if (move.axis == kCarriage && motion_.printMode && motion_.passColumns) {
         move.kind = MoveKind::Pass;
-        move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn;
+        move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn * motion_.dotBits;
         move.passColumns = *motion_.passColumns;
         motion_.passColumns.reset();
     }

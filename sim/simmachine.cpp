@@ -194,6 +194,11 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         return machine;
     auto numbers = ReadCardNumbers(ini);
     machine.cards = CardsOf(numbers);
+    for (auto& card : machine.cards.cards) {
+        ReadInt(ini, kMainSection, "BufferBytes", 1 << 20, 4000000000L, card.bufferSize);
+        ReadInt(ini, kMainSection, "HighWaterMark", 0, 4000000000L, card.highWaterMark);
+        ReadInt(ini, kMainSection, "LowWaterMark", 0, 4000000000L, card.lowWaterMark);
+    }
     ReadInt(ini, kMainSection, "DrainBytesPerSecond", 0, 4000000000L, machine.cards.drainBytesPerSecond);
     auto& boards = machine.boards;
     int latencyMs = 0;

@@ -189,6 +189,21 @@ TEST_F(PrintJob, TheHeadsTakeThePassDataAsTheyFireIt) {
     EXPECT_EQ(BufferFill(client), 96u) << "the pass took its own 4000 bytes";
 }
 
+// Set to two-bit dots, the head boards take two words a slot: twice the bytes of every column.
+TEST_F(PrintJob, TwoBitDotsTakeTwiceTheData) {
+    client.Send(CB, 0x10A, {2});
+    ASSERT_EQ(client.Card().DmaWrite(simtest::Pattern(1024, 1)), 1024u);
+    SendPassLine(client, 64, 1000, 10);
+    ExpectMessage(client, MCB, 0x395, {});
+    EXPECT_EQ(BufferFill(client), 1024u - 64 * 4 * 2);
+    client.Send(CB, 0x10A, {1});
+    SendPassLine(client, 64, 1000, 10);
+    ExpectMessage(client, MCB, 0x39B, {});
+    ExpectMessage(client, MCB, 0x315, Join({1}, Le32(10)));
+    ExpectMessage(client, MCB, 0x395, {});
+    EXPECT_EQ(BufferFill(client), 1024u - 64 * 4 * 3);
+}
+
 // A pass given half its data prints half way and waits there; the rest lets it finish.
 TEST_F(PrintJob, APassShortOfDataWaitsForTheRest) {
     machine.Boards().SetMotionTimeScale(1);

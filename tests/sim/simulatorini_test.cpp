@@ -37,6 +37,9 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
                                   "BytesPerColumn=12\n"
                                   "DataPacketIntervalMs=3\n"
                                   "DrainBytesPerSecond=1000\n"
+                                  "BufferBytes=268435456\n"
+                                  "HighWaterMark=201326592\n"
+                                  "LowWaterMark=x\n"
                                   "[Axis0]\n"
                                   "Travel=320000\n"
                                   "PulsesPerSecondPerLevel=20000\n"
@@ -63,6 +66,11 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     EXPECT_EQ(config.cards.cards[1].deviceNumber, 7);
     EXPECT_EQ(config.cards.cards[1].cardIndex, 0u);
     EXPECT_EQ(config.cards.drainBytesPerSecond, 1000u);
+    for (const auto& card : config.cards.cards) {
+        EXPECT_EQ(card.bufferSize, 256u << 20);
+        EXPECT_EQ(card.highWaterMark, 192u << 20);
+        EXPECT_EQ(card.lowWaterMark, sim::SimCardConfig{}.lowWaterMark) << "not a number";
+    }
     EXPECT_DOUBLE_EQ(config.boards.motionTimeScale, 0.5);
     EXPECT_EQ(config.boards.bytesPerColumn, 12u);
     EXPECT_EQ(config.boards.dataPacketIntervalMs, 3);

@@ -1,7 +1,9 @@
 // Writes a sample raster print job for demos and by-hand tests:
 //   ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2] [--xres DPI]
 //                        [--yres DPI] [--pattern blank|solid|bars|checker]
+//   ripfilewriter --demo-samples FOLDER    the demo machine's sample jobs that FOLDER lacks
 
+#include "ripfilewriter/demosamples.h"
 #include "tasks/ripfilewriter.h"
 
 #include <charconv>
@@ -14,7 +16,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
-                 "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n");
+                 "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
+                 "       ripfilewriter --demo-samples FOLDER\n");
     return 2;
 }
 
@@ -23,11 +26,25 @@ bool ParseInt(std::string_view text, int32_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+int WriteDemoSamples(const char* folder) {
+    int result = 0;
+    for (const auto& sample : demosamples::DemoSamples()) {
+        std::string error;
+        if (!demosamples::WriteDemoSample(sample, folder, &error)) {
+            std::fprintf(stderr, "ripfilewriter: %s\n", error.c_str());
+            result = 1;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
+    if (std::string_view(argv[1]) == "--demo-samples")
+        return argc == 3 ? WriteDemoSamples(argv[2]) : Usage();
     RipRasterGeometry geometry{.Colours = 4, .Width = 2000, .Lines = 1000};
     RipPattern pattern = RipPattern::Bars;
     for (int i = 2; i < argc; i += 2) {
