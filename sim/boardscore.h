@@ -90,9 +90,14 @@ struct RunningMove {
     std::int32_t from = 0;
     std::int32_t target = 0;
     Clock::duration duration{};
-    bool moving = false; // a pass stands until its data is in
+    bool moving = false;
     Clock::time_point start{};
+    // A pass: the share of its travel done, which the heads' data holds back when it runs short; the
+    // last look at it; when the heads stop waiting for data that does not come; the data all taken.
+    double progress = 0;
+    Clock::time_point lastLook{};
     Clock::time_point dataDeadline{};
+    bool dataReported = false;
     std::map<int, std::uint64_t> taken;
     std::map<int, std::size_t> headEntry; // the card's entry in the kept head data
     Scheduler::TaskId task = 0;
@@ -204,8 +209,10 @@ private:
     void StartNext();
     void Begin(const Move& move);
     void SetOff();
-    void FeedPass();
-    bool TakePassData(RunningMove& pass);
+    void FirePass();
+    // Takes up to `share` of the pass's data from every card with head boards; true once all of it is in.
+    bool TakePassData(RunningMove& pass, double share);
+    double PassDataShare(const RunningMove& pass) const;
     void Finish();
     void StopAxis(std::uint8_t axis);
     void AbortMotion();

@@ -202,6 +202,11 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         boards.motionTimeScale = ParseReal(*text, 0, 100).value_or(boards.motionTimeScale);
     ReadInt(ini, kMainSection, "BytesPerColumn", 0, 1 << 20, boards.bytesPerColumn);
     ReadInt(ini, kMainSection, "DataPacketIntervalMs", 0, 1000, boards.dataPacketIntervalMs);
+    for (auto& [axis, settings] : boards.axes) {
+        const std::string section = "Axis" + std::to_string(axis);
+        ReadInt(ini, section, "Travel", 0, 2000000000L, settings.travel);
+        ReadInt(ini, section, "PulsesPerSecondPerLevel", 1, 100000000L, settings.pulsesPerSecondPerLevel);
+    }
     boards.boards = DefaultBoards(machine.cards, latencyMs);
     machine.defaultBoards = false;
     for (const auto& section : ini.Sections())

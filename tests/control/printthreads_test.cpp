@@ -203,13 +203,7 @@ protected:
     }
     std::string CommandLog() {
         EXPECT_TRUE(params::FlushLog());
-        std::string log;
-        if (!std::filesystem::exists(folder / "test"))
-            return log;
-        for (const auto& file : std::filesystem::directory_iterator(folder / "test"))
-            if (file.path().filename().string().ends_with("command.log"))
-                log += testsupport::ReadFile(file.path());
-        return log;
+        return folder.LogText();
     }
 
     std::shared_ptr<PrintParam> param = std::make_shared<PrintParam>();

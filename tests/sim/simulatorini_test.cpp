@@ -37,6 +37,11 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
                                   "BytesPerColumn=12\n"
                                   "DataPacketIntervalMs=3\n"
                                   "DrainBytesPerSecond=1000\n"
+                                  "[Axis0]\n"
+                                  "Travel=320000\n"
+                                  "PulsesPerSecondPerLevel=20000\n"
+                                  "[Axis1]\n"
+                                  "Travel=-5\n"
                                   "[mcb]\n"
                                   "Version=2.5.1\n"
                                   "LatencyMs=9\n"
@@ -62,6 +67,9 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     EXPECT_EQ(config.boards.bytesPerColumn, 12u);
     EXPECT_EQ(config.boards.dataPacketIntervalMs, 3);
     EXPECT_FALSE(config.defaultBoards);
+    EXPECT_EQ(config.boards.axes[0].travel, 320000);
+    EXPECT_EQ(config.boards.axes[0].pulsesPerSecondPerLevel, 20000u);
+    EXPECT_EQ(config.boards.axes[1].travel, sim::SimBoardsConfig::DefaultAxes()[1].travel) << "out of range";
 
     auto mcb = FindBoard(config, 4, MCB);
     ASSERT_TRUE(mcb);
