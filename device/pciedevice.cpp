@@ -400,6 +400,8 @@ int CDevicePCIE::SendInBlocks(CPcieCard& card, std::size_t length, std::uint64_t
             LogCommandLine("DMA ERROR!");
             return static_cast<int>(sent + block.count);
         }
+        if (block.count < n)
+            LogCommand("DMA took %u of %u bytes; the rest follows", block.count, n);
         remaining -= block.count;
         sent += block.count;
     }

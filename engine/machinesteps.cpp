@@ -105,7 +105,10 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
         machine::PrintGoFlag = machine::kPrintGoOn;
         return true;
     };
-    auto stop = [] {
+    auto stop = [&] {
+        // Once a job: the pass loop and the end of the job stop asking after the first stop.
+        params::WriteLog(params::kCommandLog, "Print job stopped (machine state " +
+                                                  std::to_string(static_cast<int>(current())) + ")");
         machine::PrintGoFlag = machine::kPrintGoStop;
         return false;
     };

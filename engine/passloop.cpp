@@ -11,6 +11,7 @@
 #include "machine/services.h"
 #include "machine/slicedwait.h"
 #include "params/jobvalues.h"
+#include "params/logwriter.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/history.h"

@@ -50,7 +50,7 @@ protected:
             config.cards.cards[0].lowWaterMark = 16u << 20;
         }
         machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
-        app::CMainFrame* frame = StartApp("demo", [](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartOnFolder("demo", [](app::CMainFrame& frame) {
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
                                                   r.continuousGroup, param);
