@@ -369,10 +369,33 @@ class Road:
         if result.returncode != 0:
             raise Fatal(f"scripts/run.sh could not fill the demo folder (exit {result.returncode}): "
                         f"{(result.stdout + result.stderr).strip()[-400:]}")
+        self.speed_up_simulator()
         works = self.home / "Works"
         self.samples = sorted(p for p in works.iterdir() if p.suffix.lower() in (".prn", ".prt")) if works.is_dir() else []
         if not self.samples:
             raise Fatal("scripts/run.sh wrote no sample job into Works")
+
+    def speed_up_simulator(self):
+        """The simulator's own setting for faster moves, in the copy only: every pass still goes through
+        the card and the heads, the carriage just crosses sooner."""
+        ini = self.home / "simulator.ini"
+        lines = ini.read_text().splitlines() if ini.exists() else ["[Simulator]"]
+        key = f"MotionTimeScale={self.args.time_scale}"
+        section = None
+        for i, line in enumerate(lines):
+            stripped = line.strip()
+            if stripped.startswith("["):
+                if section == "simulator":
+                    lines.insert(i, key)
+                    break
+                section = stripped.strip("[]").strip().lower()
+            elif section == "simulator" and stripped.split("=")[0].strip().lower() == "motiontimescale":
+                lines[i] = key
+                break
+        else:
+            lines += [] if section == "simulator" else ["[Simulator]"]
+            lines.append(key)
+        ini.write_text("\n".join(lines) + "\n")
 
     def step_start(self):
         read, write = os.pipe()
@@ -728,6 +751,8 @@ def main():
     parser.add_argument("--out", help="screenshots, logs and the demo folder; default BUILD/acceptance")
     parser.add_argument("--steps", default=os.environ.get("QUILLON_ACCEPTANCE_STEPS", ""),
                         help=f"comma-separated subset of {','.join(ROAD)} (start always runs)")
+    parser.add_argument("--time-scale", type=float, default=float(os.environ.get("QUILLON_ACCEPTANCE_TIME_SCALE", 0.25)),
+                        help="the simulator's MotionTimeScale for the run (1: real time; default 0.25)")
     args = parser.parse_args()
     if not args.out:
         args.out = str(Path(args.build) / "acceptance")
