@@ -318,9 +318,9 @@ class Road:
         mark = self.observer.mark()
         self.menu("alt+f", "o")  # File > Open
         dialog = self.wait_window(r"^Open\b", exclude=(self.main_window,))
-        self.shot(f"open-dialog-{path.name}")
         self.xdo("windowactivate", "--sync", dialog, check=False)
         self.type_text(str(path))
+        self.shot(f"open-dialog-{path.stem}")
         # The dialog's completer may take the first Return for itself: Return again while it stays.
         deadline = time.monotonic() + WINDOW_WAIT_S
         while dialog in self.windows():
@@ -644,6 +644,7 @@ class Road:
         return f"{dropped.name} printed and taken out of the folder"
 
     def step_exit(self):
+        self.shot("before-exit")
         mark = self.observer.mark()
         self.menu("alt+f", "x")  # File > Exit
         proc = self.procs["quillon"]
