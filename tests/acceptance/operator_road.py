@@ -15,6 +15,10 @@ QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and 
 Every step keeps a screenshot (<out>/NN-step.png). A failed step is named with its reason; the road
 goes on where it can, and the run fails when any step failed.
 
+The program gets its own display, channel folder (XDG_RUNTIME_DIR) and temporary folder, so another
+Quillon of the same user is neither reached nor disturbed; only the raster client's shared block has
+one name for the whole machine, as the program expects it.
+
     operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...]
 """
 
@@ -22,16 +26,17 @@ import argparse
 import ctypes
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from pathlib import Path
 
 # The program's state text ids (the status pane shows their texts in the chosen language).
-STATE_OFFLINE = 192
 STATE_READY = 193
 STATE_PRINTING = 198
 STATE_PAUSED = 199
@@ -74,21 +79,21 @@ class Observer:
         self.path = path
         self.lines = []  # (seconds seen by us, kind, text)
         self.offset = 0
-        self.partial = ""
+        self.partial = b""
 
     def poll(self):
         try:
-            with open(self.path, "r", encoding="utf-8", errors="replace") as f:
+            with open(self.path, "rb") as f:
                 f.seek(self.offset)
                 data = f.read()
                 self.offset = f.tell()
         except FileNotFoundError:
             return
-        data = self.partial + data
-        *complete, self.partial = data.split("\n")
+        # a line is taken only once its end has been written
+        *complete, self.partial = (self.partial + data).split(b"\n")
         now = time.monotonic()
         for line in complete:
-            parts = line.split(" ", 2)
+            parts = line.decode("utf-8", errors="replace").split(" ", 2)
             if len(parts) >= 2:
                 self.lines.append((now, parts[1], parts[2] if len(parts) > 2 else ""))
 
@@ -160,9 +165,9 @@ class Road:
         return env
 
     def spawn(self, name, argv, **kwargs):
-        log = open(self.out / f"{name}.log", "w")
-        proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=kwargs.pop("env", self.env()),
-                                preexec_fn=die_with_parent, **kwargs)
+        with open(self.out / f"{name}.log", "w") as log:
+            proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
+                                    preexec_fn=die_with_parent, **kwargs)
         self.procs[name] = proc
         return proc
 
@@ -405,6 +410,8 @@ class Road:
         number = b""
         deadline = time.monotonic() + 30
         while not number.endswith(b"\n") and time.monotonic() < deadline:
+            if not select.select([read], [], [], max(deadline - time.monotonic(), 0))[0]:
+                break
             chunk = os.read(read, 16)
             if not chunk:
                 break
@@ -608,7 +615,7 @@ class Road:
             raise StepFailed("the demo machine ships with the hot folder off (AutoDetectFilePrintIfUse is not 1 in "
                              "its printer file) and no window turns it on")
         path = printer.get("autodetectfileprintpath", "").strip()
-        return Path(path) if path else self.home / "HotFolder"
+        return self.home / path if path else self.home / "HotFolder"  # a relative path: beside the program
 
     def printer_keys(self):
         """The keys of the current printer's section in its printer file, names in lower case."""
@@ -691,7 +698,12 @@ class Road:
                     continue
                 print(f"-- {step}", flush=True)
                 try:
-                    detail = getattr(self, f"step_{step}")()
+                    try:
+                        detail = getattr(self, f"step_{step}")()
+                    except (OSError, subprocess.SubprocessError) as e:
+                        # a tool of the road itself failed (xdotool, import): the step could not be walked
+                        traceback.print_exc()
+                        raise StepFailed(f"the road's own tools failed: {e!r}")
                     self.results.append((step, True, detail or ""))
                 except StepFailed as e:
                     self.shot(f"{step}-FAILED")
@@ -701,10 +713,14 @@ class Road:
                     if step == "start":
                         raise Fatal(str(e))
                     self.recover()
+                except Fatal as e:
+                    self.results.append((step, False, f"{e} (the road ends here)"))
+                    raise
         except Fatal as e:
             if self.display:
                 self.shot("FATAL")
-            self.results.append(("fatal", False, str(e)))
+            if not self.results or self.results[-1][1]:
+                self.results.append(("road", False, str(e)))
         finally:
             for name in ["ripclient", "quillon", "openbox", "xvfb"]:
                 self.stop(name)
@@ -760,6 +776,10 @@ def main():
     missing = [t for t in ["Xvfb", "openbox", "xdotool", "import", "xprop"] if not shutil.which(t)]
     if missing:
         print(f"missing tools: {', '.join(missing)} (scripts/install-deps.sh installs them)")
+        return 1
+    programs = [p for p in ["Quillon", "ripclient", "ripfilewriter"] if not (Path(args.build) / "bin" / p).is_file()]
+    if programs:
+        print(f"not built in {args.build}/bin: {', '.join(programs)}")
         return 1
     road = Road(args)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
