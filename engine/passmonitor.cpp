@@ -204,6 +204,7 @@ int PassMonitor::ExitOf(machine::WaitEnd end, int stopExit, const std::string& w
         return kGoOn;
     case machine::WaitEnd::Stopped:
         // A cancel ends the job as it asks; a job already given up stays so.
+        params::WriteLog(params::kCommandLog, "Print job stopped while waiting for " + what);
         return machine::PrintAbortFlags[machine::kAbortJob] != 0 ? kGiveUpAbort : stopExit;
     case machine::WaitEnd::MachineLost:
         engine_.StopJob("the machine was lost while waiting for " + what, false);

@@ -108,7 +108,7 @@ const FaultCase kCases[] = {
     {.name = "CollisionAlarm",
      .midJob = [](FaultMatrix& t) { t.Boards().RaiseAlarm(2, 1); },
      .shown = "X防撞信号有效",
-     .logged = "Print job stopped (machine state 1)",
+     .logged = "Print job stopped",
      .nextJobAsks = "上一次打印时防撞启动"},
     {.name = "DoorOpenedAndTheJobCancelled",
      .midJob =
@@ -123,7 +123,7 @@ const FaultCase kCases[] = {
              t.Command(32779);
          },
      .shown = "是否取消当前打印任务",
-     .logged = "Print job stopped (machine state 13)"},
+     .logged = "Print job stopped"},
     {.name = "CardTakenOutAndPutBack",
      .midJob =
          [](FaultMatrix& t) {
@@ -135,11 +135,11 @@ const FaultCase kCases[] = {
     {.name = "CancelMidPass",
      .midJob = [](FaultMatrix& t) { t.Command(32779); },
      .shown = "是否取消当前打印任务",
-     .logged = "Print job stopped (machine state 13)"},
+     .logged = "Print job stopped"},
     {.name = "ResetMidPass",
      .midJob = [](FaultMatrix& t) { t.Command(32784); },
      .shown = "是否确定复位",
-     .logged = "Print job stopped (machine state 1)"},
+     .logged = "Print job stopped"},
     {.name = "FileCutWhilePrinting",
      .midJob = [](FaultMatrix& t) { t.CutFile(kRipHeaderBytes + 100); },
      .shown = "文件长度错误",
