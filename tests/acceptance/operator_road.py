@@ -19,7 +19,10 @@ The program gets its own display, channel folder (XDG_RUNTIME_DIR) and temporary
 Quillon of the same user is neither reached nor disturbed; only the raster client's shared block has
 one name for the whole machine, as the program expects it.
 
-    operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...]
+    operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--time-scale S]
+
+The simulator's moves run at S times their real duration (default 0.25; 1 is real time);
+QUILLON_ACCEPTANCE_STEPS and QUILLON_ACCEPTANCE_TIME_SCALE set the same from outside.
 """
 
 import argparse
