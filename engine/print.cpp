@@ -379,7 +379,10 @@ machine::WaitEnd CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int
     // boards' confirmation is not.
     if (stopOnRefusal && m_pFrame)
         bounds.gate = &m_pFrame->Gate();
-    bounds.stop = [&refused] { return refused; };
+    // A job stopped meanwhile (a cancel) no longer waits for the boards' confirmation.
+    bounds.stop = [&refused, stopOnRefusal] {
+        return refused || (stopOnRefusal && machine::PrintGoFlag == machine::kPrintGoStop);
+    };
     bounds.between = [&] {
         if (!asking)
             return;
