@@ -7,6 +7,7 @@
 #include "engine/print.h"
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
+#include "machine/flags.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -192,12 +193,15 @@ void CMainFrame::JoinPrintThread() {
     if (!printThread_.joinable())
         return;
     // The thread may still hand a box or a posted call to this thread: keep serving it until it ends. A
-    // job that is still running then is told the machine is gone, which ends every wait of its end.
+    // job that is still running then is stopped and told the machine is gone: every wait of the job
+    // watches both and ends within its slice. The thread is joined whatever it takes; the log says so.
     if (!WaitPrintThreadEnded(kPrintThreadEndMs)) {
-        params::WriteLog("command.log", "print thread: still running at close; the machine is taken as lost");
+        params::WriteLog("command.log", "print thread: still running at close; the job is stopped");
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        machine::RipStopFlag = 1;
         gate_.SetMachineState(machine::state::kDisconnected);
-        while (!printThreadDone_)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!WaitPrintThreadEnded(kPrintThreadEndMs))
+            params::WriteLog("command.log", "print thread: still running at close");
     }
     printThread_.join();
 }

@@ -59,7 +59,8 @@ struct CLumentaPrint::LoopState {
 };
 
 void CLumentaPrint::RecordStartTime(double area, std::int32_t totalPasses) {
-    m_jobRecord = {true, passloop::LocalStartTime(), area, totalPasses};
+    m_startTime = passloop::LocalStartTime();
+    m_jobRecord = {true, area, totalPasses};
 }
 
 void CLumentaPrint::RecordJobEnd(std::int32_t confirmedPasses) {
@@ -500,7 +501,7 @@ void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses
     // The copies count on the view's record; the view shows every row's counts again.
     if (tasks::CountsCopies(*m_pTask, printedPasses, totalPasses) && m_pTaskView)
         m_pTaskView->CountPrintedCopies(m_pListTask);
-    passloop::WriteJobHistory(*this, m_jobRecord.start, area, printedPasses, totalPasses);
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 
 void CLumentaPrint::UpdateOutputStatistics(double area) {

@@ -94,6 +94,7 @@ public:
     std::int32_t m_nStepIndex = 0;
     std::int32_t m_nCurStep = 0;
     std::int32_t m_nPassCount = 0;
+    std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
     passloop::JobRecord m_jobRecord;
     // The loop that adds the job's area to "output.dat" instead of writing its history line.
     bool m_bOutputStatistics = false;

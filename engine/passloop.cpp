@@ -279,7 +279,10 @@ bool CheckLoaderRead(CPrint& job) {
     if (fault != LoadFault::ReadFailed && fault != LoadFault::ShortRead)
         return true;
     if (machine::PrintAbortFlags[machine::kAbortJob] == 0)
-        job.StopJob(res::LoadString(LoadFaultTextId(fault)));
+        job.StopJobWithMessage(res::LoadString(LoadFaultTextId(fault)),
+                               fault == LoadFault::ShortRead
+                                   ? "the job's file is shorter than when it was opened"
+                                   : "the job's lines could not be read");
     return false;
 }
 

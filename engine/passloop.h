@@ -62,11 +62,10 @@ std::int32_t JobWidthBytes(const CPrint& job, std::int64_t lineBytes, std::int64
 // Appends the job's history line.
 void WriteJobHistory(const CPrint& job, const std::array<std::int32_t, 6>& start, double area,
                      int printedPasses, int totalPasses);
-// What the job's history line needs once its pass loop has started: the start time, the area and the
-// passes the loop runs. Written at the job's end with the passes the boards confirmed.
+// What the job's history line needs once its pass loop has started (beside its start time): the area
+// and the passes the loop runs. Written at the job's end with the passes the boards confirmed.
 struct JobRecord {
     bool due = false;
-    std::array<std::int32_t, 6> start{0, 0, 0, -1, -1, -1};
     double area = 0;
     std::int32_t totalPasses = 0;
 };

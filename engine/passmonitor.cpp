@@ -138,8 +138,6 @@ void PassMonitor::Start() {
     positionBarDistance_ = std::max(0, pulsesY(b + 200));
 
     totalPasses_ = engine_.m_nPlannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
-    // The job's direction as its job settings carry it: the pass loop sends those settings at the start
-    // pass, while this thread already runs, so the device's record may still hold the last job's.
     // The job's direction is its task's; the device's job record, which the pass loop fills when it
     // starts the boards, is not read from this thread.
     oneWay_ = task_ && task_->DirectionIndex == 1;
@@ -468,9 +466,9 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
             engine_.JobWait(std::chrono::milliseconds(std::max(dataTimeout_, 0)), 1000);
         bounds.held = [this] { return State() == st::kBlankSkip; };
         const machine::WaitEnd end = machine::WaitForEvent(machine::DataReceivedEvent, bounds);
-        if (const int exit = ExitOf(
-                end, kGiveUp, "the data of pass " + std::to_string(r.PassIndex) + " taken by the heads");
-            exit != kGoOn)
+        const std::string what = hasPrevious_ ? "the data of pass " + std::to_string(previous_.PassIndex)
+                                              : std::string("the first pass's data");
+        if (const int exit = ExitOf(end, kGiveUp, what + " taken by the heads"); exit != kGoOn)
             return exit;
         engine_.PassesConfirmed();
     }

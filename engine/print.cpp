@@ -257,7 +257,15 @@ void CPrint::StopJob(const std::string& reason, bool show) {
     params::WriteLog(params::kCommandLog, "Print job stopped: " + reason);
     std::lock_guard lock(m_stopMutex);
     if (show && m_strStopReason.empty())
-        m_strStopReason = reason;
+        m_strStopReason = "Print job stopped: " + reason + ".";
+}
+
+void CPrint::StopJobWithMessage(const std::string& message, const std::string& logText) {
+    machine::PrintAbortFlags[machine::kAbortJob] = 1;
+    params::WriteLog(params::kCommandLog, "Print job stopped: " + logText);
+    std::lock_guard lock(m_stopMutex);
+    if (m_strStopReason.empty())
+        m_strStopReason = message;
 }
 
 std::string CPrint::StopReason() const {
@@ -371,7 +379,10 @@ machine::WaitEnd CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int
     // boards' confirmation is not.
     if (stopOnRefusal && m_pFrame)
         bounds.gate = &m_pFrame->Gate();
-    bounds.stop = [&refused] { return refused; };
+    // A job stopped meanwhile (a cancel) no longer waits for the boards' confirmation.
+    bounds.stop = [&refused, stopOnRefusal] {
+        return refused || (stopOnRefusal && machine::PrintGoFlag == machine::kPrintGoStop);
+    };
     bounds.between = [&] {
         if (!asking)
             return;

@@ -121,10 +121,12 @@ public:
     bool RefuseJob(const std::string& why, const std::string& message);
     bool Refused() const { return m_bPlanRefused != 0; }
     // A job given up on the way: the abort flag is raised and the reason logged; the first reason meant
-    // for the operator (`show`) is kept to be shown once the job has ended. A machine that went away
-    // shows itself in the machine state.
+    // for the operator (`show`) is kept to be shown once the job has ended, as "Print job stopped:
+    // <reason>.". A machine that went away shows itself in the machine state.
     void StopJob(const std::string& reason, bool show = true);
-    // The reason the job was given up for; empty when none was given.
+    // The same with the system's own message for the operator, and `logText` for the log.
+    void StopJobWithMessage(const std::string& message, const std::string& logText);
+    // What the operator is shown about the job given up; empty when nothing is to be shown.
     std::string StopReason() const;
     // The pass monitor's count of passes handled (blank passes fed, head-data passes commanded) and of
     // those the boards confirmed (the data taken by the heads), as pass indexes + 1.

@@ -284,7 +284,8 @@ void CRipPrint::SetTaskState(int id) {
 }
 
 void CRipPrint::RecordStartTime(double area, std::int32_t totalPasses) {
-    m_jobRecord = {true, passloop::LocalStartTime(), area, totalPasses};
+    m_startTime = passloop::LocalStartTime();
+    m_jobRecord = {true, area, totalPasses};
 }
 
 void CRipPrint::RecordJobEnd(std::int32_t confirmedPasses) {
@@ -302,7 +303,7 @@ double CRipPrint::JobArea() const {
 
 void CRipPrint::WriteHistory(double area, int printedPasses, int totalPasses) {
     // Unlike a task-list job, a streamed job counts no printed copies.
-    passloop::WriteJobHistory(*this, m_jobRecord.start, area, printedPasses, totalPasses);
+    passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 
 bool CRipPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {

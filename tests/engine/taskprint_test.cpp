@@ -340,8 +340,8 @@ TEST_F(TaskPrintOnSimulatedMachine, TheHistoryRecordsThePassesTheBoardsConfirmed
     silence.join();
     const std::size_t printed = station->Boards().HeadPasses().size();
     ASSERT_LT(static_cast<int>(printed), passes);
-    EXPECT_NE(stopReason.find("did not report"), std::string::npos) << stopReason;
-    EXPECT_NE(CommandLog().find("Print job stopped: " + stopReason), std::string::npos);
+    EXPECT_EQ(stopReason.find("Print job stopped: the boards did not report"), 0u) << stopReason;
+    EXPECT_NE(CommandLog().find("Print job stopped: the boards did not report"), std::string::npos);
     const auto percents = HistoryPercents();
     ASSERT_EQ(percents.size(), 1u);
     EXPECT_LE(percents[0], 100.0 * static_cast<double>(printed) / passes + 0.05)
