@@ -122,6 +122,8 @@ void BoardsCore::OnMoveBy(Board&, const Packet& p, std::uint16_t) {
         move.kind = MoveKind::Pass;
         move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn * motion_.dotBits;
         move.passColumns = *motion_.passColumns;
+        move.passStartColumn = motion_.passStartColumn;
+        move.dotBits = motion_.dotBits;
         motion_.passColumns.reset();
     }
     Enqueue(move);
@@ -212,6 +214,7 @@ void BoardsCore::FirePass() {
         for (const auto& [card, taken] : r.taken)
             if (taken > 0)
                 Record({card, BoardTraceKind::DataTaken, MCB, 0, {}, {}, static_cast<std::uint32_t>(taken)});
+        EndHeadData(r);
         Send(*mcb_, 0x395, {});
     }
     if (r.progress >= 1.0 && (complete || givenUp)) {
@@ -297,6 +300,7 @@ void BoardsCore::StopAxis(std::uint8_t axis) {
 // Everything stops where it is, without reports: a print stop or a restart.
 void BoardsCore::AbortMotion() {
     if (motion_.running) {
+        EndHeadData(*motion_.running);
         scheduler_.Cancel(motion_.running->task);
         AxisOf(motion_.running->move.axis).position = Interpolate(*motion_.running, Clock::now());
         motion_.running.reset();
@@ -312,6 +316,10 @@ void BoardsCore::AbortMotion() {
 
 void BoardsCore::OnPassColumns(Board&, const Packet& p, std::uint16_t) {
     motion_.passColumns = platform::GetLe32(p.data, 0);
+}
+
+void BoardsCore::OnPassStartColumn(Board&, const Packet& p, std::uint16_t) {
+    motion_.passStartColumn = platform::GetLe32(p.data, 0);
 }
 
 void BoardsCore::OnEncoder(Board& board, const Packet&, std::uint16_t reply) {

@@ -116,14 +116,6 @@ protected:
         ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(), Heads(), lines);
     }
 
-    std::string HistoryText() {
-        std::string text;
-        if (std::filesystem::is_directory(folder / "History"))
-            for (const auto& file : std::filesystem::directory_iterator(folder / "History"))
-                text += ReadFile(file.path());
-        return text;
-    }
-
     int BoardCommands(std::uint16_t identifier) {
         const auto trace = machine_->Boards().Trace();
         return static_cast<int>(std::count_if(trace.begin(), trace.end(), [identifier](const auto& e) {
