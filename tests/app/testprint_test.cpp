@@ -10,6 +10,7 @@
 #include "sim/headwords.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testprintjob.h"
+#include "testprint/vqfactory.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
@@ -161,6 +162,56 @@ TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
     EXPECT_TRUE(ui::WaitPumpingUntil(
         [frame] { return frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 3; }, 5000));
     EXPECT_NE(SettingsFile().find("WhiteHeadPrintStyle=3"), std::string::npos);
+}
+
+TEST_F(TestPrintFromMainWindow, TheGenericHorizontalPatternsPrintAsDrawn) {
+    // Heads of 256 nozzles: the boards of 128-nozzle heads take twice the words, which the simulated heads
+    // do not.
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    for (const testprint::TestPrintCode code : {testprint::code::kHoriAlign, testprint::code::kHoriCheck}) {
+        SCOPED_TRACE(code);
+        std::mutex mutex;
+        std::vector<testprint::TestPassSnapshot> snapshots;
+        auto factory = std::make_unique<testprint::CVqTestFactrory>();
+        factory->m_Options.pacing = false;
+        factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+            std::lock_guard lock(mutex);
+            snapshots.push_back(s);
+        };
+        auto job = std::make_unique<testprint::TestPrintJob>();
+        job->TestCode = code;
+        job->XResolution = 720;
+        job->BitsPerPixel = 1;
+        job->Factory = std::move(factory);
+        machine_->Boards().ClearTrace();
+        const std::size_t before = machine_->Boards().HeadPasses().size();
+        ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+        ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
+        ASSERT_TRUE(frame->WaitPrintThreadEnded(120000));
+        EXPECT_TRUE(WaitForState(frame, st::kReady));
+        const auto printed = machine_->Boards().HeadPasses();
+        ASSERT_EQ(printed.size() - before, snapshots.size());
+        std::int64_t dots = 0;
+        for (std::size_t p = 0; p < snapshots.size(); ++p) {
+            const sim::UnpackedPass up =
+                sim::UnpackHeadWords({kWordBits, 128, snapshots[p].forward != 0}, printed[before + p].bytes);
+            std::int64_t n = 0;
+            for (std::int64_t sl = 0; sl < up.Slots(); ++sl)
+                for (int ch = 0; ch < up.Channels(); ++ch)
+                    for (std::int64_t x = 0; x < up.Columns(); ++x)
+                        n += up.Dot(sl, ch, x);
+            printf("pass %zu: drawn %lld printed %lld columns %u width %d fwd %d\n", p,
+                   (long long)snapshots[p].DotCount(), (long long)n, printed[before + p].columns,
+                   snapshots[p].width, snapshots[p].forward);
+        }
+        for (std::size_t p = 0; p < snapshots.size(); ++p) {
+            dots += snapshots[p].DotCount();
+            if (snapshots[p].DotCount() > 0)
+                ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+        }
+        EXPECT_GT(dots, 0);
+    }
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
