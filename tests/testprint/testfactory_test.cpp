@@ -226,6 +226,47 @@ TEST_F(TestPrintTest, ACancelledTestEndsWithTheResetCommand) {
     EXPECT_EQ(frame.gate.MachineState(), 10);
 }
 
+TEST_F(TestPrintTest, TheStartAndTheParkingFollowTheOriginOrTheMediaEdge) {
+    struct Case {
+        int origin;
+        std::int32_t edge;
+        std::int32_t start, park;
+    } cases[] = {
+        {1, -1, 7000, 5000}, // (100 - 10 - 20) mm; parking (20 - 50 + 10) mm from there
+        {0, -1, 2000, 0},    // (50 - 20 - 10) mm from an edge never measured: 0
+        {0, 300, 2300, 300},
+    };
+    auto& m = param->MachineSettings;
+    m.OriginPos = 100;
+    m.MaxAccDist = 10;
+    m.HeadToSensorDist = 20;
+    m.SensorToUvDist = 50;
+    for (const Case& c : cases) {
+        m.Origin = c.origin;
+        mediaEdge = c.edge;
+        device.Clear();
+        ASSERT_TRUE(Run());
+        std::vector<int> moves;
+        for (const auto& command : device.Commands())
+            if (command.code == 3012)
+                moves.push_back(command.p1);
+        EXPECT_EQ(moves, (std::vector<int>{c.start, c.park})) << c.origin << "/" << c.edge;
+    }
+}
+
+TEST_F(TestPrintTest, AYOriginMoveTheBoardsNeverReportGivesTheMachineBack) {
+    param->MachineSettings.PrintVer = 5;
+    param->MachineSettings.OriginY = 1;
+    param->MachineSettings.OriginPosY = 10;
+    hooks.boardWaitLimitMs = 300;
+    device.onCommand = [](int code, int) { return code == 3073; }; // taken, never reported
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Codes(), (std::vector<int>{3515, 3073}));
+    EXPECT_EQ(StandInPattern::drawCalls, 0);
+    EXPECT_EQ(frame.gate.MachineState(), machine::state::kReady);
+    EXPECT_EQ(frame.gate.GetShownStateText(), res::kStateReady);
+}
+
 TEST_F(TestPrintTest, TheTableShapesTheTask) {
     struct Case {
         testprint::TestPrintCode code;
