@@ -252,7 +252,8 @@ public:
     bool WaitPrintThreadEnded(int timeoutMs);
     // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
     // test-print thread runs it in the print-thread slot, with the test's settings set before and put
-    // back after it. False when the slot is busy (the settings are back and the machine is ready again).
+    // back after it. False, the machine ready again and the settings untouched, for a job without a
+    // factory or while the slot is busy.
     bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job);
     // How the test prints reach this frame (made with the printing).
     testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
