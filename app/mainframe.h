@@ -16,6 +16,7 @@
 #include "control/printthreads.h"
 #include "control/taskvalidation.h"
 #include "control/uvlamps.h"
+#include "machine/framelink.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "machine/statetimer.h"
@@ -83,8 +84,8 @@ class CStateView;
 class COutlookSplitterWnd;
 
 // The frame is also what the print engines and the print threads reach it by (machine::FrameServices):
-// those members may be called from any thread.
-class CMainFrame : public QMainWindow, public machine::FrameServices {
+// those members may be called from any thread; and what its dialogs reach it by (machine::FrameLink).
+class CMainFrame : public QMainWindow, public machine::FrameServices, public machine::FrameLink {
     Q_OBJECT
 public:
     CMainFrame();
@@ -113,15 +114,18 @@ public:
     void RaiseFromAnotherStart();
 
     // Runs the handler of a command as a click on its menu item or button would.
-    void RunCommand(int command);
+    void RunCommand(int command) override;
     // Command and update handlers of the later subsystems; an update handler enables or ticks the action.
     void SetCommandHandler(int command, std::function<void()> handler);
     void SetUpdateHandler(int command, std::function<void(QAction*)> handler);
     // Refreshes the enable and tick state of every command, as before a menu opens.
     void UpdateCommands();
 
-    // Hooks of later subsystems: the modeless calibration dialog, the SYSTEM sheet, the task list load.
+    // Hooks of later subsystems: the modeless calibration dialog (built anew, hidden), the SYSTEM sheet,
+    // the task list load.
     std::function<void()> showCalibrationDialog;
+    // Command 32789: shows the calibration dialog.
+    void OnShowCalibrationDialog();
     // Runs the SYSTEM sheet modally; false when it could not be shown.
     std::function<bool()> runSystemSheet;
     std::function<void()> loadTasks;
@@ -139,7 +143,7 @@ public:
     // is the file argument of the codes that name one.
     void OnFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
     // Posts WM_FRAME_NOTIFY from any thread and returns at once.
-    void PostFrameNotify(int code, std::intptr_t argument = 0);
+    void PostFrameNotify(int code, std::intptr_t argument = 0) override;
     // Sends it: from another thread the call waits until the frame's thread has run it, so `path` need
     // only live until this returns (the codes that name a file).
     void SendFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
@@ -194,8 +198,8 @@ public:
     std::function<void(int key, bool pressed)> jogKey;
 
     // Jogging (arrow keys, the tool bar's jog buttons, and dialogs that forward their arrow keys).
-    void OnKeyDown(int key, int repeat, int flags);
-    void OnKeyUp(int key, int repeat, int flags);
+    void OnKeyDown(int key, int repeat, int flags) override;
+    void OnKeyUp(int key, int repeat, int flags) override;
     void StartJog();
     void StopJog();
     bool SendJogStart(int jogCommand);
@@ -324,6 +328,7 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    void CreateCalibrationDialog();
     void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).

@@ -74,6 +74,10 @@ protected:
     app::CMainFrame* StartProgram(const Printer& printer, const char* name,
                                   std::function<void(app::CMainFrame&)> frameSetUp = {}) {
         WriteSystemFile({printer});
+        return StartOnFolder(name, std::move(frameSetUp));
+    }
+    // The same on the settings files the folder holds.
+    app::CMainFrame* StartOnFolder(const char* name, std::function<void(app::CMainFrame&)> frameSetUp = {}) {
         static int counter = 0;
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-%1-%2-%3").arg(name).arg(getpid()).arg(++counter);

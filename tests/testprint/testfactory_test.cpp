@@ -211,18 +211,19 @@ TEST_F(TestPrintTest, MachineLostWhileParkingEndsWithoutTheEndOfPrint) {
 }
 
 TEST_F(TestPrintTest, ACancelledTestEndsWithTheResetCommand) {
-    auto f = Factory();
-    auto sender = f->m_Options.parts.passSender;
-    f->m_Options.parts.passSender = [sender](engine::CPrint& e) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        return sender(e);
+    // The operator cancels once the boards have started.
+    device.onCommand = [](int code, int) {
+        if (code == 3013)
+            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        return false;
     };
-    EXPECT_TRUE(f->RunTestPrint(hooks, 0, -1, -1, 720, 1));
+    EXPECT_TRUE(Run());
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(sleeps.back(), 500);
-    // No pass handed over, no parking and no end of print of its own; the state is the reset's to set.
-    EXPECT_EQ(Codes(), (std::vector<int>{3515, 3018}));
-    EXPECT_TRUE(records.empty());
+    // The first pass went out, no later one; no parking and no end of print of the test's own; the state
+    // is the reset's to set.
+    EXPECT_EQ(Codes(), (std::vector<int>{3515, 3012, 836, kParam, 3013, 3018}));
+    EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(frame.gate.MachineState(), 10);
 }
 
