@@ -9,6 +9,7 @@
 #include "app/mycoolbar.h"
 #include "app/stateview.h"
 #include "app/toolbaroptions.h"
+#include "calibrationwin/calibrationowner.h"
 #include "control/deviceinfolist.h"
 #include "control/hotfolder.h"
 #include "control/inkalarm.h"
@@ -31,6 +32,7 @@
 #include "platform/programfolder.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "testprint/testfactory.h"
 #include "ui/controls.h"
 #include "ui/text.h"
 
@@ -139,6 +141,7 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+    calibrationwin::DestroyCalibrationDialog();
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
     JoinHotFolderThread();
@@ -190,6 +193,8 @@ int CMainFrame::OnCreate() {
         });
         timer->start(lamp->periodMs);
     }
+
+    CreateCalibrationDialog();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);

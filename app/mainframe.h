@@ -16,6 +16,7 @@
 #include "control/printthreads.h"
 #include "control/taskvalidation.h"
 #include "control/uvlamps.h"
+#include "machine/framelink.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "machine/statetimer.h"
@@ -66,8 +67,15 @@ struct RipFileHeader;
 namespace taskswin {
 class CTaskView;
 }
+namespace testprint {
+struct TestPrintFrame;
+struct TestPrintJob;
+} // namespace testprint
 
 namespace app {
+
+// Runs `work` on the frame's thread and returns when it has run (at once when called there).
+void RunOnFrame(QObject* frame, const std::function<void()>& work);
 
 class CQuillonDoc;
 class JogControl;
@@ -76,8 +84,8 @@ class CStateView;
 class COutlookSplitterWnd;
 
 // The frame is also what the print engines and the print threads reach it by (machine::FrameServices):
-// those members may be called from any thread.
-class CMainFrame : public QMainWindow, public machine::FrameServices {
+// those members may be called from any thread; and what its dialogs reach it by (machine::FrameLink).
+class CMainFrame : public QMainWindow, public machine::FrameServices, public machine::FrameLink {
     Q_OBJECT
 public:
     CMainFrame();
@@ -106,15 +114,18 @@ public:
     void RaiseFromAnotherStart();
 
     // Runs the handler of a command as a click on its menu item or button would.
-    void RunCommand(int command);
+    void RunCommand(int command) override;
     // Command and update handlers of the later subsystems; an update handler enables or ticks the action.
     void SetCommandHandler(int command, std::function<void()> handler);
     void SetUpdateHandler(int command, std::function<void(QAction*)> handler);
     // Refreshes the enable and tick state of every command, as before a menu opens.
     void UpdateCommands();
 
-    // Hooks of later subsystems: the modeless calibration dialog, the SYSTEM sheet, the task list load.
+    // Hooks of later subsystems: the modeless calibration dialog (built anew, hidden), the SYSTEM sheet,
+    // the task list load.
     std::function<void()> showCalibrationDialog;
+    // Command 32789: shows the calibration dialog.
+    void OnShowCalibrationDialog();
     // Runs the SYSTEM sheet modally; false when it could not be shown.
     std::function<bool()> runSystemSheet;
     std::function<void()> loadTasks;
@@ -132,7 +143,7 @@ public:
     // is the file argument of the codes that name one.
     void OnFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
     // Posts WM_FRAME_NOTIFY from any thread and returns at once.
-    void PostFrameNotify(int code, std::intptr_t argument = 0);
+    void PostFrameNotify(int code, std::intptr_t argument = 0) override;
     // Sends it: from another thread the call waits until the frame's thread has run it, so `path` need
     // only live until this returns (the codes that name a file).
     void SendFrameNotify(int code, std::intptr_t argument, const std::string& path = {});
@@ -187,8 +198,8 @@ public:
     std::function<void(int key, bool pressed)> jogKey;
 
     // Jogging (arrow keys, the tool bar's jog buttons, and dialogs that forward their arrow keys).
-    void OnKeyDown(int key, int repeat, int flags);
-    void OnKeyUp(int key, int repeat, int flags);
+    void OnKeyDown(int key, int repeat, int flags) override;
+    void OnKeyUp(int key, int repeat, int flags) override;
     void StartJog();
     void StopJog();
     bool SendJogStart(int jogCommand);
@@ -243,6 +254,13 @@ public:
     bool PrintThreadRunning() const { return !printThreadDone_; }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
+    // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
+    // test-print thread runs it in the print-thread slot, with the test's settings set before and put
+    // back after it. False, the machine ready again and the settings untouched, for a job without a
+    // factory or while the slot is busy.
+    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job);
+    // How the test prints reach this frame (made with the printing).
+    testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it.
     engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
     // Sets the frame's raster-stream flag (the stream link's).
@@ -289,6 +307,10 @@ private:
     control::PrintThreadHooks MakePrintThreadHooks();
     void SetUpPrinting();
     bool LaunchPrintThread(std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run);
+    // The print-thread slot: runs `work` on the print thread at the lowest priority; false while the last
+    // one has not ended or when no thread could be started.
+    bool RunInPrintSlot(std::function<void()> work);
+    void SetUpTestPrints();
     void JoinPrintThread();
     void ConnectShortcutBar();
     void JoinFeedbackThread();
@@ -306,6 +328,7 @@ private:
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
+    void CreateCalibrationDialog();
     void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).
@@ -330,6 +353,7 @@ private:
     control::UvLampControl lamps_{MakeLampHooks()};
     std::atomic<int> passCommandsSent_{0};
     std::unique_ptr<control::PrintThreads> printThreads_;
+    std::unique_ptr<testprint::TestPrintFrame> testPrint_;
     std::thread printThread_;
     std::atomic<bool> printThreadDone_{true};
     std::atomic<engine::CPrint*> ripStreamJob_{nullptr};

@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "device/pciecard.h"
 #include "params/logwriter.h"
+#include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -61,6 +62,9 @@ bool CQuillonApp::InitInstance() {
     device::PcieDeviceList();
 
     GetPrintParam();
+    // damaged or missing settings: the operator hears of it before anything is saved over them
+    if (const std::string notice = LoadParamNotice(); !notice.empty())
+        platform::ShowMessageBox("", notice);
     if (!LoadLanguageResources()) {
         exitCode_ = 0;
         return false;

@@ -1,5 +1,6 @@
 // The printer parameter file and the calibration-set file: any text after the section header of the
 // current printer loads within bounded memory, saves, and loads again; any set file lists and loads.
+// The same text as the whole system file loads, or is refused with the reason the operator is shown.
 
 #include "params/calisets.h"
 #include "params/paramload.h"
@@ -8,6 +9,7 @@
 
 #include "fuzz/fuzzsupport.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -26,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SaveParam();
     SaveMachineParam();
     LoadParam();
+
+    // the same text as the whole system file: a refusal always says why
+    fuzzsupport::WriteFile(folder / "quillon.ini", text);
+    if (!LoadParam() && !LoadParamNotice().starts_with("The machine settings could not be loaded from "))
+        std::abort();
 
     // the same text as the printer's calibration sets
     fuzzsupport::WriteFile(folder / "test" / "P1_CALI.ini", text);

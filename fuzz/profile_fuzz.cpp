@@ -1,6 +1,6 @@
-// The INI reader and writer: any text parses; saving it unchanged gives back the same bytes; after an
-// edit of one key and the addition of another, a save and a second parse read every other value as
-// before.
+// The INI reader and writer: any text parses; saving it unchanged gives back the same bytes; no value
+// read holds a NUL; after an edit of one key and the addition of another in a section and before the
+// first header, a save and a second parse read every other value as before.
 
 #include "platform/profile.h"
 
@@ -38,8 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& section : doc.Sections())
         for (const auto& key : doc.Keys(section))
             before.push_back({section, key, doc.Get(section, key)});
+    for (const auto& key : doc.Keys(""))
+        before.push_back({"", key, doc.Get("", key)});
+    for (const auto& e : before)
+        if (e.value && e.value->find('\0') != std::string::npos)
+            std::abort();
 
     const bool added = doc.Set("FuzzSection", "FuzzKey", "fuzz value");
+    const bool headAdded = doc.Set("", "FuzzHead", "head value");
     const Entry* edited = nullptr;
     if (!before.empty() && doc.Set(before.back().section, before.back().key, "edited"))
         edited = &before.back();
@@ -50,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto expected = e.value;
         if (added && Is(e, "FuzzSection", "FuzzKey"))
             expected = "fuzz value";
+        if (headAdded && Is(e, "", "FuzzHead"))
+            expected = "head value";
         if (edited && Is(e, edited->section, edited->key))
             expected = "edited";
         if (again.Get(e.section, e.key) != expected)
@@ -57,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (added && !(edited && Is(*edited, "FuzzSection", "FuzzKey")) &&
         again.Get("FuzzSection", "FuzzKey") != "fuzz value")
+        std::abort();
+    if (headAdded && !(edited && Is(*edited, "", "FuzzHead")) && again.Get("", "FuzzHead") != "head value")
         std::abort();
     return 0;
 }

@@ -58,14 +58,15 @@ int StoredCombinationCount(const PrintParam& p) {
     return std::min(GetSpeedResolutionCombinations(p), kHoriErrCombinations);
 }
 
-void ReadHoriErrTable(HoriErrTable& table, std::string_view text, int heads) {
+void ReadHoriErrTable(HoriErrTable& table, std::string_view text, int heads, std::string_view key) {
     for (auto& group : table)
         group.clear();
     // the "&" boundaries place the values: a short group is not filled up from the next one
     size_t start = 0;
     for (auto& group : table) {
         size_t end = text.find('&', start);
-        SplitToIntList(group, text.substr(start, end == std::string_view::npos ? end : end - start), ",");
+        SplitSettingsList(group, text.substr(start, end == std::string_view::npos ? end : end - start), ",",
+                          key);
         if (group.size() > static_cast<size_t>(std::max(heads, 0)))
             group.resize(static_cast<size_t>(std::max(heads, 0)));
         if (end == std::string_view::npos)
@@ -186,7 +187,7 @@ bool ExchangeStepRows(CalibrationRecord& c, int passes, int rowA, int rowB) {
 
 void ReadBidiErr(std::array<int32_t, 8>& bidi, std::string_view text) {
     IntList values;
-    SplitToIntList(values, text, "&");
+    SplitSettingsList(values, text, "&", "BidiErr");
     std::copy_n(values.begin(), std::min(values.size(), bidi.size()), bidi.begin());
 }
 

@@ -31,8 +31,9 @@ int CompletedHeadCount(const PrintParam& record);
 int StoredCombinationCount(const PrintParam& record);
 
 // Horizontal-error table text: groups separated by "&", the values of a group by ",". Group g of the
-// text fills group g of the table (groups past 15 are ignored) and is cut to `heads` values.
-void ReadHoriErrTable(HoriErrTable& table, std::string_view text, int heads);
+// text fills group g of the table (groups past 15 are ignored) and is cut to `heads` values; a group
+// past the list cap is logged under `key`.
+void ReadHoriErrTable(HoriErrTable& table, std::string_view text, int heads, std::string_view key);
 std::string FormatHoriErrTable(const HoriErrTable& table);
 // Groups 0 to combinations - 1 (at most 14) completed with 0 to `heads` entries.
 void CompleteHoriErrTable(HoriErrTable& table, int heads, int combinations);
@@ -61,7 +62,7 @@ size_t NearestFeatherRow(const IntList& rows, long long lines);
 bool ExchangeStepRows(CalibrationRecord& calibration, int passes, int rowA, int rowB);
 
 // BidiErr text: values separated by "&" only, into entries 0 to 7; entries the text does not give keep
-// their value.
+// their value. A text past the list cap is logged.
 void ReadBidiErr(std::array<int32_t, 8>& bidi, std::string_view text);
 std::string FormatBidiErr(const std::array<int32_t, 8>& bidi);
 

@@ -54,6 +54,8 @@ public:
     bool WritesOk() const { return writesOk_; }
 
     const std::filesystem::path& Path() const { return path_; }
+    // The file as read (and changed since), for the readers' reports of what they did not find.
+    const platform::profile::IniDocument& Document() const { return doc_; }
 
 private:
     std::filesystem::path path_;

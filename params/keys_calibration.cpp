@@ -41,7 +41,7 @@ CalibrationRecord& Cali(PrintParam& p) {
 template <int I> void ReadHoriErr(CIniFile& file, const PrinterSections& s, PrintParam& p) {
     HoriErrTable& table = Cali(p).*kHoriErrTables[I];
     int heads = CompletedHeadCount(p);
-    ReadHoriErrTable(table, file.GetString(s.list, kHoriErrNames[I]), heads);
+    ReadHoriErrTable(table, file.GetString(s.list, kHoriErrNames[I]), heads, kHoriErrNames[I]);
     CompleteHoriErrTable(table, heads, StoredCombinationCount(p));
 }
 

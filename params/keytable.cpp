@@ -53,17 +53,34 @@ struct Reader {
 
     double Max() const { return key.maxFrom ? key.maxFrom(record) : key.max; }
 
+    // A value of the file outside the key's range is logged; a missing key's default is not the file's.
+    void NoteReplaced(double min, double max, double used) const {
+        const std::string text = file.GetString(section, key.name);
+        if (!text.empty())
+            LogReplacedValue(SettingsPlace(file, section), key.name, text,
+                             LoggedNumber(min) + " to " + LoggedNumber(max), LoggedNumber(used));
+    }
+
     void operator()(IntRef f) const {
         int v = file.GetInt(section, key.name, static_cast<int>(key.absent));
-        if (key.ranged)
-            v = ClampInt(v, static_cast<int>(key.min), static_cast<int>(Max()),
-                         static_cast<int>(key.outOfRange));
+        if (key.ranged) {
+            const int min = static_cast<int>(key.min), max = static_cast<int>(Max());
+            const int read = v;
+            v = ClampInt(read, min, max, static_cast<int>(key.outOfRange));
+            if (read < min || read > max)
+                NoteReplaced(min, max, v);
+        }
         f(record) = v;
     }
     void operator()(RealRef f) const {
         double v = file.GetDouble(section, key.name);
-        if (key.ranged)
-            v = ClampDouble(v, key.min, Max(), key.outOfRange);
+        if (key.ranged) {
+            const double max = Max();
+            const double read = v;
+            v = ClampDouble(read, key.min, max, key.outOfRange);
+            if (!(read >= key.min && read <= max))
+                NoteReplaced(key.min, max, v);
+        }
         f(record) = v;
     }
     void operator()(TextRef f) const {

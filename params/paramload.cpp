@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -106,22 +107,44 @@ void AppendPrinterRows(std::vector<PrinterListEntry>& rows, const std::string& i
         rows.push_back(ReadPrinterRow(file, names[i], fileTag, static_cast<int>(i)));
 }
 
-bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
+// The SYSTEM values outside their ranges, and the indexes past their lists, take their defaults; a value
+// that the file holds is logged when it is replaced.
+void ReadSystemValues(CIniFile& file, PrintParam& p) {
     auto& s = p.SystemSettings;
-    for (const auto& key : kSystemInts)
-        s.*key.field = ClampInt(file.GetInt(kSystem, key.name, 0), 0, key.max, 0);
+    const std::string place = params::SettingsPlace(file, kSystem);
+    for (const auto& key : kSystemInts) {
+        const int read = file.GetInt(kSystem, key.name, 0);
+        s.*key.field = ClampInt(read, 0, key.max, 0);
+        if (s.*key.field != read)
+            params::LogReplacedValue(place, key.name, read, "0 to " + FormatInt(key.max), 0);
+    }
     s.PrinterIni = TextOrDefault(file.GetString(kSystem, "PrinterIni"), "0");
-    s.WorkRatio = ClampDouble(file.GetDouble(kSystem, "WorkRatio"), 1, 9, 1);
+    const std::string workRatio = file.GetString(kSystem, "WorkRatio");
+    s.WorkRatio = ClampDouble(TextToDouble(workRatio), 1, 9, 1);
+    if (!workRatio.empty() && s.WorkRatio != TextToDouble(workRatio))
+        params::LogReplacedValue(place, "WorkRatio", workRatio, "1 to 9", "1");
 
     params::SplitSettingsList(p.LanguageList, file.GetString(kSystemList, "LanguageList"), "&",
                               "LanguageList");
     // a language the list does not have falls back to the list's first entry
-    if (s.Language >= static_cast<int>(p.LanguageList.size()))
+    if (s.Language >= static_cast<int>(p.LanguageList.size())) {
+        if (s.Language != 0)
+            params::LogReplacedValue(place, "Language", s.Language,
+                                     params::ListIndexes("LanguageList", p.LanguageList.size()), 0);
         s.Language = 0;
+    }
+}
+
+bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
+    auto& s = p.SystemSettings;
+    ReadSystemValues(file, p);
 
     p.CfgFileList = ListCfgFiles();
-    if (s.PrinterIni != "0" && FindStringInList(p.CfgFileList, s.PrinterIni) < 0)
+    if (s.PrinterIni != "0" && FindStringInList(p.CfgFileList, s.PrinterIni) < 0) {
+        params::LogReplacedValue(params::SettingsPlace(file, kSystem), "PrinterIni", s.PrinterIni,
+                                 "0, or a parameter file in cfg", "0");
         s.PrinterIni.assign(1, '0'); // not = "0": works around a false -Wrestrict of GCC 12
+    }
 
     if (s.PrinterIni != "0") {
         CIniFile cfg(CfgFileName(s.PrinterIni));
@@ -131,8 +154,12 @@ bool ReadSystemSectionInto(CIniFile& file, PrintParam& p) {
         params::SplitSettingsList(p.PrinterList, file.GetString(kSystemList, "PrinterList"), "&",
                                   "PrinterList");
     }
-    if (s.Printer >= static_cast<int>(p.PrinterList.size()))
+    if (s.Printer >= static_cast<int>(p.PrinterList.size())) {
+        if (s.Printer != 0)
+            params::LogReplacedValue(params::SettingsPlace(file, kSystem), "Printer", s.Printer,
+                                     params::ListIndexes("PrinterList", p.PrinterList.size()), 0);
         s.Printer = 0;
+    }
     return true;
 }
 
@@ -206,6 +233,65 @@ std::vector<PrinterListEntry> LoadPrinterList() {
     return rows;
 }
 
+namespace {
+
+std::mutex g_noticeMutex;
+std::string g_notice; // what the operator must know of the last load
+
+void SetLoadNotice(std::string text) {
+    std::lock_guard lock(g_noticeMutex);
+    g_notice = std::move(text);
+}
+
+// A printer of the list without its sections loads the defaults, and the next save writes them into
+// the file as if they were its settings: the log and the operator hear of it at the load.
+void ReportMissingSections(const CIniFile& file, const params::PrinterSections& sections) {
+    const auto& doc = file.Document();
+    std::string missing;
+    int count = 0;
+    for (const std::string* section : {&sections.printer, &sections.list})
+        if (!doc.HasSection(*section))
+            missing += (count++ == 0 ? "[" : " and [") + params::LoggedText(*section) + "]";
+    if (count == 0)
+        return;
+    const std::string fileName = params::SettingsFileName(file);
+    const std::string printer = params::LoggedText(sections.printer);
+    params::LogSettingsFault("Settings: " + fileName + " has no " + missing + " for the printer " + printer +
+                             " of its PrinterList; defaults loaded, and a save writes them there");
+    SetLoadNotice("The settings file " + fileName + (count == 1 ? " has no section " : " has no sections ") +
+                  missing + " for the printer " + printer +
+                  ".\nThat printer now has default settings, and the next save writes them into " +
+                  "the file.");
+}
+
+// Why `file`, which holds the printer list in use, gave no printer.
+std::string WhyNoPrinter(const CIniFile& file) {
+    std::error_code ec;
+    if (!file.Exists())
+        return std::filesystem::exists(file.Path(), ec) ? "the file cannot be read" : "the file is missing";
+    const auto& doc = file.Document();
+    std::string why = !doc.HasSection(kSystemList) ? "no [SYSTEM_LIST] section"
+                      : !doc.Get(kSystemList, "PrinterList")
+                          ? "no PrinterList in [SYSTEM_LIST]"
+                          : "PrinterList in [SYSTEM_LIST] names no printer";
+    if (doc.Utf16ByteOrderMark())
+        why += "; the file is UTF-16 text, where settings files are 8-bit text";
+    else if (auto line = doc.FirstNulLine())
+        why += "; line " + std::to_string(line) + " holds a NUL byte: the file is not text";
+    return why;
+}
+
+// A refused load: the log names the file and why; the operator gets the load-failure message.
+bool RefuseLoad(const std::string& fileName, const std::string& why) {
+    params::LogSettingsFault("Settings: " + fileName + " refused: " + why);
+    SetLoadNotice("The machine settings could not be loaded from " + fileName + ": " + why +
+                  ".\nThe program runs with default settings until the file is mended; the command log " +
+                  "holds the details.");
+    return false;
+}
+
+} // namespace
+
 bool ReadPrinterSections(CIniFile& file) {
     PrintParam* p = CurrentPrintParam();
     if (!p)
@@ -214,12 +300,24 @@ bool ReadPrinterSections(CIniFile& file) {
     if (name.empty())
         return false;
     params::PrinterSections sections(name);
+    ReportMissingSections(file, sections);
     params::ReadPlainKeys(file, sections, *p);
     params::ApplyReadRules(file, sections, *p);
     return true;
 }
 
+std::string LoadParamNotice() {
+    std::lock_guard lock(g_noticeMutex);
+    return g_notice;
+}
+
 namespace {
+
+bool LoadPrinter(CIniFile& file, const PrintParam& p) {
+    if (p.PrinterList.empty())
+        return RefuseLoad(params::SettingsFileName(file), WhyNoPrinter(file));
+    return ReadPrinterSections(file);
+}
 
 bool LoadWorkingRecord(PrintParam& p) {
     ClearParamLists();
@@ -237,14 +335,14 @@ bool LoadWorkingRecord(PrintParam& p) {
 
     CIniFile system(kSystemFile);
     if (!system.Exists())
-        return false;
+        return RefuseLoad(kSystemFile, WhyNoPrinter(system));
     if (!ReadSystemSectionInto(system, p))
         return false;
     std::string fileName = CurrentParameterFileName(p);
     if (fileName == kSystemFile)
-        return ReadPrinterSections(system);
+        return LoadPrinter(system, p);
     CIniFile printerFile(fileName);
-    return ReadPrinterSections(printerFile);
+    return LoadPrinter(printerFile, p);
 }
 
 } // namespace
@@ -253,6 +351,7 @@ bool LoadParam() {
     PrintParam* p = CurrentPrintParam();
     if (!p)
         return false;
+    SetLoadNotice({});
     // the working record is the owner's alone: the other threads read snapshots, which keep the whole of
     // the old settings until the reloaded ones are published
     const bool loaded = LoadWorkingRecord(*p);

@@ -9,9 +9,16 @@
 
 // Reads the system section of quillon.ini and the current printer's parameters into the process-wide
 // record. False when the record does not exist, quillon.ini is missing or there is no printer to load
-// (the record then holds the defaults of a fresh load). On the owner thread the result is published as a
+// (the record then holds the defaults of a fresh load); a refusal is logged with the file and the
+// reason. A value of the files outside its range, an index past its list and a list past its cap are
+// logged with the key, the value read and the value used. On the owner thread the result is published as a
 // new snapshot; readers of the old one keep it whole.
 bool LoadParam();
+
+// What the operator must know of the last LoadParam, or empty: why it refused the settings (the
+// load-failure message), or the current printer's sections that the file lacks, so that a save would
+// write defaults there. The command log holds the same, with every replaced value besides.
+std::string LoadParamNotice();
 
 // Reads the SYSTEM section of quillon.ini into the process-wide record, lists cfg and chooses the
 // current parameter file and printer.

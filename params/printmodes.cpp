@@ -150,7 +150,7 @@ bool SelectSpeedListAt(int index, int mode) {
     lists.SpeedList.clear();
     // an index past the list is a configuration fault: the speed list stays empty
     if (const std::string* text = At(*source, i))
-        SplitToStringList(lists.SpeedList, *text, ",");
+        params::SplitSettingsList(lists.SpeedList, *text, ",", "SpeedList");
     return index != -1;
 }
 

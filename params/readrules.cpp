@@ -21,13 +21,16 @@ void PadTo(IntList& list, size_t size, int32_t value) {
 }
 
 // The hot folder, then the white values that a printer without white rows cannot have.
-void ApplyWhiteRules(PrintParam& p) {
+void ApplyWhiteRules(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& m = p.MachineSettings;
     auto& h = m.HeadArrangement;
     if (m.AutoDetectFilePrintPath.empty())
         m.AutoDetectFilePrintPath = DefaultHotFolderPath();
-    if (h.NumOfWhiteInUse > h.WhiteColorNo)
+    if (h.NumOfWhiteInUse > h.WhiteColorNo) {
+        LogReplacedValue(SettingsPlace(file, sections.printer), "NumOfWhiteInUse", h.NumOfWhiteInUse,
+                         "0 to " + FormatInt(h.WhiteColorNo) + " (WhiteColorNo)", h.WhiteColorNo);
         h.NumOfWhiteInUse = h.WhiteColorNo;
+    }
     if (h.WhiteColorNo == 0) {
         h.IfPrintWhite = 0;
         h.WhiteHeadVerPos = 0;
@@ -86,19 +89,30 @@ void ApplyOriginRule(CIniFile& file, const PrinterSections& sections, PrintParam
 
 // The lamp has 30 segments: short lists are completed (switches off, powers at the lowest level 10)
 // and the powers of those 30 raised to at least 10; a segment length too small to use becomes 15 mm.
-void ApplyLampSegmentRule(PrintParam& p) {
+void ApplyLampSegmentRule(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& s = p.MachineSettings.LampSegments;
     constexpr size_t kSegments = 30;
     constexpr int32_t kMinPower = 10;
     PadTo(s.SegUVSwitchList_L, kSegments, 0);
     PadTo(s.SegUVSwitchList_R, kSegments, 0);
-    for (IntList* powers : {&s.SegUVPowerList_L, &s.SegUVPowerList_R}) {
+    const std::pair<IntList*, const char*> powerLists[] = {{&s.SegUVPowerList_L, "SegUVPowerList_L"},
+                                                           {&s.SegUVPowerList_R, "SegUVPowerList_R"}};
+    for (auto [powers, name] : powerLists) {
         PadTo(*powers, kSegments, kMinPower);
         for (size_t i = 0; i < kSegments; ++i)
-            (*powers)[i] = std::max((*powers)[i], kMinPower);
+            if ((*powers)[i] < kMinPower) {
+                LogReplacedValue(SettingsPlace(file, sections.list),
+                                 std::string(name) + "[" + std::to_string(i) + "]", (*powers)[i],
+                                 "10 and more", kMinPower);
+                (*powers)[i] = kMinPower;
+            }
     }
-    if (s.SegUVOneSegLength < 0.5)
+    if (s.SegUVOneSegLength < 0.5) {
+        if (!file.GetString(sections.printer, "SegUVOneSegLength").empty())
+            LogReplacedValue(SettingsPlace(file, sections.printer), "SegUVOneSegLength", s.SegUVOneSegLength,
+                             "0.5 to 100", 15);
         s.SegUVOneSegLength = 15;
+    }
 }
 
 } // namespace
@@ -111,8 +125,12 @@ void ApplyResolutionRule(CIniFile& file, const PrinterSections& sections, PrintP
     auto& m = p.MachineSettings;
     const auto& list = p.PrintModeLists.ResolutionList;
     ReadKey(file, sections, p, *FindKey("Resolution"));
-    if (m.Resolution < 0 || m.Resolution >= static_cast<int>(list.size()))
+    if (m.Resolution < 0 || m.Resolution >= static_cast<int>(list.size())) {
+        if (m.Resolution != 0)
+            LogReplacedValue(SettingsPlace(file, sections.printer), "Resolution", m.Resolution,
+                             ListIndexes("ResolutionList", list.size()), 0);
         m.Resolution = 0;
+    }
     // without any resolution the current one is 0 by 0
     m.CurResolutionX = 0;
     m.CurResolutionY = 0;
@@ -120,12 +138,16 @@ void ApplyResolutionRule(CIniFile& file, const PrinterSections& sections, PrintP
         SplitResolution(list[static_cast<size_t>(m.Resolution)], m.CurResolutionX, m.CurResolutionY);
 }
 
-void ApplyPrintTypeRule(PrintParam& p) {
+void ApplyPrintTypeRule(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& m = p.MachineSettings;
-    int last = static_cast<int>(p.PrintModeLists.PrintTypeParamList.size()) - 1;
+    const auto& list = p.PrintModeLists.PrintTypeParamList;
+    int last = static_cast<int>(list.size()) - 1;
     // an empty list would give -1, which no user of the print type can take: keep 0 instead
-    if (m.PrintTypeID > last)
+    if (m.PrintTypeID > last && m.PrintTypeID != std::max(last, 0)) {
+        LogReplacedValue(SettingsPlace(file, sections.printer), "PrintTypeID", m.PrintTypeID,
+                         ListIndexes("PrintTypeParamList", list.size()), std::max(last, 0));
         m.PrintTypeID = std::max(last, 0);
+    }
 }
 
 void ApplyTightenPaperRule(PrintParam& p) {
@@ -150,7 +172,7 @@ void ApplyTightenPaperRule(PrintParam& p) {
 
 void ApplyFeatherRule(PrintParam& p) {
     auto& f = p.MachineSettings.FeatherSetting;
-    if (f.FeatherMode < 0 || f.FeatherMode > 2)
+    if (f.FeatherMode < 0 || f.FeatherMode > 2) // the key's own range has logged a value of the file
         f.FeatherMode = 0;
     f.LineCount = 4;
     PadTo(f.FeatherLinesList, 4, 0);
@@ -161,11 +183,11 @@ void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam&
     auto& m = p.MachineSettings;
     NoteVoltageTablesRead(p); // for the savers, which leave tables alone that were not read
     ApplyResolutionRule(file, sections, p);
-    ApplyPrintTypeRule(p);
+    ApplyPrintTypeRule(file, sections, p);
     if (m.PrintVer % 2 != 0)
         m.UVLampCtrl = 1;
     ApplyPassCoverRule(file, sections, p); // before the white rules, on the file's IfPrintWhite
-    ApplyWhiteRules(p);
+    ApplyWhiteRules(file, sections, p);
     FillCurrentPrinter(sections, p);
     m.MaxOrigin = std::max(m.MaxOrigin, m.HeadToSensorDist + m.MaxAccDist);
     ApplyHeadRowRules(p);
@@ -180,7 +202,7 @@ void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam&
         ApplyStepRowMigrationRule(p);
     SelectSpeedListForPrintType();
     ApplyTwoWhiteRowStyleRule(p);
-    ApplyLampSegmentRule(p);
+    ApplyLampSegmentRule(file, sections, p);
 }
 
 } // namespace params

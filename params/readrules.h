@@ -11,7 +11,7 @@ void ApplyReadRules(CIniFile& file, const PrinterSections& sections, PrintParam&
 
 // Single rules, in the order ApplyReadRules runs them.
 void ApplyResolutionRule(CIniFile& file, const PrinterSections& sections, PrintParam& record);
-void ApplyPrintTypeRule(PrintParam& record);
+void ApplyPrintTypeRule(CIniFile& file, const PrinterSections& sections, PrintParam& record);
 void ApplyTightenPaperRule(PrintParam& record);
 void ApplyFeatherRule(PrintParam& record);
 

@@ -15,8 +15,10 @@ namespace platform::profile {
 
 namespace {
 
+// What the Windows reader trims from either end of names and values: white space, vertical tab and
+// form feed included, and the Ctrl-Z that old editors left at the end of a file.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -31,12 +33,23 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The section name of a "[name]" line, or nothing for any other line.
+bool HasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+// Text that cannot stand in a line without changing other lines: a line break, or a NUL, which costs
+// its line and the next one.
+bool BreaksLines(std::string_view s) {
+    return HasLineBreak(s) || HasNul(s);
+}
+
+// The section name of a "[name]" line (up to its last "]", as the Windows reader takes it), or nothing
+// for any other line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
     auto t = Trim(line);
     if (t.empty() || t.front() != '[')
         return std::nullopt;
-    auto close = t.find(']');
+    auto close = t.rfind(']');
     if (close == std::string_view::npos)
         return std::nullopt;
     return t.substr(1, close - 1);
@@ -61,10 +74,10 @@ std::string Normalised(std::string_view name) {
     return out;
 }
 
-// A value as the Windows profile functions return it: up to its first NUL, blanks at either end
-// removed, then one pair of matching quotes around it.
+// A value as the Windows profile functions return it: blanks at either end removed, then one pair of
+// matching quotes around it.
 std::string_view ValueOf(std::string_view raw) {
-    raw = Trim(raw.substr(0, raw.find('\0')));
+    raw = Trim(raw);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.substr(1, raw.size() - 2);
     return raw;
@@ -106,7 +119,9 @@ void IniDocument::Parse(std::string_view text) {
     byteOrderMark_ = text.starts_with(kByteOrderMark);
     if (byteOrderMark_)
         text.remove_prefix(kByteOrderMark.size());
+    utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
     crlf_ = text.find("\r\n") != std::string_view::npos;
+    bool afterNul = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t stop = text.find_first_of("\r\n", start);
@@ -120,7 +135,10 @@ void IniDocument::Parse(std::string_view text) {
             line.end = text.substr(stop, endLength);
             start = stop + endLength;
         }
-        if (SectionOf(line.text))
+        // a NUL costs its own line and the next one, as with the Windows reader
+        line.live = !afterNul && !HasNul(line.text);
+        afterNul = HasNul(line.text);
+        if (line.live && SectionOf(line.text))
             blocks_.emplace_back();
         blocks_.back().lines.push_back(std::move(line));
     }
@@ -129,17 +147,24 @@ void IniDocument::Parse(std::string_view text) {
     IndexSections();
 }
 
+bool IniDocument::KeyLine(const Line& line, std::string_view& key, std::string_view& value) {
+    return line.live && !SectionOf(line.text) && SplitKeyLine(line.text, key, value);
+}
+
 void IniDocument::Block::IndexKeys() {
     keys.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view k, v;
-        if (!SectionOf(lines[i].text) && SplitKeyLine(lines[i].text, k, v))
+        if (KeyLine(lines[i], k, v))
             keys.emplace(Normalised(k), i);
     }
 }
 
 void IniDocument::IndexSections() {
     sections_.clear();
+    // the lines before the first header are the section without a name, and it comes first, so a
+    // "[]" header further down is never the one found
+    sections_.emplace(std::string(), 0);
     for (size_t b = 1; b < blocks_.size(); ++b)
         sections_.emplace(Normalised(*SectionOf(blocks_[b].lines[0].text)), b);
 }
@@ -156,6 +181,21 @@ const IniDocument::Block* IniDocument::FindSection(std::string_view section) con
 
 bool IniDocument::Empty() const {
     return blocks_.size() == 1 && blocks_[0].lines.empty();
+}
+
+bool IniDocument::HasSection(std::string_view section) const {
+    return FindSection(section) != nullptr;
+}
+
+std::size_t IniDocument::FirstNulLine() const {
+    std::size_t number = 0;
+    for (const auto& block : blocks_)
+        for (const auto& line : block.lines) {
+            ++number;
+            if (HasNul(line.text))
+                return number;
+        }
+    return 0;
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
@@ -195,7 +235,7 @@ void IniDocument::Append(Block& block, size_t at, std::string text) {
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     auto k = Trim(key);
     auto s = Trim(section);
-    if (HasLineBreak(value) || HasLineBreak(key) || HasLineBreak(section))
+    if (BreaksLines(value) || BreaksLines(key) || BreaksLines(section))
         return false;
     if (k.empty() || k.find('=') != std::string_view::npos || k.front() == '[')
         return false;
@@ -205,6 +245,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     std::string line = std::string(k) + "=" + std::string(value);
     Block* block = FindSection(s);
     if (!block) {
+        SeparateFromLastLine();
         blocks_.emplace_back();
         Block& added = blocks_.back();
         Append(added, 0, "[" + std::string(s) + "]");
@@ -219,24 +260,54 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         // a value that already reads as the one written leaves the line as the file has it
         if (ValueOf(oldValue) == value)
             return true;
-        // keep the file's own spelling of the key
-        block->lines[at->second].text = std::string(oldKey) + "=" + std::string(value);
+        // keep the line up to its "=" as the file has it: the key's own spelling and whatever leads it
+        // (on the first line a key after blanks might otherwise come to stand where a byte-order mark is)
+        std::string& text = block->lines[at->second].text;
+        text.erase(text.find('=') + 1);
+        text += value;
         return true;
     }
-    // after the section's last non-blank line, so blank separator lines stay between sections
+    // after the section's last non-blank line that the reader takes, so blank separator lines stay
+    // between sections and no line holding a NUL can swallow the new one
+    const size_t first = block == &blocks_.front() ? 0 : 1;
     size_t insertAt = block->lines.size();
-    while (insertAt > 1 && Trim(block->lines[insertAt - 1].text).empty())
+    while (insertAt > first &&
+           (!block->lines[insertAt - 1].live || Trim(block->lines[insertAt - 1].text).empty()))
         --insertAt;
     Append(*block, insertAt, std::move(line));
-    // only blank lines follow the new one, so no indexed line moved
+    // only blank lines and lines the reader skips follow the new one, so no indexed line moved
     block->keys.emplace(Normalised(k), insertAt);
     return true;
+}
+
+// A last line holding a NUL would swallow the line added after it: a blank line goes first.
+void IniDocument::SeparateFromLastLine() {
+    for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
+        if (b->lines.empty())
+            continue;
+        if (HasNul(b->lines.back().text)) {
+            Append(*b, b->lines.size(), std::string());
+            Line& blank = b->lines.back();
+            blank.live = false;
+            // an empty line must end as the one before it does: "\r" and then "\n" would read as one end
+            if (!blank.end.empty())
+                blank.end = b->lines[b->lines.size() - 2].end;
+        }
+        return;
+    }
 }
 
 bool IniDocument::DeleteSection(std::string_view section) {
     auto it = sections_.find(Normalised(section));
     if (it == sections_.end())
         return false;
+    if (it->second == 0) { // the lines before the first header
+        if (blocks_[0].lines.empty())
+            return false;
+        blocks_[0].lines.clear();
+        blocks_[0].IndexKeys();
+        return true;
+    }
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(it->second));
     IndexSections();
     return true;
@@ -273,9 +344,9 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::strin
     const Block* block = FindSection(section);
     if (!block)
         return out;
-    for (size_t i = 1; i < block->lines.size(); ++i) {
+    for (const auto& line : block->lines) {
         std::string_view k, v;
-        if (SplitKeyLine(block->lines[i].text, k, v) && !k.empty())
+        if (KeyLine(line, k, v) && !k.empty())
             out.emplace_back(k, ValueOf(v));
     }
     return out;

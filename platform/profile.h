@@ -7,15 +7,18 @@
 //
 // Files come from Windows workstations and are edited by hand, so they are read as the Windows profile
 // functions read them: a UTF-8 byte-order mark at the start is skipped (and kept on saving); "\r\n",
-// "\n" and a lone "\r" each end a line; a value ends at its first NUL, loses the blanks at either end
-// and then one pair of matching quotes (" or ') around it; integers are read by ParseProfileInt.
+// "\n" and a lone "\r" each end a line; blanks are spaces, tabs, vertical tabs, form feeds and Ctrl-Z;
+// a section name runs to the last "]" of its line; a value loses the blanks at either end and then one
+// pair of matching quotes (" or ') around it; a line holding a NUL byte gives neither a key nor a
+// section, and neither does the line after it; the lines before the first header are the section "",
+// and a "[]" header further down is never found; integers are read by ParseProfileInt.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform::profile {
@@ -34,16 +37,18 @@ public:
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
     // Replaces or appends; a key whose value already reads as `value` keeps its line. Refuses (false, nothing
-    // changed) a value with a line break, a key that is empty or holds '=' or a line break or starts with
-    // '[', and a section name with ']' or a line break, so text from outside can never add lines, sections or
-    // keys of its own.
+    // changed) a value with a line break or a NUL, a key that is empty or holds '=', a line break or a NUL
+    // or starts with '[', and a section name with ']', a line break or a NUL, so text from outside can
+    // never add or hide lines, sections or keys of its own.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
-    // Removes the first matching section with all its lines; false when there was none.
+    // Removes the first matching section with all its lines; false when there was none. The section ""
+    // is the lines before the first header.
     bool DeleteSection(std::string_view section);
     // Removes the first matching key line of the section; false when there was none.
     bool DeleteKey(std::string_view section, std::string_view key);
 
+    bool HasSection(std::string_view section) const;
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
     // Every key line of the first matching section as (key, value), blanks at either end removed, in
@@ -57,14 +62,23 @@ public:
 
     bool Empty() const;
 
+    // For the reports of readers that find nothing where they expect it: the first line (counted from 1)
+    // that holds a NUL byte, 0 when none; and whether the text starts with a UTF-16 byte-order mark,
+    // which this reader, like the Windows one it stands for with 8-bit files, does not decode.
+    std::size_t FirstNulLine() const;
+    bool Utf16ByteOrderMark() const { return utf16_; }
+
 private:
     struct Line {
         std::string text; // without its line end
         std::string end;  // "\r\n", "\n", "\r", or empty for a last line without one
+        bool live = true; // false for a line holding a NUL and the line after it: the reader skips them
     };
+    // A line that the reader takes as "key=value".
+    static bool KeyLine(const Line& line, std::string_view& key, std::string_view& value);
     // The lines of one "[section]" header up to the next header (the first block holds the lines before
-    // any header and has no header). Lookups go through indexes of normalised names, so that a save
-    // of thousands of keys does not rescan the file for each one.
+    // any header, has no header and is the section named ""). Lookups go through indexes of normalised names,
+    // so that a save of thousands of keys does not rescan the file for each one.
     struct Block {
         std::vector<Line> lines;                      // lines[0] is the header, except in the first block
         std::unordered_map<std::string, size_t> keys; // first line of each key name
@@ -75,10 +89,12 @@ private:
     void IndexSections();
     std::string NewLineEnd() const;
     void Append(Block& block, size_t at, std::string text);
+    void SeparateFromLastLine();
 
     std::vector<Block> blocks_{1};
     std::unordered_map<std::string, size_t> sections_; // first block of each section name
     bool byteOrderMark_ = false;
+    bool utf16_ = false;
     bool crlf_ = false;
 };
 

@@ -42,4 +42,9 @@ inline constexpr int kLampIdleSwitchedOff = 41446; // "UV灯闲置延时已到�
 inline constexpr int kTextYes = 62020; // "是"
 inline constexpr int kTextNo = 62021;  // "否"
 
+// Texts of our own that the system's tables lack sit from 0x30000 on.
+// The calibration dialog's media feed refused: no pulse length, or a distance past the pulse count.
+inline constexpr int kFeedPulseLengthInvalid = 0x30001;
+inline constexpr int kFeedDistanceTooLong = 0x30002;
+
 } // namespace res

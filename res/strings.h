@@ -13,6 +13,14 @@ struct StringEntry {
     const char* text; // UTF-8
 };
 
+// Texts of the dialog templates: dialog `dialog`'s caption at control 0, the text of a control (or of the
+// label in front of it) at the control's identifier, and the template's other static texts (group
+// titles, units, list items) from kStaticTexts on. Dialog identifiers stay below 32000.
+inline constexpr int kStaticTexts = 0xE000;
+constexpr int DialogTextId(int dialog, int control) {
+    return 0x1000000 + dialog * 0x10000 + control;
+}
+
 // The text of an id in the installed language; ids the language table lacks fall back to the
 // built-in text, and an id known to neither gives an empty string. Safe from any thread.
 std::string LoadString(int id);

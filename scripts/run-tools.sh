@@ -3,19 +3,23 @@
 #   bash scripts/run-tools.sh cardwright                the register tool on the simulated machine
 #   bash scripts/run-tools.sh zorvansetup [ARGS...]     the driver installer over the stand-in Halvora
 #   bash scripts/run-tools.sh ripclient FILE.prn|--cancel|...  streams a raster file into a running Quillon
+#   bash scripts/run-tools.sh dialogshots [--out DIR] [--lang CHS|ENU|TUR]...
+#                                                     every dialog offscreen on a fresh copy of the demo
+#                                                     machine, one PNG per printer, language, dialog and tab
+#                                                     (default DIR: the build's dialogshots folder)
 # Both keep their files in the program folder: QUILLON_HOME when set, else the build's bin folder
 # ("simulator.ini" describes the simulated machine, "Halvora.ini" records the installer's calls).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
-  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end" >&2
+  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end | dialogshots [--out DIR] [--lang CHS|ENU|TUR]..." >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
 program=$1
 shift
 case "$program" in
-  cardwright | zorvansetup | ripclient) ;;
+  cardwright | zorvansetup | ripclient | dialogshots) ;;
   *) usage ;;
 esac
 "$root/scripts/install-deps.sh"
@@ -26,6 +30,20 @@ if [ "$program" = cardwright ]; then
 fi
 if [ "$program" = ripclient ]; then
   exec "$bin/ripclient" "$@"
+fi
+if [ "$program" = dialogshots ]; then
+  # the tool switches printers in its program folder: it gets a copy of the demo machine of its own
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  cp -r "$root/scripts/demo-machine/." "$home/"
+  mkdir -p "$home/test"
+  args=("$@")
+  case " $* " in
+    *" --out "*) ;;
+    *) args+=(--out "${QUILLON_BUILD_DIR:-$root/build}/dialogshots") ;;
+  esac
+  QUILLON_HOME="$home" QT_QPA_PLATFORM=offscreen "$bin/dialogshots" "${args[@]}"
+  exit $?
 fi
 code=0
 "$bin/ZorvanSetup" "$@" || code=$?

@@ -7,8 +7,8 @@
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
-#include "taskswin/dialoginputconfirm.h"
 #include "ui/controls.h"
+#include "ui/dialoginputconfirm.h"
 #include "ui/text.h"
 
 #include <QAbstractTableModel>
@@ -329,13 +329,10 @@ void CDialogLaminationPrint::OnSaveScheme() {
     const std::string prompt = res::LoadString(kSchemeNamePrompt);
     const std::string initial = job_.GetSchemeName(scheme);
     std::optional<std::string> name;
-    if (hooks_.askName) {
+    if (hooks_.askName)
         name = hooks_.askName(prompt, initial);
-    } else {
-        CDialogInputConfirm dialog(prompt, initial);
-        if (dialog.exec() == QDialog::Accepted)
-            name = InputConfirmText;
-    }
+    else
+        name = ui::AskName(prompt, initial, this);
     if (!name)
         return;
     job_.SchemeName = *name;

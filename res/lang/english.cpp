@@ -1,6 +1,7 @@
 // The English user interface.
 
 #include "res/lang/languagetable.h"
+#include "res/stringids.h"
 
 namespace {
 
@@ -210,6 +211,53 @@ constexpr res::StringEntry kEnglish[] = {
     {kMenuText(32961), "Merge tasks"},
     {kMenuText(32963), "Properties"},
     {kMenuText(32970), "Layered print"},
+    {61712, "Please enter an integer."},
+    {61713, "Please enter a number."},
+    {61714, "Please enter an integer between %1 and %2."},
+    {61716, "Please enter no more than %1 characters."},
+    {62024, "Tip"},
+    {62029, "Reset"},
+    {res::kFeedPulseLengthInvalid, "The feed length per pulse is 0 or less (check the Y mm per pulse and the "
+                                   "feed ratio correction): nothing was fed."},
+    {res::kFeedDistanceTooLong,
+     "The feed distance gives a pulse count the boards cannot take (0 to 2147483647): nothing was fed."},
+    {res::DialogTextId(1043, 0), "Please enter"},
+    {res::DialogTextId(1043, 1), "OK"},
+    {res::DialogTextId(1043, 2), "Cancel"},
+    {res::DialogTextId(1047, 0), "Calibration"},
+    {res::DialogTextId(1047, 1115), "Move down"},
+    {res::DialogTextId(1047, 1116), "1 Nozzle check"},
+    {res::DialogTextId(1047, 1118), "2 Head arrangement"},
+    {res::DialogTextId(1047, 1134), "Print speed"},
+    {res::DialogTextId(1047, 1138), "Horizontal resolution"},
+    {res::DialogTextId(1047, 1141), "Calibration value"},
+    {res::DialogTextId(1047, 1142), "Fine value"},
+    {res::DialogTextId(1047, 1170), "Feather lines"},
+    {res::DialogTextId(1047, 1208), "Zero"},
+    {res::DialogTextId(1047, 1337), "Passes"},
+    {res::DialogTextId(1047, 1723), "Move up"},
+    {res::DialogTextId(1047, 1759), "Improved calibration"},
+    {res::DialogTextId(1047, 1817), "<a>Advanced</a>"},
+    {res::DialogTextId(1047, 1917), "Reference value"},
+    {res::DialogTextId(1047, 1934), "3 Skew check"},
+    {res::DialogTextId(1047, 1951), "Print media"},
+    {res::DialogTextId(1047, 1953), "Grey level"},
+    {res::DialogTextId(1047, 1954), "Apply"},
+    {res::DialogTextId(1047, 1957), "4 Step test"},
+    {res::DialogTextId(1047, 1959), "6 Horizontal test"},
+    {res::DialogTextId(1047, 1960), "7 White horizontal test"},
+    {res::DialogTextId(1047, 1961), "5 Vertical test"},
+    {res::DialogTextId(1047, 1972), "Copy to"},
+    {res::DialogTextId(1047, 1973), "Copy to"},
+    {res::DialogTextId(1047, 1977), "Vertical test parameters"},
+    {res::DialogTextId(1047, 1978), "Horizontal test parameters"},
+    {res::DialogTextId(1047, res::kStaticTexts + 0), "Step test parameters"},
+    {res::DialogTextId(1047, res::kStaticTexts + 1), "(pixels)"},
+    {res::DialogTextId(1047, res::kStaticTexts + 2), "(mm)"},
+    {res::DialogTextId(1047, res::kStaticTexts + 3), "Full-width base and cover"},
+    {res::DialogTextId(1047, res::kStaticTexts + 4), "Half-width base and cover"},
+    {res::DialogTextId(1047, res::kStaticTexts + 5), "Colour-white-colour / white-colour-varnish"},
+    {res::DialogTextId(1047, res::kStaticTexts + 6), "Colour-white-black-white-colour"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Turkish user interface.
 
 #include "res/lang/languagetable.h"
+#include "res/stringids.h"
 
 namespace {
 
@@ -210,6 +211,53 @@ constexpr res::StringEntry kTurkish[] = {
     {kMenuText(32961), "Görevleri birleştir"},
     {kMenuText(32963), "Özellikler"},
     {kMenuText(32970), "Katmanlı baskı"},
+    {61712, "Lütfen bir tam sayı girin."},
+    {61713, "Lütfen bir sayı girin."},
+    {61714, "Lütfen %1 ile %2 arasında bir tam sayı girin."},
+    {61716, "Lütfen en fazla %1 karakter girin."},
+    {62024, "Bilgi"},
+    {62029, "Sıfırla"},
+    {res::kFeedPulseLengthInvalid, "Darbe başına besleme uzunluğu 0 veya daha az (Y darbe başına mm ve "
+                                   "besleme oranı düzeltmesini kontrol edin): besleme yapılmadı."},
+    {res::kFeedDistanceTooLong, "Besleme mesafesi kartların alamayacağı bir darbe sayısı veriyor (0 ile "
+                                "2147483647 arası): besleme yapılmadı."},
+    {res::DialogTextId(1043, 0), "Lütfen girin"},
+    {res::DialogTextId(1043, 1), "Tamam"},
+    {res::DialogTextId(1043, 2), "İptal"},
+    {res::DialogTextId(1047, 0), "Kalibrasyon"},
+    {res::DialogTextId(1047, 1115), "Aşağı"},
+    {res::DialogTextId(1047, 1116), "1 Nozül kontrolü"},
+    {res::DialogTextId(1047, 1118), "2 Kafa dizilimi"},
+    {res::DialogTextId(1047, 1134), "Baskı hızı"},
+    {res::DialogTextId(1047, 1138), "Yatay çözünürlük"},
+    {res::DialogTextId(1047, 1141), "Kalibrasyon değeri"},
+    {res::DialogTextId(1047, 1142), "İnce ayar"},
+    {res::DialogTextId(1047, 1170), "Yumuşatma satırları"},
+    {res::DialogTextId(1047, 1208), "Sıfırla"},
+    {res::DialogTextId(1047, 1337), "Geçiş sayısı"},
+    {res::DialogTextId(1047, 1723), "Yukarı"},
+    {res::DialogTextId(1047, 1759), "Gelişmiş kalibrasyon"},
+    {res::DialogTextId(1047, 1817), "<a>Gelişmiş</a>"},
+    {res::DialogTextId(1047, 1917), "Referans değeri"},
+    {res::DialogTextId(1047, 1934), "3 Eğiklik kontrolü"},
+    {res::DialogTextId(1047, 1951), "Baskı malzemesi"},
+    {res::DialogTextId(1047, 1953), "Gri seviyesi"},
+    {res::DialogTextId(1047, 1954), "Uygula"},
+    {res::DialogTextId(1047, 1957), "4 Adım testi"},
+    {res::DialogTextId(1047, 1959), "6 Yatay test"},
+    {res::DialogTextId(1047, 1960), "7 Beyaz yatay test"},
+    {res::DialogTextId(1047, 1961), "5 Dikey test"},
+    {res::DialogTextId(1047, 1972), "Kopyala"},
+    {res::DialogTextId(1047, 1973), "Kopyala"},
+    {res::DialogTextId(1047, 1977), "Dikey test parametreleri"},
+    {res::DialogTextId(1047, 1978), "Yatay test parametreleri"},
+    {res::DialogTextId(1047, res::kStaticTexts + 0), "Adım testi parametreleri"},
+    {res::DialogTextId(1047, res::kStaticTexts + 1), "(piksel)"},
+    {res::DialogTextId(1047, res::kStaticTexts + 2), "(mm)"},
+    {res::DialogTextId(1047, res::kStaticTexts + 3), "Tam genişlik taban ve kaplama"},
+    {res::DialogTextId(1047, res::kStaticTexts + 4), "Yarım genişlik taban ve kaplama"},
+    {res::DialogTextId(1047, res::kStaticTexts + 5), "Renk-beyaz-renk / beyaz-renk-vernik"},
+    {res::DialogTextId(1047, res::kStaticTexts + 6), "Renk-beyaz-siyah-beyaz-renk"},
 };
 
 } // namespace

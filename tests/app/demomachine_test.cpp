@@ -54,7 +54,7 @@ protected:
         config.boards.motionTimeScale = kFastMotion;
         config.boards.keepHeadData = true;
         machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
-        app::CMainFrame* frame = StartApp("demo", [](app::CMainFrame& frame) {
+        app::CMainFrame* frame = StartOnFolder("demo", [](app::CMainFrame& frame) {
             // the product's engine, without the pacing pauses meant for real heads
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,

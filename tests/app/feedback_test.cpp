@@ -10,6 +10,7 @@
 #include "control/deviceinfolist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
+#include "params/logwriter.h"
 #include "sim/boards.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
@@ -189,6 +190,7 @@ TEST_F(FeedbackFrameTest, InformationListFollowsTheMessagesAndLogsEachNewOne) {
 
 TEST_F(FeedbackFrameTest, WithoutATestFolderTheLogBoxIsHiddenAndLoggingOff) {
     Load();
+    ASSERT_TRUE(params::FlushLog()); // a line still queued (the refused load's) would make the folder again
     std::filesystem::remove_all(folder / "test");
     control::InfoLogFlag = true;
     app::CDialogErrorInfo dialog;

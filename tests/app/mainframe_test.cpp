@@ -9,6 +9,8 @@
 #include "app/quillonapp.h"
 #include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
+#include "calibrationwin/calibrationdialog.h"
+#include "calibrationwin/calibrationowner.h"
 #include "control/laminationjob.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
@@ -34,7 +36,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolBox>
 #include <QUrl>
@@ -339,6 +343,32 @@ TEST_F(FrameTest, LanguageSwitchRelabelsAndKeepsTheSettingOnFailure) {
     EXPECT_EQ(frame->CheckBox(32851)->text(), "色条");
     EXPECT_EQ(frame->Action(57601)->iconText(), "打开");
     EXPECT_EQ(Load().SystemSettings.Language, 0);
+}
+
+TEST_F(FrameTest, TheCalibrationDialogIsBuiltHiddenShownOnRequestAndRebuiltByALanguageSwitch) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    using calibrationwin::CDialogCalibrationMuti;
+    QPointer<CDialogCalibrationMuti> first = calibrationwin::CalibrationDialogPointer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), frame);
+    EXPECT_FALSE(first->isVisible());
+    frame->RunCommand(32789);
+    EXPECT_TRUE(first->isVisible());
+    first->hide();
+    frame->OnFrameNotify(1447, 0);
+    EXPECT_TRUE(first->isVisible());
+
+    frame->RunCommand(32810);
+    EXPECT_FALSE(first) << "the old dialog is gone";
+    const auto dialogs = frame->findChildren<CDialogCalibrationMuti*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0], calibrationwin::CalibrationDialogPointer());
+    EXPECT_FALSE(dialogs[0]->isVisible());
+    EXPECT_EQ(dialogs[0]->windowTitle(), "Calibration");
+    EXPECT_EQ(ui::FindControl<QTabWidget>(dialogs[0], CDialogCalibrationMuti::IDC_TAB)->tabText(0),
+              "Positive Alignment");
 }
 
 TEST_F(FrameTest, MissingLanguageLibraryEndsTheStart) {

@@ -75,10 +75,10 @@ protected:
     app::CMainFrame* StartProgram(const Printer& printer, const char* name,
                                   std::function<void(app::CMainFrame&)> frameSetUp = {}) {
         WriteSystemFile({printer});
-        return StartApp(name, std::move(frameSetUp));
+        return StartOnFolder(name, std::move(frameSetUp));
     }
-    // Starts the program on the settings files the folder holds.
-    app::CMainFrame* StartApp(const char* name, std::function<void(app::CMainFrame&)> frameSetUp = {}) {
+    // The same on the settings files the folder holds.
+    app::CMainFrame* StartOnFolder(const char* name, std::function<void(app::CMainFrame&)> frameSetUp = {}) {
         static int counter = 0;
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-%1-%2-%3").arg(name).arg(getpid()).arg(++counter);

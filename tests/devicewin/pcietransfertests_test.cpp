@@ -212,9 +212,9 @@ TEST_F(TransferTest, BlockSizeAndCountAreCheckedBeforeAnything) {
     Type(dlg.get(), Dlg::IDC_BLOCK_SIZE, "4");
     Type(dlg.get(), Dlg::IDC_BLOCK_COUNT, "-1");
     Click(dlg.get(), Dlg::IDC_SEND_DATA);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Please enter an integer between 1 and 65536.",
-                                                    "Please enter an integer between 1 and 65536.",
-                                                    "Please enter an integer between 0 and 32767."}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"请输入一个在 1 和 65536 之间的整数。",
+                                                    "请输入一个在 1 和 65536 之间的整数。",
+                                                    "请输入一个在 0 和 32767 之间的整数。"}));
     dlg.reset();
     EXPECT_TRUE(OfKind(sim::TraceKind::DmaWrite).empty());
     EXPECT_FALSE(folder.Exists("test/DMA_Write.bin"));

@@ -294,7 +294,7 @@ TEST_F(DebugDialogTest, SettingsAreStoredInThePrinterFile) {
     ui::FindControl<QCheckBox>(dlg.get(), Dlg::IDC_DUMP_DEX_DATA)->setChecked(true);
     Type(dlg.get(), Dlg::IDC_BLOCK_COUNT, "x");
     Click(dlg.get(), Dlg::IDOK);
-    EXPECT_EQ(Messages().back(), "Please enter an integer between 0 and 32767.");
+    EXPECT_EQ(Messages().back(), "请输入一个整数。");
     EXPECT_EQ(dlg->result(), QDialog::Rejected) << "stays open";
     dlg.reset();
     auto& lists = Load().PrintModeLists; // read back from the file

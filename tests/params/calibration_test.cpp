@@ -1,4 +1,3 @@
-#include "params/logwriter.h"
 #include "params/calibration.h"
 #include "params/keytable.h"
 #include "params/paramload.h"
@@ -48,7 +47,7 @@ TEST(CalibrationForms, HorizontalErrorsArePlacedByTheirGroups) {
     for (const auto& c : cases) {
         HoriErrTable table;
         table[5] = {99}; // stale
-        params::ReadHoriErrTable(table, c.text, c.heads);
+        params::ReadHoriErrTable(table, c.text, c.heads, "HoriPositiveErr");
         params::CompleteHoriErrTable(table, c.heads, 2);
         EXPECT_EQ(table[0], c.group0) << c.text << " with " << c.heads << " heads";
         EXPECT_EQ(table[1], c.group1) << c.text << " with " << c.heads << " heads";
@@ -60,10 +59,10 @@ TEST(CalibrationForms, HorizontalErrorsArePlacedByTheirGroups) {
     std::string sixteen = "1";
     for (int g = 1; g < 16; ++g)
         sixteen += "&" + std::to_string(g + 1);
-    params::ReadHoriErrTable(table, sixteen, 4);
+    params::ReadHoriErrTable(table, sixteen, 4, "HoriPositiveErr");
     EXPECT_EQ(table[14], (IntList{15})); // the sixteenth group has no storage
 
-    params::ReadHoriErrTable(table, "1,2&3,4,5,6", 4);
+    params::ReadHoriErrTable(table, "1,2&3,4,5,6", 4, "HoriPositiveErr");
     params::CompleteHoriErrTable(table, 4, 2);
     EXPECT_EQ(params::FormatHoriErrTable(table), "1,2,0,0&3,4,5,6" + std::string(13, '&'));
 }
@@ -273,11 +272,7 @@ TEST_F(CalibrationTest, HugeListsLoadCappedAndLogged) {
     }
     EXPECT_LT(tableBytes, 4 * fileSize);
 
-    ASSERT_TRUE(params::FlushLog());
-    std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "test"))
-        if (entry.path().filename().string().ends_with("_command.log"))
-            log += testsupport::ReadFile(entry.path());
+    const std::string log = CommandLog();
     EXPECT_NE(log.find("ToTalPassList: more than 4096 entries"), std::string::npos) << log;
     EXPECT_NE(log.find("StepPass_FeatherLinesList: more than 4096 entries"), std::string::npos) << log;
     EXPECT_NE(log.find("StepPass_FeatherLinesList: 4096 rows x 4096 passes exceed 32768 step table entries; "

@@ -418,16 +418,6 @@ struct FailingWrites {
     ~FailingWrites() { platform::profile::SetWriteFailureForTesting(false); }
 };
 
-std::string CommandLogs(const std::filesystem::path& testFolder) {
-    params::FlushLog();
-    std::string all;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(testFolder, ec))
-        if (entry.path().filename().string().ends_with("_command.log"))
-            all += testsupport::ReadFile(entry.path());
-    return all;
-}
-
 } // namespace
 
 TEST_F(SaveTest, AFailedWriteIsReportedAndLeavesTheFilesWhole) {
@@ -450,8 +440,8 @@ TEST_F(SaveTest, AFailedWriteIsReportedAndLeavesTheFilesWhole) {
         EXPECT_EQ(folder.Read("quillon.ini"), system) << name;
         EXPECT_EQ(folder.Read("cfg/machines.ini"), printer) << name;
     }
-    EXPECT_NE(CommandLogs(folder / "test").find("quillon.ini could not be written"), std::string::npos);
-    EXPECT_NE(CommandLogs(folder / "test").find("machines.ini could not be written"), std::string::npos);
+    EXPECT_NE(CommandLog().find("quillon.ini could not be written"), std::string::npos);
+    EXPECT_NE(CommandLog().find("machines.ini could not be written"), std::string::npos);
 }
 
 TEST_F(SaveTest, WithoutAPrinterOnlyTheSystemSectionIsSaved) {

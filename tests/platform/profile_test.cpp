@@ -98,40 +98,104 @@ TEST(Profile, ReadsAsTheWindowsProfileFunctions) {
     using namespace std::string_literals;
     struct Case {
         std::string text;
+        const char* section;
         const char* key;
         std::optional<std::string> value;
         int number; // ParseProfileInt of the value
     } cases[] = {
-        {"[S]\ndq=\"hello\"\n", "dq", "hello", 0},
-        {"[S]\nsq = 'hi there' \n", "sq", "hi there", 0},
-        {"[S]\ni=\" 42\"\n", "i", " 42", 42},
-        {"[S]\nodd=\"abc'\n", "odd", "\"abc'", 0},
-        {"[S]\none=\"\n", "one", "\"", 0},
-        {"[S]\ntwice=\"\"x\"\"\n", "twice", "\"x\"", 0},
-        {"\xEF\xBB\xBF[S]\nbom=1\n", "bom", "1", 1},
-        {"[S]\rcr=1\rnext=2\r", "next", "2", 2},
-        {"[S]\r\nmixed=1\rnext=3\n", "next", "3", 3},
-        {"[S]\nnul=12\0ab\nafter=5\n"s, "nul", "12", 12},
-        {"[S]\nnul=12\0ab\nafter=5\n"s, "after", "5", 5},
-        {"[S]\nhex=0x10\n", "hex", "0x10", 16},
-        {"[S]\nhex=0xFFFFFFFF\n", "hex", "0xFFFFFFFF", -1},
-        {"[S]\nhex=-0x10\n", "hex", "-0x10", -16},
-        {"[S]\nbin=0b101\n", "bin", "0b101", 5},
-        {"[S]\noct=0o17\n", "oct", "0o17", 15},
-        {"[S]\nbig=4294967297\n", "big", "4294967297", 1},
-        {"[S]\nbig=2147483648\n", "big", "2147483648", -2147483647 - 1},
-        {"[S]\nbig=99999999999\n", "big", "99999999999", 1215752191},
-        {"[S]\nlead=08\n", "lead", "08", 8},
-        {"[S]\nsign=  +7\n", "sign", "+7", 7},
-        {"[S]\ntail=-12abc\n", "tail", "-12abc", -12},
-        {"[S]\nword=abc\n", "word", "abc", 0},
-        {"[S]\n", "missing", std::nullopt, 0},
+        {"[S]\ndq=\"hello\"\n", "S", "dq", "hello", 0},
+        {"[S]\nsq = 'hi there' \n", "S", "sq", "hi there", 0},
+        {"[S]\ni=\" 42\"\n", "S", "i", " 42", 42},
+        {"[S]\nodd=\"abc'\n", "S", "odd", "\"abc'", 0},
+        {"[S]\none=\"\n", "S", "one", "\"", 0},
+        {"[S]\ntwice=\"\"x\"\"\n", "S", "twice", "\"x\"", 0},
+        {"\xEF\xBB\xBF[S]\nbom=1\n", "S", "bom", "1", 1},
+        {"[S]\rcr=1\rnext=2\r", "S", "next", "2", 2},
+        {"[S]\r\nmixed=1\rnext=3\n", "S", "next", "3", 3},
+        {"[S]\nhex=0x10\n", "S", "hex", "0x10", 16},
+        {"[S]\nhex=0xFFFFFFFF\n", "S", "hex", "0xFFFFFFFF", -1},
+        {"[S]\nhex=-0x10\n", "S", "hex", "-0x10", -16},
+        {"[S]\nbin=0b101\n", "S", "bin", "0b101", 5},
+        {"[S]\noct=0o17\n", "S", "oct", "0o17", 15},
+        {"[S]\nbig=4294967297\n", "S", "big", "4294967297", 1},
+        {"[S]\nbig=2147483648\n", "S", "big", "2147483648", -2147483647 - 1},
+        {"[S]\nbig=99999999999\n", "S", "big", "99999999999", 1215752191},
+        {"[S]\nlead=08\n", "S", "lead", "08", 8},
+        {"[S]\nsign=  +7\n", "S", "sign", "+7", 7},
+        {"[S]\ntail=-12abc\n", "S", "tail", "-12abc", -12},
+        {"[S]\nword=abc\n", "S", "word", "abc", 0},
+        {"[S]\n", "S", "missing", std::nullopt, 0},
+        // a section name runs to the last "]" of its line
+        {"[a]b]\nk=1\n", "a]b", "k", "1", 1},
+        {"[a]b]\nk=1\n", "a", "k", std::nullopt, 0},
+        {"[a] ; note\nk=1\n", "a", "k", "1", 1},
+        // Ctrl-Z, vertical tab and form feed are blanks at the ends of values and names
+        {"[S]\nz=\x1a"
+         "5\x1a\n",
+         "S", "z", "5", 5},
+        {"[S]\nvt=\v7\f\n", "S", "vt", "7", 7},
+        {"[S]\n\fname\v=8\n", "S", "name", "8", 8},
+        {"[\x1aS\v]\nk=9\n", "S", "k", "9", 9},
+        {"[S]\ninner=a\x1a"
+         "b\n",
+         "S", "inner",
+         "a\x1a"
+         "b",
+         0},
+        // a NUL costs its line and the next one
+        {"[S]\nnul=12\0ab\nafter=5\nlast=6\n"s, "S", "nul", std::nullopt, 0},
+        {"[S]\nnul=12\0ab\nafter=5\nlast=6\n"s, "S", "after", std::nullopt, 0},
+        {"[S]\nnul=12\0ab\nafter=5\nlast=6\n"s, "S", "last", "6", 6},
+        {"[S]\nk=1\0\n[T]\nt=2\n"s, "T", "t", std::nullopt, 0},
+        {"[S]\nk=1\0\n[T]\nt=2\n"s, "S", "t", "2", 2},
+        // the lines before the first header are the section ""; a "[]" header is never found
+        {"top=1\n[S]\nk=2\n", "", "top", "1", 1},
+        {"top=1\n[S]\nk=2\n", "  ", "top", "1", 1},
+        {"top=1\n[S]\nk=2\n", "", "k", std::nullopt, 0},
+        {"[]\nk=1\n", "", "k", std::nullopt, 0},
+        {"top=1\n[]\nk=2\n", "", "k", std::nullopt, 0},
     };
     for (const auto& c : cases) {
-        auto value = Doc(c.text).Get("S", c.key);
-        EXPECT_EQ(value, c.value) << c.text;
+        auto value = Doc(c.text).Get(c.section, c.key);
+        EXPECT_EQ(value, c.value) << c.text << " [" << c.section << "] " << c.key;
         EXPECT_EQ(platform::profile::ParseProfileInt(value.value_or("")), c.number) << c.text;
     }
+}
+
+// A write never lands where the reader would not find it, and never hides a line it finds.
+TEST(Profile, WritesStayReadableNextToLinesTheReaderSkips) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* section;
+        const char* key;
+        std::string saved;
+    } cases[] = {
+        {"[S]\na=1\nb\0\nc\n"s, "S", "k", "[S]\na=1\nk=v\nb\0\nc\n"s},
+        {"[S]\nb\0"s, "S", "k", "[S]\nk=v\nb\0"s},
+        {"[S]\na=1\nb\0\n"s, "T", "k", "[S]\na=1\nb\0\n\n[T]\nk=v\n"s},
+        {"[S]\na=1\nb\0"s, "T", "k", "[S]\na=1\nb\0\n\n[T]\nk=v"s},
+        {"[S]\na=1\nb\0\r"s, "T", "k", "[S]\na=1\nb\0\r\r[T]\nk=v\n"s},
+        {"top=1\n\n[S]\na=1\n", "", "k", "top=1\nk=v\n\n[S]\na=1\n"},
+        {"[S]\na=1\n", "", "k", "k=v\n[S]\na=1\n"},
+        {"top=1\n[S]\n", " ", "top", "top=v\n[S]\n"},
+        {"\f\xEF\xBB\xBFtop = 1\n", "", "\xEF\xBB\xBFtop", "\f\xEF\xBB\xBFtop =v\n"},
+    };
+    for (const auto& c : cases) {
+        auto d = Doc(c.text);
+        ASSERT_TRUE(d.Set(c.section, c.key, "v")) << c.text;
+        EXPECT_EQ(d.Serialize(), c.saved) << c.text;
+        EXPECT_EQ(Doc(c.saved).Get(c.section, c.key), "v") << c.saved;
+        EXPECT_EQ(Doc(c.saved).Get("S", "a"), Doc(c.text).Get("S", "a")) << c.saved;
+    }
+    auto d = Doc("top=1\n[S]\na=1\n");
+    EXPECT_EQ(d.Entries(""), (std::vector<std::pair<std::string, std::string>>{{"top", "1"}}));
+    EXPECT_TRUE(d.DeleteSection(""));
+    EXPECT_EQ(d.Serialize(), "[S]\na=1\n");
+    EXPECT_FALSE(d.Set("S", "k", "1\0x"s));
+    EXPECT_FALSE(d.Set("S", "k\0x"s, "1"));
+    EXPECT_FALSE(d.Set("S\0x"s, "k", "1"));
+    EXPECT_EQ(d.Serialize(), "[S]\na=1\n");
 }
 
 // The settings lists' entries keep the decimal rule, held to the 32-bit range.

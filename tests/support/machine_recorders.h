@@ -2,6 +2,7 @@
 
 // Recorders for the interfaces through which workers reach the windows, and a clock the test drives.
 
+#include "machine/framelink.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "machine/statussink.h"
@@ -91,6 +92,32 @@ public:
 private:
     void Record(std::string call);
     std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// The main frame as its dialogs see it, over a real gate: commands, notifications and keys recorded
+// ("RunCommand 32790", "Notify 1447 0", "KeyDown 37", "KeyUp 37"), the device set by the test.
+class FrameLinkRecorder : public machine::FrameLink {
+public:
+    FrameLinkRecorder() : gate(&sink) {}
+
+    void RunCommand(int command) override { Record("RunCommand " + std::to_string(command)); }
+    void PostFrameNotify(int code, std::intptr_t argument) override {
+        Record("Notify " + std::to_string(code) + " " + std::to_string(argument));
+    }
+    void OnKeyDown(int key, int, int) override { Record("KeyDown " + std::to_string(key)); }
+    void OnKeyUp(int key, int, int) override { Record("KeyUp " + std::to_string(key)); }
+    device::CZorVanDeviceInterface* Device() override { return device; }
+    machine::MachineGate& Gate() override { return gate; }
+
+    std::vector<std::string> Calls() const { return calls_; }
+
+    RecordingStatusSink sink;
+    machine::MachineGate gate;
+    device::CZorVanDeviceInterface* device = nullptr;
+
+private:
+    void Record(std::string call) { calls_.push_back(std::move(call)); }
     std::vector<std::string> calls_;
 };
 

@@ -1,7 +1,10 @@
 #include "tests/support/params_fixture.h"
 
+#include "params/logwriter.h"
 #include "params/paramload.h"
 #include "params/printparam.h"
+
+#include <filesystem>
 
 namespace testsupport {
 
@@ -104,6 +107,24 @@ void ParamTest::WriteWith(const Keys& keys, const Keys& listKeys) {
 PrintParam& ParamTest::LoadWith(const Keys& keys, const Keys& listKeys) {
     WriteWith(keys, listKeys);
     return Load();
+}
+
+std::string ParamTest::CommandLog() const {
+    params::FlushLog();
+    std::string all;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "test", ec))
+        if (entry.path().filename().string().ends_with("_command.log"))
+            all += ReadFile(entry.path());
+    return all;
+}
+
+void ParamTest::ClearCommandLog() const {
+    params::FlushLog();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "test", ec))
+        if (entry.path().filename().string().ends_with("_command.log"))
+            std::filesystem::remove(entry.path(), ec);
 }
 
 PrintParam& ParamTest::Load() {

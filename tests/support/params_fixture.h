@@ -49,6 +49,10 @@ protected:
     // Builds (or reloads) the process-wide record from the folder.
     PrintParam& Load();
 
+    // Every line of the command logs in the test folder, once the log writer has written them.
+    std::string CommandLog() const;
+    void ClearCommandLog() const;
+
     using Keys = std::map<std::string, std::string>;
     // The basic printer "P1" with printer-section and list-section keys changed, written to quillon.ini.
     void WriteWith(const Keys& keys, const Keys& listKeys = {});

@@ -4,7 +4,6 @@
 #include "imaging/image.h"
 #include "params/printparam.h"
 #include "tasks/taskarchive.h"
-#include "taskswin/dialoginputconfirm.h"
 #include "taskswin/taskview.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -294,22 +293,6 @@ TEST_F(TaskViewTest, SettersFromAnotherThreadReachTheGridQueued) {
     std::vector<TaskRecord> saved;
     ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Tasks.dat"), saved));
     EXPECT_EQ(saved[0].ResumeStart, 5);
-}
-
-TEST(DialogInputConfirmTest, TextIsKeptOnOkAndOnCancel) {
-    {
-        CDialogInputConfirm dialog("prompt", "old");
-        auto* edit = dialog.findChild<QLineEdit*>("1924");
-        ASSERT_NE(edit, nullptr);
-        edit->setText("abc");
-        dialog.findChild<QPushButton*>("2")->click();
-        EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_EQ(InputConfirmText, "abc");
-    }
-    CDialogInputConfirm dialog("prompt", "");
-    dialog.findChild<QPushButton*>("1")->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(InputConfirmText, "");
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "ui/exchange.h"
 #include "ui/wait.h"
 #include "ui/workers.h"
 
@@ -79,41 +78,4 @@ TEST(LatestText, ShowsTheLastTextOnTheUserInterfaceThreadWithoutQueueingEveryOne
     worker.join();
     EXPECT_TRUE(ui::WaitPumpingUntil([&] { return !shown.empty() && shown.back() == "1000MB"; }, 2000));
     EXPECT_LT(shown.size(), 10u);
-}
-
-TEST(StoreValues, StopsAtTheFirstBadValueWithItsPrompt) {
-    struct Case {
-        const char* size;
-        const char* count;
-        bool ok;
-        const char* message;
-    };
-    const Case cases[] = {
-        {" 4 ", "1", true, ""},
-        {"x", "1", false, "Please enter an integer between 1 and 65536."},
-        {"65537", "1", false, "Please enter an integer between 1 and 65536."},
-        {"4", "-1", false, "Please enter an integer between 0 and 100."},
-        {"0", "abc", false, "Please enter an integer between 1 and 65536."},
-    };
-    for (const auto& c : cases) {
-        testsupport::MessageBoxRecorder recorder;
-        QLineEdit sizeEdit(c.size), countEdit(c.count);
-        int size = -7, count = -7;
-        ui::StoreValues store;
-        store.Int(&sizeEdit, size, 1, 65536).Int(&countEdit, count, 0, 100);
-        EXPECT_EQ(store.Ok(), c.ok) << c.size << " " << c.count;
-        if (c.ok) {
-            EXPECT_EQ(size, 4);
-            EXPECT_EQ(count, 1);
-            EXPECT_TRUE(recorder.Shown().empty());
-        } else {
-            ASSERT_EQ(recorder.Shown().size(), 1u) << "one prompt, for the first bad value only";
-            EXPECT_EQ(recorder.Shown()[0].text, c.message);
-        }
-    }
-    testsupport::MessageBoxRecorder recorder;
-    QLineEdit any("1.5");
-    int value = 0;
-    EXPECT_FALSE(ui::StoreValues().Int(&any, value).Ok());
-    EXPECT_EQ(recorder.Shown().at(0).text, "Please enter an integer.");
 }

@@ -1,0 +1,481 @@
+#include "calibrationwin/calibrationdialog.h"
+
+#include "calibration/calibrationlayout.h"
+#include "calibration/mediafeed.h"
+#include "machine/framelink.h"
+#include "params/headlayout.h"
+#include "params/printparam.h"
+#include "params/textutil.h"
+#include "res/strings.h"
+#include "ui/controls.h"
+#include "ui/exchange.h"
+#include "ui/framekeys.h"
+#include "ui/messagebox.h"
+#include "ui/spinedit.h"
+#include "ui/text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace calibrationwin {
+
+namespace cal = calibration;
+using D = CDialogCalibrationMuti;
+
+namespace {
+
+constexpr int kVerticalTestCommand = 32790;
+constexpr int kConfirmCaption = 62024; // "提示"
+constexpr int kResetText = 62029;      // "重置"
+
+// Static texts of the template without an identifier of their own.
+enum StaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
+constexpr int kLayeringItems = 4;
+
+QString Text(int control) {
+    return ui::DialogText(D::IDD, control);
+}
+
+QString StaticText(int index) {
+    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+}
+
+QColor Colour(cal::Rgb rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
+}
+
+// The test buttons and the icons their template gives them.
+struct TestButton {
+    int id;
+    int icon;
+};
+constexpr TestButton kTestButtons[] = {{D::IDC_NOZZLE_CHECK, 943},         {D::IDC_HEAD_ARRANGEMENT, 949},
+                                       {D::IDC_SKEW_CHECK, 947},           {D::IDC_STEP_TEST, 948},
+                                       {D::IDC_VERTICAL_TEST, 949},        {D::IDC_HORIZONTAL_TEST, 944},
+                                       {D::IDC_WHITE_HORIZONTAL_TEST, 944}};
+
+struct BulkButton {
+    int id;
+    const char* text;
+    int delta;
+};
+constexpr BulkButton kBulkButtons[] = {
+    {D::IDC_PLUS5, "+5", 5}, {D::IDC_MINUS5, "-5", -5}, {D::IDC_PLUS1, "+1", 1}, {D::IDC_MINUS1, "-1", -1}};
+
+QIcon TestIcon(int icon) {
+    const auto pixmap = icon == 943   ? QStyle::SP_FileDialogContentsView
+                        : icon == 947 ? QStyle::SP_BrowserReload
+                        : icon == 948 ? QStyle::SP_ArrowDown
+                        : icon == 949 ? QStyle::SP_FileDialogListView
+                                      : QStyle::SP_ArrowRight;
+    return QApplication::style()->standardIcon(pixmap);
+}
+
+QPushButton* Button(int id, const QString& text, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(text, parent), id);
+}
+
+QComboBox* Combo(int id, QWidget* parent) {
+    return ui::SetControlId(new QComboBox(parent), id);
+}
+
+// A label and its control on one row of a form.
+void AddRow(QGridLayout* grid, int row, const QString& label, QWidget* control, QWidget* after = nullptr) {
+    grid->addWidget(new QLabel(label, control->parentWidget()), row, 0);
+    grid->addWidget(control, row, 1);
+    if (after)
+        grid->addWidget(after, row, 2);
+}
+
+} // namespace
+
+void CloseUpComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    emit ClosedUp();
+}
+
+CDialogCalibrationMuti::CDialogCalibrationMuti(machine::FrameLink& frame, QWidget* parent)
+    : QDialog(parent), VerticalWorkList(kVerticalWorkListSize, 0), frame_(frame) {
+    ui::SetControlId(this, IDD);
+    setWindowTitle(Text(0));
+    // the dialog runs over the main window, which keeps working beneath it
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildMediaAndTests());
+    left->addWidget(BuildStepGroup());
+    left->addWidget(BuildFeedRow());
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildVerticalGroup());
+    right->addWidget(BuildHorizontalGroup(), 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addLayout(right, 1);
+    // arrows and the wheel change no spin, list or tab here
+    new ui::FrameKeys(this, {.eatWheel = true});
+    ConnectApplyEnabling();
+    OnInitDialog();
+}
+
+CDialogCalibrationMuti::~CDialogCalibrationMuti() = default;
+
+PrintParam& CDialogCalibrationMuti::Param() const {
+    return *GetPrintParam();
+}
+
+QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
+    auto* box = new QWidget(this);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* mediaRow = new QHBoxLayout;
+    mediaRow->addWidget(new QLabel(Text(IDC_MEDIA), box));
+    media_ = Combo(IDC_MEDIA, box);
+    mediaRow->addWidget(media_, 1);
+    for (int id : {IDC_ADD_MEDIA, IDC_DELETE_MEDIA}) {
+        auto* button = Button(id, id == IDC_ADD_MEDIA ? "+" : "-", box);
+        button->setFixedWidth(28);
+        mediaRow->addWidget(button);
+    }
+    mediaRow->addWidget(Button(IDC_COPY_TO_MEDIA, Text(IDC_COPY_TO_MEDIA), box));
+    copyToMedia_ = ui::SetControlId(new CloseUpComboBox(box), IDC_COPY_TO_MEDIA_LIST);
+    mediaRow->addWidget(copyToMedia_);
+    grid->addLayout(mediaRow, 0, 0, 1, 2);
+    for (std::size_t i = 0; i < std::size(kTestButtons); ++i) {
+        auto* button = Button(kTestButtons[i].id, Text(kTestButtons[i].id), box);
+        button->setIconSize(QSize(20, 20));
+        button->setStyleSheet("text-align: left; padding: 3px 6px;");
+        testButtons_[i] = button;
+        grid->addWidget(button, 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
+    }
+    return box;
+}
+
+QWidget* CDialogCalibrationMuti::BuildStepGroup() {
+    auto* group = new QGroupBox(StaticText(kStepGroupTitle), this);
+    auto* grid = new QGridLayout(group);
+    totalPass_ = Combo(IDC_TOTAL_PASS, group);
+    AddRow(grid, 0, Text(IDC_TOTAL_PASS), totalPass_);
+    improve_ = ui::SetControlId(new QCheckBox(Text(IDC_IMPROVE), group), IDC_IMPROVE);
+    layering_ = Combo(IDC_LAYERING, group);
+    for (int item = 0; item < kLayeringItems; ++item)
+        layering_->addItem(StaticText(kFirstLayeringItem + item));
+    grid->addWidget(improve_, 1, 0);
+    grid->addWidget(layering_, 1, 1, 1, 2);
+    featherLines_ = Combo(IDC_FEATHER_LINES, group);
+    auto* advanced = ui::MakeLinkLabel(Text(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, group);
+    AddRow(grid, 2, Text(IDC_FEATHER_LINES), featherLines_, advanced);
+    reference_ = new ui::SpinEdit(IDC_REFERENCE, IDC_REFERENCE_SPIN, group);
+    AddRow(grid, 3, Text(IDC_REFERENCE), reference_);
+    step_ = new ui::SpinEdit(IDC_STEP, IDC_STEP_SPIN, group);
+    AddRow(grid, 4, Text(IDC_STEP), step_, new QLabel(StaticText(kPixelsUnit), group));
+    fine_ = new ui::SpinEdit(IDC_FINE, IDC_FINE_SPIN, group);
+    AddRow(grid, 5, Text(IDC_FINE), fine_, new QLabel(StaticText(kMillimetresUnit), group));
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+QWidget* CDialogCalibrationMuti::BuildFeedRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    feedDistance_ = ui::SetControlId(new QLineEdit(row), IDC_FEED_DISTANCE);
+    feedDistance_->setFixedWidth(70);
+    layout->addWidget(feedDistance_);
+    layout->addWidget(new QLabel(StaticText(kMillimetresUnit), row));
+    auto* down = Button(IDC_FEED_DOWN, Text(IDC_FEED_DOWN), row);
+    auto* up = Button(IDC_FEED_UP, Text(IDC_FEED_UP), row);
+    layout->addWidget(down);
+    layout->addWidget(up);
+    layout->addStretch(1);
+    connect(down, &QPushButton::clicked, this, [this] { OnMediaFeed(true); });
+    connect(up, &QPushButton::clicked, this, [this] { OnMediaFeed(false); });
+    return row;
+}
+
+QWidget* CDialogCalibrationMuti::BuildVerticalGroup() {
+    auto* group = ui::SetControlId(new QGroupBox(Text(IDC_VERTICAL_GROUP), this), IDC_VERTICAL_GROUP);
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(4);
+    // the header only labels the edits below it
+    header_ = ui::SetControlId(new QTableWidget(1, 8, group), IDC_HEADER);
+    header_->horizontalHeader()->hide();
+    header_->verticalHeader()->hide();
+    header_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    header_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header_->setFixedHeight(24);
+    header_->setEnabled(false);
+    grid->addWidget(header_, 0, 0, 1, 8);
+    for (int v = 0; v < 8; ++v) {
+        const auto [edit, spin] = kVerticalControls[static_cast<std::size_t>(v)];
+        vertical_[static_cast<std::size_t>(v)] = new ui::SpinEdit(edit, spin, group);
+        grid->addWidget(vertical_[static_cast<std::size_t>(v)], 1, v);
+        grid->setColumnStretch(v, 1);
+    }
+    return group;
+}
+
+QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
+    auto* group = ui::SetControlId(new QGroupBox(Text(IDC_HORIZONTAL_GROUP), this), IDC_HORIZONTAL_GROUP);
+    auto* layout = new QVBoxLayout(group);
+    auto* selectors = new QHBoxLayout;
+    resolution_ = Combo(IDC_RESOLUTION, group);
+    speed_ = Combo(IDC_SPEED, group);
+    greyLevel_ = Combo(IDC_GREY_LEVEL, group);
+    greyLevel_->addItems({"1 bit", "2 bit"});
+    copyToSpeed_ = ui::SetControlId(new CloseUpComboBox(group), IDC_COPY_TO_SPEED_LIST);
+    selectors->addWidget(new QLabel(Text(IDC_RESOLUTION), group));
+    selectors->addWidget(resolution_);
+    selectors->addWidget(new QLabel(Text(IDC_SPEED), group));
+    selectors->addWidget(speed_);
+    selectors->addWidget(Button(IDC_COPY_TO_SPEED, Text(IDC_COPY_TO_SPEED), group));
+    selectors->addWidget(copyToSpeed_);
+    selectors->addWidget(new QLabel(Text(IDC_GREY_LEVEL), group));
+    selectors->addWidget(greyLevel_);
+    selectors->addStretch(1);
+    layout->addLayout(selectors);
+    tab_ = ui::SetControlId(new QTabWidget(group), IDC_TAB);
+    layout->addWidget(tab_, 1);
+    auto* buttons = new QHBoxLayout;
+    for (const auto& [id, text, delta] : kBulkButtons) {
+        auto* button = Button(id, text, group);
+        connect(button, &QPushButton::clicked, this, [this, delta = delta] { OnBulkAdjust(delta); });
+        buttons->addWidget(button);
+    }
+    auto* zero = Button(IDC_ZERO, Text(IDC_ZERO), group);
+    connect(zero, &QPushButton::clicked, this, &CDialogCalibrationMuti::OnZero);
+    buttons->addWidget(zero);
+    buttons->addStretch(1);
+    apply_ = Button(IDC_APPLY, Text(IDC_APPLY), group);
+    buttons->addWidget(apply_);
+    layout->addLayout(buttons);
+    return group;
+}
+
+bool CDialogCalibrationMuti::OnInitDialog() {
+    const PrintParam& param = Param();
+    reference_->SetRange(-2000, 2000);
+    step_->SetRange(-kStepLimit, kStepLimit);
+    fine_->SetRange(-kStepLimit, kStepLimit);
+    fine_->SetStepHandler([this](int delta) { OnFineValueStep(delta); });
+    InitVerticalGroup(param);
+    InitTabAndPanels(param);
+    RefreshValues();
+    for (std::size_t i = 0; i < std::size(kTestButtons); ++i)
+        testButtons_[i]->setIcon(TestIcon(kTestButtons[i].icon));
+    apply_->setEnabled(false);
+    copyToMedia_->hide();
+    copyToSpeed_->hide();
+    return true;
+}
+
+void CDialogCalibrationMuti::InitVerticalGroup(const PrintParam& param) {
+    const cal::VerticalHeader header = cal::MakeVerticalHeader(param);
+    for (int column = 0; column < 8; ++column) {
+        const auto& c = header.columns[static_cast<std::size_t>(column)];
+        auto* item = new QTableWidgetItem(ui::ToQString(c.text));
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setForeground(Colour(c.textColour));
+        item->setBackground(Colour(c.background));
+        item->setFlags(Qt::ItemIsEnabled);
+        header_->setItem(0, column, item);
+        ui::SpinEdit* v = vertical_[static_cast<std::size_t>(column)];
+        v->SetRange(cal::kCellLow, cal::kCellHigh);
+        const bool enabled = header.enabled[static_cast<std::size_t>(column)];
+        v->Edit()->setEnabled(enabled);
+        v->Spin()->setEnabled(enabled);
+    }
+}
+
+void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
+    const auto texts = cal::PanelTabTexts(param);
+    forward_ = new CTestHorizontalPosDlg(param, tab_);
+    reverse_ = new CTestHorizontalRevDlg(param, tab_);
+    forward_->SetApplyButton(apply_);
+    reverse_->SetApplyButton(apply_);
+    tab_->addTab(forward_, ui::ToQString(texts[0]));
+    tab_->addTab(reverse_, ui::ToQString(texts[1]));
+    tab_->tabBar()->setExpanding(true);
+    tab_->setStyleSheet("QTabBar::tab { height: 20px; }");
+    tab_->setCurrentIndex(0);
+    testButtons_.back()->setVisible(cal::ShowsWhiteHorizontalTest(param));
+}
+
+void CDialogCalibrationMuti::ConnectApplyEnabling() {
+    for (ui::SpinEdit* spin : {reference_, step_})
+        connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
+    for (ui::SpinEdit* spin : vertical_)
+        connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
+    for (ui::SpinEdit* edit : {reference_, step_, fine_})
+        connect(edit->Edit(), &QLineEdit::textChanged, this, &D::EnableApply);
+    for (ui::SpinEdit* edit : vertical_)
+        connect(edit->Edit(), &QLineEdit::textChanged, this, &D::EnableApply);
+    for (QComboBox* list : {layering_, featherLines_, greyLevel_})
+        connect(list, &QComboBox::activated, this, &D::EnableApply);
+    connect(improve_, &QCheckBox::clicked, this, &D::EnableApply);
+    connect(copyToMedia_, &CloseUpComboBox::ClosedUp, copyToMedia_, &QWidget::hide);
+    connect(copyToSpeed_, &CloseUpComboBox::ClosedUp, copyToSpeed_, &QWidget::hide);
+}
+
+void CDialogCalibrationMuti::DoDataExchange(ui::DataExchange& dx) {
+    dx.Int(step_->Edit(), StepValue, -kStepLimit, kStepLimit)
+        .Int(reference_->Edit(), ReferenceValue)
+        .Text(fine_->Edit(), FineStepText);
+    for (std::size_t v = 0; v < vertical_.size(); ++v)
+        dx.Int(vertical_[v]->Edit(), VerticalValues[v]);
+    dx.Real(feedDistance_, FeedDistanceMm);
+}
+
+bool CDialogCalibrationMuti::UpdateData(bool store) {
+    return ui::UpdateData(store, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+}
+
+CTestHorizontalDlg* CDialogCalibrationMuti::PanelOnShow() const {
+    if (tab_->currentIndex() == 0)
+        return forward_;
+    return reverse_;
+}
+
+void CDialogCalibrationMuti::SetCellRangeEnabled(int row, int firstColumn, int lastColumn, bool forward,
+                                                 bool enabled) {
+    CTestHorizontalDlg* panel = forward ? static_cast<CTestHorizontalDlg*>(forward_) : reverse_;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const int cell = cal::CellIndex(row, column);
+        if (cell < 0)
+            continue;
+        panel->Cell(cell)->Edit()->setEnabled(enabled);
+        panel->Cell(cell)->Spin()->setEnabled(enabled);
+    }
+}
+
+void CDialogCalibrationMuti::DisableCellRange(int row, int firstColumn, int lastColumn, bool forward) {
+    SetCellRangeEnabled(row, firstColumn, lastColumn, forward, false);
+}
+
+void CDialogCalibrationMuti::EnableCellRange(int row, int firstColumn, int lastColumn, bool forward) {
+    if (row < cal::kColourRows)
+        SetCellRangeEnabled(row, firstColumn, lastColumn, forward, true);
+}
+
+void CDialogCalibrationMuti::AdjustVisibleCells(bool setZero, int delta, bool reversePanel) {
+    CTestHorizontalDlg* panel = reversePanel ? static_cast<CTestHorizontalDlg*>(reverse_) : forward_;
+    std::array<bool, cal::kPanelCells> enabled{};
+    for (int cell = 0; cell < cal::kPanelCells; ++cell)
+        enabled[static_cast<std::size_t>(cell)] = panel->Cell(cell)->Edit()->isEnabled();
+    cal::AdjustVisibleCells(panel->Values, enabled, setZero, delta, panel->Panel());
+}
+
+void CDialogCalibrationMuti::RunVerticalCheck() {
+    frame_.RunCommand(kVerticalTestCommand);
+}
+
+void CDialogCalibrationMuti::RefreshValues() {
+    const int bits = Param().MachineSettings.BitsPerPixel;
+    if (bits == 1 || bits == 2)
+        greyLevel_->setCurrentIndex(bits - 1);
+    UpdateData(false);
+    forward_->UpdateData(false);
+    reverse_->UpdateData(false);
+}
+
+void CDialogCalibrationMuti::OnShowWindow(bool) {
+    RefreshValues();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    move((area.width() - width()) / 2, (area.height() - height()) / 2 + 20);
+}
+
+void CDialogCalibrationMuti::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    OnShowWindow(true);
+}
+
+void CDialogCalibrationMuti::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    OnShowWindow(false);
+}
+
+void CDialogCalibrationMuti::OnBulkAdjust(int delta) {
+    CTestHorizontalDlg* panel = PanelOnShow();
+    // a refused value keeps its message and the focus: nothing moves
+    if (!panel->UpdateData(true))
+        return;
+    AdjustVisibleCells(false, delta, panel == reverse_);
+    panel->UpdateData(false);
+    EnableApply();
+}
+
+void CDialogCalibrationMuti::OnZero() {
+    const std::string question = res::LoadString(kResetText) + "?";
+    if (ui::MessageBox(question, res::LoadString(kConfirmCaption), platform::MessageButtons::OkCancel) !=
+        platform::MessageAnswer::Ok)
+        return;
+    CTestHorizontalDlg* panel = PanelOnShow();
+    if (!panel->UpdateData(true))
+        return;
+    AdjustVisibleCells(true, 0, panel == reverse_);
+    panel->UpdateData(false);
+    EnableApply();
+}
+
+void CDialogCalibrationMuti::OnMediaFeed(bool down) {
+    // a distance that fails its check moves nothing
+    if (!UpdateData(true))
+        return;
+    if (device::CZorVanDeviceInterface* device = frame_.Device())
+        cal::SendMediaFeed(*device, Param(), FeedDistanceMm, down);
+}
+
+void CDialogCalibrationMuti::OnFineValueStep(int delta) {
+    if (!UpdateData(true))
+        return;
+    const double pulse = GetAdjustedMmPerPulseY(Param());
+    const double fine = TextToDouble(FineStepText) + (delta < 1 ? -pulse : pulse);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", fine);
+    FineStepText = text;
+    UpdateData(false);
+    EnableApply();
+}
+
+void CDialogCalibrationMuti::EnableApply() {
+    apply_->setEnabled(true);
+}
+
+void CDialogCalibrationMuti::accept() {
+    // Enter takes the edits first; a refused value keeps the dialog open on it
+    if (UpdateData(true))
+        QDialog::accept();
+}
+
+void CDialogCalibrationMuti::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace calibrationwin

@@ -1,0 +1,190 @@
+#pragma once
+
+// The operator's calibration workbench: the modeless dialog 1047 "校准". It lives as long as the main
+// window, hidden and shown on request (calibrationwin/calibrationowner.h), and shows the values of the
+// settings record again each time it is shown or hidden. Its tab holds the forward and reverse
+// horizontal panels; the vertical group labels its eight edits by the head arrangement; the bulk
+// buttons change every enabled cell of the panel on show; the feed buttons move the media.
+
+#include "calibrationwin/horizontalpanels.h"
+
+#include <QComboBox>
+#include <QDialog>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+struct PrintParam;
+
+namespace machine {
+class FrameLink;
+}
+namespace ui {
+class DataExchange;
+class SpinEdit;
+} // namespace ui
+
+namespace calibrationwin {
+
+// A list box that tells when its list closes up.
+class CloseUpComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+
+signals:
+    void ClosedUp();
+};
+
+class CDialogCalibrationMuti : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId {
+        IDD = 1047,
+        IDC_MEDIA = 1951,
+        IDC_ADD_MEDIA = 1932,
+        IDC_DELETE_MEDIA = 1933,
+        IDC_COPY_TO_MEDIA = 1972,
+        IDC_COPY_TO_MEDIA_LIST = 848,
+        IDC_NOZZLE_CHECK = 1116,
+        IDC_HEAD_ARRANGEMENT = 1118,
+        IDC_SKEW_CHECK = 1934,
+        IDC_STEP_TEST = 1957,
+        IDC_VERTICAL_TEST = 1961,
+        IDC_HORIZONTAL_TEST = 1959,
+        IDC_WHITE_HORIZONTAL_TEST = 1960,
+        IDC_TOTAL_PASS = 1337,
+        IDC_IMPROVE = 1759,
+        IDC_LAYERING = 1146,
+        IDC_FEATHER_LINES = 1170,
+        IDC_FEATHER_ADVANCED = 1817,
+        IDC_REFERENCE = 1917,
+        IDC_REFERENCE_SPIN = 1241,
+        IDC_STEP = 1141,
+        IDC_STEP_SPIN = 1060,
+        IDC_FINE = 1142,
+        IDC_FINE_SPIN = 1137,
+        IDC_VERTICAL_GROUP = 1977,
+        IDC_HEADER = 6666,
+        IDC_HORIZONTAL_GROUP = 1978,
+        IDC_RESOLUTION = 1138,
+        IDC_SPEED = 1134,
+        IDC_COPY_TO_SPEED = 1973,
+        IDC_COPY_TO_SPEED_LIST = 1135,
+        IDC_GREY_LEVEL = 1953,
+        IDC_TAB = 1955,
+        IDC_FEED_DISTANCE = 1168,
+        IDC_FEED_DOWN = 1115,
+        IDC_FEED_UP = 1723,
+        IDC_PLUS5 = 1209,
+        IDC_MINUS5 = 1572,
+        IDC_PLUS1 = 1571,
+        IDC_MINUS1 = 1125,
+        IDC_ZERO = 1208,
+        IDC_APPLY = 1954,
+    };
+    // The eight vertical values V0 (K, the reference) to V7: edit and spin.
+    static constexpr std::array<std::array<int, 2>, 8> kVerticalControls = {{{558, 481},
+                                                                             {360, 732},
+                                                                             {667, 304},
+                                                                             {1289, 313},
+                                                                             {1290, 1292},
+                                                                             {1291, 791},
+                                                                             {1525, 1240},
+                                                                             {1528, 1059}}};
+    static constexpr int kVerticalWorkListSize = 128;
+    static constexpr int kStepLimit = 120;
+
+    // Builds the window hidden, over `parent` (the main frame), and initialises it.
+    CDialogCalibrationMuti(machine::FrameLink& frame, QWidget* parent);
+    ~CDialogCalibrationMuti() override;
+
+    // Values bound to the edits (DoDataExchange), and the dialog's working values.
+    int ReferenceValue = 0;
+    int StepValue = 0;
+    std::array<int, 8> VerticalValues{};
+    std::string FineStepText;
+    float FeedDistanceMm = 0;
+    std::vector<int> VerticalWorkList;
+    int TestPopupKind = 4;
+    int RememberedMedia = 0;
+
+    CTestHorizontalPosDlg* ForwardPanel() const { return forward_; }
+    CTestHorizontalRevDlg* ReversePanel() const { return reverse_; }
+    // The panel of the selected tab item.
+    CTestHorizontalDlg* PanelOnShow() const;
+
+    void DoDataExchange(ui::DataExchange& dx);
+    bool UpdateData(bool store);
+
+    // Disables (enables) the edit and spin of columns first..last of a row of the forward or reverse
+    // panel; rows 0 to 7 have columns 0 to 11, rows 8 to 15 columns 0 to 7 (enabling: rows 0 to 7).
+    void DisableCellRange(int row, int firstColumn, int lastColumn, bool forward);
+    void EnableCellRange(int row, int firstColumn, int lastColumn, bool forward);
+    // Zeroes, or moves by `delta` within -100..100, every enabled cell of one panel's Values (the
+    // forward reference cell never).
+    void AdjustVisibleCells(bool setZero, int delta, bool reversePanel);
+    // The frame's vertical test command (test code 5).
+    void RunVerticalCheck();
+    // Shows the values again: the unapplied edits are dropped.
+    void RefreshValues();
+
+    void OnShowWindow(bool show);
+    void OnBulkAdjust(int delta);
+    void OnZero();
+    void OnMediaFeed(bool down);
+    void OnFineValueStep(int delta);
+    void EnableApply();
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool OnInitDialog();
+    QWidget* BuildMediaAndTests();
+    QWidget* BuildStepGroup();
+    QWidget* BuildVerticalGroup();
+    QWidget* BuildHorizontalGroup();
+    QWidget* BuildFeedRow();
+    void InitVerticalGroup(const PrintParam& param);
+    void InitTabAndPanels(const PrintParam& param);
+    void SetCellRangeEnabled(int row, int firstColumn, int lastColumn, bool forward, bool enabled);
+    void ConnectApplyEnabling();
+    PrintParam& Param() const;
+
+    machine::FrameLink& frame_;
+    QComboBox* media_ = nullptr;
+    CloseUpComboBox* copyToMedia_ = nullptr;
+    std::array<QPushButton*, 7> testButtons_{};
+    QComboBox* totalPass_ = nullptr;
+    QCheckBox* improve_ = nullptr;
+    QComboBox* layering_ = nullptr;
+    QComboBox* featherLines_ = nullptr;
+    ui::SpinEdit* reference_ = nullptr;
+    ui::SpinEdit* step_ = nullptr;
+    ui::SpinEdit* fine_ = nullptr;
+    QTableWidget* header_ = nullptr;
+    std::array<ui::SpinEdit*, 8> vertical_{};
+    QComboBox* resolution_ = nullptr;
+    QComboBox* speed_ = nullptr;
+    CloseUpComboBox* copyToSpeed_ = nullptr;
+    QComboBox* greyLevel_ = nullptr;
+    QTabWidget* tab_ = nullptr;
+    CTestHorizontalPosDlg* forward_ = nullptr;
+    CTestHorizontalRevDlg* reverse_ = nullptr;
+    QLineEdit* feedDistance_ = nullptr;
+    QPushButton* apply_ = nullptr;
+};
+
+} // namespace calibrationwin

@@ -1,0 +1,33 @@
+#pragma once
+
+// The main frame as its dialogs and test launchers see it: its commands, its notifications, its
+// keyboard jogging, the device object and the machine state's gate. The frame implements it; window
+// tests hand the dialogs a recorder instead. User-interface thread only.
+
+#include <cstdint>
+
+namespace device {
+class CZorVanDeviceInterface;
+}
+
+namespace machine {
+
+class MachineGate;
+
+class FrameLink {
+public:
+    virtual ~FrameLink() = default;
+
+    // Runs a command as its menu item or button would (print 32778, vertical test 32790, ...).
+    virtual void RunCommand(int command) = 0;
+    // Posts WM_FRAME_NOTIFY with a code (1447 shows the calibration dialog, ...); returns at once.
+    virtual void PostFrameNotify(int code, std::intptr_t argument) = 0;
+    // A key going down or up in a dialog over the frame (virtual-key codes; the arrows 37 to 40 jog).
+    virtual void OnKeyDown(int key, int repeat, int flags) = 0;
+    virtual void OnKeyUp(int key, int repeat, int flags) = 0;
+    // The device object; null while the frame has none.
+    virtual device::CZorVanDeviceInterface* Device() = 0;
+    virtual MachineGate& Gate() = 0;
+};
+
+} // namespace machine

@@ -1,0 +1,50 @@
+#include "dialogshots/dialogshots.h"
+
+#include "calibrationwin/calibrationdialog.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTabWidget>
+
+namespace dialogshots {
+
+const std::vector<DialogShot>& Dialogs() {
+    static const std::vector<DialogShot> dialogs = {
+        {"calibration",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
+         }},
+    };
+    return dialogs;
+}
+
+namespace {
+
+std::filesystem::path Save(QWidget& dialog, const std::filesystem::path& path) {
+    QApplication::processEvents();
+    if (!dialog.grab().save(QString::fromStdString(path.string()), "PNG"))
+        return {};
+    return path;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> SaveShots(QWidget& dialog, const std::filesystem::path& folder,
+                                             const std::string& stem) {
+    dialog.adjustSize();
+    dialog.show();
+    std::vector<std::filesystem::path> written;
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    const int pages = tabs ? tabs->count() : 0;
+    if (pages == 0)
+        written.push_back(Save(dialog, folder / (stem + ".png")));
+    for (int page = 0; page < pages; ++page) {
+        tabs->setCurrentIndex(page);
+        written.push_back(Save(dialog, folder / (stem + "-" + std::to_string(page) + ".png")));
+    }
+    dialog.hide();
+    std::erase(written, std::filesystem::path{});
+    return written;
+}
+
+} // namespace dialogshots

@@ -1,0 +1,87 @@
+#include "ui/framekeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+bool IsArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+} // namespace
+
+int VirtualKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    default:
+        // digits and letters share their codes
+        if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+            return qtKey;
+        return 0;
+    }
+}
+
+FrameKeys::FrameKeys(QWidget* dialog, FrameKeyOptions options)
+    : QObject(dialog), dialog_(dialog), options_(std::move(options)) {
+    qApp->installEventFilter(this);
+}
+
+bool FrameKeys::InDialog(QObject* watched) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // a combo box's open list is a window of its own: its arrow keys move in the list
+    return widget && widget->window() == dialog_;
+}
+
+bool FrameKeys::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::Wheel)
+        return options_.eatWheel && InDialog(watched);
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && InDialog(watched))
+        return OnKey(watched, static_cast<QKeyEvent*>(event));
+    return false;
+}
+
+bool FrameKeys::OnKey(QObject* watched, QKeyEvent* key) {
+    // A key the first control leaves goes on to its parents: act on it once, where it arrives.
+    QWidget* focus = dialog_->focusWidget();
+    if (watched == (focus ? focus : dialog_)) {
+        const bool down = key->type() == QEvent::KeyPress;
+        const int code = key->key();
+        if (options_.ctrlFlag && options_.runCommand) {
+            bool& ctrl = *options_.ctrlFlag;
+            if (code == Qt::Key_Control) {
+                ctrl = down;
+            } else if (down && ctrl) {
+                for (const auto& [letter, command] : kCtrlCommands) {
+                    if (code == letter) {
+                        ctrl = false;
+                        options_.runCommand(command);
+                        break;
+                    }
+                }
+            }
+        }
+        // a held key's auto-repeated releases are not the key going up
+        const int virtualKey = VirtualKey(code);
+        if (options_.frameKey && virtualKey != 0 && (down || !key->isAutoRepeat()))
+            options_.frameKey(virtualKey, down);
+    }
+    return IsArrow(key->key());
+}
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+// The keys of a dialog that runs over the main window, seen before any control of the dialog gets them:
+// the four arrow keys never reach a control (the operator jogs the machine with them, not the spins and
+// lists), and on request the frame gets the keys, the mouse wheel is eaten, and Ctrl+P, Ctrl+C, Ctrl+R,
+// Ctrl+B and Ctrl+L run the frame's print, cancel, reset, return and flash commands.
+//
+//   // a dialog the operator jogs over, with the frame's shortcuts
+//   new ui::FrameKeys(this, {.runCommand = [&frame](int command) { frame.RunCommand(command); },
+//                            .ctrlFlag = &CtrlDown, // one flag per dialog class
+//                            .frameKey = [&frame](int key, bool down) { ... frame.OnKeyDown(key, 1, 0) ...
+//                            }});
+//   // the calibration dialog: arrows and wheel do nothing
+//   new ui::FrameKeys(this, {.eatWheel = true});
+//
+// Keys are told by key, never by character: "%", "&", "'" and "(" reach the edits.
+
+#include <QObject>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace ui {
+
+// The frame commands of Ctrl+P, Ctrl+C, Ctrl+R, Ctrl+B and Ctrl+L.
+inline constexpr int kCtrlCommands[][2] = {
+    {Qt::Key_P, 32778}, {Qt::Key_C, 32779}, {Qt::Key_R, 32784}, {Qt::Key_B, 32870}, {Qt::Key_L, 32792}};
+
+struct FrameKeyOptions {
+    // With both set, a letter of kCtrlCommands pressed while the flag is up runs its command. The flag
+    // goes up with the Control key and down with its release or a command; it belongs to the dialog
+    // class, so every dialog of the class shares it.
+    std::function<void(int command)> runCommand = {};
+    bool* ctrlFlag = nullptr;
+    // Set: every key down and up goes to the frame as its virtual-key code (arrows 37 to 40).
+    std::function<void(int virtualKey, bool down)> frameKey = {};
+    // Set: the mouse wheel changes nothing in the dialog.
+    bool eatWheel = false;
+};
+
+// The virtual-key code of a Qt key: the arrows, digits, letters, Shift and Control; 0 for others.
+int VirtualKey(int qtKey);
+
+class FrameKeys : public QObject {
+public:
+    // Watches every window of the process for events of `dialog` and its controls; goes with the dialog.
+    FrameKeys(QWidget* dialog, FrameKeyOptions options);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool InDialog(QObject* watched) const;
+    bool OnKey(QObject* watched, QKeyEvent* key);
+
+    QWidget* dialog_;
+    FrameKeyOptions options_;
+};
+
+} // namespace ui
