@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -131,6 +132,10 @@ struct SampleCase {
     const char* totalPasses;
 };
 
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << demosamples::DemoSamples()[c.sample].fileName;
+}
+
 class DemoSamples : public DemoMachine, public ::testing::WithParamInterface<SampleCase> {};
 
 TEST_P(DemoSamples, OpenShowingItsPrintModeAndPrintDotForDot) {
@@ -163,18 +168,17 @@ TEST_P(DemoSamples, OpenShowingItsPrintModeAndPrintDotForDot) {
 }
 
 // The label at 1200 x 1200, the A4 page at 600 x 1200, the 1 m banner, the white and the two-bit samples.
-INSTANTIATE_TEST_SUITE_P(Shipped, DemoSamples,
-                         ::testing::Values(SampleCase{0, "1200*1200 8Pass", "16"},
-                                           SampleCase{1, "600*1200 4Pass", "8"},
-                                           SampleCase{2, "600*600 4Pass", "4"},
-                                           SampleCase{3, "600*600 4Pass", "4"},
-                                           SampleCase{4, "600*600 4Pass", "4"}),
-                         [](const auto& info) {
-                             std::string name = demosamples::DemoSamples()[info.param.sample].fileName;
-                             name = name.substr(0, name.find('.'));
-                             std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, DemoSamples,
+    ::testing::Values(SampleCase{0, "1200*1200 8Pass", "16"}, SampleCase{1, "600*1200 4Pass", "8"},
+                      SampleCase{2, "600*600 4Pass", "4"}, SampleCase{3, "600*600 4Pass", "4"},
+                      SampleCase{4, "600*600 4Pass", "4"}),
+    [](const auto& info) {
+        std::string name = demosamples::DemoSamples()[info.param.sample].fileName;
+        name = name.substr(0, name.find('.'));
+        std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+        return name;
+    });
 
 TEST_F(DemoMachine, TheFourWhitePrinterPrintsTheWhiteSampleOnEveryWhiteRow) {
     ChoosePrinterFile("Demo-UV2513-4W.ini");
@@ -196,8 +200,11 @@ TEST_F(DemoMachine, TheFourWhitePrinterPrintsTheWhiteSampleOnEveryWhiteRow) {
 TEST_F(DemoMachine, AJobWiderThanTheBedIsRefusedWithItsLimit) {
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    RipRasterGeometry g{.Colours = demosamples::kPlanes, .Width = 2600 * 600 * 10 / 254, .Lines = 600,
-                        .XResolution = 600, .YResolution = 600};
+    RipRasterGeometry g{.Colours = demosamples::kPlanes,
+                        .Width = 2600 * 600 * 10 / 254,
+                        .Lines = 600,
+                        .XResolution = 600,
+                        .YResolution = 600};
     const auto file = folder / "wide.prn";
     const RipFileHeader h = MakeRipHeader(g);
     ASSERT_TRUE(WriteRipFile(file, h, RipPatternFiller(RipPattern::Bars, h)));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 
@@ -60,7 +59,8 @@ void PrintedMedia::Add(const sim::HeadPassData& pass) {
     const int dotBits = std::max<int>(static_cast<int>(pass.dotBits), 1);
     const int channels = heads_.wordBits;
     // Where each slot and channel fires along the feed, found once a pass.
-    std::vector<std::pair<int, Line*>> target(static_cast<std::size_t>(heads_.nozzles) * channels, {-1, nullptr});
+    std::vector<std::pair<int, Line*>> target(static_cast<std::size_t>(heads_.nozzles) * channels,
+                                              {-1, nullptr});
     for (int row = 0; row < heads_.rows; ++row)
         for (int group = 0; group < heads_.groups; ++group) {
             const int channel = row * heads_.groups + group;
@@ -72,16 +72,18 @@ void PrintedMedia::Add(const sim::HeadPassData& pass) {
                     place = group == 0 ? 2 * (heads_.nozzles - 1 - k) + 1 : 2 * k;
                 const double pulses = pass.feedPosition + place * heads_.placeMm / heads_.feedMmPerPulse;
                 const auto line = static_cast<std::int64_t>(std::lround(pulses / linePulses_));
-                target[static_cast<std::size_t>(k) * channels + channel] = {row, nullptr};
-                target[static_cast<std::size_t>(k) * channels + channel].second = &LineAt(row, line);
+                target[static_cast<std::size_t>(k) * channels + channel] = {row, &LineAt(row, line)};
             }
         }
     sim::ForEachHeadDot({heads_.wordBits, heads_.nozzles, pass.forward}, pass.bytes,
                         [&](std::int64_t slot, int channel, std::int64_t column) {
-                            const auto& [row, line] = target[static_cast<std::size_t>(slot) * channels + channel];
-                            if (!line)
-                                return;
+                            const auto& [row, line] =
+                                target[static_cast<std::size_t>(slot) * channels + channel];
                             ++fired_;
+                            if (!line) {
+                                ++unwired_;
+                                return;
+                            }
                             const std::int64_t x = pass.startColumn + column / dotBits;
                             const bool high = dotBits == 2 && column % 2 == 0;
                             if (!SetBit(high ? line->high : line->low, x))
@@ -106,7 +108,8 @@ std::vector<std::string> PrintedMedia::Differences(std::size_t max) const {
     };
     auto value = [&](const std::vector<std::uint8_t>& bytes, std::int64_t x) {
         const std::int64_t bit = x * bitsPerPixel_;
-        return (bytes[static_cast<std::size_t>(bit / 8)] >> (8 - bitsPerPixel_ - bit % 8)) & ((1 << bitsPerPixel_) - 1);
+        return (bytes[static_cast<std::size_t>(bit / 8)] >> (8 - bitsPerPixel_ - bit % 8)) &
+               ((1 << bitsPerPixel_) - 1);
     };
 
     // The corner: the first inked line and column of the file against those of the media.
@@ -145,6 +148,8 @@ std::vector<std::string> PrintedMedia::Differences(std::size_t max) const {
         return out;
     }
 
+    if (unwired_ > 0)
+        note(std::to_string(unwired_) + " dots fired on data channels that no head takes");
     const Line none;
     for (int r = 0; r < heads_.rows; ++r) {
         const RowMedia& row = rows_[static_cast<std::size_t>(r)];
@@ -155,7 +160,8 @@ std::vector<std::string> PrintedMedia::Differences(std::size_t max) const {
             const std::int64_t fileLine = place - mediaTop + fileTop;
             if ((fileLine < 0 || fileLine >= h.Lines || p < 0) &&
                 std::any_of(line.low.begin(), line.low.end(), [](auto w) { return w != 0; }))
-                note("row " + std::to_string(r) + ": ink beside the image at line place " + std::to_string(place));
+                note("row " + std::to_string(r) + ": ink beside the image at line place " +
+                     std::to_string(place));
         }
         if (p < 0)
             continue;
@@ -172,29 +178,10 @@ std::vector<std::string> PrintedMedia::Differences(std::size_t max) const {
                 if (printed != expected && ++wrong == 1)
                     first = x;
             }
-            if (wrong > 0 && std::getenv("MEDIADEBUG") && out.size() < 2) {
-                std::string runs = "file:";
-                int prev = -2, start = -1;
-                for (std::int64_t x = 0; x <= h.Width; ++x) {
-                    const bool on = x < h.Width && value(bytes, x) != 0;
-                    if (on && prev != x - 1) start = int(x);
-                    if (!on && prev == x - 1) runs += " " + std::to_string(start) + "-" + std::to_string(x - 1);
-                    if (on) prev = int(x);
-                }
-                runs += " media:";
-                prev = -2;
-                for (std::int64_t x = 0; x <= h.Width; ++x) {
-                    const std::int64_t mx = x - fileLeft + mediaLeft;
-                    const bool on = x < h.Width && (Bit(line.low, mx) || Bit(line.high, mx));
-                    if (on && prev != x - 1) start = int(x);
-                    if (!on && prev == x - 1) runs += " " + std::to_string(start) + "-" + std::to_string(x - 1);
-                    if (on) prev = int(x);
-                }
-                note(runs);
-            }
             if (wrong > 0)
-                note("row " + std::to_string(r) + " (plane " + std::to_string(p) + ") line " + std::to_string(fl) +
-                     ": " + std::to_string(wrong) + " dots differ, the first at column " + std::to_string(first));
+                note("row " + std::to_string(r) + " (plane " + std::to_string(p) + ") line " +
+                     std::to_string(fl) + ": " + std::to_string(wrong) +
+                     " dots differ, the first at column " + std::to_string(first));
         }
     }
     return out;

@@ -56,6 +56,7 @@ private:
     int bitsPerPixel_ = 1;
     std::vector<RowMedia> rows_;
     std::int64_t fired_ = 0;
+    std::int64_t unwired_ = 0; // dots on channels no head sits on
     int passes_ = 0;
 };
 
