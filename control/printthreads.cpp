@@ -49,7 +49,7 @@ struct PrintThreads::Job {
     std::shared_ptr<const PrintParam> settings;
     // The view's record (its identity, never read here) and the job's own copy of it.
     TaskRecord* listTask = nullptr;
-    TaskRecord copy;
+    TaskRecord copy{};
     TaskRecord* task = nullptr;
     int copies = 0;
     std::int32_t xStart = 0;
