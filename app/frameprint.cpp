@@ -7,6 +7,7 @@
 #include "engine/print.h"
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
+#include "machine/flags.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -84,13 +85,16 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
             view->List().PrintingTask = nullptr;
         });
     };
-    hooks.reset = [this] { return commands_->OnReset(); };
+    hooks.reset = [this] { return commands_->ResetAfterJob(); };
     hooks.purgeHeads = [this](const std::atomic<std::uint8_t>* abort, int& resultCode) {
         return commands_->PurgeHeads(machine::op::kPurge, false, abort, resultCode);
     };
     hooks.applyUvLampLevels = [this] { lamps_.ApplyUvLampLevels(); };
     hooks.dimUvLamps = [this] { lamps_.DimUvLamps(); };
-    hooks.setRipStreamJob = [this](engine::CPrint* job) { ripStreamJob_ = job; };
+    hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) {
+        std::lock_guard lock(ripStreamJobLock_);
+        ripStreamJob_ = std::move(job);
+    };
     hooks.setRipStreamActive = [this](bool active) {
         ui::PostToGui(this, [this, active] { SetRipStreamActive(active); });
     };
@@ -118,6 +122,7 @@ void CMainFrame::SetUpPrinting() {
         };
     if (!sendUvLampSetup)
         sendUvLampSetup = [this] { lamps_.SendUvLampSetup(); };
+    SetUpTestPrints();
     if (!threads_.lampTimerTick)
         threads_.lampTimerTick = [this](int timerId) {
             if (timerId == 1001)
@@ -133,17 +138,27 @@ bool CMainFrame::LaunchPrintThread(
         params::WriteLog("command.log", "print thread: refused, the last one has not ended");
         return false;
     }
-    JoinPrintThread();
     // The job's horizontal errors go into the working record here, on its owner's thread, and the job
     // runs on the snapshot taken after them.
     if (TaskRecord* task = taskList_ ? taskList_->PrintingTask() : nullptr)
         LoadHoriErrSet(task->GreyBits);
     std::shared_ptr<const PrintParam> settings = PrintParamSnapshot();
+    return RunInPrintSlot([this, run = std::move(run), settings = std::move(settings)]() mutable {
+        run(*printThreads_, std::move(settings));
+    });
+}
+
+bool CMainFrame::RunInPrintSlot(std::function<void()> work) {
+    if (!printThreadDone_) {
+        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
+        return false;
+    }
+    JoinPrintThread();
     printThreadDone_ = false;
     try {
-        printThread_ = std::thread([this, run = std::move(run), settings = std::move(settings)]() mutable {
+        printThread_ = std::thread([this, work = std::move(work)] {
             platform::LowerCurrentThreadPriority();
-            run(*printThreads_, std::move(settings));
+            work();
             printThreadDone_ = true;
         });
     } catch (const std::system_error&) {
@@ -189,12 +204,15 @@ void CMainFrame::JoinPrintThread() {
     if (!printThread_.joinable())
         return;
     // The thread may still hand a box or a posted call to this thread: keep serving it until it ends. A
-    // job that is still running then is told the machine is gone, which ends every wait of its end.
+    // job that is still running then is stopped and told the machine is gone: every wait of the job
+    // watches both and ends within its slice. The thread is joined whatever it takes; the log says so.
     if (!WaitPrintThreadEnded(kPrintThreadEndMs)) {
-        params::WriteLog("command.log", "print thread: still running at close; the machine is taken as lost");
+        params::WriteLog("command.log", "print thread: still running at close; the job is stopped");
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        machine::RipStopFlag = 1;
         gate_.SetMachineState(machine::state::kDisconnected);
-        while (!printThreadDone_)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!WaitPrintThreadEnded(kPrintThreadEndMs))
+            params::WriteLog("command.log", "print thread: still running at close");
     }
     printThread_.join();
 }

@@ -3,6 +3,7 @@
 
 #include "app/mainframe.h"
 #include "control/printstart.h"
+#include "control/refusals.h"
 #include "control/ripstreamlink.h"
 #include "control/taskvalidation.h"
 #include "engine/print.h"
@@ -85,16 +86,18 @@ void CMainFrame::CreateRipStreamLink() {
         StartRipStreamPrint();
         return RipPrintAcceptedFlag && RipPrintCheckedFlag;
     };
-    hooks.jobRegistered = [this] { return ripStreamJob_.load() != nullptr; };
+    hooks.jobRegistered = [this] { return RipStreamJob() != nullptr; };
     hooks.openJobLink = [this] {
-        if (engine::CPrint* job = ripStreamJob_)
+        if (const auto job = RipStreamJob())
             job->OpenRipSharedMemory(ripBlockName.c_str());
     };
+    // The receive holds the job: a job that ends meanwhile is destroyed only once the receive has left.
     hooks.receiveChunk = [this](std::int64_t bytes) {
-        engine::CPrint* job = ripStreamJob_;
+        const auto job = RipStreamJob();
         return job && job->ReceiveRipChunk(bytes);
     };
     hooks.pump = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
+    hooks.pumpDialog = [](int ms) { ui::WaitPumpingWithInput([] { return false; }, ms); };
     ripLink_ = std::make_unique<control::RipStreamLink>(std::move(hooks));
     ripStreamActive = [this] { return ripLink_->IsRipStreamActive(); };
     setRipStreamActive = [this](bool active) { ripLink_->SetRipStreamActive(active); };
@@ -151,8 +154,12 @@ bool CMainFrame::ShowRipSetDialog() {
     ripSetDlg_->m_cbSpeed->setCurrentIndex(params_->MachineSettings.Speed);
     ripSetDlg_->m_cbDirection->setCurrentIndex(params_->MachineSettings.Direction);
     ripSetDlg_->m_edColors->setText(QString::number(header.Colours));
+    // The stream waits for this answer with the operator's input dispatched: the dialog keeps it from
+    // the other windows meanwhile.
+    ripSetDlg_->setWindowModality(Qt::ApplicationModal);
     ripSetDlg_->show();
     ripSetDlg_->raise();
+    ripSetDlg_->activateWindow();
     if (gate_.MachineState() == machine::state::kFlashing && gate_.RequestOperation(machine::op::kReturn) &&
         device_)
         device_->SendCommand(3017, -1, -1, -1, -1, -1);
@@ -223,8 +230,8 @@ void CMainFrame::StartRipStreamPrint() {
         return;
     machine::PrintFinishedEvent.Reset();
     auto record = std::make_unique<control::PrintStartRecord>();
-    auto refuse = [this] {
-        ShowText(209);
+    auto refuse = [this](const std::string& detail) {
+        control::RefuseWithDetail(209, detail);
         gate_.SetMachineState(machine::state::kReady, res::kStateReady);
     };
     if (params_->SystemSettings.OfflineDebugMode != 0) {
@@ -235,11 +242,11 @@ void CMainFrame::StartRipStreamPrint() {
                                                      std::max(task->GreyBits, 1), task->PrintXResolution);
         RipPrintCheckedFlag = validator.CheckPrintWidth(width, *task);
         if (!RipPrintCheckedFlag)
-            return refuse();
+            return refuse(validator.BoundsDetail);
         if (m.PrintVer == 5 || m.PrintVer == 7) {
             RipPrintCheckedFlag = validator.CheckPrintLength(task->LineCount, *task);
             if (!RipPrintCheckedFlag)
-                return refuse();
+                return refuse(validator.BoundsDetail);
             if (m.OriginY != 0 && device_) {
                 machine::MotionDoneEvent.Reset();
                 device_->SendCommand(3082, 6, -1, -1, -1, 0);
@@ -252,9 +259,10 @@ void CMainFrame::StartRipStreamPrint() {
             }
         }
         std::int32_t start = 0;
-        if (!control::RipStreamXStart(*params_, width, task->PrintXResolution, 0, start)) {
+        std::string detail;
+        if (!control::RipStreamXStart(*params_, width, task->PrintXResolution, 0, start, &detail)) {
             RipPrintCheckedFlag = false;
-            return refuse();
+            return refuse(detail);
         }
         record->XStartPosition = start;
     }

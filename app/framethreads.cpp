@@ -56,7 +56,12 @@ void FrameThreads::StopAndWait(FrameWorker& worker, const std::function<void()>&
     worker.requestStop();
     if (!worker.waitEnded)
         return;
-    while (!worker.waitEnded(1000)) {
+    // Every wait of the workers watches its stop flag; one that does not end is still waited for (the
+    // frame's objects it uses go after it), and the log tells.
+    for (int waitedMs = 0; !worker.waitEnded(1000); waitedMs += 1000) {
+        if (waitedMs > 0 && waitedMs % kStopReportMs == 0)
+            params::WriteLog("command.log", "a worker thread has not stopped after " +
+                                                std::to_string(waitedMs / 1000) + " s");
         if (pump)
             pump();
     }

@@ -48,6 +48,9 @@ std::string CloseRefusedText();
 
 class FrameThreads {
 public:
+    // How often a worker that does not stop at close is reported in the log.
+    static constexpr int kStopReportMs = 10000;
+
     FrameWorker feedback;
     FrameWorker hotFolder;
     FrameWorker loopPrint;    // stopped at close when it runs; never started here

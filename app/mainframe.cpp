@@ -39,6 +39,7 @@
 #include "taskswin/multipletaskdlg.h"
 #include "taskswin/taskloopsetup.h"
 #include "taskswin/taskview.h"
+#include "testprint/testfactory.h"
 #include "ui/controls.h"
 #include "ui/text.h"
 

@@ -66,6 +66,7 @@ void CMainFrame::CreateDocumentViews() {
     taskHost.setPrintProgress = [this](double fraction) { doc_->SetPrintProgress(fraction); };
     taskHost.previewLayer = [] { return PreviewLayerFlag.load(); };
     taskHost.machineState = [this] { return MachineState(); };
+    taskHost.printJobRunning = [this] { return PrintThreadRunning(); };
     taskHost.showPromptText = [this](int id) { gate_.ShowPromptText(static_cast<std::uint16_t>(id)); };
     taskHost.print = [this] { RunCommand(kPrintCommand); };
     // the task features of the other subsystems plug in as command handlers

@@ -5,6 +5,7 @@
 #include "app/mainframe.h"
 
 #include "control/machinecommands.h"
+#include "control/refusals.h"
 #include "device/boardsetup.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
@@ -46,6 +47,7 @@ constexpr int kResumeAfterCollision = 4200;
 constexpr int kDoorQueryMs = 500;
 constexpr const char* kFlashStopTimeoutText = "Flash stop Time out!";
 constexpr const char* kThreadNotStartedText = "Print thread could not start!";
+constexpr const char* kNoXResolution = "The job has no X resolution.";
 
 void ShowString(int id) {
     platform::ShowMessageBox("", res::LoadString(id));
@@ -283,7 +285,7 @@ void CMainFrame::OnPrint() {
     std::int32_t width = 0;
     if (!control::JobWidthUnits(*params_, shape, width)) {
         machine::PrintAcceptedFlag = 0;
-        ShowString(kOutOfBounds);
+        control::RefuseWithDetail(kOutOfBounds, kNoXResolution);
         return;
     }
     if (auto* monitor = Monitor()) {
@@ -346,7 +348,7 @@ void CMainFrame::StartContinuousPrint() {
         shape.XResolution = sub.PrintXResolution;
         std::int32_t width = 0;
         if (!control::JobWidthUnits(*params_, shape, width)) {
-            ShowString(kOutOfBounds);
+            control::RefuseWithDetail(kOutOfBounds, kNoXResolution);
             BackToReady();
             return;
         }
@@ -361,7 +363,7 @@ void CMainFrame::StartContinuousPrint() {
             continue;
         if (k == 0 && params_->MachineSettings.PrintVer == 5 &&
             !validator_->CheckPrintLength(GroupLines(*params_, *group, sub, subs.size()), sub)) {
-            ShowString(kOutOfBounds);
+            control::RefuseWithDetail(kOutOfBounds, validator_->BoundsDetail);
             BackToReady();
             return;
         }

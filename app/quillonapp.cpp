@@ -3,6 +3,7 @@
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "device/pciecard.h"
+#include "params/logwriter.h"
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -11,6 +12,8 @@
 #include "res/strings.h"
 
 #include <QLocale>
+
+#include <cstdio>
 
 namespace app {
 
@@ -42,6 +45,9 @@ CQuillonApp::~CQuillonApp() {
 
 bool CQuillonApp::InitInstance() {
     if (instance_.FindRunningInstance()) {
+        const std::string text = instance_.RunningText().toStdString();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        params::WriteLog(params::kCommandLog, text);
         exitCode_ = 0;
         return false;
     }

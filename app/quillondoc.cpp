@@ -2,6 +2,7 @@
 
 #include "app/previewrules.h"
 #include "app/runwaitwnd.h"
+#include "control/refusals.h"
 #include "imaging/image.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -96,7 +97,7 @@ int CQuillonDoc::BuildPreviews(const std::string& path, const std::string& stem,
         std::error_code ec;
         if (!name.empty())
             std::filesystem::remove(name, ec);
-        platform::ShowMessageBox("", res::LoadString(PreviewErrorTextId(rc)));
+        control::RefuseWithDetail(PreviewErrorTextId(rc), reader.FaultDetail());
     }
     return rc;
 }

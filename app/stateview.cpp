@@ -4,6 +4,7 @@
 #include "app/statuspane.h"
 #include "control/deviceinfolist.h"
 #include "res/strings.h"
+#include "ui/observe.h"
 #include "ui/text.h"
 #include "ui/wait.h"
 
@@ -45,12 +46,15 @@ void CStateView::SetStateText(std::uint16_t id, const QString& text) {
     stateText_ = text;
     prompt_.clear();
     update();
+    ui::Observe("state", QString::number(id) + ' ' + text);
 }
 
 void CStateView::ShowPrompt(const QString& text) {
     prompt_ = text;
     promptTimer_->start(kPromptMs);
     update();
+    if (!text.isEmpty())
+        ui::Observe("prompt", text);
 }
 
 void CStateView::SetPassProgress(int pass, int totalPasses, long long secondsLeft) {

@@ -153,8 +153,6 @@ void MachineCommands::OnContinue() {
 
 int MachineCommands::OnReset() {
     DeviceInfoList::GetInstance().ClearNewAlarm();
-    const auto param = Settings();
-    const int attempts = param->SystemSettings.OfflineDebugMode != 0 ? 1 : 3;
     const auto current = gate_.MachineState();
     bool wasPrinting = false;
     if (current == kPrinting || current == kPauseRequested) {
@@ -164,6 +162,18 @@ int MachineCommands::OnReset() {
             hooks_.stopLayeredJob();
         wasPrinting = gate_.MachineState() == kPrinting;
     }
+    // A reset during a print ends the job (it sees the machine go); the job's end then resets the boards.
+    return ResetSequence(wasPrinting);
+}
+
+int MachineCommands::ResetAfterJob() {
+    DeviceInfoList::GetInstance().ClearNewAlarm();
+    return ResetSequence(false);
+}
+
+int MachineCommands::ResetSequence(bool stopAtTheGate) {
+    const auto param = Settings();
+    const int attempts = param->SystemSettings.OfflineDebugMode != 0 ? 1 : 3;
     if (machine::FeedbackStopFlag != 0)
         return 0;
     if (!gate_.RequestOperation(machine::op::kReset))
@@ -181,7 +191,7 @@ int MachineCommands::OnReset() {
         Sleep(kReconnectWaitMs);
         status = device->GetDeviceStatus();
     }
-    if (status != device::kDeviceBound || wasPrinting)
+    if (status != device::kDeviceBound || stopAtTheGate)
         return status;
     device->ResetDevicePipe();
     return device->SendCommand(3000, -1, -1, -1, -1, -1);

@@ -68,6 +68,9 @@ public:
     void OnContinue();
     // The last device status or command result.
     int OnReset();
+    // The reset that ends a job that was given up: the Reset command's sequence without its question
+    // (the job is over, the boards are reset whatever state it left).
+    int ResetAfterJob();
     int OnFlash();
     int OnReturn();
     // True when the purge ran through (or, with `request`, when the gate refused the type: code 1053);
@@ -97,6 +100,9 @@ private:
     std::shared_ptr<const PrintParam> Settings() const;
     device::CZorVanDeviceInterface* Device() const;
     void Sleep(int ms) const;
+    // The gate, the reconnection when the card does not answer, the data path reset and the reset
+    // command; `stopAtTheGate` leaves out the last two (a print that a reset ends).
+    int ResetSequence(bool stopAtTheGate);
     // Waits for `stage` or the purge error event, checking the machine state and the abort byte
     // before every wait: 0 stage done, else a result code.
     int WaitPurgeStage(machine::ReplyEvent& stage, const std::atomic<std::uint8_t>* abort);

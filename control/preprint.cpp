@@ -1,6 +1,7 @@
 #include "control/preprint.h"
 
 #include "control/printstart.h"
+#include "control/refusals.h"
 #include "control/taskvalidation.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
@@ -30,9 +31,7 @@ bool MachineLost(std::uint8_t state) {
 
 // A position the settings cannot give (a zero pulse length or resolution): the job is not started.
 bool RefusePosition(const char* why) {
-    params::WriteLog("command.log", std::string("print start refused: ") + why);
-    platform::ShowMessageBox("", res::LoadString(kOutOfBounds));
-    return false;
+    return RefuseWithDetail(kOutOfBounds, why);
 }
 
 bool PacketBoards(const PrintParam& param) {
@@ -159,7 +158,7 @@ bool PrePrintSteps::PositionBars(const TaskRecord& task) {
     const std::string& series = m.CurrentPrinter.PrinterSeries;
     if ((series == "RV" || series == "TK") && param.ReversePrintFlag == 0) {
         if (!(p > 0))
-            return RefusePosition("no Y pulse length");
+            return RefusePosition("MmPerPulseY gives no Y pulse length.");
         if (m.TightenPaperTurnOnFansBfPrint == 1 && hooks_.sendSeriesAxisSetup)
             hooks_.sendSeriesAxisSetup();
         if (m.RVIfUsePositionBar == 1 && !MoveBar(1, 1, kLocationBarMs, "Location bar Time out!", 550))
@@ -180,7 +179,8 @@ bool PrePrintSteps::PositionBars(const TaskRecord& task) {
             const int ratio = ResolutionRatio(param, task.PrintYResolution);
             const double linesPerInch = static_cast<double>(ratio) * m.RealPrinterResolution;
             if (!(p > 0) || !(linesPerInch > 0))
-                return RefusePosition("no Y pulse length or printer resolution");
+                return RefusePosition(
+                    "MmPerPulseY or PrinterResolution is 0: no Y position can be computed.");
             double offset = GetMaxVerOffset(param);
             if (h.IfPrintWhite == 1)
                 offset = std::max(offset, std::abs(static_cast<double>(h.WhiteHeadVerPos)));
@@ -220,7 +220,7 @@ bool PrePrintSteps::RunPrePrintSteps() {
         const double p = GetAdjustedMmPerPulseY(param);
         const bool second = m.MultiOriginIndex == 1;
         if ((second || m.ArcIfInArcPrintMode == 0) && (!(p > 0) || !(m.RealPrinterResolution > 0)))
-            return RefusePosition("no Y pulse length or printer resolution");
+            return RefusePosition("MmPerPulseY or PrinterResolution is 0: no Y position can be computed.");
         std::int32_t target =
             m.ArcIfInArcPrintMode != 0 ? ToInt32(m.ArcYBalancePos) : ToInt32(m.OriginPosY / p);
         if (second) {

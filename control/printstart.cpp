@@ -1,5 +1,6 @@
 #include "control/printstart.h"
 
+#include "control/refusals.h"
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -93,12 +95,15 @@ bool OriginStyle0(const PrintParam& param, std::int32_t totalUnits, const JobSha
             start = Pulses(m.OriginPos - base, m.MmPerPulseX);
             return true;
         }
-        if (m.MultiOriginIndex != 1 || m.RasterRes <= 0)
-            return Refuse(kOutOfBounds);
+        if (m.MultiOriginIndex != 1)
+            return RefuseWithDetail(kOutOfBounds, "MultiOriginIndex is neither 0 nor 1.");
         // the job ends at the second origin; its width at the resolution the rows are packed with
-        const std::int64_t divisor = static_cast<std::int64_t>(m.RasterRes) * 4 / job.XResolution;
+        const std::int64_t divisor =
+            m.RasterRes > 0 ? static_cast<std::int64_t>(m.RasterRes) * 4 / job.XResolution : 0;
         if (divisor <= 0)
-            return Refuse(kOutOfBounds);
+            return RefuseWithDetail(kOutOfBounds, "RasterRes " + std::to_string(m.RasterRes) +
+                                                      " is too low for the job's X resolution " +
+                                                      std::to_string(job.XResolution) + ".");
         const double effective = static_cast<double>(m.RasterRes) * 4 / static_cast<double>(divisor);
         const double widthMm = static_cast<double>(totalUnits) * 8 / effective * 25.4;
         start = Pulses(m.OriginPosX02 - base - widthMm, m.MmPerPulseX);
@@ -162,13 +167,19 @@ bool OriginStyle1(const PrintParam& param, std::int32_t totalUnits, const JobSha
             static_cast<double>(job.BytesPerLine) * job.WidthFraction * 8 / job.XResolution * 25.4;
         for (std::size_t j = 0; j < kMediaPositions; ++j) {
             const double paper = At(m.PaperWidthList, j);
-            if (paper != 0 && imageMm > paper - m.CustomRigthMargin)
-                return Refuse(kOutOfBounds);
+            if (paper != 0 && imageMm > paper - m.CustomRigthMargin) {
+                char text[160];
+                std::snprintf(
+                    text, sizeof text,
+                    "The image is %.1f mm wide; medium %zu is %.0f mm wide less CustomRigthMargin %d mm.",
+                    imageMm, j + 1, paper, m.CustomRigthMargin);
+                return RefuseWithDetail(kOutOfBounds, text);
+            }
         }
     }
     const double left = std::trunc(start * m.MmPerPulseX) + base;
     if (left < m.MaxOrigin || left + width > static_cast<double>(m.MaxOrigin) + m.MaxPrintWidth)
-        return Refuse(kOutOfBounds);
+        return RefuseWithDetail(kOutOfBounds, AcrossDetail(m, left, left + width));
     return true;
 }
 
@@ -229,14 +240,17 @@ bool JobWidthUnits(const PrintParam& param, const JobShape& job, std::int32_t& u
 bool ComputeXStart(const PrintParam& param, const JobShape& job, std::int32_t totalUnits,
                    std::int32_t measuredMediaStart, XStartForm form, std::int32_t& start) {
     const auto& m = param.MachineSettings;
-    if (!(m.MmPerPulseX > 0) || job.XResolution <= 0)
-        return Refuse(kOutOfBounds);
+    if (!(m.MmPerPulseX > 0))
+        return RefuseWithDetail(kOutOfBounds, "MmPerPulseX is not above 0.");
+    if (job.XResolution <= 0)
+        return RefuseWithDetail(kOutOfBounds, "The job has no X resolution.");
     if (m.OriginPrintStyle == 0)
         return OriginStyle0(param, totalUnits, job, measuredMediaStart, form, start);
     if (m.OriginPrintStyle == 1)
         return OriginStyle1(param, totalUnits, job, measuredMediaStart, start);
     // no other placement is known
-    return Refuse(kOutOfBounds);
+    return RefuseWithDetail(kOutOfBounds,
+                            "OriginPrintStyle is neither 0 (carriage origin) nor 1 (media origin).");
 }
 
 bool TaskFileUnchanged(const TaskRecord& task) {

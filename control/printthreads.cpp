@@ -10,6 +10,7 @@
 #include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "platform/messagebox.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -46,6 +47,9 @@ std::int32_t XTravelOf(const device::BoardReplyState& reply) {
 struct PrintThreads::Job {
     std::unique_ptr<PrintStartRecord> record;
     std::shared_ptr<const PrintParam> settings;
+    // The view's record (its identity, never read here) and the job's own copy of it.
+    TaskRecord* listTask = nullptr;
+    TaskRecord copy{};
     TaskRecord* task = nullptr;
     int copies = 0;
     std::int32_t xStart = 0;
@@ -90,7 +94,9 @@ void PrintThreads::SetState(std::uint8_t state, std::uint16_t text) const {
 // ---- preparation and the engine run ----
 
 bool PrintThreads::Prepare(Job& job, Thread thread) {
-    job.task = hooks_.taskView ? hooks_.taskView->PrintingTask() : nullptr;
+    job.listTask = hooks_.taskView ? hooks_.taskView->PrintingTask() : nullptr;
+    if (job.listTask && hooks_.taskView->CopyTask(job.listTask, job.copy))
+        job.task = &job.copy;
     job.xStart = job.record ? job.record->XStartPosition : 0;
     if (!job.task) {
         Log("print thread: no printing task");
@@ -132,32 +138,48 @@ void PrintThreads::ShowCopies(Job& job, int copy) {
         return;
     char text[32];
     std::snprintf(text, sizeof text, "%d(%d)", job.copies, copy);
-    hooks_.taskView->SetTaskCopiesText(job.task, text);
+    hooks_.taskView->SetTaskCopiesText(job.listTask, text);
 }
 
-bool PrintThreads::RunEngine(Job& job, PrintEngineRequest request, std::int32_t& startPass) {
+PrintThreads::Run PrintThreads::RunEngine(Job& job, PrintEngineRequest request, std::int32_t& startPass) {
     // A job that never reaches its pass loop must not read the last job's abort.
     machine::PrintAbortFlags[machine::kAbortJob] = 0;
     request.frame = job.Frame();
     request.taskView = hooks_.taskView;
-    request.task = job.task;
+    request.task = job.listTask;
     request.xStart = job.xStart;
-    std::unique_ptr<engine::CPrint> engine =
+    std::shared_ptr<engine::CPrint> engine =
         hooks_.createEngine ? hooks_.createEngine(request, *job.settings) : nullptr;
     if (!engine) {
         Log("print thread: the print engine could not be made");
-        return false;
+        return Run::Refused;
     }
     const bool stream = request.kind == PrintEngineRequest::Kind::RipStream;
     if (stream && hooks_.setRipStreamJob)
-        hooks_.setRipStreamJob(engine.get());
+        hooks_.setRipStreamJob(engine);
     engine->m_bTestPrint = 0;
     std::int32_t carriedFeed = 0;
     const bool printed = engine->Print(startPass, carriedFeed);
-    if (stream && hooks_.setRipStreamJob)
-        hooks_.setRipStreamJob(nullptr);
+    if (stream) {
+        // A receive still waiting for room in the job's ring leaves now; it holds the job till then.
+        engine->CloseRipLink();
+        if (hooks_.setRipStreamJob)
+            hooks_.setRipStreamJob(nullptr);
+    }
+    const bool refused = engine->Refused();
+    if (const std::string reason = engine->StopReason(); !reason.empty())
+        platform::ShowMessageBox("", reason);
     engine.reset();
-    return printed;
+    if (refused)
+        return Run::Refused;
+    return printed ? Run::Printed : Run::Failed;
+}
+
+int PrintThreads::EndRefusedJob(Job& job) {
+    if (hooks_.setTaskCopies)
+        hooks_.setTaskCopies(job.listTask, job.copies);
+    SetState(kReady, res::kStateReady);
+    return Finish(job, 0);
 }
 
 PrintThreads::WaitEnd PrintThreads::WaitForBoards(machine::ReplyEvent& event, const char* what) const {
@@ -225,14 +247,16 @@ int PrintThreads::RunTaskJob(Job& job, Thread thread, const PrintEngineRequest& 
         QueryXTravel(job);
     if (job.M().UvLampType == 0 && hooks_.applyUvLampLevels)
         hooks_.applyUvLampLevels();
-    const bool printed = RunEngine(job, request, startPass);
-    if (thread == Thread::Continuous)
-        job.task->ResumeRequested = false;
+    const Run run = RunEngine(job, request, startPass);
+    if (thread == Thread::Continuous && hooks_.taskView)
+        hooks_.taskView->EndResumeRequest(job.listTask, std::nullopt);
+    if (run == Run::Refused)
+        return EndRefusedJob(job);
     const bool aborted = Aborted();
-    if (printed && !aborted)
+    if (run == Run::Printed && !aborted)
         WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report");
     if (hooks_.setTaskCopies)
-        hooks_.setTaskCopies(job.task, job.copies);
+        hooks_.setTaskCopies(job.listTask, job.copies);
     if (aborted) {
         AbortEnd(job, thread);
         return Finish(job, 0);
@@ -247,7 +271,12 @@ int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
         return Finish(job, 0);
     if (job.settings->SystemSettings.OfflineDebugMode != 0)
         return OfflineRun(job, Thread::RipStream);
-    const bool aborted = RunStreamCopies(job, false);
+    bool refused = false;
+    const bool aborted = RunStreamCopies(job, false, &refused);
+    if (refused) {
+        SetState(kReady, res::kStateReady);
+        return Finish(job, 0);
+    }
     if (aborted) {
         AbortEnd(job, Thread::RipStream);
         return Finish(job, 0);
@@ -255,7 +284,7 @@ int PrintThreads::RipStreamPrintProc(std::unique_ptr<PrintStartRecord> record,
     return Finish(job, EndOfJob(job, Thread::RipStream));
 }
 
-bool PrintThreads::RunStreamCopies(Job& job, bool offline) {
+bool PrintThreads::RunStreamCopies(Job& job, bool offline, bool* refused) {
     PrintEngineRequest request;
     request.kind = PrintEngineRequest::Kind::RipStream;
     bool aborted = false;
@@ -267,19 +296,25 @@ bool PrintThreads::RunStreamCopies(Job& job, bool offline) {
         ShowCopies(job, copy);
         if (!offline && IsPacketBoardType(*job.settings))
             QueryXTravel(job);
-        const bool printed = RunEngine(job, request, startPass);
+        const Run run = RunEngine(job, request, startPass);
         machine::RipStopFlag = 0;
         job.task->ResumeStart = startPass;
         job.task->ResumeRequested = false;
+        if (hooks_.taskView)
+            hooks_.taskView->EndResumeRequest(job.listTask, startPass);
+        if (run == Run::Refused && copy == 1 && refused) {
+            *refused = true; // nothing moved: no end of the job but the ready state
+            break;
+        }
         aborted = Aborted();
-        if (!printed || aborted)
+        if (run != Run::Printed || aborted)
             break;
         if (!offline &&
             WaitForBoards(machine::PrintFinishedEvent, "the end-of-print report") == WaitEnd::MachineLost)
             break;
     }
     if (hooks_.setTaskCopies)
-        hooks_.setTaskCopies(job.task, job.copies);
+        hooks_.setTaskCopies(job.listTask, job.copies);
     if (hooks_.setRipStreamActive)
         hooks_.setRipStreamActive(false);
     return aborted;
@@ -300,10 +335,10 @@ int PrintThreads::OfflineRun(Job& job, Thread thread) {
         }
         ShowCopies(job, 1);
         RunEngine(job, request, startPass);
-        if (thread == Thread::Continuous)
-            job.task->ResumeRequested = false;
+        if (thread == Thread::Continuous && hooks_.taskView)
+            hooks_.taskView->EndResumeRequest(job.listTask, std::nullopt);
         if (hooks_.setTaskCopies)
-            hooks_.setTaskCopies(job.task, job.copies);
+            hooks_.setTaskCopies(job.listTask, job.copies);
         if (thread == Thread::Task) {
             if (auto* device = Device())
                 device->ResetDevicePipe();

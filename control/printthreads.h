@@ -42,6 +42,7 @@ struct PrintEngineRequest {
     Kind kind = Kind::TaskFile;
     machine::FrameServices* frame = nullptr;
     machine::TaskViewServices* taskView = nullptr;
+    // The task view's record of the job (its identity: the engine prints a copy of it).
     TaskRecord* task = nullptr;
     std::uint8_t multiCopy = 0;
     std::int32_t xStart = 0;
@@ -56,19 +57,21 @@ struct PrintThreadHooks {
     machine::TaskViewServices* taskView = nullptr;
     std::function<device::CZorVanDeviceInterface*()> device{};
     PrintEngineFactory createEngine{};
-    // Restores the task's copies column to `copies` (the task view's SetTaskCopies).
+    // Restores the task's copies column to `copies` (the task view's SetTaskCopies); `task` is the view's
+    // record.
     std::function<void(TaskRecord* task, int copies)> setTaskCopies{};
     // The view's printing task is cleared at the end of every thread.
     std::function<void()> clearPrintingTask{};
-    // The Reset command's sequence after an aborted job.
+    // The Reset command's sequence after an aborted job, without its question (ResetAfterJob).
     std::function<int()> reset{};
     // The purge after a print (operation 20, not requested, with the thread's own abort byte): true when
     // it ran through.
     std::function<bool(const std::atomic<std::uint8_t>* abort, int& resultCode)> purgeHeads{};
     std::function<void()> applyUvLampLevels{};
     std::function<void()> dimUvLamps{};
-    // The frame's raster-stream job (null when none) and its raster-stream flag.
-    std::function<void(engine::CPrint* job)> setRipStreamJob{};
+    // The frame's raster-stream job (null when none) and its raster-stream flag. The frame's receive of a
+    // chunk holds the job while it runs, so the job outlives a receive that is still leaving.
+    std::function<void(std::shared_ptr<engine::CPrint> job)> setRipStreamJob{};
     std::function<void(bool active)> setRipStreamActive{};
     std::function<void(int ms)> sleep{};
     // The wait on a reply event; empty: the event's own wait.
@@ -117,16 +120,25 @@ private:
     // A task or group job from the engine run to its end.
     int RunTaskJob(Job& job, Thread thread, const PrintEngineRequest& request, std::int32_t startPass);
     void QueryXTravel(Job& job);
-    // One engine run; false when the engine failed or could not be made. `startPass` comes back as the
-    // engine left it.
-    bool RunEngine(Job& job, PrintEngineRequest request, std::int32_t& startPass);
+    // How one engine run went.
+    enum class Run {
+        Printed, // the job ran to its end (an aborted one too: Aborted() tells)
+        Failed,  // the pass loop gave the job up
+        Refused, // the engine was not made or refused the job: nothing was sent to the boards
+    };
+    // One engine run. `startPass` comes back as the engine left it. A job given up for a reason the
+    // operator should see shows it once it has ended.
+    Run RunEngine(Job& job, PrintEngineRequest request, std::int32_t& startPass);
+    // A refused job: the copies column is restored and the machine is ready again, nothing else.
+    int EndRefusedJob(Job& job);
     std::int32_t CutStartPass(const TaskRecord& task) const;
     void ShowCopies(Job& job, int copy);
     WaitEnd WaitForBoards(machine::ReplyEvent& event, const char* what) const;
     int Finish(Job& job, int result);
     int OfflineRun(Job& job, Thread thread);
-    // The stream job's copies, one engine each; true when a copy was given up.
-    bool RunStreamCopies(Job& job, bool offline);
+    // The stream job's copies, one engine each; true when a copy was given up. A first copy that was
+    // refused ends the job with EndRefusedJob and sets `refused` (when given).
+    bool RunStreamCopies(Job& job, bool offline, bool* refused = nullptr);
     int EndOfJob(Job& job, Thread thread);
     // The carriage moves of the end of a job; false when the machine was lost meanwhile.
     bool LampEndMoves(Job& job, Thread thread);

@@ -1,5 +1,6 @@
 #include "control/ripstreamlink.h"
 
+#include "control/refusals.h"
 #include "machine/flags.h"
 #include "machine/messages.h"
 #include "params/logwriter.h"
@@ -32,12 +33,13 @@ std::int32_t ToPulses(double mm, double mmPerPulse) {
 
 RipStreamLink::RipStreamLink(RipLinkHooks hooks) : hooks_(std::move(hooks)) {}
 
-bool RipStreamLink::WaitPumping(const std::function<bool()>& done, int ms) {
+bool RipStreamLink::WaitPumping(const std::function<bool()>& done, int ms,
+                                const std::function<void(int)>& pump) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        hooks_.pump(kWaitSliceMs);
+        pump(kWaitSliceMs);
     }
     return true;
 }
@@ -89,32 +91,41 @@ std::int64_t RipStreamLink::OnHeader(std::int64_t bytes) {
         header_.BitsPerPixel = 1;
     chunkSize_ = bytes;
     jobOpen_ = false;
+    refused_ = false;
     return 1;
 }
 
+// A chunk before the print message is kept for the job; after it, one that no job takes is refused.
 std::int64_t RipStreamLink::OnData(std::int64_t bytes) {
-    if (machine::RipStopFlag == 1)
-        return 1;
+    if (machine::RipStopFlag == 1 || refused_)
+        return 0;
     chunkSize_ = bytes;
-    if (jobOpen_ && hooks_.jobRegistered && hooks_.jobRegistered() && hooks_.receiveChunk)
-        hooks_.receiveChunk(bytes);
-    return 1;
+    if (!jobOpen_)
+        return 1;
+    const bool taken =
+        hooks_.jobRegistered && hooks_.jobRegistered() && hooks_.receiveChunk && hooks_.receiveChunk(bytes);
+    return taken ? 1 : 0;
 }
 
 std::int64_t RipStreamLink::OnPrint() {
     if (printing_)
         return 0;
     printing_ = true;
-    const auto done = [this](std::int64_t result) {
+    const auto refuse = [this](const char* why) {
+        params::WriteLog("command.log", std::string("raster stream: not printed: ") + why);
+        refused_ = true;
         printing_ = false;
-        return result;
+        return std::int64_t{0};
     };
     hooks_.showSetDialog();
-    if (!WaitPumping([this] { return hooks_.dialogResult() != -1; }, hooks_.dialogWaitMs) ||
+    const auto& dialogPump = hooks_.pumpDialog ? hooks_.pumpDialog : hooks_.pump;
+    if (!WaitPumping([this] { return hooks_.dialogResult() != -1; }, hooks_.dialogWaitMs, dialogPump) ||
         hooks_.dialogResult() != 1) {
+        const bool answered = hooks_.dialogResult() != -1;
         hooks_.clearDialogResult();
         active_ = false;
-        return done(1);
+        return refuse(answered ? "the operator cancelled the settings"
+                               : "the settings were not answered in time");
     }
     // The job's header comes from the stream (a task print since the header may have cleared the flag).
     active_ = true;
@@ -122,16 +133,15 @@ std::int64_t RipStreamLink::OnPrint() {
     hooks_.clearDialogResult();
     if (!added || !hooks_.startPrint()) {
         active_ = false;
-        return done(1);
+        return refuse(added ? "the print start was refused" : "no task could be added");
     }
-    if (!WaitPumping([this] { return hooks_.jobRegistered(); }, hooks_.jobWaitMs)) {
-        params::WriteLog("command.log", "raster stream: the print thread registered no job in time");
-        return done(1);
-    }
+    if (!WaitPumping([this] { return hooks_.jobRegistered(); }, hooks_.jobWaitMs, hooks_.pump))
+        return refuse("the print thread registered no job in time");
     hooks_.openJobLink();
     jobOpen_ = true;
     hooks_.receiveChunk(chunkSize_);
-    return done(1);
+    printing_ = false;
+    return 1;
 }
 
 std::int32_t RipStreamJobWidth(const PrintParam& param, std::int32_t bytesPerLine, std::int32_t bitsPerPixel,
@@ -148,7 +158,7 @@ std::int32_t RipStreamJobWidth(const PrintParam& param, std::int32_t bytesPerLin
 }
 
 bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int32_t xResolution,
-                     std::int32_t measuredMediaStart, std::int32_t& start) {
+                     std::int32_t measuredMediaStart, std::int32_t& start, std::string* detail) {
     const auto& m = param.MachineSettings;
     const double mmPerPulse = m.MmPerPulseX;
     const double base = static_cast<double>(m.HeadToSensorDist) + m.MaxAccDist;
@@ -160,8 +170,11 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
             m.Origin == 1 ? ToPulses(m.OriginPos - m.MaxAccDist - m.HeadToSensorDist, mmPerPulse) : measured;
         return true;
     }
-    if (xResolution <= 0)
+    if (xResolution <= 0) {
+        if (detail)
+            *detail = "The job has no X resolution.";
         return false;
+    }
     const std::int32_t f = Saturated(widthUnits * 8.0 / xResolution * 25.4);
     double s = 0;
     for (std::size_t i = 0; i < 6; ++i)
@@ -187,7 +200,11 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
         start = std::max(ToPulses(position - base, mmPerPulse), 0);
     }
     const std::int64_t a = std::int64_t{Saturated(start * mmPerPulse)} + Saturated(base);
-    return !(a < m.MaxOrigin || a + f > std::int64_t{m.MaxOrigin} + m.MaxPrintWidth);
+    if (!(a < m.MaxOrigin || a + f > std::int64_t{m.MaxOrigin} + m.MaxPrintWidth))
+        return true;
+    if (detail)
+        *detail = AcrossDetail(m, static_cast<double>(a), static_cast<double>(a + f));
+    return false;
 }
 
 } // namespace control

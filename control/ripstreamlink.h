@@ -8,6 +8,9 @@
 // Runs on the user-interface thread. While a print message waits (for the dialog or for the job), the
 // window keeps dispatching messages, so further messages can arrive inside it: data, cancel, pause and
 // continue are served, a second header or print is refused (answer 0) until the first print is done.
+// While it waits for the dialog the operator's input is dispatched too, so the dialog can be answered
+// at once. A print that is cancelled in the dialog or refused is answered 0, and so is every chunk of a
+// stream that no job takes (refused or cancelled), so the sender learns that its job is not printed.
 
 #include "tasks/ripfileheader.h"
 
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 struct PrintParam;
 
@@ -43,8 +47,10 @@ struct RipLinkHooks {
     // Opens the running job's view of the shared block; then passes `bytes` of it to the job.
     std::function<void()> openJobLink{};
     std::function<bool(std::int64_t bytes)> receiveChunk{};
-    // Lets the window dispatch its messages for about `ms` milliseconds.
+    // Lets the window dispatch its messages for about `ms` milliseconds; the dialog's form dispatches the
+    // operator's input as well (the dialog keeps it from the other windows).
     std::function<void(int ms)> pump{};
+    std::function<void(int ms)> pumpDialog{};
     int dialogWaitMs = 600000;
     int jobWaitMs = 10000;
 };
@@ -68,13 +74,14 @@ private:
     std::int64_t OnHeader(std::int64_t bytes);
     std::int64_t OnData(std::int64_t bytes);
     std::int64_t OnPrint();
-    // Waits in slices until `done`, at most `ms`; false on time-out.
-    bool WaitPumping(const std::function<bool()>& done, int ms);
+    // Waits in slices of `pump` until `done`, at most `ms`; false on time-out.
+    bool WaitPumping(const std::function<bool()>& done, int ms, const std::function<void(int)>& pump);
 
     RipLinkHooks hooks_;
     bool active_ = false;
     bool printing_ = false; // a print message is being handled
     bool jobOpen_ = false;  // the running job has the shared block open
+    bool refused_ = false;  // the announced job will not print: its chunks have nowhere to go
     RipFileHeader header_{};
     std::int64_t chunkSize_ = 0;
 };
@@ -82,8 +89,9 @@ private:
 // The carriage start (X pulses) of a stream job of `widthUnits` width units at `xResolution`, with the
 // media edge last measured (pulses): false when it does not fit the machine's range (the caller refuses
 // with string 209). Typeset and over-width styles outside the listed ones start at the first medium.
+// `detail`, when given, receives the limit and the values of a refusal.
 bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int32_t xResolution,
-                     std::int32_t measuredMediaStart, std::int32_t& start);
+                     std::int32_t measuredMediaStart, std::int32_t& start, std::string* detail = nullptr);
 // The job width in width units of a stream task of `bytesPerLine` bytes per line at `bitsPerPixel`.
 std::int32_t RipStreamJobWidth(const PrintParam& param, std::int32_t bytesPerLine, std::int32_t bitsPerPixel,
                                std::int32_t xResolution);

@@ -1,5 +1,6 @@
 #include "control/taskvalidation.h"
 
+#include "control/refusals.h"
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -78,6 +80,15 @@ bool TaskValidator::Refuse(int stringId) const {
     return false;
 }
 
+bool TaskValidator::Note(std::string detail) {
+    BoundsDetail = std::move(detail);
+    return false;
+}
+
+bool TaskValidator::NoteMachine(double e, double r) {
+    return WithinMachine(e, r) || Note(AcrossDetail(param_.MachineSettings, e, r));
+}
+
 bool TaskValidator::Query(int command, device::BoardReplyState& reply) {
     device::CZorVanDeviceInterface* device = hooks_.device ? hooks_.device() : nullptr;
     if (!device)
@@ -92,7 +103,7 @@ bool TaskValidator::Query(int command, device::BoardReplyState& reply) {
 bool TaskValidator::MeasureMediaEdge(double& edgeMm, std::int32_t& pulses) {
     device::BoardReplyState reply;
     if (!Query(3011, reply))
-        return false;
+        return Note("The boards did not report the media edge (command 3011) in time.");
     pulses = reply.XPosition;
     MeasuredMediaStart = pulses;
     edgeMm = pulses * param_.MachineSettings.MmPerPulseX + param_.MachineSettings.SensorToUvDist;
@@ -103,15 +114,16 @@ int TaskValidator::ResolutionRatio(const TaskRecord& task) const {
     return control::ResolutionRatio(param_, task.PrintYResolution);
 }
 
-bool TaskValidator::LinesToMm(int lines, const TaskRecord& task, double& mm) const {
+bool TaskValidator::LinesToMm(int lines, const TaskRecord& task, double& mm) {
     const double perMm = ResolutionRatio(task) * param_.MachineSettings.RealPrinterResolution;
     if (!(perMm > 0))
-        return false;
+        return Note("The job's Y resolution against PrinterResolution and RealPrinterResolution gives no "
+                    "length.");
     mm = lines / perMm * 25.4;
     return true;
 }
 
-bool TaskValidator::FeedPerPass(const TaskRecord& task, double& feed) const {
+bool TaskValidator::FeedPerPass(const TaskRecord& task, double& feed) {
     const auto& m = param_.MachineSettings;
     const auto& passList = param_.PrintModeLists.ToTalPassList;
     if (task.TotalPassIndex < 0 || static_cast<std::size_t>(task.TotalPassIndex) >= passList.size())
@@ -120,7 +132,7 @@ bool TaskValidator::FeedPerPass(const TaskRecord& task, double& feed) const {
     int passes = 0;
     std::from_chars(text.data(), text.data() + text.size(), passes);
     if (passes <= 0 || !(m.RealPrinterResolution > 0))
-        return false;
+        return Note("The print mode gives no pass count, or RealPrinterResolution is 0.");
     feed = static_cast<double>(m.HeadArrangement.HeadHoleNo) * m.HeadArrangement.GroupNo /
            m.RealPrinterResolution * 25.4 / passes;
     return true;
@@ -142,6 +154,13 @@ bool TaskValidator::WithinStyle1(double e, double r) const {
     return InRange(e, low, high) && InRange(r, low, high);
 }
 
+bool TaskValidator::NoteStyle1(double e, double r) {
+    const auto& m = param_.MachineSettings;
+    if (WithinStyle1(e, r))
+        return true;
+    return Note(m.MediaLimit == 1 ? AcrossMediaDetail(m, e, r) : AcrossDetail(m, e, r));
+}
+
 // The media-placed form, shared by every width check: the start edge from the first paper position
 // with a fixed origin, else measured.
 bool TaskValidator::WidthStyle1(double widthMm) {
@@ -149,7 +168,7 @@ bool TaskValidator::WidthStyle1(double widthMm) {
     double e = 0;
     if (m.Origin == 1) {
         if (m.PaperPosList.empty())
-            return false;
+            return Note("No media position is set (PaperPosList is empty).");
         e = m.PaperPosList[0];
     } else {
         std::int32_t pulses = 0;
@@ -157,10 +176,24 @@ bool TaskValidator::WidthStyle1(double widthMm) {
             return false;
     }
     const double r = JobRightEdge(m, e, widthMm);
-    return WithinStyle1(e, r);
+    return NoteStyle1(e, r);
 }
 
 namespace {
+
+constexpr const char* kNoFeedPosition = "The boards did not report the feed position (command 3072) in time.";
+
+// A job printed back from `start` that needs `needed` mm of feed behind it.
+std::string BackDetail(double start, double needed) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The job needs %.1f mm of feed back from %.1f mm; it would end below 0 mm.", needed, start);
+    return text;
+}
+
+constexpr const char* kNoXResolution = "The job has no X resolution.";
+constexpr const char* kOriginStyleUnknown =
+    "OriginPrintStyle is neither 0 (carriage origin) nor 1 (media origin).";
 
 // The job width in millimetres (unrounded); false without an X resolution.
 bool WidthMm(int width, const TaskRecord& task, double& mm) {
@@ -176,14 +209,15 @@ bool TaskValidator::CheckPrintWidth(int width, const TaskRecord& task) {
     const auto& m = param_.MachineSettings;
     if (m.OutputInterface != "UV_PCIE_V3")
         return CheckPrintWidthUsb(width, task);
+    BoundsDetail.clear();
     double exact = 0;
     if (!WidthMm(width, task, exact))
-        return false;
+        return Note(kNoXResolution);
     const double w = std::trunc(exact);
     if (m.OriginPrintStyle == 1)
         return WidthStyle1(w);
     if (m.OriginPrintStyle != 0)
-        return false;
+        return Note(kOriginStyleUnknown);
     double e = m.OriginPos;
     if (m.Origin != 1) {
         std::int32_t pulses = 0;
@@ -191,23 +225,26 @@ bool TaskValidator::CheckPrintWidth(int width, const TaskRecord& task) {
             return false;
     }
     const double r = JobRightEdge(m, e, w);
-    return WithinMachine(e, r);
+    return NoteMachine(e, r);
 }
 
 bool TaskValidator::CheckPrintWidthUsb(int width, const TaskRecord& task) {
     const auto& m = param_.MachineSettings;
+    BoundsDetail.clear();
     double exact = 0;
     if (!WidthMm(width, task, exact))
-        return false;
+        return Note(kNoXResolution);
     const double w = std::trunc(exact);
     device::BoardReplyState reply;
     if (!Query(3515, reply))
-        return false;
+        return Note("The boards did not report the carriage travel (command 3515) in time.");
     const std::int32_t travel = hooks_.xTravel ? hooks_.xTravel(reply) : 0;
     if (m.OriginPrintStyle == 1)
         return WidthStyle1(w);
-    if (m.OriginPrintStyle != 0 || !(m.MmPerPulseX > 0))
-        return false;
+    if (m.OriginPrintStyle != 0)
+        return Note(kOriginStyleUnknown);
+    if (!(m.MmPerPulseX > 0))
+        return Note("MmPerPulseX is not above 0.");
     const double spaces = m.IfSpacePrint == 1 ? m.SpaceBeforePic + m.SpaceAfterPic : 0;
     const double margin =
         m.CurrentPrinter.PrinterSeries == "RV" && param_.ReversePrintFlag == 0 && m.RVIfUseMargin == 1
@@ -227,25 +264,34 @@ bool TaskValidator::CheckPrintWidthUsb(int width, const TaskRecord& task) {
         p = pulses + std::trunc((m.SensorToUvDist - m.HeadToSensorDist - m.MaxAccDist) / m.MmPerPulseX);
     }
     if (travel < 1)
-        return WithinMachine(e, e + w + spaces);
+        return NoteMachine(e, e + w + spaces);
     double end = p + std::trunc((exact + 2.0 * m.MaxAccDist + GetMaxHeadHoriPos(param_) + 5) / m.MmPerPulseX);
     if (m.IfSpacePrint == 1)
         end += std::trunc((m.SpaceAfterPic + m.SpaceBeforePic) / m.MmPerPulseX);
-    return p > 0 && p < travel && end > 0 && end < travel;
+    if (p > 0 && p < travel && end > 0 && end < travel)
+        return true;
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "The carriage would run from pulse %.0f to pulse %.0f; its travel reported by the boards is "
+        "0 to %d pulses.",
+        p, end, travel);
+    return Note(text);
 }
 
 bool TaskValidator::CheckPrintWidthMultiOrigin(int width, const TaskRecord& task) {
     const auto& m = param_.MachineSettings;
+    BoundsDetail.clear();
     if (m.MultiOriginIndex != 0 && m.MultiOriginIndex != 1)
-        return false;
+        return Note("MultiOriginIndex is neither 0 nor 1.");
     double exact = 0;
     if (!WidthMm(width, task, exact))
-        return false;
+        return Note(kNoXResolution);
     const double w = std::trunc(exact);
     if (m.OriginPrintStyle == 1)
         return WidthStyle1(w);
     if (m.OriginPrintStyle != 0)
-        return false;
+        return Note(kOriginStyleUnknown);
     const double spaces = m.IfSpacePrint == 1 ? m.SpaceBeforePic + m.SpaceAfterPic : 0;
     double e = 0;
     double r = 0;
@@ -264,11 +310,12 @@ bool TaskValidator::CheckPrintWidthMultiOrigin(int width, const TaskRecord& task
         }
         r = e + w + (m.MultiOriginIndex == 0 ? spaces : 0);
     }
-    return WithinMachine(e, r);
+    return NoteMachine(e, r);
 }
 
 bool TaskValidator::CheckPrintLength(int lines, const TaskRecord& task) {
     const auto& m = param_.MachineSettings;
+    BoundsDetail.clear();
     double feed = 0;
     double job = 0;
     if (!FeedPerPass(task, feed) || !LinesToMm(lines, task, job))
@@ -284,18 +331,20 @@ bool TaskValidator::CheckPrintLength(int lines, const TaskRecord& task) {
     if (m.OriginY == 0) {
         device::BoardReplyState reply;
         if (!Query(3072, reply))
-            return false;
+            return Note(kNoFeedPosition);
         start = reply.YPosition * GetAdjustedMmPerPulseY(param_);
     } else {
         start = m.OriginPosY;
         if (reverse) {
             start = m.OriginPosY + span + job;
             if (start > m.MaxVerticalLength)
-                return false;
+                return Note(AlongDetail(m, m.OriginPosY, span + job));
         }
     }
     const bool accepted =
         reverse ? start - (job + span) >= 0 : m.MaxVerticalLength >= start + job + span + feed;
+    if (!accepted)
+        Note(reverse ? BackDetail(start, job + span) : AlongDetail(m, start, job + span + feed));
     if (hooks_.resetFeedCorrection)
         hooks_.resetFeedCorrection();
     JobStartMm = start;
@@ -306,8 +355,9 @@ bool TaskValidator::CheckPrintLength(int lines, const TaskRecord& task) {
 
 bool TaskValidator::CheckPrintLengthMultiOrigin(int lines, const TaskRecord& task) {
     const auto& m = param_.MachineSettings;
+    BoundsDetail.clear();
     if (m.MultiOriginIndex != 0 && m.MultiOriginIndex != 1)
-        return false;
+        return Note("MultiOriginIndex is neither 0 nor 1.");
     double feed = 0;
     double job = 0;
     if (!FeedPerPass(task, feed) || !LinesToMm(lines, task, job))
@@ -322,7 +372,7 @@ bool TaskValidator::CheckPrintLengthMultiOrigin(int lines, const TaskRecord& tas
     } else {
         device::BoardReplyState reply;
         if (!Query(3072, reply))
-            return false;
+            return Note(kNoFeedPosition);
         start = reply.YPosition * GetAdjustedMmPerPulseY(param_);
     }
     start = std::trunc(start);
@@ -333,6 +383,8 @@ bool TaskValidator::CheckPrintLengthMultiOrigin(int lines, const TaskRecord& tas
         accepted = m.MaxVerticalLength >= std::trunc(job + start + span + feed);
     else
         accepted = m.MultiOriginIndex == 0 ? fitsBack : start <= m.MaxVerticalLength && fitsBack;
+    if (!accepted)
+        Note(reverse ? BackDetail(start, job + span + feed) : AlongDetail(m, start, job + span + feed));
     if (m.MultiOriginIndex == 0) {
         if (hooks_.resetFeedCorrection)
             hooks_.resetFeedCorrection();
@@ -385,7 +437,7 @@ bool TaskValidator::FileCopiesAndCover(const TaskRecord& task) const {
 }
 
 bool TaskValidator::RefuseLength() const {
-    Refuse(kOutOfBounds);
+    RefuseWithDetail(kOutOfBounds, BoundsDetail);
     if (hooks_.setState)
         hooks_.setState(kStateReady, kTextReady);
     return false;
@@ -425,7 +477,7 @@ bool TaskValidator::ValidateTask(const TaskRecord& task, int width) {
         return true;
     if (!CheckPrintWidth(width, task)) {
         machine::LoopRunningFlag = 0;
-        return Refuse(kOutOfBounds);
+        return RefuseWithDetail(kOutOfBounds, BoundsDetail);
     }
     if (m.PrintVer == 5) {
         const int lines =
@@ -458,7 +510,7 @@ bool TaskValidator::ValidateTaskMultiOrigin(const TaskRecord& task, int width) {
     if (!ColourCountMatches(task, true))
         return Refuse(kColourMismatch);
     if (!CheckPrintWidthMultiOrigin(width, task))
-        return Refuse(kOutOfBounds);
+        return RefuseWithDetail(kOutOfBounds, BoundsDetail);
     if (m.PrintVer == 5) {
         const int lines = JobLines(task, 1.0, ResolutionRatio(task), m.RealPrinterResolution, m.TaskGap);
         if (!CheckPrintLengthMultiOrigin(lines, task))

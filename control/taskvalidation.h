@@ -71,6 +71,8 @@ public:
     std::int32_t MeasuredMediaStart = -1;
     // The job's start on the feed axis in millimetres, as the length checks leave it.
     double JobStartMm = 0;
+    // What made the last width or length check refuse: the limit and the values, for the operator.
+    std::string BoundsDetail;
     // The locating pins of the first and second origin are up (the feedback monitor's flags).
     bool Origin1PinsUp = false;
     bool Origin2PinsUp = false;
@@ -83,13 +85,17 @@ private:
     // The media-width rule of OriginPrintStyle 1 (or 0 with a given edge) from edge `e` and end `r`.
     bool WithinMachine(double e, double r) const;
     bool WithinStyle1(double e, double r) const;
+    bool NoteStyle1(double e, double r);
     bool WidthStyle1(double widthMm);
     // The feed per pass in mm; false when the pass count or the resolution is zero.
-    bool FeedPerPass(const TaskRecord& task, double& feed) const;
-    bool LinesToMm(int lines, const TaskRecord& task, double& mm) const;
+    bool FeedPerPass(const TaskRecord& task, double& feed);
+    bool LinesToMm(int lines, const TaskRecord& task, double& mm);
     int ResolutionRatio(const TaskRecord& task) const;
     bool ColourCountMatches(const TaskRecord& task, bool shortForm) const;
     bool Refuse(int stringId) const;
+    // Keeps `detail` as the reason of the refusal that follows; false.
+    bool Note(std::string detail);
+    bool NoteMachine(double e, double r);
     // The rules both forms share: the task file, the copies, cover printing with skip-blank.
     bool FileCopiesAndCover(const TaskRecord& task) const;
     // A length refusal: the box, and the machine back to ready.

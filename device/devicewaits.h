@@ -7,7 +7,10 @@ namespace device {
 // The device layer's waits. The machine's values are the defaults; tests shorten them.
 struct DeviceWaits {
     std::chrono::milliseconds highWaterPoll{500}; // between looks at a card above its high water
-    std::chrono::milliseconds messageRetry{40};   // for the rest of a message
+    // Longest a send waits for a card that stays above its high water; it then returns what it sent and
+    // its caller decides (the pass sender gives the job up when the card takes nothing for long).
+    std::chrono::milliseconds highWaterLimit{5000};
+    std::chrono::milliseconds messageRetry{40}; // for the rest of a message
     int messageRetries = 3;
     std::chrono::milliseconds busyPoll{20};    // the reset waiting for a send to stop
     std::chrono::milliseconds busyLimit{3000}; // longest the reset waits for it

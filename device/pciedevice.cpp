@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,7 +151,11 @@ int CDevicePCIE::BindCards() {
 }
 
 int CDevicePCIE::GetDeviceStatus() {
-    return PrimaryCard() ? kDeviceBound : kDeviceAbsent;
+    // A card taken out keeps its handle here, dead: only a card that still answers counts as bound, so
+    // that a reset or a reconnection binds the card that is there now.
+    const CardPtr card = Bound().primary;
+    std::uint32_t index = 0;
+    return card && card->ReadRegister(VIRTEX5_CARD_INDEX, index) ? kDeviceBound : kDeviceAbsent;
 }
 
 int CDevicePCIE::FlushDevice() {
@@ -364,6 +369,8 @@ int CDevicePCIE::SendInBlocks(CPcieCard& card, std::size_t length, std::uint64_t
                               const BlockWriter& writeBlock) {
     LogBufferState(card, true);
     std::size_t remaining = length, sent = 0;
+    // A buffer that the heads do not drain ends the send: the caller decides what the job does.
+    std::optional<std::chrono::steady_clock::time_point> fullSince;
     while (remaining > 0) {
         if (StopRequested(generation)) {
             LogCommandDebug("Stop Send Data");
@@ -374,15 +381,27 @@ int CDevicePCIE::SendInBlocks(CPcieCard& card, std::size_t length, std::uint64_t
         if (status == -1)
             return static_cast<int>(sent); // a card whose registers fail cannot be fed safely
         if (status == 2) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!fullSince)
+                fullSince = now;
+            if (now - *fullSince >= waits_.highWaterLimit) {
+                LogCommand("The card's buffer stayed above its high water for %d ms; %d of %d bytes sent",
+                           static_cast<int>(waits_.highWaterLimit.count()), static_cast<int>(sent),
+                           static_cast<int>(length));
+                return static_cast<int>(sent);
+            }
             WaitAboveHighWater(generation);
             continue;
         }
+        fullSince.reset();
         auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kDmaBlockSize));
         BlockResult block = writeBlock(sent, n);
         if (!block.ok) {
             LogCommandLine("DMA ERROR!");
             return static_cast<int>(sent + block.count);
         }
+        if (block.count < n)
+            LogCommand("DMA took %u of %u bytes; the rest follows", block.count, n);
         remaining -= block.count;
         sent += block.count;
     }

@@ -41,6 +41,7 @@ public:
     void ReleaseDevice() override {}
     // 1 with a primary card bound, 0 when the card list is empty.
     int OpenDevice() override;
+    // kDeviceBound while a primary card is bound and answers (its card index can be read).
     int GetDeviceStatus() override;
     int FlushDevice() override;
     // The bytes the card took; fewer than asked when the send failed (also when the card's interrupt

@@ -46,22 +46,33 @@ struct CLumentaPrint::LoopState {
     bool held = false;
     std::int32_t S = 0;
     std::int32_t firstLoad = 0;
-    double area = 0;
     std::int32_t prevPulses = 0;
     std::uint8_t B0 = 0;
-    std::int32_t total = 0;        // passes the loop runs (the cover loop repeats each planned pass)
-    bool cover = false;            // the cover-pass loop
-    bool outputStatistics = false; // the last pass adds the area to "output.dat" instead of the history
-    bool newPass = true;           // cover loop: a pass that read lines (not a repeat)
-    int coverIndex = 0;            // cover loop: e
-    bool stopA = false;            // the wait found the abort flag set
-    bool stopB = false;            // the wait found the job stopped
+    std::int32_t total = 0; // passes the loop runs (the cover loop repeats each planned pass)
+    bool cover = false;     // the cover-pass loop
+    bool newPass = true;    // cover loop: a pass that read lines (not a repeat)
+    int coverIndex = 0;     // cover loop: e
+    bool stopA = false;     // the wait found the abort flag set
+    bool stopB = false;     // the wait found the job stopped
     std::int32_t resumeLines = 0;
     std::uint8_t quiet = 0;
 };
 
-void CLumentaPrint::RecordStartTime() {
+void CLumentaPrint::RecordStartTime(double area, std::int32_t totalPasses) {
     m_startTime = passloop::LocalStartTime();
+    m_jobRecord = {true, area, totalPasses};
+}
+
+void CLumentaPrint::RecordJobEnd(std::int32_t confirmedPasses) {
+    if (!m_jobRecord.due)
+        return;
+    m_jobRecord.due = false;
+    const std::int32_t total = m_jobRecord.totalPasses;
+    const std::int32_t printed = std::clamp(confirmedPasses, 0, std::max(total, 0));
+    if (m_bOutputStatistics && printed == total)
+        UpdateOutputStatistics(m_jobRecord.area);
+    else
+        WriteHistory(m_jobRecord.area, printed, total);
 }
 
 bool CLumentaPrint::CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet) {
@@ -75,7 +86,10 @@ double CLumentaPrint::JobArea() const {
 std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
     if (!m_pLoader)
         return 0;
-    return skip ? m_pLoader->SkipPassLines(n, m_bRearSide) : m_pLoader->ReadPassLines(n, m_bRearSide);
+    const std::int32_t lines =
+        skip ? m_pLoader->SkipPassLines(n, m_bRearSide) : m_pLoader->ReadPassLines(n, m_bRearSide);
+    passloop::CheckLoaderRead(*this);
+    return lines;
 }
 
 void CLumentaPrint::LoadPass() {
@@ -238,10 +252,6 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
         const std::int32_t lastPulses = remainder();
         if (m_bMultiCopy)
             resultB = GetCopyCarryPulses(loop.lastLines, lastPulses, loop.prevPulses);
-        if (loop.outputStatistics)
-            UpdateOutputStatistics(loop.area);
-        else
-            WriteHistory(loop.area, i + 1, passes);
     }
 }
 
@@ -302,13 +312,13 @@ bool CLumentaPrint::StartPrint() {
     return passloop::StartPrint(*this);
 }
 
-bool CLumentaPrint::StopPathA(LoopState& loop, int i) {
-    return passloop::StopPathA(*this, [&] { WriteHistory(loop.area, i + 1, loop.total); });
+bool CLumentaPrint::StopPathA() {
+    return passloop::StopPathA(*this);
 }
 
-bool CLumentaPrint::StopPathB(LoopState& loop, int i, std::int32_t& resultA) {
+bool CLumentaPrint::StopPathB(LoopState& loop, std::int32_t& resultA) {
     passloop::Stops stops{loop.stopA, loop.stopB, loop.resumeLines, loop.quiet};
-    return passloop::StopPathB(*this, stops, resultA, [&] { WriteHistory(loop.area, i + 1, loop.total); });
+    return passloop::StopPathB(*this, stops, resultA);
 }
 
 bool CLumentaPrint::EndLoop(int sliceMs) {
@@ -332,10 +342,9 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
     const bool resuming = t.ResumeRequested;
 
     // Set-up.
-    RecordStartTime();
     LoopState loop;
     loop.total = m_nPassCount;
-    loop.outputStatistics = outputStatistics;
+    m_bOutputStatistics = outputStatistics;
     loop.M = ModePasses() * (interleave ? 2 : 1);
     const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
     if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
@@ -350,7 +359,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         loop.firstLoad = first;
         loop.S = resume;
     }
-    loop.area = JobArea();
+    RecordStartTime(JobArea(), loop.total);
     if (m_nOfflineDebugMode == 0)
         device->ResetDevicePipe();
     loop.B0 = Transfer(0)->Bidirectional;
@@ -391,7 +400,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         const std::int32_t u = interleave ? Transfer(0)->GetPassWidth() / 2 : Transfer(0)->GetPassWidth();
 
         if (!loop.held && !WaitForFreeBuffer(kLoopSliceMs, true, loop, false))
-            return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
+            return loop.stopB ? StopPathB(loop, resultA) : StopPathA();
         AdvanceStep(m_nStepCount);
         CompletePass(*device, loop, i, resultB, u, i + 1 == m_nPassCount);
         if (IsStartPass(loop, i) && !StartPrint())
@@ -418,7 +427,6 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
     const int cover = std::max(m.PassCoverNum, 1);
     const std::int32_t cd = std::clamp<std::int32_t>(m_nYMultiple * m_nPasses, 1, m_nStepCount);
 
-    RecordStartTime();
     LoopState loop;
     loop.cover = true;
     loop.M = ModePasses() * cover;
@@ -426,13 +434,13 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
     loop.S = m_nOutputBytes < kLargeOutputBytes ? 1 : 0;
     if (resuming)
         loop.S = cd - (m_nOutputBytes >= kLargeOutputBytes ? 1 : 0);
-    loop.area = JobArea();
     if (m_nOfflineDebugMode == 0)
         device->ResetDevicePipe();
     const int colours = m.HeadArrangement.ColorNo;
     const std::int32_t total =
         static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_nPassCount} * cover, INT32_MAX));
     loop.total = total;
+    RecordStartTime(JobArea(), total);
     std::int32_t lines = 0;
 
     for (int i = 0; i < total; ++i) {
@@ -463,7 +471,7 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
         m_nLastReadLines = lines;
         const std::int32_t u = Transfer(0)->GetPassWidth();
         if (!loop.held && !WaitForFreeBuffer(kCoverSliceMs, true, loop, true))
-            return loop.stopB ? StopPathB(loop, i, resultA) : StopPathA(loop, i);
+            return loop.stopB ? StopPathB(loop, resultA) : StopPathA();
         if (loop.newPass) {
             AdvanceStep(cd);
         } else {
@@ -490,11 +498,9 @@ bool CLumentaPrint::RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resul
 void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses) {
     if (!m_pTask)
         return;
-    if (tasks::CountsCopies(*m_pTask, printedPasses, totalPasses)) {
-        tasks::CountPrintedCopies(*m_pTask);
-        if (m_pTaskView)
-            m_pTaskView->RefreshAllTasks();
-    }
+    // The copies count on the view's record; the view shows every row's counts again.
+    if (tasks::CountsCopies(*m_pTask, printedPasses, totalPasses) && m_pTaskView)
+        m_pTaskView->CountPrintedCopies(m_pListTask);
     passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 

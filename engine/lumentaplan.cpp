@@ -307,12 +307,8 @@ void CLumentaPrint::GetResumeRange(std::int32_t& first, std::int32_t& resume) {
 }
 
 bool CLumentaPrint::RefusePlan(const char* why) {
-    m_bPlanRefused = 1;
     m_nPassCount = 0;
-    const std::string text = std::string("Print: ") + why;
-    params::WriteLog(params::kCommandLog, text);
-    platform::ShowMessageBox("", text);
-    return false;
+    return RefuseJob(why, std::string("Print: ") + why);
 }
 
 void CLumentaPrint::PlanPasses() {

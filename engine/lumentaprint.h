@@ -5,6 +5,7 @@
 // media steps and the pass count, reads the lines of every pass through its row loader, has every
 // colour's packer place and pack them, and hands each pass to the pass sender.
 
+#include "engine/passloop.h"
 #include "engine/print.h"
 
 #include <array>
@@ -64,7 +65,8 @@ public:
     int GetPassCount() override { return m_nPassCount; }
 
     void GetResumeRange(std::int32_t& first, std::int32_t& resume);
-    void RecordStartTime();
+    // The loop has started: the history line is due at the job's end, for `totalPasses`.
+    void RecordStartTime(double area, std::int32_t totalPasses);
     // Decides at a pass boundary whether the job goes on; false with the resume lines and the quiet
     // byte (1 unless the machine went away or a purge failed) when it stops.
     bool CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet);
@@ -93,11 +95,17 @@ public:
     std::int32_t m_nCurStep = 0;
     std::int32_t m_nPassCount = 0;
     std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
+    passloop::JobRecord m_jobRecord;
+    // The loop that adds the job's area to "output.dat" instead of writing its history line.
+    bool m_bOutputStatistics = false;
     std::int32_t m_nFedLines = 0;
     std::uint8_t m_bLayered = 0;
     std::int32_t m_nShrinkCount = 0;
     // Off, the fixed sleeps between passes are left out (benchmarks of the data path alone).
     bool m_bPacingSleeps = true;
+
+protected:
+    void RecordJobEnd(std::int32_t confirmedPasses) override;
 
 private:
     struct LoopState;
@@ -125,8 +133,8 @@ private:
     bool HandOver(LoopState& loop, bool lastPass);
     bool IsStartPass(const LoopState& loop, int i) const;
     bool StartPrint();
-    bool StopPathA(LoopState& loop, int i);
-    bool StopPathB(LoopState& loop, int i, std::int32_t& resultA);
+    bool StopPathA();
+    bool StopPathB(LoopState& loop, std::int32_t& resultA);
     bool EndLoop(int sliceMs);
     void PassPacing(int i);
     void SetTaskState(int id);

@@ -1,4 +1,5 @@
 #include "device/deviceinterface.h"
+#include "engine/pipeline.h"
 #include "engine/print.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -28,8 +29,6 @@ constexpr std::string_view kPurgeErrorText = "Purge error!  --- 0x6D";
 constexpr int kLiftCarriage = 3253;
 constexpr int kStartHeightDetection = 3320;
 constexpr int kLiftUnit = 32;
-// The longest a job waits for the boards to confirm a pause or a restart.
-constexpr int kPauseReplyLimitMs = 120'000;
 
 bool OneOf(std::uint8_t state, std::initializer_list<std::uint8_t> states) {
     return std::find(states.begin(), states.end(), state) != states.end();
@@ -75,29 +74,54 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
             device->SendCommand(code, p1, p2, -1, -1, -1);
     };
     auto current = [&] { return gate ? gate->MachineState() : st::kDisconnected; };
-    // Polls the state, pumping messages between looks, until it is one of `states`.
+    // Polls the state, pumping messages between looks, until it is one of `states`, at most the time the
+    // boards may take over a maintenance step; a job given up, a cancel or a lost machine end the wait
+    // (the state it ended in is returned, kDisconnected at the deadline).
     auto waitFor = [&](std::initializer_list<std::uint8_t> states) {
-        for (;;) {
-            const std::uint8_t s = current();
-            if (OneOf(s, states))
-                return s;
-            if (m_pFrame)
-                m_pFrame->PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStatePollMs));
-        }
+        std::uint8_t seen = st::kDisconnected;
+        const machine::WaitEnd end = machine::WaitUntil(
+            [&] {
+                seen = current();
+                return OneOf(seen, states);
+            },
+            {.limit = kMaintenanceLimit,
+             .slice = std::chrono::milliseconds(kStatePollMs),
+             .stop =
+                 [&] {
+                     return machine::PrintAbortFlags[machine::kAbortJob] != 0 ||
+                            current() == st::kCancelRequested;
+                 },
+             .gate = gate,
+             .between =
+                 [this] {
+                     if (m_pFrame)
+                         m_pFrame->PumpMessages();
+                 }});
+        if (end == machine::WaitEnd::TimedOut)
+            StopJob("the boards did not end their maintenance in time");
+        return end == machine::WaitEnd::Done ? seen : current();
     };
     auto goOn = [] {
         machine::PrintGoFlag = machine::kPrintGoOn;
         return true;
     };
-    auto stop = [] {
+    auto stop = [&] {
+        // Once a job: the pass loop and the end of the job stop asking after the first stop.
+        params::WriteLog(params::kCommandLog, "Print job stopped (machine state " +
+                                                  std::to_string(static_cast<int>(current())) + ")");
         machine::PrintGoFlag = machine::kPrintGoStop;
         return false;
     };
-    // Cleaning, scraping, maintenance and moisturising end in printing; a lost machine gives up.
+    // Cleaning, scraping, maintenance and moisturising end in printing; a lost machine gives up, a
+    // cancel stops the boards and the job.
     auto untilPrinting = [&] {
-        if (waitFor({st::kPrinting, st::kConnecting, st::kDisconnected}) == st::kPrinting)
+        const std::uint8_t reached = waitFor({st::kPrinting, st::kConnecting, st::kDisconnected});
+        if (reached == st::kPrinting)
             return goOn();
+        if (reached == st::kCancelRequested) {
+            send(3002);
+            return stop();
+        }
         abortReason = 1;
         return stop();
     };
@@ -110,8 +134,12 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
         return stop();
     case st::kCleaning:
         send(3578);
-        if (waitFor({st::kEndingClean, st::kConnecting, st::kDisconnected}) != st::kEndingClean)
+        if (const std::uint8_t reached = waitFor({st::kEndingClean, st::kConnecting, st::kDisconnected});
+            reached != st::kEndingClean) {
+            if (reached == st::kCancelRequested)
+                send(3002);
             return stop();
+        }
         if (gate)
             gate->SetMachineState(st::kPrinting, res::kStatePrinting);
         return goOn();
@@ -181,12 +209,15 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
 
 namespace {
 
-// Waits for `event` in slices; false when `giveUp` answers true after a timed-out slice.
-template <typename GiveUp> bool WaitReply(platform::AutoResetEvent& event, int sliceMs, GiveUp giveUp) {
-    while (!event.Wait(sliceMs))
-        if (giveUp())
-            return false;
-    return true;
+// Waits for the boards' reply `what` in slices within the boards' reply limit; a silent board gives
+// the job up with the reason. True when it came.
+bool WaitReply(CPrint& job, platform::AutoResetEvent& event, int sliceMs, const std::string& what) {
+    const machine::WaitEnd end = machine::WaitForEvent(event, job.JobWait(job.m_boardReplyLimit, sliceMs));
+    if (end == machine::WaitEnd::TimedOut)
+        job.StopJob("the boards did not report " + what + " in time");
+    else if (end == machine::WaitEnd::MachineLost)
+        job.StopJob("the machine was lost while waiting for " + what, false);
+    return end == machine::WaitEnd::Done;
 }
 
 } // namespace
@@ -196,14 +227,10 @@ bool CPrint::MoveToPrintStart() {
     device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
     if (m.PrintVer % 2 == 0 || !device)
         return false;
-    auto lost = [this] {
-        return m_pFrame->Gate().MachineState() <= machine::state::kConnecting ||
-               machine::PrintAbortFlags[machine::kAbortJob] != 0;
-    };
     machine::HeightDetectEvent.Reset();
     machine::MotionDoneEvent.Reset();
     device->SendLiftCommand(kLiftCarriage, 0, kLiftUnit);
-    if (!WaitReply(machine::MotionDoneEvent, 500, lost))
+    if (!WaitReply(*this, machine::MotionDoneEvent, 500, "the carriage lift"))
         return false;
 
     const double mmX = m.MmPerPulseX > 0 ? m.MmPerPulseX : 1.0;
@@ -212,7 +239,7 @@ bool CPrint::MoveToPrintStart() {
                m_nStartOffset);
     machine::MotionDoneEvent.Reset();
     device->SendCommand(3012, x, -1, -1, -1, 0);
-    if (!WaitReply(machine::MotionDoneEvent, 500, lost))
+    if (!WaitReply(*this, machine::MotionDoneEvent, 500, "the move to the height detection"))
         return false;
 
     const double mmY = GetAdjustedMmPerPulseY(*m_pParam);
@@ -220,7 +247,7 @@ bool CPrint::MoveToPrintStart() {
     machine::MotionDoneEvent.Reset();
     device->SendCommand(3050, y, -1, -1, -1, 0);
     device->SendLiftCommand(kStartHeightDetection, 0, kLiftUnit);
-    if (!WaitReply(machine::HeightDetectEvent, 1000, lost))
+    if (!WaitReply(*this, machine::HeightDetectEvent, 1000, "the height detection"))
         return false;
     device->SendCommand(3047, y, -1, -1, -1, 0);
     return true;
@@ -230,24 +257,14 @@ bool CPrint::PauseAndRestartPrint() {
     device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
     if (!device)
         return false;
-    int waited = 0;
-    auto giveUp = [&waited] {
-        waited += 500;
-        return machine::PrintGoFlag == machine::kPrintGoStop || waited >= kPauseReplyLimitMs;
-    };
     machine::BoardPausedEvent.Reset();
     machine::PrintStartedEvent.Reset();
     device->SendCommand(3001, -1, -1, -1, -1, 0);
-    if (!WaitReply(machine::BoardPausedEvent, 500, giveUp))
+    if (!WaitReply(*this, machine::BoardPausedEvent, 500, "the pause before flashing"))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     device->SendCommand(3016, -1, -1, -1, -1, 0);
-    waited = 0;
-    if (!WaitReply(machine::PrintStartedEvent, 500, giveUp)) {
-        params::WriteLog(params::kCommandLog, "Print restart not confirmed");
-        return false;
-    }
-    return true;
+    return WaitReply(*this, machine::PrintStartedEvent, 500, "the restart after flashing");
 }
 
 bool CPrint::SendJobSettings() {
@@ -328,8 +345,7 @@ void CPrint::ReturnFromArcPasses(int passes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     device->SendCommand(3079, Truncated(m.ArcBeamInitPos), -1, -1, -1, 0);
     // Until the beam is in place; a lost machine ends the wait.
-    WaitReply(machine::MotionDoneEvent, 500,
-              [this] { return !m_pFrame || m_pFrame->Gate().MachineState() <= machine::state::kConnecting; });
+    WaitReply(*this, machine::MotionDoneEvent, 500, "the beam in place");
     device->SendCommand(3074, beam, -1, -1, -1, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 }

@@ -4,11 +4,14 @@
 #include "engine/pipeline.h"
 #include "engine/print.h"
 #include "headdata/datatransfer.h"
+#include "headdata/loaddata.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/jobvalues.h"
+#include "params/logwriter.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/history.h"
@@ -160,26 +163,29 @@ bool CheckPassStop(CPrint& job, std::int32_t& fedLines, std::int32_t& resumeLine
 
 bool WaitForFreeBuffer(CPrint& job, int sliceMs, bool pump, bool coverLoop, Stops& stops,
                        const std::function<bool(std::int32_t&, std::uint8_t&)>& checkStop) {
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (pump && job.m_pFrame)
-            job.m_pFrame->PumpMessages();
-        if (MachineLost(job.m_pFrame)) {
-            if (coverLoop) {
-                machine::PrintAbortFlags[machine::kAbortJob] = 1;
-                stops.stopA = true;
-                return false;
-            }
-            break;
-        }
-        if (!checkStop(stops.resumeLines, stops.quiet)) {
-            stops.stopB = true;
-            return false;
-        }
-        if (AbortSet()) {
-            stops.stopA = true;
-            return false;
-        }
-    }
+    // The sender frees the buffer once it has sent the pass before; its own sends are bounded, and an
+    // operator's pause (inside checkStop) does not count against the limit.
+    bool stopped = false;
+    const machine::WaitEnd end =
+        machine::WaitForEvent(PassBufferFreeEvent, {.limit = kJobEndLimit,
+                                                    .slice = std::chrono::milliseconds(sliceMs),
+                                                    .stop = [&stopped] { return stopped || AbortSet(); },
+                                                    .gate = job.m_pFrame ? &job.m_pFrame->Gate() : nullptr,
+                                                    .between =
+                                                        [&] {
+                                                            if (pump && job.m_pFrame)
+                                                                job.m_pFrame->PumpMessages();
+                                                            if (!checkStop(stops.resumeLines, stops.quiet)) {
+                                                                stops.stopB = true;
+                                                                stopped = true;
+                                                            }
+                                                        }});
+    if (stops.stopB)
+        return false;
+    if (end == machine::WaitEnd::TimedOut)
+        job.StopJob("the pass sender did not take a pass in time");
+    if (end == machine::WaitEnd::MachineLost && coverLoop)
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
     if (AbortSet()) {
         stops.stopA = true;
         return false;
@@ -238,57 +244,80 @@ bool StartPrint(CPrint& job) {
     machine::MotionDoneEvent.Reset();
     machine::PassMotionDoneEvent.Reset();
     device->SendCommand(kStartPositionCommand, job.m_nStartOffset, -1, -1, -1, 0);
-    while (!machine::MotionDoneEvent.Wait(kStartMotionSliceMs)) {
-        if (MachineLost(job.m_pFrame) || AbortSet()) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            device->StopSendingPrintData();
-            return false;
-        }
+    switch (machine::WaitForEvent(machine::MotionDoneEvent,
+                                  job.JobWait(job.m_boardReplyLimit, kStartMotionSliceMs))) {
+    case machine::WaitEnd::Done:
+        break;
+    case machine::WaitEnd::TimedOut:
+        job.StopJob("the boards did not report the start position in time");
+        device->StopSendingPrintData();
+        return false;
+    case machine::WaitEnd::MachineLost:
+        job.StopJob("the machine was lost while moving to the start position", false);
+        device->StopSendingPrintData();
+        return false;
+    case machine::WaitEnd::Stopped:
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        device->StopSendingPrintData();
+        return false;
     }
     if (!job.SendJobSettings()) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        job.StopJob("the boards did not take the job's settings");
         return false;
     }
     if (device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        job.StopJob("the print start could not be sent");
         return false;
     }
     return true;
 }
 
-bool StopPathA(CPrint& job, const std::function<void()>& writeHistory) {
+bool CheckLoaderRead(CPrint& job) {
+    if (!job.m_pLoader)
+        return true;
+    const LoadFault fault = job.m_pLoader->LastFault();
+    if (fault != LoadFault::ReadFailed && fault != LoadFault::ShortRead)
+        return true;
+    if (machine::PrintAbortFlags[machine::kAbortJob] == 0)
+        job.StopJobWithMessage(res::LoadString(LoadFaultTextId(fault)),
+                               fault == LoadFault::ShortRead
+                                   ? "the job's file is shorter than when it was opened"
+                                   : "the job's lines could not be read");
+    return false;
+}
+
+bool StopPathA(CPrint& job) {
     if (job.m_pTaskView) {
         job.m_pTaskView->SetRemainingTimeText("");
         job.m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
     }
     job.m_pFrame->Device()->StopSendingPrintData();
-    writeHistory();
     return false;
 }
 
-bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA,
-               const std::function<void()>& writeHistory) {
+bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA) {
     resultA = stops.resumeLines;
     if (job.m_nOfflineDebugMode == 0) {
         if (stops.quiet == 0)
             machine::PrintAbortFlags[machine::kAbortJob] = 1;
         job.m_pFrame->Device()->StopSendingPrintData();
     }
-    writeHistory();
     return false;
 }
 
 bool EndLoop(CPrint& job, int sliceMs) {
     // The sender takes the last pass; a lost machine or a given-up job ends the wait.
-    while (!PassBufferFreeEvent.Wait(sliceMs)) {
-        if (MachineLost(job.m_pFrame)) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            if (job.m_pFrame && job.m_pFrame->Device())
-                job.m_pFrame->Device()->StopSendingPrintData();
-            break;
-        }
-        if (AbortSet())
-            break;
+    const machine::WaitEnd end =
+        machine::WaitForEvent(PassBufferFreeEvent, {.limit = kJobEndLimit,
+                                                    .slice = std::chrono::milliseconds(sliceMs),
+                                                    .stop = AbortSet,
+                                                    .gate = job.m_pFrame ? &job.m_pFrame->Gate() : nullptr});
+    if (end == machine::WaitEnd::MachineLost || end == machine::WaitEnd::TimedOut) {
+        job.StopJob(end == machine::WaitEnd::TimedOut ? "the pass sender did not take the last pass"
+                                                      : "the machine was lost before the last pass was sent",
+                    end == machine::WaitEnd::TimedOut);
+        if (job.m_pFrame && job.m_pFrame->Device())
+            job.m_pFrame->Device()->StopSendingPrintData();
     }
     SetTaskState(job, res::kTaskReady);
     return true;

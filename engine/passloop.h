@@ -62,6 +62,13 @@ std::int32_t JobWidthBytes(const CPrint& job, std::int64_t lineBytes, std::int64
 // Appends the job's history line.
 void WriteJobHistory(const CPrint& job, const std::array<std::int32_t, 6>& start, double area,
                      int printedPasses, int totalPasses);
+// What the job's history line needs once its pass loop has started (beside its start time): the area
+// and the passes the loop runs. Written at the job's end with the passes the boards confirmed.
+struct JobRecord {
+    bool due = false;
+    double area = 0;
+    std::int32_t totalPasses = 0;
+};
 // Asks whether the job goes on at a pass boundary; on a stop moves `fedLines` back to the resume
 // point (not before 0), reports it and the quiet byte and marks the task held.
 bool CheckPassStop(CPrint& job, std::int32_t& fedLines, std::int32_t& resumeLines, std::uint8_t& quiet);
@@ -76,11 +83,12 @@ std::int64_t PassSendWords(const CPrint& job, std::int32_t passWidth);
 // The start pass: the start position, the wait for its motion (ended by a lost machine or a given-up
 // job), the job settings and the print start. False, with the abort flag, when the start failed.
 bool StartPrint(CPrint& job);
-// Stop path A (the job was cancelled) and B (stopped at a pass boundary); both write the history line
-// through `writeHistory` and return false.
-bool StopPathA(CPrint& job, const std::function<void()>& writeHistory);
-bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA,
-               const std::function<void()>& writeHistory);
+// After a read of the job's lines: a loader that failed while the job prints (a read error, a file cut
+// under it, a stream that stopped coming) gives the job up with the system's message. False then.
+bool CheckLoaderRead(CPrint& job);
+// Stop path A (the job was cancelled) and B (stopped at a pass boundary); both return false.
+bool StopPathA(CPrint& job);
+bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA);
 // The wait for the sender to take the last pass, ended by a lost machine or a given-up job; then the
 // task is ready. True.
 bool EndLoop(CPrint& job, int sliceMs);

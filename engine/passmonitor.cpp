@@ -10,6 +10,7 @@
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "res/stringids.h"
@@ -33,9 +34,6 @@ using Clock = std::chrono::steady_clock;
 namespace st = machine::state;
 
 constexpr int kLaggedOutputBytes = 0x100000;
-// The longest the monitor waits for the boards to answer a maintenance command, the start move or a
-// restart; past it the job is given up as failed.
-constexpr int kReplyLimitMs = 120'000;
 
 enum Exit { kGoOn = 0, kGiveUp = 1, kGiveUpAbort = -1 };
 
@@ -81,9 +79,12 @@ private:
         return device_ ? device_->SendCommand(code, p1, p2, -1, -1, 0) : 0;
     }
     int WaitGoFlag();
-    // Waits for a reply in slices of `sliceMs`; gives up (with `exit`) when a slice times out and the
-    // job is cancelled, or once the wait reaches the reply limit.
-    int WaitReply(platform::AutoResetEvent& event, int sliceMs, int exit);
+    // Waits for `event` in slices of `sliceMs`, at most `limit`: a cancel gives up with `stopExit`, a
+    // lost machine or a silent board gives the job up (saying `what` did not come).
+    int WaitReply(platform::AutoResetEvent& event, int sliceMs, int stopExit, std::chrono::milliseconds limit,
+                  const std::string& what);
+    // The monitor's exit for the end of one of its waits.
+    int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
     bool TestPrint() const { return engine_.m_bTestPrint != 0; }
 
     CPrint& engine_;
@@ -101,6 +102,7 @@ private:
     double mmY_ = 0;
     int beamThreshold_ = 0, frontBeamDistance_ = 0, positionBarDistance_ = 0;
     int totalPasses_ = 0, dataTimeout_ = 0;
+    bool oneWay_ = false;
     int flashInterval_ = 0, purgeInterval_ = 0, scrapeInterval_ = 0;
     double totalArea_ = 0;
     int totalRows_ = 0, rowsPerCopy_ = 0;
@@ -137,11 +139,10 @@ void PassMonitor::Start() {
     positionBarDistance_ = std::max(0, pulsesY(b + 200));
 
     totalPasses_ = engine_.m_nPlannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
-    // The job's direction as its job settings carry it: the pass loop sends those settings at the start
-    // pass, while this thread already runs, so the device's record may still hold the last job's.
-    const bool oneWay = engine_.m_pTask ? engine_.m_pTask->DirectionIndex == 1
-                                        : device_ && device_->JobSettings().Unidirectional == 1;
-    dataTimeout_ = oneWay ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
+    // The job's direction is its task's; the device's job record, which the pass loop fills when it
+    // starts the boards, is not read from this thread.
+    oneWay_ = task_ && task_->DirectionIndex == 1;
+    dataTimeout_ = oneWay_ ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
     flashInterval_ = m_.FlashAlternation;
     purgeInterval_ = m_.PurgeAlternation;
     scrapeInterval_ = m_.ScrapePass;
@@ -178,23 +179,45 @@ void PassMonitor::Start() {
 }
 
 int PassMonitor::WaitGoFlag() {
-    while (machine::PrintGoFlag == machine::kPrintGoDeciding)
-        std::this_thread::sleep_for(100ms);
+    // The print thread decides between passes; while the operator holds the job the decision waits for
+    // them, otherwise it comes within the boards' reply limit.
+    const auto held = [this] {
+        const std::uint8_t s = State();
+        return s == st::kPauseRequested || s == st::kBoardPaused || s == st::kContinueRequested;
+    };
+    machine::WaitBounds bounds{.limit = kMaintenanceLimit,
+                               .slice = 100ms,
+                               .stop = [] { return machine::PrintAbortFlags[machine::kAbortJob] != 0; },
+                               .gate = frame_ ? &frame_->Gate() : nullptr,
+                               .held = held};
+    const machine::WaitEnd end =
+        machine::WaitUntil([] { return machine::PrintGoFlag != machine::kPrintGoDeciding; }, bounds);
+    if (end != machine::WaitEnd::Done)
+        return ExitOf(end, kGiveUp, "the decision to go on");
     return machine::PrintGoFlag == machine::kPrintGoStop ? kGiveUp : kGoOn;
 }
 
-int PassMonitor::WaitReply(platform::AutoResetEvent& event, int sliceMs, int exit) {
-    int waited = 0;
-    while (!event.Wait(sliceMs)) {
-        waited += sliceMs;
-        if (machine::PrintGoFlag == machine::kPrintGoStop)
-            return exit;
-        if (waited >= kReplyLimitMs || Lost()) {
-            params::WriteLog(params::kCommandLog, "Pass monitor: no reply from the boards, job given up");
-            return kGiveUpAbort;
-        }
+int PassMonitor::ExitOf(machine::WaitEnd end, int stopExit, const std::string& what) {
+    switch (end) {
+    case machine::WaitEnd::Done:
+        return kGoOn;
+    case machine::WaitEnd::Stopped:
+        // A cancel ends the job as it asks; a job already given up stays so.
+        params::WriteLog(params::kCommandLog, "Print job stopped while waiting for " + what);
+        return machine::PrintAbortFlags[machine::kAbortJob] != 0 ? kGiveUpAbort : stopExit;
+    case machine::WaitEnd::MachineLost:
+        engine_.StopJob("the machine was lost while waiting for " + what, false);
+        return kGiveUpAbort;
+    case machine::WaitEnd::TimedOut:
+        engine_.StopJob("the boards did not report " + what + " in time");
+        return kGiveUpAbort;
     }
-    return kGoOn;
+    return kGiveUpAbort;
+}
+
+int PassMonitor::WaitReply(platform::AutoResetEvent& event, int sliceMs, int stopExit,
+                           std::chrono::milliseconds limit, const std::string& what) {
+    return ExitOf(machine::WaitForEvent(event, engine_.JobWait(limit, sliceMs)), stopExit, what);
 }
 
 int PassMonitor::Run() {
@@ -212,6 +235,10 @@ int PassMonitor::Run() {
             }
             if (machine::PrintAbortFlags[machine::kAbortJob] != 0)
                 return GiveUp(kGiveUp);
+            if (Lost()) {
+                engine_.StopJob("the machine was lost while waiting for the next pass", false);
+                return GiveUp(kGiveUpAbort);
+            }
             std::this_thread::sleep_for(100ms);
             continue;
         }
@@ -222,6 +249,7 @@ int PassMonitor::Run() {
             return GiveUp(kGiveUp);
         if (const int exit = HandleRecord(*record); exit != kGoOn)
             return GiveUp(exit);
+        engine_.PassHandled(record->PassIndex, !offline_ && record->TravelPulses != 0);
         if (!TestPrint())
             Progress(*record);
         ++n_;
@@ -268,7 +296,9 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         } else {
             machine::PrintStartedEvent.Reset();
             if (CommandWasSent(Send(3045), board)) {
-                if (const int exit = WaitReply(machine::PrintStartedEvent, 5000, kGiveUpAbort); exit != kGoOn)
+                if (const int exit = WaitReply(machine::PrintStartedEvent, 5000, kGiveUpAbort,
+                                               engine_.m_boardReplyLimit, "the restart after flashing");
+                    exit != kGoOn)
                     return exit;
             }
         }
@@ -276,7 +306,9 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
     if (m_.PrintVer % 2 == 0 && due(n_ + 1, purgeInterval_)) {
         machine::CleanDoneEvent.Reset();
         if (CommandWasSent(Send(3085), board)) {
-            if (const int exit = WaitReply(machine::CleanDoneEvent, 10'000, kGiveUp); exit != kGoOn)
+            if (const int exit = WaitReply(machine::CleanDoneEvent, 10'000, kGiveUp, kMaintenanceLimit,
+                                           "the end of the purge");
+                exit != kGoOn)
                 return exit;
         }
     }
@@ -284,7 +316,9 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         frame_->RequestOperation(machine::op::kScrape)) {
         machine::ScrapeDoneEvent.Reset();
         if (CommandWasSent(Send(3097), board)) {
-            if (const int exit = WaitReply(machine::ScrapeDoneEvent, 10'000, kGiveUp); exit != kGoOn)
+            if (const int exit = WaitReply(machine::ScrapeDoneEvent, 10'000, kGiveUp, kMaintenanceLimit,
+                                           "the end of the scraping");
+                exit != kGoOn)
                 return exit;
         } else {
             // No scraping reply will restore the state the request left.
@@ -314,14 +348,13 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
         return kGoOn;
     }
-    int waited = 0;
-    for (;;) {
-        if (machine::PassMotionDoneEvent.Wait(2000) && machine::StartPositionSentFlag != 0)
-            break;
-        waited += 2000;
-        if (Lost() || waited >= kReplyLimitMs)
-            return kGiveUpAbort;
-    }
+    // The start move's report; one that came before the pass loop sent the start position is an earlier
+    // move's. The pass loop's own wait for the move gives the job up when it never comes.
+    const machine::WaitEnd started = machine::WaitSliced(
+        [](int ms) { return machine::PassMotionDoneEvent.Wait(ms) && machine::StartPositionSentFlag != 0; },
+        engine_.JobWait(engine_.m_boardReplyLimit + engine_.m_boardReplyLimit, 2000));
+    if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
+        return exit;
     std::this_thread::sleep_for(400ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
     if (frame_ && resumed && task_->MachinePowerLost) {
@@ -353,15 +386,11 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
                 std::this_thread::sleep_for(200ms);
                 Send(3016);
                 std::this_thread::sleep_for(200ms);
-                int waited = 0;
-                while (State() != st::kPrinting) {
-                    std::this_thread::sleep_for(500ms);
-                    waited += 500;
-                    if (machine::PrintGoFlag == machine::kPrintGoStop)
-                        return kGiveUp;
-                    if (waited >= kReplyLimitMs || Lost())
-                        return kGiveUpAbort;
-                }
+                const machine::WaitEnd end =
+                    machine::WaitUntil([this] { return State() == st::kPrinting; },
+                                       engine_.JobWait(engine_.m_boardReplyLimit, 500));
+                if (const int exit = ExitOf(end, kGiveUp, "the restart after a blank run"); exit != kGoOn)
+                    return exit;
             }
         }
         if (device_)
@@ -378,7 +407,9 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
         std::this_thread::sleep_for(1000ms);
         if (offline_)
             return kGoOn;
-        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp); exit != kGoOn)
+        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, engine_.m_boardReplyLimit,
+                                       "the pause of a blank run");
+            exit != kGoOn)
             return exit;
         std::this_thread::sleep_for(2000ms);
     }
@@ -430,29 +461,34 @@ void PassMonitor::RearSideShifts(device::PassCommandRecord& r) {
 
 int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
     if (!offline_) {
-        int waited = 0;
-        while (!machine::DataReceivedEvent.Wait(1000)) {
-            if (State() != st::kBlankSkip)
-                waited += 1000;
-            if (waited >= dataTimeout_ || Lost()) {
-                params::WriteLog(params::kCommandLog,
-                                 "Pass " + std::to_string(r.PassIndex) + ": print data not received in time");
-                return kGiveUpAbort;
-            }
-        }
+        // The boards took the data of the pass before (the first time: the sender's start), which
+        // confirms it. Slices while the boards compute a blank skip do not count.
+        machine::WaitBounds bounds =
+            engine_.JobWait(std::chrono::milliseconds(std::max(dataTimeout_, 0)), 1000);
+        bounds.held = [this] { return State() == st::kBlankSkip; };
+        const machine::WaitEnd end = machine::WaitForEvent(machine::DataReceivedEvent, bounds);
+        const std::string what = hasPrevious_ ? "the data of pass " + std::to_string(previous_.PassIndex)
+                                              : std::string("the first pass's data");
+        if (const int exit = ExitOf(end, kGiveUp, what + " taken by the heads"); exit != kGoOn)
+            return exit;
+        engine_.PassesConfirmed();
     }
     if (WaitGoFlag() != kGoOn)
         return kGiveUp;
-    if (!offline_ && device_ && device_->JobSettings().Unidirectional == 1 && hasPrevious_) {
-        if (device_->SendCarriageMove(&previous_) == -1)
+    if (!offline_ && oneWay_ && hasPrevious_) {
+        if (device_ && device_->SendCarriageMove(&previous_) == -1) {
+            engine_.StopJob("the carriage return could not be sent");
             return kGiveUpAbort;
+        }
         if (machine::PassReportFlag != 0) {
-            int waited = 0;
-            while (!machine::PassPrintedEvent.Wait(1000)) {
-                waited += 1000;
-                if (Lost() || waited >= std::max(dataTimeout_, kReplyLimitMs))
-                    return kGiveUpAbort;
-            }
+            const machine::WaitEnd end = machine::WaitForEvent(
+                machine::PassPrintedEvent,
+                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), engine_.m_boardReplyLimit),
+                                1000));
+            if (const int exit =
+                    ExitOf(end, kGiveUp, "pass " + std::to_string(previous_.PassIndex) + " printed");
+                exit != kGoOn)
+                return exit;
             if (WaitGoFlag() != kGoOn)
                 return kGiveUp;
         }
@@ -473,16 +509,21 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
     }
     const int sent = device_ ? device_->SendPassLineCommands(&r) : -1;
     if (!offline_) {
-        if (sent == -1)
+        if (sent == -1) {
+            engine_.StopJob("the line commands of pass " + std::to_string(r.PassIndex) +
+                            " could not be sent");
             return kGiveUpAbort;
+        }
         previous_ = r;
         hasPrevious_ = true;
     }
     if (frame_)
         frame_->SetPassCommandsSent(1);
     if (!offline_ && m_.ArcIfInArcPrintMode == 1 && !TestPrint() && device_ &&
-        device_->SendPassZMove(&r) == -1)
+        device_->SendPassZMove(&r) == -1) {
+        engine_.StopJob("the Z move of pass " + std::to_string(r.PassIndex) + " could not be sent");
         return kGiveUpAbort;
+    }
     if (!TestPrint() && engine_.m_pTaskView)
         engine_.m_pTaskView->SaveResumePoint(lastLinesFed_, r.PassIndex);
     BoardReadyForPassEvent.Set();
@@ -524,7 +565,7 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
         const int copy = rowsPerCopy_ > 0 ? r.LinesFed / rowsPerCopy_ + 1 : 1;
         char copies[32];
         std::snprintf(copies, sizeof copies, "%d(%d)", task_->VerticalCopies, copy);
-        view->SetTaskCopiesText(task_, copies);
+        view->SetTaskCopiesText(engine_.m_pListTask, copies);
     }
 }
 

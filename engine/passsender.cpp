@@ -8,6 +8,7 @@
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/logwriter.h"
 #include "platform/programfolder.h"
 
@@ -153,7 +154,13 @@ int PassSender::End(bool abortExit) {
     if (abortExit)
         PassBufferFreeEvent.Set();
     machine::AllPassesSentFlag = 1;
-    while (!PassMonitorDoneEvent.Wait(kSliceMs)) {
+    // The monitor's waits are bounded and watch the abort flag: past the job's end limit it is raised.
+    if (machine::WaitForEvent(PassMonitorDoneEvent, {.limit = kJobEndLimit, .slice = 100ms}) !=
+        machine::WaitEnd::Done) {
+        engine_.StopJob("the pass monitor did not end");
+        while (machine::WaitForEvent(PassMonitorDoneEvent, {.limit = kBoardReplyLimit}) !=
+               machine::WaitEnd::Done)
+            params::WriteLog(params::kCommandLog, "Pass sender: still waiting for the pass monitor to end");
     }
     if (!abortExit && engine_.m_pTaskView)
         engine_.m_pTaskView->SetRemainingTimeText("");
@@ -200,27 +207,35 @@ bool PassSender::NextDataPass(device::PassCommandRecord& record, PassData& data,
 
 // False when the wait ended without the boards' go; `abortExit` tells an abort from a stop.
 bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
-    while (!BoardReadyForPassEvent.Wait(kSliceMs)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
-        if (Aborted()) {
-            abortExit = true;
-            return false;
-        }
-        if (TakingNoMorePasses())
-            return true;
-    }
-    return true;
+    const machine::WaitEnd end = machine::WaitForEvent(
+        BoardReadyForPassEvent,
+        {.limit = kJobEndLimit,
+         .slice = 100ms,
+         .stop = [] { return Aborted() || TakingNoMorePasses(); },
+         .gate = engine_.m_pFrame ? &engine_.m_pFrame->Gate() : nullptr,
+         .between = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs)); }});
+    if (end == machine::WaitEnd::Done || (end == machine::WaitEnd::Stopped && !Aborted()))
+        return true;
+    if (end == machine::WaitEnd::TimedOut)
+        engine_.StopJob("the boards did not ask for the next pass of the rear side");
+    else if (end == machine::WaitEnd::MachineLost)
+        engine_.StopJob("the machine was lost while waiting to send a pass", false);
+    abortExit = true;
+    return false;
 }
 
 // Sends the data until all of it went out, retrying the unsent rest of a short write. A cancel stops
 // retrying. The pass loop's end does not: it comes right after the last pass was handed over, whose data
-// would be lost. A lost machine, or a card that takes nothing for longer than the boards wait for data,
-// gives the job up.
+// would be lost. A lost machine, or a card that takes nothing for longer than the boards wait for data
+// (at least the boards' reply limit), gives the job up.
 PassSender::Outcome PassSender::SendRetrying(PassData data) {
     const auto& m = settings_.MachineSettings;
-    const bool oneWay = device_ && device_->JobSettings().Unidirectional == 1;
+    // The job's direction is its task's: the device's job record is filled by the pass loop when it
+    // starts the boards, while this thread may already send.
+    const bool oneWay = engine_.m_pTask && engine_.m_pTask->DirectionIndex == 1;
     const auto limit =
-        std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0));
+        std::max(std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0)),
+                 engine_.m_boardReplyLimit);
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;
@@ -235,10 +250,10 @@ PassSender::Outcome PassSender::SendRetrying(PassData data) {
         params::WriteLog(params::kCommandLog, "Pass data short by " + std::to_string(data.first.size()) +
                                                   " bytes, sending the rest again");
         std::this_thread::sleep_for(kRetryPause);
-        if (MachineLost(engine_) || std::chrono::steady_clock::now() - lastProgress > limit) {
-            params::WriteLog(params::kCommandLog, "Pass data not accepted by the card, job given up");
-            PrintAbortFlags[machine::kAbortJob] = 1;
-        }
+        if (MachineLost(engine_))
+            engine_.StopJob("the machine was lost while sending pass data", false);
+        else if (std::chrono::steady_clock::now() - lastProgress > limit)
+            engine_.StopJob("the card did not take the pass data");
         if (Aborted())
             return Outcome::Aborted;
         if (machine::PrintGoFlag == machine::kPrintGoStop)

@@ -7,6 +7,7 @@
 #include "device/deviceinterface.h"
 #include "platform/events.h"
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -38,5 +39,13 @@ private:
 };
 
 inline PassRecordQueueType PassRecordQueue;
+
+// How long a job waits for the boards to answer a command, report a motion or take a pass's data before
+// it is given up; a silent board ends the job well within half a minute.
+inline constexpr std::chrono::milliseconds kBoardReplyLimit{20000};
+// How long the boards may take over a cleaning, scraping, purging or moisturising inside a print.
+inline constexpr std::chrono::milliseconds kMaintenanceLimit{300000};
+// How long the end of a job waits for the pass sender and the monitor to finish their last passes.
+inline constexpr std::chrono::milliseconds kJobEndLimit{300000};
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/print.h"
 
 #include "device/deviceinterface.h"
+#include "device/pciedevice.h"
 #include "engine/jobgeometry.h"
 #include "engine/passsender.h"
 #include "engine/pipeline.h"
@@ -13,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "res/stringids.h"
+#include "res/strings.h"
 #include "tasks/taskrecord.h"
 
 #include <chrono>
@@ -34,6 +36,11 @@ namespace {
 constexpr int kJobEndCommand = 3018;
 constexpr int kSenderSliceMs = 500;
 constexpr int kDataReceivedSliceMs = 200;
+// The system's colour-count refusal, and the text of a job that cannot have its memory.
+constexpr int kColourCountText = 207;
+constexpr const char* kNoMemoryText = "Not enough memory for this print job!";
+// The largest pass buffer of the widest machine (two of them, and two more for a second card).
+constexpr std::int64_t kMaxPassBufferBytes = std::int64_t{4} << 30;
 
 // Products of task and settings values, kept inside 32 bits.
 std::int32_t Clamped32(std::int64_t value) {
@@ -53,15 +60,18 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     : m_pTransfers(parts.packers), m_parts(std::move(parts)) {
     if (!m_parts.passSender)
         m_parts.passSender = PassSenderProc;
+    // The job takes its own copy of its task: the view's records may change or go while it prints.
+    m_pListTask = task;
+    if (task && (taskView ? taskView->CopyTask(task, m_jobTask) : (m_jobTask = *task, true)))
+        m_pTask = &m_jobTask;
     // Step 2: the side of a double-sided job.
-    if (task)
-        m_bRearSide = IsRearSideFile(task->FilePath) ? 1 : 0;
-
+    if (m_pTask)
+        m_bRearSide = IsRearSideFile(m_pTask->FilePath) ? 1 : 0;
     // Step 3: a group loop print runs the view's sub-task of the loop's current index.
-    m_pTask = task;
-    if (task && task->IsGroup && machine::GroupPrintReadyFlag != 0 && taskView) {
-        if (TaskRecord* sub = taskView->GroupSubTask(machine::GroupSubTaskIndex))
-            m_pTask = sub;
+    if (m_pTask && m_pTask->IsGroup && machine::GroupPrintReadyFlag != 0 && taskView) {
+        TaskRecord* sub = taskView->GroupSubTask(machine::GroupSubTaskIndex);
+        if (sub && taskView->CopyTask(sub, m_jobTask))
+            m_pListTask = sub;
     }
 
     // Step 4.
@@ -109,14 +119,20 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     // Step 9.
     m_nOfflineDebugMode = param.SystemSettings.OfflineDebugMode;
     m_nImageLinesPerPass = Clamped32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
-    try {
-        const int planes = std::max(m_nPasses, 1);
-        m_pMaskPlanesA = MakePlanes(planes);
-        m_pMaskPlanesB = MakePlanes(planes);
-    } catch (const std::exception&) { // no memory for a pass count the task gives
-        m_pMaskPlanesA.clear();
-        m_pMaskPlanesB.clear();
+    // Two planes of 768,000 bytes a pass: a pass count no print mode has is refused before they are
+    // had (a count the system cannot hold would end the process rather than the allocation).
+    if (m_nPasses < 0 || m_nPasses > 2 * kMaxPassCount) {
         m_bMaskPlanesMissing = true;
+    } else {
+        try {
+            const int planes = std::max(m_nPasses, 1);
+            m_pMaskPlanesA = MakePlanes(planes);
+            m_pMaskPlanesB = MakePlanes(planes);
+        } catch (const std::exception&) {
+            m_pMaskPlanesA.clear();
+            m_pMaskPlanesB.clear();
+            m_bMaskPlanesMissing = true;
+        }
     }
     // The planes are filled by the job's own builders unless another one is plugged in.
     if (!m_parts.buildRandomPassMasks)
@@ -166,11 +182,16 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
         m_nArcStartIndex = 100 - steps;
     }
 
-    if (m_bMaskPlanesMissing || !m_parts.passSender) {
-        params::WriteLog(params::kCommandLog, m_bMaskPlanesMissing ? "Print: no memory for the pass masks"
-                                                                   : "Print: no pass sender");
+    if (m_bMaskPlanesMissing && (m_nPasses < 0 || m_nPasses > 2 * kMaxPassCount))
+        return RefuseJob("the task's " + std::to_string(m_nPasses) + " passes are more than a print mode has",
+                         res::LoadString(res::kPrintModeNotSupported));
+    if (m_bMaskPlanesMissing)
+        return RefuseJob("no memory for the pass masks of " + std::to_string(m_nPasses) + " passes",
+                         kNoMemoryText);
+    if (!m_parts.passSender)
+        return RefuseJob("no pass sender", kNoMemoryText);
+    if (!CheckOutputCards())
         return false;
-    }
 
     // Step 5: random pass masks, timed.
     if (m_bRandomMasks && m_parts.buildRandomPassMasks) {
@@ -189,7 +210,8 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
         const bool konica = JobPackerKind() == PackerKind::Konica;
         const int count = konica || h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
         if (!m_pTransfers->CreatePackers(*this, JobPackerKind(), count, arcDistance))
-            return false;
+            return RefuseJob("the heads' " + std::to_string(count) + " colours cannot be packed",
+                             res::LoadString(kColourCountText));
     }
 
     // Step 7: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
@@ -214,11 +236,83 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // Step 10.
     EmptyDebugFolder();
 
-    // Steps 11 and 12.
+    // Steps 11 and 12, then the job's line with what the boards confirmed.
     const bool loopResult = RunPassLoop(resultA, resultB);
     const bool result = EndJob(loopResult);
     sender.join();
+    RecordJobEnd(m_nConfirmedPasses.load());
     return result;
+}
+
+bool CPrint::RefuseJob(const std::string& why, const std::string& message) {
+    m_bPlanRefused = 1;
+    params::WriteLog(params::kCommandLog, "Print job refused: " + why);
+    if (!message.empty())
+        platform::ShowMessageBox("", message);
+    return false;
+}
+
+void CPrint::StopJob(const std::string& reason, bool show) {
+    machine::PrintAbortFlags[machine::kAbortJob] = 1;
+    params::WriteLog(params::kCommandLog, "Print job stopped: " + reason);
+    std::lock_guard lock(m_stopMutex);
+    if (show && m_strStopReason.empty())
+        m_strStopReason = "Print job stopped: " + reason + ".";
+}
+
+void CPrint::StopJobWithMessage(const std::string& message, const std::string& logText) {
+    machine::PrintAbortFlags[machine::kAbortJob] = 1;
+    params::WriteLog(params::kCommandLog, "Print job stopped: " + logText);
+    std::lock_guard lock(m_stopMutex);
+    if (m_strStopReason.empty())
+        m_strStopReason = message;
+}
+
+std::string CPrint::StopReason() const {
+    std::lock_guard lock(m_stopMutex);
+    return m_strStopReason;
+}
+
+bool CPrint::StopAsked() const {
+    if (machine::PrintAbortFlags[machine::kAbortJob] != 0 || machine::PrintGoFlag == machine::kPrintGoStop)
+        return true;
+    return m_pFrame && m_pFrame->Gate().MachineState() == machine::state::kCancelRequested;
+}
+
+machine::WaitBounds CPrint::JobWait(std::chrono::milliseconds limit, int sliceMs) const {
+    return {.limit = limit,
+            .slice = std::chrono::milliseconds(sliceMs),
+            .stop = [this] { return StopAsked(); },
+            .gate = m_pFrame ? &m_pFrame->Gate() : nullptr};
+}
+
+void CPrint::PassHandled(std::int32_t passIndex, bool awaitsData) {
+    const std::int32_t through = passIndex + 1;
+    if (through > m_nHandledPasses.load())
+        m_nHandledPasses = through;
+    if (awaitsData)
+        m_bAwaitingData = true;
+    else if (!m_bAwaitingData)
+        m_nConfirmedPasses = m_nHandledPasses.load();
+}
+
+void CPrint::PassesConfirmed() {
+    m_bAwaitingData = false;
+    m_nConfirmedPasses = m_nHandledPasses.load();
+}
+
+bool CPrint::CheckOutputCards() {
+    const int wanted = m_pParam->MachineSettings.OutputCardNum == 2 ? 2 : 1;
+    auto* pcie = m_pFrame ? dynamic_cast<device::CDevicePCIE*>(m_pFrame->Device()) : nullptr;
+    if (!pcie || m_nOfflineDebugMode != 0)
+        return true;
+    const int bound = (pcie->PrimaryCard() ? 1 : 0) + (pcie->SecondaryCard() ? 1 : 0);
+    if (bound >= wanted)
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "The print settings name %d output cards, the computer has %d!", wanted,
+                  bound);
+    return RefuseJob(text, text);
 }
 
 bool CPrint::RunPassLoop(std::int32_t& resultA, std::int32_t& resultB) {
@@ -234,40 +328,78 @@ bool CPrint::EndJob(bool loopResult) {
         m_pFrame->Device()->StopSendingPrintData();
     if (!loopResult || m_nOfflineDebugMode != 0) {
         // The sender ends once it sees the pass loop finished; its own waits are sliced.
-        while (!PassSenderDoneEvent.Wait(kSenderSliceMs)) {
-        }
+        WaitForSender(kJobEndLimit);
         SendJobEnd();
         return loopResult;
     }
-    WaitWatchingResume(PassSenderDoneEvent, kSenderSliceMs, false);
-    if (machine::PrintAbortFlags[machine::kAbortJob] == 0 && machine::PrintGoFlag != machine::kPrintGoStop)
-        WaitWatchingResume(machine::DataReceivedEvent, kDataReceivedSliceMs, true);
+    if (WaitWatchingResume(PassSenderDoneEvent, kSenderSliceMs, false, kJobEndLimit) !=
+        machine::WaitEnd::Done)
+        WaitForSender(kJobEndLimit);
+    if (machine::PrintAbortFlags[machine::kAbortJob] == 0 && machine::PrintGoFlag != machine::kPrintGoStop) {
+        // The last pass is confirmed once the boards have taken its data.
+        const auto& m = m_pParam->MachineSettings;
+        const bool oneWay = m_pTask && m_pTask->DirectionIndex == 1;
+        const auto limit = std::max(
+            m_boardReplyLimit,
+            std::chrono::milliseconds(std::max(0, oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi)));
+        switch (WaitWatchingResume(machine::DataReceivedEvent, kDataReceivedSliceMs, true, limit)) {
+        case machine::WaitEnd::Done:
+            PassesConfirmed();
+            break;
+        case machine::WaitEnd::TimedOut:
+            StopJob("the boards did not take the data of the last pass");
+            break;
+        default:
+            break;
+        }
+    }
     SendJobEnd();
     return true;
 }
 
-void CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal) {
+void CPrint::WaitForSender(std::chrono::milliseconds limit) {
+    if (machine::WaitForEvent(PassSenderDoneEvent,
+                              {.limit = limit, .slice = std::chrono::milliseconds(kSenderSliceMs)}) ==
+        machine::WaitEnd::Done)
+        return;
+    // Every wait of the sender and the monitor watches the abort flag: raised, they leave within a slice.
+    StopJob("the pass sender did not end");
+    if (m_pFrame && m_pFrame->Device())
+        m_pFrame->Device()->StopSendingPrintData();
+    while (machine::WaitForEvent(PassSenderDoneEvent, {.limit = kBoardReplyLimit}) != machine::WaitEnd::Done)
+        params::WriteLog(params::kCommandLog, "Print: still waiting for the pass sender to end");
+}
+
+machine::WaitEnd CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal,
+                                            std::chrono::milliseconds limit) {
     bool asking = true;
-    while (!event.Wait(sliceMs)) {
-        if (!asking) {
-            // No more questions, but a lost machine still ends the wait for the boards.
-            if (stopOnRefusal && m_pFrame && m_pFrame->Gate().MachineState() <= machine::state::kConnecting) {
-                machine::PrintAbortFlags[machine::kAbortJob] = 1;
-                return;
-            }
-            continue;
-        }
+    bool refused = false;
+    machine::WaitBounds bounds{.limit = limit, .slice = std::chrono::milliseconds(sliceMs)};
+    // The sender's end is waited for even when the machine went away (its own waits end then); the
+    // boards' confirmation is not.
+    if (stopOnRefusal && m_pFrame)
+        bounds.gate = &m_pFrame->Gate();
+    // A job stopped meanwhile (a cancel) no longer waits for the boards' confirmation.
+    bounds.stop = [&refused, stopOnRefusal] {
+        return refused || (stopOnRefusal && machine::PrintGoFlag == machine::kPrintGoStop);
+    };
+    bounds.between = [&] {
+        if (!asking)
+            return;
         std::uint8_t abortReason = 0;
         const std::uint8_t state = m_pFrame ? m_pFrame->Gate().MachineState() : 0;
         if (WaitForPrintResume(state, abortReason))
-            continue;
+            return;
         asking = false;
         if (abortReason != 0) {
             machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            if (stopOnRefusal)
-                return;
+            refused = stopOnRefusal;
         }
-    }
+    };
+    const machine::WaitEnd end = machine::WaitForEvent(event, bounds);
+    if (end == machine::WaitEnd::MachineLost)
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+    return end;
 }
 
 void CPrint::SendJobEnd() {
@@ -395,12 +527,14 @@ bool CPrint::AllocateOutputBuffers() {
     const std::int64_t rowWidth = m_pTransfers ? m_pTransfers->GetRowWidthBits() : 0;
     const int xres = m_pTask ? m_pTask->PrintXResolution : 0;
     const auto sizing = SizeOutputBuffers(*m_pParam, rowWidth, xres, m_nBitsPerPixel);
-    if (!sizing) {
-        params::WriteLog(params::kCommandLog,
-                         "Print: output bit width " + std::to_string(m.OutputBitWidth) + " not supported");
-        return false;
-    }
+    if (!sizing)
+        return RefuseJob("output bit width " + std::to_string(m.OutputBitWidth) + " not supported",
+                         res::LoadString(res::kPrintModeNotSupported));
     const bool twoCards = m.OutputCardNum == 2;
+    // Sizes come from the task and the settings files: a size no machine has is refused before it is
+    // had (the system would end the process rather than the allocation).
+    if (sizing->outputBytes > kMaxPassBufferBytes || sizing->rowBufferBytes > kMaxPassBufferBytes)
+        return RefuseJob("pass buffers of " + std::to_string(sizing->outputBytes) + " bytes", kNoMemoryText);
     const auto bytes = static_cast<std::size_t>(sizing->outputBytes);
     try {
         auto allocate = [&](std::array<std::vector<std::uint8_t>, 2>& pair) {
@@ -418,8 +552,7 @@ bool CPrint::AllocateOutputBuffers() {
             m_pRowBufferCard2.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
     } catch (const std::bad_alloc&) {
         FreeOutputBuffers();
-        params::WriteLog(params::kCommandLog, "Print: no memory for the pass buffers");
-        return false;
+        return RefuseJob("no memory for pass buffers of " + std::to_string(bytes) + " bytes", kNoMemoryText);
     }
     m_nOutputWords = sizing->outputWords;
     m_nOutputBytes = sizing->outputBytes;

@@ -9,11 +9,16 @@
 // and reaches the main window and the task list only through the frame and task-view services.
 
 #include "engine/featherset.h"
+#include "engine/pipeline.h"
+#include "machine/slicedwait.h"
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "platform/events.h"
+#include "tasks/taskrecord.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +27,6 @@
 #include <string>
 #include <vector>
 
-struct TaskRecord;
 class CLoadData;
 class CDataTransfer;
 
@@ -86,7 +90,8 @@ public:
     static constexpr int kDefaultStepFeatherIndex = 0;
 
     // `param` is the settings the job runs with; it outlives the engine. `taskView` is null for test
-    // prints.
+    // prints. The job prints its own copy of `task` (with a task view, copied from the view's record
+    // under the view's lock); the record itself serves only to name the task to the view.
     CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskView, TaskRecord* task,
            std::uint8_t multiCopy, std::int32_t startOffset, std::uint8_t patternJob, const PrintParam& param,
            EngineParts parts = {});
@@ -106,9 +111,34 @@ public:
     virtual bool RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resultB) = 0;
     virtual int GetPassCount() = 0;
 
-    // Runs the job. False when the output width is not supported (nothing started) or the pass loop
-    // returned false; true otherwise.
+    // Runs the job. False when the job was refused (nothing started: Refused() tells) or the pass loop
+    // returned false; true otherwise. The job's history line is written at its end, with the passes the
+    // boards confirmed.
     bool Print(std::int32_t& resultA, std::int32_t& resultB);
+
+    // A job refused before anything went to the boards: logs `why`, shows `message` (nothing when it is
+    // empty) and marks the job refused. False, for the callers' returns.
+    bool RefuseJob(const std::string& why, const std::string& message);
+    bool Refused() const { return m_bPlanRefused != 0; }
+    // A job given up on the way: the abort flag is raised and the reason logged; the first reason meant
+    // for the operator (`show`) is kept to be shown once the job has ended, as "Print job stopped:
+    // <reason>.". A machine that went away shows itself in the machine state.
+    void StopJob(const std::string& reason, bool show = true);
+    // The same with the system's own message for the operator, and `logText` for the log.
+    void StopJobWithMessage(const std::string& message, const std::string& logText);
+    // What the operator is shown about the job given up; empty when nothing is to be shown.
+    std::string StopReason() const;
+    // The pass monitor's count of passes handled (blank passes fed, head-data passes commanded) and of
+    // those the boards confirmed (the data taken by the heads), as pass indexes + 1.
+    void PassHandled(std::int32_t passIndex, bool awaitsData);
+    void PassesConfirmed();
+    std::int32_t ConfirmedPasses() const { return m_nConfirmedPasses.load(); }
+    // A stop was asked for: the job given up, the boards told to stop, or a cancel not yet taken up.
+    bool StopAsked() const;
+    // The bounds of a wait of the job's threads: `limit`, slices of `sliceMs`, the stop above and the
+    // machine's state.
+    machine::WaitBounds JobWait(std::chrono::milliseconds limit, int sliceMs) const;
+
     bool RunPassLoop(std::int32_t& resultA, std::int32_t& resultB);
     void AdvanceMaskRow(int rows);
     // The pass-mask planes of the job's passes, 1 bit or 2 bits a dot: with IsAutoMaskGen 0 fixed
@@ -160,9 +190,13 @@ public:
     void OpenRipSharedMemory();
     void OpenRipSharedMemory(const char* blockName);
     // Copies `n` bytes from the start of the shared block into the ring, in pieces of the chunk size.
-    // False when the stream is stopped, no block is mapped, there is no ring, `n` is negative or larger
-    // than the block, or a chunk is already being received (a message dispatched while the ring is full).
+    // False when the stream is stopped, the link is closed, no block is mapped, there is no ring, `n` is
+    // negative or larger than the block, or a chunk is already being received (a message dispatched
+    // while the ring is full). A receive that waits for room leaves once the link is closed (the job
+    // ended) or the job took nothing for kRipReceiveStallLimit.
     bool ReceiveRipChunk(std::int64_t n);
+    // The job has ended: chunks are refused from now on and a receive waiting for room leaves.
+    void CloseRipLink() { m_bRipLinkClosed = true; }
 
     // Pass snapshots: the pass in buffer m_nSendIndex of the member's width (m_nSendWords words) decoded
     // into a picture in the folder GRF of the program folder. `channels` is the pass's colour channel
@@ -202,6 +236,7 @@ public:
     int StepFeatherIndex() const { return m_nStepFeatherIndex; }
 
     // Members, in the order of the job record. Sizes are 64-bit where a wide pass exceeds 2^31 bytes.
+    // m_pTask is the job's own copy of its task (null without a task).
     TaskRecord* m_pTask = nullptr;
     std::int32_t m_nPasses = 0;
     PackerProvider* m_pTransfers = nullptr; // one packer per colour, made by Print
@@ -261,6 +296,7 @@ public:
     std::vector<std::uint8_t> m_pRipChunk;
     std::int32_t m_nRipChunkSize = 0;
     bool m_bRipReceiving = false;
+    std::atomic<bool> m_bRipLinkClosed{false};
     FeatherSetting m_feather;
     FeatherMaskSet m_featherMasks;
     std::int32_t m_nFeatherlessLines = 0;
@@ -274,6 +310,16 @@ public:
     std::int32_t m_nPlannedPasses = 0;
     // Set by a planning that refused the job (it said why); Print then starts nothing.
     std::uint8_t m_bPlanRefused = 0;
+    // The task view's record of the task, as the name of the task in calls to the view; never read.
+    const TaskRecord* m_pListTask = nullptr;
+    // How long the job waits for the boards to answer, report a motion or take a pass's data; tests of
+    // silent boards shorten it.
+    std::chrono::milliseconds m_boardReplyLimit = kBoardReplyLimit;
+
+protected:
+    // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the
+    // boards confirmed. Test prints write none.
+    virtual void RecordJobEnd(std::int32_t /*confirmedPasses*/) {}
 
 private:
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
@@ -289,15 +335,28 @@ private:
     bool AllocateOutputBuffers();
     void EmptyDebugFolder();
     bool EndJob(bool loopResult);
-    // Waits for `event` in slices; after each timed-out slice asks WaitForPrintResume until it first
-    // answers false (an abort reason then sets the abort flag). `stopOnRefusal` ends the wait there.
-    void WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal);
+    // Waits for `event` in slices, at most `limit` (an operator's pause not counted); after each timed-out
+    // slice asks WaitForPrintResume until it first answers false (an abort reason then sets the abort
+    // flag). `stopOnRefusal` ends the wait there; a lost machine ends it too.
+    machine::WaitEnd WaitWatchingResume(platform::AutoResetEvent& event, int sliceMs, bool stopOnRefusal,
+                                        std::chrono::milliseconds limit);
+    // The pass sender's end, at most `limit`; past it the job is given up and the sender told so.
+    void WaitForSender(std::chrono::milliseconds limit);
     void SendJobEnd();
     void BuildPassMasks(int bitsPerDot);
+
+    // False, after saying why, when the job asks for more output cards than the device has bound.
+    bool CheckOutputCards();
 
     EngineParts m_parts;
     int m_nStepFeatherIndex = kDefaultStepFeatherIndex;
     bool m_bMaskPlanesMissing = false;
+    TaskRecord m_jobTask;
+    mutable std::mutex m_stopMutex;
+    std::string m_strStopReason; // under m_stopMutex
+    std::atomic<std::int32_t> m_nHandledPasses{0};
+    std::atomic<std::int32_t> m_nConfirmedPasses{0};
+    std::atomic<bool> m_bAwaitingData{false};
 };
 
 } // namespace engine

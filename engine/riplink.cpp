@@ -2,8 +2,10 @@
 #include "engine/ripstream.h"
 #include "headdata/loaddata.h"
 #include "machine/services.h"
+#include "params/logwriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -56,8 +58,9 @@ void CPrint::OpenRipSharedMemory(const char* blockName) {
 }
 
 bool CPrint::ReceiveRipChunk(std::int64_t n) {
-    if (RipStreamStopped() || !m_pRipView || !m_pRipStream || !m_pRipStream->m_pStart || m_bRipReceiving ||
-        n < 0 || m_nRipChunkSize <= 0 || m_pRipChunk.size() < static_cast<std::size_t>(m_nRipChunkSize))
+    if (RipStreamStopped() || m_bRipLinkClosed || !m_pRipView || !m_pRipStream || !m_pRipStream->m_pStart ||
+        m_bRipReceiving || n < 0 || m_nRipChunkSize <= 0 ||
+        m_pRipChunk.size() < static_cast<std::size_t>(m_nRipChunkSize))
         return false;
     // The block may have been shrunk by its owner since it was mapped: bytes past its end are not there.
     struct stat block {};
@@ -75,15 +78,30 @@ bool CPrint::ReceiveRipChunk(std::int64_t n) {
     const auto* view = static_cast<const std::uint8_t*>(m_pRipView);
     std::int64_t offset = 0;
     bool stopped = false;
+    // The ring has room again once the job reads; a job that ended (a lost machine ends it too) or a
+    // job that takes nothing for long ends the wait.
+    auto lastRoom = std::chrono::steady_clock::now();
+    std::int32_t lastFill = m_pRipStream->Fill();
+    const auto stop = [&] {
+        const std::int32_t fill = m_pRipStream->Fill();
+        if (fill != lastFill) {
+            lastFill = fill;
+            lastRoom = std::chrono::steady_clock::now();
+        }
+        stopped = m_bRipLinkClosed || std::chrono::steady_clock::now() - lastRoom > kRipReceiveStallLimit;
+        return stopped;
+    };
     do {
         const auto piece = static_cast<std::int32_t>(std::min<std::int64_t>(m_nRipChunkSize, n - offset));
         std::memcpy(m_pRipChunk.data(), view + offset, static_cast<std::size_t>(piece));
         if (!m_pRipStream->IsEmpty())
             pump();
-        m_pRipStream->Write(m_pRipChunk.data(), piece, pump);
+        m_pRipStream->Write(m_pRipChunk.data(), piece, pump, stop);
         offset += piece;
-        stopped = RipStreamStopped();
+        stopped = stopped || RipStreamStopped() || m_bRipLinkClosed;
     } while (offset < n && !stopped);
+    if (stopped && !RipStreamStopped())
+        params::WriteLog(params::kCommandLog, "Stream link: a chunk was refused, the job no longer takes it");
     m_bRipReceiving = false;
     return !stopped;
 }

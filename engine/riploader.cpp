@@ -2,6 +2,7 @@
 
 #include "headdata/maskrandom.h"
 #include "params/headlayout.h"
+#include "params/logwriter.h"
 #include "params/printparam.h"
 
 #include <algorithm>
@@ -99,13 +100,22 @@ RipFileHeader CRipLoadFromDefault::ReadHeader(const std::string& /*name*/, int32
     std::array<std::uint8_t, kRipHeaderBytes> bytes{};
     std::int32_t got = 0;
     // The header comes as one write, but a piece of it is kept until the rest arrives.
+    auto lastCame = std::chrono::steady_clock::now();
     while (got < kRipHeaderBytes) {
         if (Stopped()) {
             SetFault(LoadFault::OpenFailed);
             return {};
         }
+        if (std::chrono::steady_clock::now() - lastCame > kStallLimit) {
+            params::WriteLog(params::kCommandLog, "Stream loader: no header came, the stream is given up");
+            SetFault(LoadFault::OpenFailed);
+            return {};
+        }
         Sleep(kPollMs);
-        got += source_->Read(bytes.data() + got, kRipHeaderBytes - got);
+        const std::int32_t came = source_->Read(bytes.data() + got, kRipHeaderBytes - got);
+        if (came > 0)
+            lastCame = std::chrono::steady_clock::now();
+        got += came;
     }
     const RipFileHeader header = RipFileHeader::Parse(bytes);
     if (CheckRipStreamHeader(header, linesPerPass, MaxBufferBytes) != RipHeaderFault::None) {
@@ -131,14 +141,24 @@ int32_t CRipLoadFromDefault::ReadStreamLines(int32_t n) {
     const std::int64_t c = std::int64_t{n} * lineSize;
     std::uint8_t* buffer = Buffer(0);
     std::int64_t got = 0;
+    auto lastCame = std::chrono::steady_clock::now();
     while (bytesLeft_ > 0 && got < c && !Stopped()) {
         // Bytes past the job's end stay in the ring: they are not this job's.
         const auto want = static_cast<std::int32_t>(std::min<std::int64_t>({c - got, bytesLeft_, INT32_MAX}));
         const std::int32_t came = source_->Read(buffer + got, want);
         got += came;
         bytesLeft_ -= came;
-        if (got < c && bytesLeft_ > 0 && came == 0)
+        if (came > 0) {
+            lastCame = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastCame > kStallLimit) {
+            params::WriteLog(params::kCommandLog,
+                             "Stream loader: the stream stopped coming, the job is given up");
+            SetFault(LoadFault::ReadFailed);
+            bytesLeft_ = 0;
+            break;
+        } else if (got < c && bytesLeft_ > 0) {
             Sleep(kPollMs);
+        }
     }
     std::memset(buffer + got, 0, static_cast<std::size_t>(c - got));
     SwitchBuffer();

@@ -11,6 +11,7 @@
 #include "engine/ripstream.h"
 #include "headdata/loaddata.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,16 +42,19 @@ class CRipLoadFromDefault : public CLoadData {
 public:
     static constexpr std::uint32_t kRingSize = 0x200000;
     static constexpr int kPollMs = 10;
+    // How long the stream may bring nothing before the loader gives it up as stopped (ReadFailed).
+    static constexpr std::chrono::milliseconds kStallLimit{60000};
 
     explicit CRipLoadFromDefault(const PrintParam& settings);
     ~CRipLoadFromDefault() override;
 
-    // Waits for the stream's header, polling the ring every 10 ms, until 48 bytes have come or the stream
-    // is stopped; validates it and sizes the line buffers. A refused or missing header leaves the loader
-    // without buffers and returns an empty header (see LastFault).
+    // Waits for the stream's header, polling the ring every 10 ms, until 48 bytes have come, the stream
+    // is stopped or nothing came for kStallLimit; validates it and sizes the line buffers. A refused or
+    // missing header leaves the loader without buffers and returns an empty header (see LastFault).
     RipFileHeader ReadHeader(const std::string& name, int32_t linesPerPass, int32_t ignoreBlank) override;
     // Reads the next `n` lines of the stream into the current buffer, waiting for the ring as needed;
-    // lines that did not come (stream stopped or ended early) are zero. Lines delivered.
+    // lines that did not come (stream stopped or ended early) are zero. A stream that brings nothing for
+    // kStallLimit is given up (ReadFailed). Lines delivered.
     int32_t ReadStreamLines(int32_t n) override;
 
     int32_t FillPassRows(PassRows rows, int32_t firstRow, int32_t lineCount, int64_t byteColumn,

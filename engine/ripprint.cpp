@@ -101,7 +101,6 @@ struct CRipPrint::LoopState {
     std::int32_t lastLines = 0;
     std::int32_t blankFeed = 0;
     bool held = false;
-    double area = 0;
     passloop::Stops stops;
 };
 
@@ -145,11 +144,8 @@ bool CRipPrint::StopRequested() const {
 }
 
 bool CRipPrint::Refuse(const char* why, int messageId) {
-    params::WriteLog(params::kCommandLog, std::string("Stream job refused: ") + why);
-    if (messageId != 0)
-        platform::ShowMessageBox("", res::LoadString(messageId));
-    m_bPlanRefused = 1;
-    return false;
+    return RefuseJob(std::string("stream: ") + why,
+                     messageId != 0 ? res::LoadString(messageId) : std::string());
 }
 
 CDataTransfer* CRipPrint::Transfer(int colour) const {
@@ -287,8 +283,17 @@ void CRipPrint::SetTaskState(int id) {
     passloop::SetTaskState(*this, id);
 }
 
-void CRipPrint::RecordStartTime() {
+void CRipPrint::RecordStartTime(double area, std::int32_t totalPasses) {
     m_startTime = passloop::LocalStartTime();
+    m_jobRecord = {true, area, totalPasses};
+}
+
+void CRipPrint::RecordJobEnd(std::int32_t confirmedPasses) {
+    if (!m_jobRecord.due)
+        return;
+    m_jobRecord.due = false;
+    const std::int32_t total = m_jobRecord.totalPasses;
+    WriteHistory(m_jobRecord.area, std::clamp(confirmedPasses, 0, std::max(total, 0)), total);
 }
 
 double CRipPrint::JobArea() const {
@@ -426,7 +431,6 @@ void CRipPrint::FillRecord(LoopState& loop, int i) {
 bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
     const auto& m = m_pParam->MachineSettings;
     const auto& h = m.HeadArrangement;
-    RecordStartTime();
     if (m_nPassCount <= 0)
         return passloop::EndLoop(*this, kLoopSliceMs);
     if (!m_pFrame || !m_pFrame->Device() || !Transfer(0) || m_pSteps.empty())
@@ -435,7 +439,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
     loop.lastLines = m_pSteps.front();
     loop.S = m_nOutputBytes < passloop::kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
     const int colours = Colours();
-    loop.area = JobArea();
+    RecordStartTime(JobArea(), m_nPassCount);
     if (m_nOfflineDebugMode == 0 && !WaitForEarlierJob())
         return false;
     const std::int32_t stepModulo = static_cast<std::int32_t>(m_pSteps.size());
@@ -446,6 +450,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             Transfer(c)->SetBlankChannel(0);
         const std::int32_t lines =
             m_loader->ReadStreamLines(m_pSteps[static_cast<std::size_t>(m_nStepIndex)]);
+        passloop::CheckLoaderRead(*this);
         if (lines != 0)
             loop.lastLines = lines;
         const double t1 = NowMs();
@@ -459,11 +464,9 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
         m_nLastReadLines = lines;
         const std::int32_t u = Transfer(0)->GetPassWidth();
 
-        if (!loop.held && !WaitForFreeBuffer(loop)) {
-            const auto history = [&] { WriteHistory(loop.area, i + 1, m_nPassCount); };
-            return loop.stops.stopB ? passloop::StopPathB(*this, loop.stops, resultA, history)
-                                    : passloop::StopPathA(*this, history);
-        }
+        if (!loop.held && !WaitForFreeBuffer(loop))
+            return loop.stops.stopB ? passloop::StopPathB(*this, loop.stops, resultA)
+                                    : passloop::StopPathA(*this);
 
         m_nFedLines = Clamp32(std::int64_t{m_nFedLines} + m_nCurStep);
         m_nSendIndex = m_nFillIndex;
@@ -479,8 +482,6 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
                 p->Forward = p->Forward ? 0 : 1;
         }
         const bool lastPass = i + 1 == m_nPassCount;
-        if (lastPass)
-            WriteHistory(loop.area, i + 1, m_nPassCount);
 
         std::int64_t words =
             std::int64_t{u} * (std::int64_t{h.HeadHoleNo} + h.PreBlankHoleNo + h.PostBlankHoleNo);

@@ -8,6 +8,7 @@
 // damaged, and a print mode with cover passes (each pass printed more than once), which this engine has
 // no loop for.
 
+#include "engine/passloop.h"
 #include "engine/print.h"
 #include "engine/riploader.h"
 
@@ -72,7 +73,9 @@ public:
     // (1 unless the machine went away or a purge failed) when it stops.
     bool CheckPassStop(std::int32_t& resumeLines, std::uint8_t& quiet);
     void WriteHistory(double area, int printedPasses, int totalPasses);
-    void RecordStartTime();
+    // The loop has started: the history line is due at the job's end, for `totalPasses`.
+    void RecordStartTime(double area, std::int32_t totalPasses);
+    void RecordJobEnd(std::int32_t confirmedPasses) override;
     CRipLoadFromDefault& Loader() { return *m_loader; }
     const RipFileHeader& StreamHeader() const { return m_header; }
     // The job's area in square metres for the history line.
@@ -84,6 +87,7 @@ public:
     std::int32_t m_nPassCount = 0;
     std::int32_t m_nFedLines = 0;
     std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
+    passloop::JobRecord m_jobRecord;
     // Off, the fixed sleep after each pass is left out (tests of the data path).
     bool m_bPacingSleeps = true;
 

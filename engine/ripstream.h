@@ -6,14 +6,15 @@
 // fill count is shared and changed atomically after the bytes are copied, so that a reader never sees a
 // byte before it has been written.
 //
-// Every wait here ends when RipStopFlag is 1. The class is complete in this header so that the stream
-// loader can use it without linking the engine.
+// Every wait here ends when RipStopFlag is 1; the writer's wait also when its caller stops it. The class is
+// complete in this header so that the stream loader can use it without linking the engine.
 
 #include "machine/flags.h"
 #include "platform/events.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,9 @@ inline constexpr const char* kRipSharedMemoryName = "/mySharedMemory";
 // Dispatches one pending window message of the calling thread (the user-interface thread's waits keep
 // the window alive with it); empty on threads without windows.
 using MessagePump = std::function<void()>;
+
+// How long a chunk waits for room in a ring that the job does not read before it is refused.
+inline constexpr std::chrono::milliseconds kRipReceiveStallLimit{60000};
 
 // A shared block is mapped only when it is a plain block of `user` that nobody else may write.
 bool IsRipBlockTrusted(const struct stat& block, uid_t user);
@@ -140,9 +144,10 @@ public:
     std::int32_t Fill() const { return m_nFill.load(); }
 
     // Stores `n` bytes, waiting for room as needed and dispatching messages through `pump` while it
-    // waits. When the stream is stopped during such a wait the bytes not yet stored are dropped.
-    // Returns 1.
-    int Write(const std::uint8_t* source, std::int32_t n, const MessagePump& pump = {}) {
+    // waits. When the stream is stopped, or `stop` answers true, during such a wait the bytes not yet
+    // stored are dropped. Returns 1.
+    int Write(const std::uint8_t* source, std::int32_t n, const MessagePump& pump = {},
+              const std::function<bool()>& stop = {}) {
         if (!m_pStart)
             return 1;
         while (n > 0) {
@@ -161,7 +166,7 @@ public:
             m_pDataEvent->Set();
             if (m_nFill.load(std::memory_order_acquire) < m_nCapacity)
                 continue;
-            if (!m_pSpaceEvent->Wait(-1, pump))
+            if (!WaitForRoom(pump, stop))
                 break;
         }
         m_pDataEvent->Set();
@@ -208,6 +213,16 @@ public:
     std::int32_t m_nCapacity = 0;
 
 private:
+    // The writer's wait for the reader: false when the stream was stopped or `stop` answered true.
+    bool WaitForRoom(const MessagePump& pump, const std::function<bool()>& stop) {
+        while (!m_pSpaceEvent->WaitOnce(CDotnet_ManualResetEvent::kDefaultSliceMs)) {
+            if (RipStreamStopped() || (stop && stop()))
+                return false;
+            if (pump)
+                pump();
+        }
+        return true;
+    }
     // Copies `m` bytes (at most the capacity) to `at`, wrapping at the end; returns the next position.
     std::uint8_t* CopyIn(std::uint8_t* at, const std::uint8_t* source, std::int32_t m) {
         const std::int32_t first = std::min<std::int32_t>(m, static_cast<std::int32_t>(m_pEnd - at));

@@ -1,10 +1,14 @@
 // The end of a print job with settings and a reported X travel of any value: carriage positions, feeds,
-// flash values and bar choices as the settings files and the boards give them. The engine is not made,
-// so every job ends through the end-of-job sequence; the boards answer every wait at once.
+// flash values and bar choices as the settings files and the boards give them. The engine prints nothing
+// and ends at once, so every job ends through the end-of-job sequence; the boards answer every wait at
+// once.
 
 #include "control/printthreads.h"
+#include "engine/pipeline.h"
+#include "engine/print.h"
 #include "fuzz/fuzzinput.h"
 #include "fuzz/fuzzsupport.h"
+#include "machine/events.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "params/printparam.h"
@@ -23,6 +27,14 @@ public:
     explicit TaskView(TaskRecord* task) : task_(task) {}
     TaskRecord* PrintingTask() override { return task_; }
     TaskRecord* GroupSubTask(int) override { return nullptr; }
+    bool CopyTask(const TaskRecord* task, TaskRecord& copy) override {
+        if (task != task_)
+            return false;
+        copy = *task_;
+        return true;
+    }
+    void CountPrintedCopies(const TaskRecord*) override {}
+    void EndResumeRequest(const TaskRecord*, std::optional<std::int32_t>) override {}
     void SetTaskStateText(const std::string&) override {}
     void SetRemainingTimeText(const std::string&) override {}
     void SetTaskCopiesText(const TaskRecord*, const std::string&) override {}
@@ -33,6 +45,24 @@ public:
 
 private:
     TaskRecord* task_;
+};
+
+// A job of no passes: its pass loop returns at once and nothing waits for the boards.
+class EmptyEngine : public engine::CPrint {
+public:
+    using CPrint::CPrint;
+    bool RunPasses(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
+    bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
+    int GetPassCount() override { return 0; }
+};
+
+class NoPackers : public engine::PackerProvider {
+public:
+    bool CreatePackers(engine::CPrint&, engine::PackerKind, int, double) override { return true; }
+    std::int64_t GetRowWidthBits() override { return 8; }
+    void ReleasePackers() override {}
 };
 
 } // namespace
@@ -95,6 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.sleep = [](int) {};
     hooks.wait = [](platform::AutoResetEvent&, int) { return true; };
     hooks.replies = [&reply] { return reply; };
+    NoPackers packers;
+    hooks.createEngine = [&packers](const control::PrintEngineRequest& request, const PrintParam& p) {
+        engine::EngineParts parts;
+        parts.packers = &packers;
+        parts.passSender = [](engine::CPrint&) {
+            machine::DataReceivedEvent.Set(); // the boards took every pass: there is none
+            engine::PassSenderDoneEvent.Set();
+            return 0;
+        };
+        return std::make_unique<EmptyEngine>(request.frame, request.taskView, request.task, 0, request.xStart,
+                                             0, p, parts);
+    };
     control::PrintThreads threads(hooks);
     auto record = std::make_unique<control::PrintStartRecord>();
     record->XStartPosition = in.Int();

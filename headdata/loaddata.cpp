@@ -40,6 +40,9 @@ int64_t TrailingZeroBytes(const uint8_t* bytes, int64_t size, int64_t cap) {
 
 } // namespace
 
+// "文件长度错误": the system's message for a file whose length does not match its header.
+constexpr int kFileLengthError = 20;
+
 int LoadFaultTextId(LoadFault fault) {
     switch (fault) {
     case LoadFault::OpenFailed:
@@ -47,6 +50,10 @@ int LoadFaultTextId(LoadFault fault) {
     case LoadFault::BadHeader:
     case LoadFault::BadLayout:
         return res::kRipHeaderError;
+    case LoadFault::ReadFailed:
+        return res::kRipOpenError;
+    case LoadFault::ShortRead:
+        return kFileLengthError;
     default:
         return 0;
     }

@@ -45,10 +45,11 @@ enum class LoadFault {
     BadLayout,  // the task's cut, layers or line count do not fit the file
     NoMemory,   // the line buffers cannot be had
     ReadFailed, // the device failed during a read of the job
+    ShortRead,  // the file came shorter than it was when the job opened it (cut while printing)
 };
 
-// The system's message shown when a job's file is refused ("打开Rip文件错误" or "Rip文件头错误"); 0 when
-// the fault is not shown to the operator.
+// The system's message shown when a job's file is refused ("打开Rip文件错误" or "Rip文件头错误") or fails
+// while the job prints ("打开Rip文件错误" or "文件长度错误"); 0 when the fault is not shown to the operator.
 int LoadFaultTextId(LoadFault fault);
 
 // The rows of one colour that placement writes into: the packer's row set, one byte row per nozzle
@@ -254,7 +255,10 @@ private:
     // Reads `count` lines from line `first` of source `source` into `out`; bytes read, -1 on a fault
     // (which closes the job). Lines past the image are not read.
     int64_t ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out);
-    void FailRead();
+    void FailRead(LoadFault fault = LoadFault::ReadFailed);
+    // True (the job closed, the fault logged) when a read of `count` bytes at `offset` of `file` failed
+    // or brought less than the file held when it was opened.
+    bool ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count, int64_t got);
     int32_t Finish(int64_t countedBytes, int32_t n, bool rounded);
 
     int32_t ReadForward(int32_t n, bool withCut, bool measureWindow);

@@ -18,10 +18,21 @@ int32_t RoundedLines(int64_t bytes, int64_t lineBytes) {
 
 } // namespace
 
-void CLoadFromDefault::FailRead() {
-    SetFault(LoadFault::ReadFailed);
-    params::WriteLog(params::kCommandLog, "Row loader: read error, job stopped");
+void CLoadFromDefault::FailRead(LoadFault fault) {
+    SetFault(fault);
+    params::WriteLog(params::kCommandLog,
+                     fault == LoadFault::ShortRead
+                         ? "Row loader: the file is shorter than when it was opened, job stopped"
+                         : "Row loader: read error, job stopped");
     fileOpen_ = setOpen_ = layeredOpen_ = false;
+}
+
+bool CLoadFromDefault::ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count,
+                                 int64_t got) {
+    if (got >= 0 && !file.Shrank(offset, count, got))
+        return false;
+    FailRead(got < 0 ? LoadFault::ReadFailed : LoadFault::ShortRead);
+    return true;
 }
 
 int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out) {
@@ -34,10 +45,10 @@ int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t coun
     count = std::min<int64_t>(count, int64_t{Lines} - first);
     if (count <= 0)
         return 0;
-    int64_t got = SourceFile(source).ReadAt(kRipHeaderBytes + first * lb, out, count * lb);
-    if (got < 0)
-        FailRead();
-    return got;
+    headdata::RasterFile& file = SourceFile(source);
+    const int64_t offset = kRipHeaderBytes + first * lb;
+    const int64_t got = file.ReadAt(offset, out, count * lb);
+    return ReadFault(file, offset, count * lb, got) ? -1 : got;
 }
 
 int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded) {
@@ -170,11 +181,11 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
             const int64_t lowest = int64_t{top} - LinePosition - k + 1;
             for (int s = 0; s < SourceCount(); ++s) {
                 uint8_t* out = Buffer(s) + int64_t{i} * lb;
-                int64_t got = SourceFile(s).ReadLinesReversed(kRipHeaderBytes + lowest * lb, lb, k, out);
-                if (got < 0) {
-                    FailRead();
+                headdata::RasterFile& file = SourceFile(s);
+                const int64_t offset = kRipHeaderBytes + lowest * lb;
+                int64_t got = file.ReadLinesReversed(offset, lb, k, out);
+                if (ReadFault(file, offset, k * lb, got))
                     return 0;
-                }
                 // Lines past the end of a short file are blank; they are the first ones taken.
                 const int64_t whole = got / lb;
                 if (whole < k) {
@@ -295,12 +306,11 @@ int32_t CLoadFromDefault::ReadLayered(int32_t n) {
         }
         int64_t got = 0;
         if (entry->Lines > 0) {
-            got = layerFiles_[static_cast<size_t>(entry->FileIndex)].ReadAt(
-                kRipHeaderBytes + int64_t{LinePosition} * size, scratch_.data(), size);
-            if (got < 0) {
-                FailRead();
+            headdata::RasterFile& file = layerFiles_[static_cast<size_t>(entry->FileIndex)];
+            const int64_t offset = kRipHeaderBytes + int64_t{LinePosition} * size;
+            got = file.ReadAt(offset, scratch_.data(), size);
+            if (ReadFault(file, offset, size, got))
                 return 0;
-            }
         }
         if (got == size) {
             const int64_t copy = std::min<int64_t>(entry->BytesPerLine, LineBytes);

@@ -1,5 +1,6 @@
 #include "headdata/rasterfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@ RasterFile& RasterFile::operator=(RasterFile&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        openLength_ = other.openLength_;
         other.fd_ = -1;
     }
     return *this;
@@ -33,6 +35,7 @@ bool RasterFile::Open(const std::filesystem::path& path, Sharing sharing) {
         return false;
     }
     fd_ = fd;
+    openLength_ = std::max<int64_t>(Length(), 0);
     return true;
 }
 
@@ -47,6 +50,11 @@ int64_t RasterFile::Length() const {
     if (fd_ < 0 || ::fstat(fd_, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+bool RasterFile::Shrank(int64_t offset, int64_t count, int64_t got) const {
+    const int64_t held = std::clamp<int64_t>(openLength_ - offset, 0, std::max<int64_t>(count, 0));
+    return got < held;
 }
 
 int64_t RasterFile::ReadAt(int64_t offset, uint8_t* out, int64_t count) {

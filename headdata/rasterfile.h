@@ -16,7 +16,9 @@ public:
     ~RasterFile();
     RasterFile(const RasterFile&) = delete;
     RasterFile& operator=(const RasterFile&) = delete;
-    RasterFile(RasterFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    RasterFile(RasterFile&& other) noexcept : fd_(other.fd_), openLength_(other.openLength_) {
+        other.fd_ = -1;
+    }
     RasterFile& operator=(RasterFile&& other) noexcept;
 
     // False when the file cannot be opened or another reader holds it against the sharing asked for.
@@ -25,6 +27,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Length in bytes; -1 when it cannot be read.
     int64_t Length() const;
+    // True when a read of `count` bytes at `offset` that brought `got` brought less than the file held
+    // there when it was opened: the file was cut (or a read failed) under the reader.
+    bool Shrank(int64_t offset, int64_t count, int64_t got) const;
     // Reads up to `count` bytes at `offset` into `out`: the bytes that came (fewer at the end of the file),
     // or -1 on a device error.
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
@@ -34,6 +39,7 @@ public:
 
 private:
     int fd_ = -1;
+    int64_t openLength_ = 0;
 };
 
 } // namespace headdata

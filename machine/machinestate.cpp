@@ -12,7 +12,9 @@ namespace {
 using Ops = std::vector<OperationType>;
 
 // The allowed operations of states 0-32 in the order they are filled; state 11's list gets 9 in front
-// in offline debug mode 1.
+// in offline debug mode 1. A print is cancelled in every state it passes through on its own (pausing,
+// continuing, cleaning and purging inside the print, the blank skip), not only while it prints or is
+// paused by the boards; scraping (19) is also the ready machine's and keeps its list.
 const std::array<Ops, 33> kAllowed = {
     Ops{11, 16},                                                    // 0
     Ops{11, 16},                                                    // 1
@@ -25,14 +27,14 @@ const std::array<Ops, 33> kAllowed = {
     Ops{11},
     Ops{11},                                   // 7-9
     Ops{8, 10, 11, 2, 17, 18, 19, 20, 22, 23}, // 10
-    Ops{11},                                   // 11
+    Ops{11, 10},                               // 11
+    Ops{11, 10},
     Ops{11},
     Ops{11},
     Ops{11},
+    Ops{11, 10},
     Ops{11},
-    Ops{11},
-    Ops{11},
-    Ops{11},
+    Ops{11, 10},
     Ops{11},
     Ops{11},              // 12-20
     Ops{6, 11, 0, 16, 7}, // 21
@@ -42,11 +44,11 @@ const std::array<Ops, 33> kAllowed = {
     Ops{11},     // 23-25
     Ops{11, 21}, // 26
     Ops{11},
-    Ops{11},
+    Ops{11, 10},
     Ops{11},         // 27-29
     Ops{24, 11, 16}, // 30
     Ops{11},
-    Ops{11}, // 31-32
+    Ops{11, 10}, // 31-32
 };
 
 struct Target {
@@ -123,7 +125,7 @@ void MachineGate::FillAllowedOperations(int intercommunication, int offlineDebug
     for (std::size_t s = 0; s < kAllowed.size(); ++s)
         allowed_[s] = kAllowed[s];
     if (offlineDebugMode == 1)
-        allowed_[state::kPauseRequested] = {op::kContinue, op::kReset};
+        allowed_[state::kPauseRequested] = {op::kContinue, op::kReset, op::kCancel};
 }
 
 void MachineGate::ClearAllowedOperations() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,18 @@ class TaskViewServices {
 public:
     virtual ~TaskViewServices() = default;
 
-    // The task being printed, or null; the current group's sub-task `index`, or null.
+    // The task being printed, or null; the current group's sub-task `index`, or null. A job takes these
+    // as the records' identity only and prints a copy (CopyTask); it never reads or writes them itself.
     virtual TaskRecord* PrintingTask() = 0;
     virtual TaskRecord* GroupSubTask(int index) = 0;
+    // Copies `task` (a record of the list or of the current group) under the records' lock; false when
+    // the view no longer holds it.
+    virtual bool CopyTask(const TaskRecord* task, TaskRecord& copy) = 0;
+    // A job has printed enough of `task` to count its copies as printed.
+    virtual void CountPrintedCopies(const TaskRecord* task) = 0;
+    // The job of `task` has ended: its resume request is over; with `resumeStart`, that is where a later
+    // job starts.
+    virtual void EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) = 0;
 
     virtual void SetTaskStateText(const std::string& text) = 0;
     virtual void SetRemainingTimeText(const std::string& text) = 0;

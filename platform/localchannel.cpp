@@ -61,6 +61,18 @@ bool PeerIsSameUser(int fd) {
     return user && IsSameUserPeer(*user, geteuid());
 }
 
+// True when a server accepts connections at `address`: a socket file nobody listens on any more (its
+// program ended without removing it) refuses them.
+bool SomeoneListens(const sockaddr_un& address) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell: leave the path alone
+    const bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                           (errno != ECONNREFUSED && errno != ENOENT);
+    close(fd);
+    return listening;
+}
+
 } // namespace
 
 std::filesystem::path UserChannelFolder() {
@@ -92,20 +104,24 @@ bool LocalMessageServer::Listen(const std::filesystem::path& socketPath, Handler
         return false;
     struct stat s {};
     if (lstat(socketPath.c_str(), &s) == 0) {
-        if (!S_ISSOCK(s.st_mode) || s.st_uid != geteuid())
+        // another program's channel, or one a running program of ours still serves, is not ours to take
+        if (!S_ISSOCK(s.st_mode) || s.st_uid != geteuid() || SomeoneListens(address))
             return false;
         unlink(socketPath.c_str());
     }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
+    struct stat bound {};
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(socketPath.c_str(), 0600) != 0 || listen(fd, kMaxPeers) != 0) {
+        chmod(socketPath.c_str(), 0600) != 0 || listen(fd, kMaxPeers) != 0 ||
+        lstat(socketPath.c_str(), &bound) != 0) {
         close(fd);
         return false;
     }
     listenFd_ = fd;
     path_ = socketPath;
+    boundFile_ = {bound.st_dev, bound.st_ino};
     handler_ = std::move(handler);
     return true;
 }
@@ -117,7 +133,10 @@ void LocalMessageServer::Close() {
     peers_.clear();
     if (listenFd_ >= 0) {
         close(listenFd_);
-        unlink(path_.c_str());
+        // only the socket this server made: the path may belong to another program by now
+        struct stat s {};
+        if (lstat(path_.c_str(), &s) == 0 && s.st_dev == boundFile_.first && s.st_ino == boundFile_.second)
+            unlink(path_.c_str());
     }
     listenFd_ = -1;
 }

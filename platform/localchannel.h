@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -46,9 +47,11 @@ public:
     LocalMessageServer(const LocalMessageServer&) = delete;
     LocalMessageServer& operator=(const LocalMessageServer&) = delete;
 
-    // Listens on `socketPath` (its folder must exist and be closed to others). A socket left there by an
-    // earlier run of the same user is replaced; anything else at the path is left alone and refused.
+    // Listens on `socketPath` (its folder must exist and be closed to others). A socket that an earlier
+    // run of the same user left behind (nobody listens on it) is replaced; a socket that a running
+    // program serves, and anything else at the path, is left alone and refused.
     bool Listen(const std::filesystem::path& socketPath, Handler handler);
+    // Stops listening and removes the socket, unless another program has put its own at the path since.
     void Close();
     // The listening socket, for callers that watch it for readiness; -1 when not listening.
     int Fd() const { return listenFd_; }
@@ -71,6 +74,7 @@ private:
 
     int listenFd_ = -1;
     std::filesystem::path path_;
+    std::pair<dev_t, ino_t> boundFile_{}; // the socket file this server made
     Handler handler_;
     std::vector<Peer> peers_;
     std::atomic<int> refused_ = 0;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The slow checks, run by hand before a change is handed in (not part of CI):
-#   1. everything built with AddressSanitizer and UndefinedBehaviorSanitizer, every test run;
-#   2. the Qt-free libraries built with ThreadSanitizer, their tests run;
+#   1. everything built with AddressSanitizer and UndefinedBehaviorSanitizer, every test run (but the
+#      operator's road on the real program under X, whose timing bounds are set for a plain build);
+#   2. the Qt-free libraries built with ThreadSanitizer, their tests run (the engine's and the control
+#      library's among them), and the application's tests, whose print jobs run the engine's threads
+#      under the main window;
 #   3. the libFuzzer programs of fuzz/ built and each run for QUILLON_FUZZ_SECONDS (default 60).
 # Exits non-zero on any finding. Builds go to build-sanitize/{asan,tsan,fuzz} (QUILLON_SANITIZE_DIR);
 # QUILLON_JOBS sets the parallel jobs (default 3); QUILLON_SANITIZE_STEPS picks steps ("asan tsan fuzz").
@@ -38,19 +41,22 @@ asan() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j "$jobs") || failed+=(asan)
+    ctest --output-on-failure -j "$jobs" -LE acceptance) || failed+=(asan)
 }
 
 tsan() {
   local dir=$out/tsan
-  echo "== ThreadSanitizer: the Qt-free libraries' tests"
+  echo "== ThreadSanitizer: the Qt-free libraries' tests and the application's"
   configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
   mapfile -t tests < <(grep -v '^$' "$dir/qt_free_tests.txt")
+  tests+=(app_tests)
   cmake --build "$dir" -j "$jobs" --target "${tests[@]}"
   for t in "${tests[@]}"; do
     echo "-- $t"
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$dir/bin/$t" --gtest_brief=1 ||
-      failed+=("tsan:$t")
+    # Qt's own libraries are not instrumented: what happens inside them is left out (scripts/tsan.supp)
+    (cd "$dir/bin" && QT_QPA_PLATFORM=offscreen \
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
+      "./$t" --gtest_brief=1) || failed+=("tsan:$t")
   done
 }
 

@@ -105,6 +105,10 @@ std::vector<HeadPassData> SimBoards::HeadPasses() const {
     return core_->HeadPasses();
 }
 
+std::vector<HeadPassData> SimBoards::TakeHeadPasses() {
+    return core_->TakeHeadPasses();
+}
+
 void SimBoards::ClearTrace() {
     core_->ClearTrace();
 }

@@ -41,11 +41,18 @@ struct BoardTraceEntry {
 
 class BoardsCore;
 
-// The print data one pass took from one card, as the heads received it.
+// The print data one pass took from one card, as the heads received it, and where the pass printed.
 struct HeadPassData {
     int deviceNumber = 0;
     std::uint32_t columns = 0; // the pass width the firing board was told
     std::vector<std::uint8_t> bytes;
+    std::uint32_t startColumn = 0; // the first column the firing board was told
+    // The carriage ran towards its origin, the printing stroke whose columns arrive first column first
+    // (the image's first column lies at the far end of the carriage's travel).
+    bool forward = true;
+    std::int32_t feedPosition = 0; // the feed axis (1) where the pass printed, in pulses
+    std::uint32_t dotBits = 1;     // bits a dot: two-bit passes carry two bit columns a dot column
+    bool complete = false;         // all its data is here: the pass took it, or stopped or gave up waiting
 };
 
 // Keys of the machine's panel as the motion board reports them (message 0x106).
@@ -102,6 +109,9 @@ public:
     std::vector<BoardTraceEntry> Trace() const;
     // Every pass's data in the order the passes started, when the configuration keeps them.
     std::vector<HeadPassData> HeadPasses() const;
+    // Takes the kept passes that are complete, oldest first, out of the boards: a test that checks the
+    // dots of a long job pass by pass holds no more than a few passes at a time.
+    std::vector<HeadPassData> TakeHeadPasses();
     void ClearTrace();
     // True when no command, message or motion is pending within `timeoutMs`.
     bool WaitIdle(int timeoutMs);

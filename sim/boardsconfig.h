@@ -62,8 +62,9 @@ struct SimBoardsConfig {
     // Real seconds per simulated second of motion: 1 real time, 0 every move ends at once.
     double motionTimeScale = 1.0;
     std::map<std::uint8_t, AxisConfig> axes = DefaultAxes();
-    // Print-data bytes per dot column of a pass; a pass takes columns x this from every card with a
-    // head board. 0: the passes take nothing (the card's drain rate stands for the heads).
+    // Print-data bytes per dot column of a pass of one-bit dots; a pass takes columns x this from every
+    // card with a head board, twice that after the head boards were set to two-bit dots. 0: the passes
+    // take nothing (the card's drain rate stands for the heads).
     std::uint32_t bytesPerColumn = 0;
     // Keep the print data every pass takes (SimBoards::HeadPasses), for tests that look at the dots.
     bool keepHeadData = false;

@@ -5,6 +5,7 @@
 #include "sim/simdriver.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sim {
 
@@ -126,6 +127,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x104, kMotion, &BoardsCore::OnSystemAlarm, 0x105},
         {0x107, kRouter | kMotion, &BoardsCore::OnOption, 0x108},
         {0x10B, kRouter, &BoardsCore::OnEcho, 0x10C},
+        {0x10A, kHead, &BoardsCore::OnHeadDataWidth, 0},
         {0x10D, kAnyBoard, &BoardsCore::OnSwitchQuery, 0x10E},
         {0x110, kHead, &BoardsCore::OnWaveData, 0},
         {0x160, kAnyBoard, &BoardsCore::OnRegister, 0x160},
@@ -148,6 +150,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x313, kMotion, &BoardsCore::OnMoveBy, 0x315},
         {0x314, kMotion, &BoardsCore::OnMoveTo, 0x315},
         {0x320, kKeyboard, &BoardsCore::OnTensionWrite, 0x160},
+        {0x340, kFire, &BoardsCore::OnPassStartColumn, 0},
         {0x341, kFire, &BoardsCore::OnPassColumns, 0},
         {0x345, kFire, &BoardsCore::OnEncoder, 0x346},
         {0x390, kFire | kMotion, &BoardsCore::OnPrintStart, 0},
@@ -309,18 +312,41 @@ std::vector<HeadPassData> BoardsCore::HeadPasses() const {
     return headPasses_;
 }
 
+std::vector<HeadPassData> BoardsCore::TakeHeadPasses() {
+    std::lock_guard lock(traceMutex_);
+    const auto end = std::find_if(headPasses_.begin(), headPasses_.end(),
+                                  [](const HeadPassData& p) { return !p.complete; });
+    std::vector<HeadPassData> taken(std::make_move_iterator(headPasses_.begin()), std::make_move_iterator(end));
+    headPasses_.erase(headPasses_.begin(), end);
+    headPassesTaken_ += taken.size();
+    return taken;
+}
+
 void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(traceMutex_);
-    auto [entry, added] = pass.headEntry.try_emplace(card, headPasses_.size());
-    if (added)
-        headPasses_.push_back({card, pass.move.passColumns, {}});
-    auto& kept = headPasses_[entry->second].bytes;
+    auto [entry, added] = pass.headEntry.try_emplace(card, headPassesTaken_ + headPasses_.size());
+    if (added) {
+        const bool forward = pass.target <= pass.from;
+        headPasses_.push_back({card, pass.move.passColumns, {}, pass.move.passStartColumn, forward,
+                               AxisOf(kFeedAxis).position, pass.move.dotBits});
+    }
+    if (entry->second < headPassesTaken_)
+        return; // taken out already: a pass that went on after its heads had given up waiting
+    auto& kept = headPasses_[entry->second - headPassesTaken_].bytes;
     kept.insert(kept.end(), bytes.begin(), bytes.end());
+}
+
+void BoardsCore::EndHeadData(const RunningMove& pass) {
+    std::lock_guard lock(traceMutex_);
+    for (const auto& [card, entry] : pass.headEntry)
+        if (entry >= headPassesTaken_ && entry - headPassesTaken_ < headPasses_.size())
+            headPasses_[entry - headPassesTaken_].complete = true;
 }
 
 void BoardsCore::ClearTrace() {
     std::lock_guard lock(traceMutex_);
     trace_.clear();
+    headPassesTaken_ += headPasses_.size();
     headPasses_.clear();
 }
 

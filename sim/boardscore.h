@@ -82,6 +82,8 @@ struct Move {
     bool relative = false;
     std::uint64_t passBytes = 0; // per card with head boards
     std::uint32_t passColumns = 0;
+    std::uint32_t passStartColumn = 0;
+    std::uint32_t dotBits = 1;
 };
 
 struct RunningMove {
@@ -90,14 +92,22 @@ struct RunningMove {
     std::int32_t from = 0;
     std::int32_t target = 0;
     Clock::duration duration{};
-    bool moving = false; // a pass stands until its data is in
+    bool moving = false;
     Clock::time_point start{};
+    // A pass: the share of its travel done, which the heads' data holds back when it runs short; the
+    // last look at it; when the heads stop waiting for data that does not come; the data all taken.
+    double progress = 0;
+    Clock::time_point lastLook{};
     Clock::time_point dataDeadline{};
+    bool dataReported = false;
     std::map<int, std::uint64_t> taken;
-    std::map<int, std::size_t> headEntry; // the card's entry in the kept head data
+    std::map<int, std::size_t> headEntry; // the card's entry in the kept head data, counted from the first
     Scheduler::TaskId task = 0;
     std::uint64_t serial = 0; // tells a finished move's task from a later move's
 };
+
+// The axis that feeds the media (or moves the gantry) between passes.
+inline constexpr std::uint8_t kFeedAxis = 1;
 
 // The motion board's queue of moves and the print flow around it.
 struct MotionState {
@@ -110,6 +120,8 @@ struct MotionState {
     bool pauseReported = true;
     bool passReports = false;
     std::optional<std::uint32_t> passColumns; // announced to the firing board for the next pass
+    std::uint32_t passStartColumn = 0;
+    std::uint32_t dotBits = 1; // the head data width the head boards were set to: a dot of 1 or 2 bits
 };
 
 struct LampState {
@@ -141,6 +153,7 @@ public:
     void ClearFaults();
     std::vector<BoardTraceEntry> Trace() const;
     std::vector<HeadPassData> HeadPasses() const;
+    std::vector<HeadPassData> TakeHeadPasses();
     void ClearTrace();
     bool WaitIdle(int timeoutMs) { return scheduler_.WaitIdle(std::chrono::milliseconds(timeoutMs)); }
     void Stop();
@@ -167,6 +180,8 @@ private:
     std::optional<BoardFault> TakeFault(Board& board);
     void Record(BoardTraceEntry entry) const;
     void KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes);
+    // The pass's kept data is whole: the heads have taken all of it, or stopped waiting, or stopped.
+    void EndHeadData(const RunningMove& pass);
 
     // Any board (boards.cpp).
     void OnVersion(Board&, const packet::Packet&, std::uint16_t);
@@ -192,6 +207,7 @@ private:
     void OnMoveBy(Board&, const packet::Packet&, std::uint16_t);
     void OnMoveTo(Board&, const packet::Packet&, std::uint16_t);
     void OnPassColumns(Board&, const packet::Packet&, std::uint16_t);
+    void OnPassStartColumn(Board&, const packet::Packet&, std::uint16_t);
     void OnEncoder(Board&, const packet::Packet&, std::uint16_t);
     void OnPrintStart(Board&, const packet::Packet&, std::uint16_t);
     void OnPrintStop(Board&, const packet::Packet&, std::uint16_t);
@@ -204,8 +220,10 @@ private:
     void StartNext();
     void Begin(const Move& move);
     void SetOff();
-    void FeedPass();
-    bool TakePassData(RunningMove& pass);
+    void FirePass();
+    // Takes up to `share` of the pass's data from every card with head boards; true once all of it is in.
+    bool TakePassData(RunningMove& pass, double share);
+    double PassDataShare(const RunningMove& pass) const;
     void Finish();
     void StopAxis(std::uint8_t axis);
     void AbortMotion();
@@ -235,6 +253,7 @@ private:
     void OnWaveHeader(Board&, const packet::Packet&, std::uint16_t);
     void OnWaveData(Board&, const packet::Packet&, std::uint16_t);
     void OnWaveQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnHeadDataWidth(Board&, const packet::Packet&, std::uint16_t);
     void RestartHeadBoard(Board& board);
 
     SimPcieDriver& cards_;
@@ -250,6 +269,7 @@ private:
     mutable std::mutex traceMutex_;
     mutable std::deque<BoardTraceEntry> trace_;
     std::vector<HeadPassData> headPasses_; // guarded by traceMutex_
+    std::size_t headPassesTaken_ = 0;      // entries taken out or cleared before headPasses_[0]
     bool stopped_ = false;
     Scheduler scheduler_; // last: its thread may run tasks as soon as it exists
 };

@@ -113,4 +113,9 @@ void BoardsCore::OnWaveQuery(Board& board, const Packet& p, std::uint16_t reply)
              static_cast<std::uint16_t>(k));
 }
 
+// Two-bit head data doubles the words of every dot column (1 one bit, 2 two bits a dot).
+void BoardsCore::OnHeadDataWidth(Board&, const Packet& p, std::uint16_t) {
+    motion_.dotBits = p.data[0] >= 2 ? 2 : 1;
+}
+
 } // namespace sim

@@ -1,5 +1,6 @@
 // The motion board: one queue of moves, taken in order, each ending after its distance at its speed;
-// and the print flow around it (passes that take their data from the card, pause, continue, end).
+// and the print flow around it (passes whose heads take their data from the card as they fire it,
+// pause, continue, end).
 
 #include "sim/boardscore.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 constexpr std::uint8_t kStopDirection = 0x80;
 constexpr std::uint8_t kCarriage = 0;
-constexpr milliseconds kDataPoll{1};
+// How often a printing pass looks at its data: the heads fire from the card's buffer in these steps.
+constexpr milliseconds kFiringStep{2};
 
 std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -27,6 +29,8 @@ std::int32_t ClampToInt32(std::int64_t v) {
 }
 
 std::int32_t Interpolate(const RunningMove& r, Clock::time_point now) {
+    if (r.move.kind == MoveKind::Pass)
+        return ClampToInt32(r.from + std::llround(static_cast<double>(r.target - r.from) * r.progress));
     if (!r.moving || r.duration.count() <= 0 || now >= r.start + r.duration)
         return r.moving ? r.target : r.from;
     double done = std::chrono::duration<double>(now - r.start) / std::chrono::duration<double>(r.duration);
@@ -116,8 +120,10 @@ void BoardsCore::OnMoveBy(Board&, const Packet& p, std::uint16_t) {
     Move move{MoveKind::Plain, p.data[0], Signed(p.data[1], platform::GetLe32(p.data, 2)), true};
     if (move.axis == kCarriage && motion_.printMode && motion_.passColumns) {
         move.kind = MoveKind::Pass;
-        move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn;
+        move.passBytes = std::uint64_t{*motion_.passColumns} * config_.bytesPerColumn * motion_.dotBits;
         move.passColumns = *motion_.passColumns;
+        move.passStartColumn = motion_.passStartColumn;
+        move.dotBits = motion_.dotBits;
         motion_.passColumns.reset();
     }
     Enqueue(move);
@@ -160,11 +166,14 @@ void BoardsCore::Begin(const Move& move) {
     double seconds = std::abs(static_cast<double>(r.target) - r.from) / std::max(speed, 1.0);
     r.duration = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(seconds * config_.motionTimeScale));
-    r.dataDeadline = Clock::now() + milliseconds(config_.passDataWaitMs);
     r.serial = ++motion_.serial;
     motion_.running = r;
     if (move.kind == MoveKind::Pass) {
-        FeedPass();
+        auto& pass = *motion_.running;
+        pass.moving = true;
+        pass.start = pass.lastLook = Clock::now();
+        pass.dataDeadline = pass.start + milliseconds(config_.passDataWaitMs);
+        FirePass();
         return;
     }
     SetOff();
@@ -182,39 +191,74 @@ void BoardsCore::SetOff() {
         });
 }
 
-// A pass prints once the data of its width is in from every card with head boards (or its wait is
-// over): the boards report the data received, and the carriage sets off.
-void BoardsCore::FeedPass() {
+// A pass sets off at once and its heads fire the pass's data from the card's buffer as the carriage
+// crosses the columns, so the buffer drains while it prints. When the data runs short the carriage
+// waits for it (a pass never prints more than it was given) until the heads give up waiting; once the
+// pass's data is all in, the boards report it received.
+void BoardsCore::FirePass() {
     auto& r = *motion_.running;
-    if (!TakePassData(r) && Clock::now() < r.dataDeadline) {
-        r.task = scheduler_.After(kDataPoll, [this, serial = r.serial] {
-            std::lock_guard lock(mutex_);
-            if (motion_.running && motion_.running->serial == serial)
-                FeedPass();
-        });
+    const auto now = Clock::now();
+    const double total = std::chrono::duration<double>(r.duration).count();
+    const double elapsed = std::chrono::duration<double>(now - r.lastLook).count();
+    r.lastLook = now;
+    const double due = total > 0 ? std::min(1.0, r.progress + elapsed / total) : 1.0;
+    const double before = PassDataShare(r);
+    const bool complete = TakePassData(r, due);
+    const double share = PassDataShare(r);
+    if (share > before)
+        r.dataDeadline = now + milliseconds(config_.passDataWaitMs);
+    const bool givenUp = !complete && now >= r.dataDeadline;
+    r.progress = givenUp ? due : std::min(due, share);
+    if ((complete || givenUp) && !r.dataReported) {
+        r.dataReported = true;
+        for (const auto& [card, taken] : r.taken)
+            if (taken > 0)
+                Record({card, BoardTraceKind::DataTaken, MCB, 0, {}, {}, static_cast<std::uint32_t>(taken)});
+        EndHeadData(r);
+        Send(*mcb_, 0x395, {});
+    }
+    if (r.progress >= 1.0 && (complete || givenUp)) {
+        Finish();
         return;
     }
-    Send(*mcb_, 0x395, {});
-    SetOff();
+    r.task = scheduler_.After(kFiringStep, [this, serial = r.serial] {
+        std::lock_guard lock(mutex_);
+        if (motion_.running && motion_.running->serial == serial)
+            FirePass();
+    });
 }
 
-bool BoardsCore::TakePassData(RunningMove& pass) {
+double BoardsCore::PassDataShare(const RunningMove& pass) const {
+    if (pass.move.passBytes == 0)
+        return 1.0;
+    double share = 1.0;
+    for (int card : headCards_) {
+        auto it = pass.taken.find(card);
+        const std::uint64_t taken = it == pass.taken.end() ? 0 : it->second;
+        share = std::min(share, static_cast<double>(taken) / static_cast<double>(pass.move.passBytes));
+    }
+    return share;
+}
+
+bool BoardsCore::TakePassData(RunningMove& pass, double share) {
     bool complete = true;
+    const auto wanted =
+        static_cast<std::uint64_t>(std::ceil(share * static_cast<double>(pass.move.passBytes)));
+    const std::uint64_t limit = std::min(wanted, pass.move.passBytes);
     for (int card : headCards_) {
         auto& taken = pass.taken[card];
-        if (taken < pass.move.passBytes) {
-            auto bytes = cards_.TakeData(card, static_cast<std::size_t>(pass.move.passBytes - taken));
-            taken += bytes.size();
-            if (config_.keepHeadData && !bytes.empty())
-                KeepHeadData(pass, card, bytes);
-            if (!bytes.empty())
-                Record({card,
-                        BoardTraceKind::DataTaken,
-                        MCB,
-                        0,
-                        {},
-                        {},
-                        static_cast<std::uint32_t>(bytes.size())});
+        if (taken < limit) {
+            const auto want = static_cast<std::size_t>(limit - taken);
+            std::size_t got = 0;
+            if (config_.keepHeadData) {
+                auto bytes = cards_.TakeData(card, want);
+                got = bytes.size();
+                if (got > 0)
+                    KeepHeadData(pass, card, bytes);
+            } else {
+                got = cards_.DropData(card, want);
+            }
+            taken += got;
         }
         complete = complete && taken >= pass.move.passBytes;
     }
@@ -256,6 +300,7 @@ void BoardsCore::StopAxis(std::uint8_t axis) {
 // Everything stops where it is, without reports: a print stop or a restart.
 void BoardsCore::AbortMotion() {
     if (motion_.running) {
+        EndHeadData(*motion_.running);
         scheduler_.Cancel(motion_.running->task);
         AxisOf(motion_.running->move.axis).position = Interpolate(*motion_.running, Clock::now());
         motion_.running.reset();
@@ -271,6 +316,10 @@ void BoardsCore::AbortMotion() {
 
 void BoardsCore::OnPassColumns(Board&, const Packet& p, std::uint16_t) {
     motion_.passColumns = platform::GetLe32(p.data, 0);
+}
+
+void BoardsCore::OnPassStartColumn(Board&, const Packet& p, std::uint16_t) {
+    motion_.passStartColumn = platform::GetLe32(p.data, 0);
 }
 
 void BoardsCore::OnEncoder(Board& board, const Packet&, std::uint16_t reply) {

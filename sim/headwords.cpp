@@ -39,15 +39,8 @@ UnpackedPass UnpackHeadWords(const HeadWordFormat& format, std::span<const std::
     if (columns * format.slotsPerColumn * format.bitWidth > kMaxDots)
         return {};
     UnpackedPass pass(format.bitWidth, format.slotsPerColumn, columns);
-    for (std::int64_t out = 0; out < columns; ++out) {
-        const std::int64_t column = format.forward ? out : columns - 1 - out;
-        for (std::int64_t slot = 0; slot < format.slotsPerColumn; ++slot) {
-            const std::uint8_t* word = bytes.data() + out * columnBytes + slot * wordBytes;
-            for (int channel = 0; channel < format.bitWidth; ++channel)
-                if (word[channel / 8] & (1u << (channel % 8)))
-                    pass.Set(slot, channel, column);
-        }
-    }
+    ForEachHeadDot(format, bytes,
+                   [&pass](std::int64_t slot, int channel, std::int64_t column) { pass.Set(slot, channel, column); });
     return pass;
 }
 

@@ -40,6 +40,11 @@ private:
 // no slots gives an empty pass.
 UnpackedPass UnpackHeadWords(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
 
+// The same without holding the pass: `dot(slot, channel, column)` for every dot that fires, column by
+// column in the order they arrive. The number of whole columns; 0 for an unknown width or no slots.
+template <typename Dot>
+std::int64_t ForEachHeadDot(const HeadWordFormat& format, std::span<const std::uint8_t> bytes, Dot dot);
+
 // Where a head takes its nozzles from.
 struct HeadWiring {
     int channel = 0;
@@ -50,5 +55,24 @@ struct HeadWiring {
 // The dots of every nozzle of a head, one row (a byte per column) per nozzle; nozzles outside the pass's
 // slots or channels stay empty.
 std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const UnpackedPass& pass, const HeadWiring& head);
+
+template <typename Dot>
+std::int64_t ForEachHeadDot(const HeadWordFormat& format, std::span<const std::uint8_t> bytes, Dot dot) {
+    const int width = format.bitWidth;
+    if ((width != 16 && width != 24 && width != 32 && width != 48 && width != 64) || format.slotsPerColumn <= 0)
+        return 0;
+    const std::int64_t wordBytes = width / 8;
+    const std::int64_t columnBytes = format.slotsPerColumn * wordBytes;
+    const std::int64_t columns = static_cast<std::int64_t>(bytes.size()) / columnBytes;
+    for (std::int64_t out = 0; out < columns; ++out) {
+        const std::int64_t column = format.forward ? out : columns - 1 - out;
+        const std::uint8_t* word = bytes.data() + out * columnBytes;
+        for (std::int64_t slot = 0; slot < format.slotsPerColumn; ++slot, word += wordBytes)
+            for (std::int64_t b = 0; b < wordBytes; ++b)
+                for (unsigned bits = word[b]; bits != 0; bits &= bits - 1)
+                    dot(slot, static_cast<int>(8 * b + __builtin_ctz(bits)), column);
+    }
+    return columns;
+}
 
 } // namespace sim

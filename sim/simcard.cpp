@@ -240,6 +240,11 @@ std::vector<std::uint8_t> SimCard::TakeData(std::size_t maxBytes) {
     return PopData(maxBytes);
 }
 
+std::size_t SimCard::DropData(std::size_t maxBytes) {
+    DrainByHeads();
+    return Discard(maxBytes);
+}
+
 void SimCard::SetDrainRate(std::uint64_t bytesPerSecond) {
     DrainByHeads();
     drainRate_ = bytesPerSecond;
@@ -315,18 +320,24 @@ void SimCard::DrainByHeads() {
         return;
     drainCredit_ += elapsed.count() * static_cast<double>(drainRate_);
     auto n = std::min<std::uint64_t>(data_.size(), static_cast<std::uint64_t>(drainCredit_));
-    PopData(n);
+    Discard(static_cast<std::size_t>(n));
     drainCredit_ = data_.empty() ? 0 : drainCredit_ - static_cast<double>(n);
 }
 
 std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
     n = std::min(n, data_.size());
     std::vector<std::uint8_t> out(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+    Discard(n);
+    return out;
+}
+
+std::size_t SimCard::Discard(std::size_t n) {
+    n = std::min(n, data_.size());
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
     totalRead_ += n;
     if (n > 0)
         NoteWaterLevel();
-    return out;
+    return n;
 }
 
 void SimCard::PushData(std::span<const std::uint8_t> bytes) {

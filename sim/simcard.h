@@ -59,6 +59,7 @@ public:
     void PushMessageWords(std::span<const std::uint32_t> words);
     // What the heads take from the data buffer, oldest bytes first.
     std::vector<std::uint8_t> TakeData(std::size_t maxBytes);
+    std::size_t DropData(std::size_t maxBytes);
     void SetDrainRate(std::uint64_t bytesPerSecond);
     void SetCardIndex(std::uint32_t value) { cardIndex_ = value; }
     bool InLoopBack() const;
@@ -83,6 +84,7 @@ private:
     void ResetDataPath();
     void DrainByHeads();
     std::vector<std::uint8_t> PopData(std::size_t n);
+    std::size_t Discard(std::size_t n);
     void PushData(std::span<const std::uint8_t> bytes);
     // Raises a notification when the water-mark bits of INT_STATUS changed since the last look.
     void NoteWaterLevel();

@@ -19,10 +19,11 @@ struct SimCardConfig {
     std::uint16_t maxWriteTlpSize = 256;
     std::uint16_t readTlpSize = 128;
     std::uint16_t maxReadTlpSize = 256;
-    // The data buffer, in bytes: the size its pointers wrap at and the water levels it starts with.
-    std::uint32_t bufferSize = 64u << 20;
-    std::uint32_t highWaterMark = 48u << 20;
-    std::uint32_t lowWaterMark = 16u << 20;
+    // The data buffer, in bytes: the size its pointers wrap at and the water levels it starts with. A
+    // card's memory holds several passes of a full-width job, as the program's part limit expects.
+    std::uint32_t bufferSize = 512u << 20;
+    std::uint32_t highWaterMark = 384u << 20;
+    std::uint32_t lowWaterMark = 128u << 20;
     platform::BarRecord bars{{0xF7C00000, 0xF7800000, 0}, {0x1000, 0x400000, 0}};
     // The FPGA image load: after DBG_CTL is written 10 it reads busy (2) this many times, then the clear
     // result (4 cleared; above 200 a failed clear, after which the card takes no image); once image words

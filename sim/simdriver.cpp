@@ -346,6 +346,12 @@ std::vector<std::uint8_t> SimPcieDriver::TakeData(int deviceNumber, std::size_t 
     return card ? card->TakeData(maxBytes) : std::vector<std::uint8_t>{};
 }
 
+std::size_t SimPcieDriver::DropData(int deviceNumber, std::size_t maxBytes) {
+    std::lock_guard lock(mutex_);
+    auto card = FindCard(deviceNumber);
+    return card ? card->DropData(maxBytes) : 0;
+}
+
 bool SimPcieDriver::PushReply(int deviceNumber, const Frame& reply) {
     std::array<std::uint32_t, 4> words{};
     for (std::size_t k = 0; k < 4; ++k)

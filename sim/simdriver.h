@@ -86,6 +86,8 @@ public:
     void SetDrainRate(std::uint64_t bytesPerSecond);
     // The heads' side of the data buffer: takes up to `maxBytes`, oldest first.
     std::vector<std::uint8_t> TakeData(int deviceNumber, std::size_t maxBytes);
+    // The same without keeping the bytes; returns how many were taken.
+    std::size_t DropData(int deviceNumber, std::size_t maxBytes);
 
     // Board side: a reply goes into the message FIFO as four words at once; single words let a test
     // leave half a message.

@@ -194,6 +194,11 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         return machine;
     auto numbers = ReadCardNumbers(ini);
     machine.cards = CardsOf(numbers);
+    for (auto& card : machine.cards.cards) {
+        ReadInt(ini, kMainSection, "BufferBytes", 1 << 20, 4000000000L, card.bufferSize);
+        ReadInt(ini, kMainSection, "HighWaterMark", 0, 4000000000L, card.highWaterMark);
+        ReadInt(ini, kMainSection, "LowWaterMark", 0, 4000000000L, card.lowWaterMark);
+    }
     ReadInt(ini, kMainSection, "DrainBytesPerSecond", 0, 4000000000L, machine.cards.drainBytesPerSecond);
     auto& boards = machine.boards;
     int latencyMs = 0;
@@ -202,6 +207,11 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         boards.motionTimeScale = ParseReal(*text, 0, 100).value_or(boards.motionTimeScale);
     ReadInt(ini, kMainSection, "BytesPerColumn", 0, 1 << 20, boards.bytesPerColumn);
     ReadInt(ini, kMainSection, "DataPacketIntervalMs", 0, 1000, boards.dataPacketIntervalMs);
+    for (auto& [axis, settings] : boards.axes) {
+        const std::string section = "Axis" + std::to_string(axis);
+        ReadInt(ini, section, "Travel", 0, 2000000000L, settings.travel);
+        ReadInt(ini, section, "PulsesPerSecondPerLevel", 1, 100000000L, settings.pulsesPerSecondPerLevel);
+    }
     boards.boards = DefaultBoards(machine.cards, latencyMs);
     machine.defaultBoards = false;
     for (const auto& section : ini.Sections())

@@ -59,6 +59,13 @@ std::filesystem::path SimulatorIniPath();
 //                               boards (0: passes take none).
 //     DataPacketIntervalMs=1    spacing of the data packets of a waveform read-back, 0-1000 ms.
 //     DrainBytesPerSecond=0     bytes a second the heads drain from each card's data buffer.
+//     BufferBytes=536870912     each card's data buffer, 1 MiB to 4000000000 bytes.
+//     HighWaterMark=402653184   the fill above which the program waits before it sends more.
+//     LowWaterMark=134217728    the fill below which the card reports it runs low.
+//   [Axis<n>]                   motion axis n (0 carriage, 1 feed, 2 beam, 3 carriage lift, 4 fifth axis):
+//     Travel=100000             its travel in pulses, 0-2000000000.
+//     PulsesPerSecondPerLevel=5000  its speed for each unit of the speed level the program sets,
+//                               1-100000000: a pass takes its travel at the job's speed level.
 //   [<board>] or [<board>@2]    one board: its name (MB_ROUTER, MB_FIRE, MB_ROUTER2, MCB, EPC, CB, CB_2,
 //                               CB2_1, CB2_2, ISB, KB) or address ("0x2A"); "@2" puts it behind the
 //                               second card (where MB_ROUTER2, CB2_1 and CB2_2 sit anyway).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -274,6 +275,35 @@ bool CRipRead::ReadRowGroups(uint8_t* buffer, int64_t firstLine, int64_t lineCou
     return true;
 }
 
+namespace {
+
+std::string HeaderFaultDetail(const RipFileHeader& h, RipHeaderFault fault) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The file's header: %s (X %d dpi, Y %d dpi, %d colour planes, %d bytes a line, %d lines, "
+                  "%d pixels wide, %d bits a pixel).",
+                  RipHeaderFaultText(fault), h.XResolution, h.YResolution, h.Colours, h.BytesPerLine, h.Lines,
+                  h.Width, NormaliseBitsPerPixel(h.BitsPerPixel));
+    return text;
+}
+
+// A preview of no lines or no columns: the file has none, or the settings let the preview read none.
+std::string PreviewSizeDetail(int32_t width, int32_t lines, int32_t lineLimit) {
+    char text[256];
+    if (lineLimit < 1 && lines > 0)
+        std::snprintf(text, sizeof text,
+                      "The file has %d lines, but MaxScanLines of the printer settings is %d: set it to the "
+                      "largest line count a preview may read (at least 1).",
+                      lines, lineLimit);
+    else
+        std::snprintf(text, sizeof text,
+                      "The preview of %d pixels by %d lines (MaxScanLines %d) holds no pixel.", width, lines,
+                      lineLimit);
+    return text;
+}
+
+} // namespace
+
 int CRipRead::MakePreviews(const std::string& previewName, OpenedFileInfo& info, int32_t zoom,
                            int32_t lineLimit) {
     if (rowsPerBand_ % workerCount_ != 0)
@@ -282,8 +312,12 @@ int CRipRead::MakePreviews(const std::string& previewName, OpenedFileInfo& info,
         return kPreviewsOpenFailed;
     // Every field that sizes, indexes or divides is checked; a line may be as long as the data the
     // length window allows.
-    if (CheckRipHeader(header_, fileLength_ - kRipHeaderBytes + (1 << 20)) != RipHeaderFault::None)
+    faultDetail_.clear();
+    if (const RipHeaderFault fault = CheckRipHeader(header_, fileLength_ - kRipHeaderBytes + (1 << 20));
+        fault != RipHeaderFault::None) {
+        faultDetail_ = HeaderFaultDetail(header_, fault);
         return kPreviewsBadHeader;
+    }
     zoom_ = zoom != 0;
     lineLimit_ = zoom_ ? std::max(lineLimit, kZoomLineLimit) : lineLimit;
     if (!RipLengthWithinWindow(header_, fileLength_))
@@ -304,8 +338,10 @@ int CRipRead::MakePreviews(const std::string& previewName, OpenedFileInfo& info,
     ChooseSampling(double(fileLength_) * std::min(1.0, double(lineLimit_) / lines_), xResolution_);
     previewWidth_ = width_ / columnStep_;
     previewLines_ = linesUsed_ / lineStep_;
-    if (previewWidth_ < 1 || previewLines_ < 1)
+    if (previewWidth_ < 1 || previewLines_ < 1) {
+        faultDetail_ = PreviewSizeDetail(width_, lines_, lineLimit_);
         return kPreviewsBadHeader;
+    }
     if (!imaging::Image::SizeAllowed(previewWidth_, previewLines_))
         return kPreviewsOpenFailed;
 

@@ -113,6 +113,8 @@ public:
 
     bool ReadHeader(const std::string& fileName);
     int MakePreviews(const std::string& previewName, OpenedFileInfo& info, int32_t zoom, int32_t lineLimit);
+    // What made MakePreviews refuse the header: the fault and the values, for the operator.
+    const std::string& FaultDetail() const { return faultDetail_; }
     void SetWaitWindow(PreviewWaitWindow* window) { waitWindow_ = window; }
 
     int32_t PreviewWidth() const { return previewWidth_; }
@@ -162,4 +164,5 @@ private:
     PreviewInkSettings settings_;
     bool whiteLayer_ = false;
     bool readFailed_ = false;
+    std::string faultDetail_;
 };

@@ -152,7 +152,8 @@ bool ReadTaskRecord(ArchiveReader& a, TaskRecord& t) {
     int64_t size = 0;
     a.GetInt64(size);
     t.FileStatus.Size = static_cast<uint64_t>(size);
-    return !a.Failed();
+    // The pass count sizes the job's mask planes: a count no print mode has is a damaged block.
+    return !a.Failed() && t.PassCount >= 0 && t.PassCount <= kMaxPassCount;
 }
 
 std::string WriteTaskFile(const std::vector<const TaskRecord*>& tasks) {

@@ -68,7 +68,8 @@ private:
 
 // The task's block. Fields that the block does not hold are left out.
 void WriteTaskRecord(ArchiveWriter& archive, const TaskRecord& task);
-// Fills the fields the block holds; the others keep their values. False on a short block.
+// Fills the fields the block holds; the others keep their values. False on a short block and on a pass
+// count outside 0..kMaxPassCount.
 bool ReadTaskRecord(ArchiveReader& archive, TaskRecord& task);
 
 // A count and the tasks' blocks.

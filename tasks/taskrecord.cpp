@@ -1,5 +1,9 @@
 #include "tasks/taskrecord.h"
 
+#include "platform/programfolder.h"
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -9,15 +13,26 @@ std::string PreviewSibling(const std::string& previewPath, const std::string& su
     return previewPath.substr(0, previewPath.size() - 4) + suffix;
 }
 
+bool IsOwnPreviewPath(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    if (path.empty())
+        return false;
+    const fs::path file = path.lexically_normal();
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::error_code ec;
+    return extension == ".jpg" &&
+           file.parent_path() == (platform::ProgramFolder() / "Works").lexically_normal() &&
+           fs::is_regular_file(fs::symlink_status(file, ec));
+}
+
 void TaskRecord::DeletePreviews() const {
     std::error_code ec;
-    if (!PreviewPath.empty())
-        std::filesystem::remove(PreviewPath, ec);
-    for (const char* suffix : {"_White.jpg", "_Original.jpg"}) {
-        auto sibling = PreviewSibling(PreviewPath, suffix);
-        if (!sibling.empty())
-            std::filesystem::remove(sibling, ec);
-    }
+    for (const std::string& path : {PreviewPath, PreviewSibling(PreviewPath, "_White.jpg"),
+                                    PreviewSibling(PreviewPath, "_Original.jpg")})
+        if (IsOwnPreviewPath(path))
+            std::filesystem::remove(path, ec);
 }
 
 TaskRecord CopyTaskRecord(const TaskRecord& source) {

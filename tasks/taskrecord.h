@@ -4,6 +4,7 @@
 // its progress and its resume point. Texts are held in UTF-8.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // The raster file's status as the file-status query reports it. Times are seconds since 1970-01-01 UTC.
@@ -15,6 +16,10 @@ struct FileStatusRecord {
     uint8_t Attribute = 0;
     std::string FullName;
 };
+
+// The most passes a print mode has; a task that names more is damaged (a column-interleaved job prints
+// twice as many).
+inline constexpr int32_t kMaxPassCount = 64;
 
 // State text of a task that is ready to print.
 inline constexpr int32_t kTaskReadyTextId = 187;
@@ -75,7 +80,8 @@ struct TaskRecord {
     uint8_t ColorOffsetFlag = 0;
 
     // Deletes the preview files: PreviewPath and, when it is longer than four characters, the white and
-    // original pictures beside it. Missing files are ignored.
+    // original pictures beside it. Missing files are ignored, and so is every path that is not one of the
+    // program's own previews (IsOwnPreviewPath): the paths come from files.
     void DeletePreviews() const;
 };
 
@@ -87,6 +93,10 @@ FileStatusRecord ReadFileStatus(const std::string& path);
 // progress of the original. The copy is not resumed, counts as saved, has printed nothing and belongs to
 // no group file.
 TaskRecord CopyTaskRecord(const TaskRecord& source);
+
+// True for a picture the program may have made as a preview: a ".jpg" file (any case) directly in the
+// folder "Works" of the program folder, the path taken as it reads once normalised (no "..", no link).
+bool IsOwnPreviewPath(const std::filesystem::path& path);
 
 // The preview beside `previewPath` with its last four characters replaced by `suffix` ("_White.jpg",
 // "_Original.jpg"); empty when the path has four characters or fewer.

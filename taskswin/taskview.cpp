@@ -6,7 +6,9 @@
 #include "platform/messagebox.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "tasks/history.h"
 #include "taskswin/multipletaskdlg.h"
+#include "ui/observe.h"
 #include "ui/text.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QThread>
@@ -321,6 +324,14 @@ void CTaskView::AddTaskRow(TaskRecord& task) {
     AppendRow();
     PrintResolutionOf(task.ResolutionIndex, settings_, task.PrintXResolution, task.PrintYResolution);
     FillRow(grid_->rowCount(), task);
+    ObserveRow(grid_->rowCount());
+}
+
+void CTaskView::ObserveRow(int row) const {
+    QStringList cells;
+    for (int c = 0; c < kTaskColumns; ++c)
+        cells << ui::ToQString(CellText(row, c));
+    ui::Observe("task", cells.join('|'));
 }
 
 bool CTaskView::ReadRowIntoTask(int index) {
@@ -366,6 +377,7 @@ void CTaskView::RefreshTaskRow(int index) {
         task.ResolutionIndex = static_cast<int32_t>(resolutions.size()) - 1;
     SetCell(index + 1, 4, SizeText(TotalSizeMm(task, settings_)));
     SetCell(index + 1, 16, std::to_string(task.PrintedCount));
+    ObserveRow(index + 1);
 }
 
 void CTaskView::RefreshAllTasks() {
@@ -485,10 +497,54 @@ void CTaskView::PostToGui(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
+TaskRecord* CTaskView::PrintingTask() {
+    auto lock = list_.LockRecords();
+    return list_.PrintingTask;
+}
+
 TaskRecord* CTaskView::GroupSubTask(int index) {
+    auto lock = list_.LockRecords();
     if (index < 0 || static_cast<std::size_t>(index) >= list_.GroupSubTasks.size())
         return nullptr;
     return list_.GroupSubTasks[index].get();
+}
+
+TaskRecord* CTaskView::HeldRecord(const TaskRecord* task) const {
+    if (!task)
+        return nullptr;
+    for (const auto* records : {&list_.Tasks, &list_.GroupSubTasks})
+        for (const auto& record : *records)
+            if (record.get() == task)
+                return record.get();
+    return nullptr;
+}
+
+bool CTaskView::CopyTask(const TaskRecord* task, TaskRecord& copy) {
+    auto lock = list_.LockRecords();
+    const TaskRecord* held = HeldRecord(task);
+    if (held)
+        copy = *held;
+    return held != nullptr;
+}
+
+void CTaskView::CountPrintedCopies(const TaskRecord* task) {
+    PostToGui([this, task] {
+        {
+            auto lock = list_.LockRecords();
+            if (TaskRecord* held = HeldRecord(task))
+                tasks::CountPrintedCopies(*held);
+        }
+        RefreshAllTasks();
+    });
+}
+
+void CTaskView::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
+    auto lock = list_.LockRecords();
+    if (TaskRecord* held = HeldRecord(task)) {
+        held->ResumeRequested = false;
+        if (resumeStart)
+            held->ResumeStart = *resumeStart;
+    }
 }
 
 int CTaskView::RowOfPrintingOrSelected() const {
@@ -556,6 +612,8 @@ void CTaskView::SetPrintProgress(double fraction, bool skip) {
     if (skip)
         return;
     PostToGui([this, fraction] {
+        if (static_cast<int>(fraction * 100) != static_cast<int>(PrintFraction * 100))
+            ui::Observe("progress", QString::number(static_cast<int>(fraction * 100)));
         PrintFraction = fraction;
         const int row = list_.PrintingTask ? IndexOfTask(list_.PrintingTask) : 0;
         if (row > 0 && grid_->currentRow() == row - 1 && host_.setPrintProgress)
@@ -834,6 +892,21 @@ void CTaskView::DeleteTaskByFile(const std::string& path, bool withFile) {
     }
 }
 
+bool CTaskView::JobRunning() const {
+    if (host_.printJobRunning)
+        return host_.printJobRunning();
+    // Without the frame's word: printing, or paused by the operator or the boards.
+    const int state = host_.machineState ? host_.machineState() : 0;
+    return state == kPrintingState || state == 11 || state == 22;
+}
+
+bool CTaskView::HeldByJob(const TaskRecord* task) const {
+    if (!task || !list_.PrintingTask || !JobRunning())
+        return false;
+    // Deleting a group reloads the group's sub-tasks, which a running group job prints from.
+    return task == list_.PrintingTask || (task->IsGroup && list_.PrintingTask->IsGroup);
+}
+
 bool CTaskView::RefuseWhilePrinting() {
     if (!host_.machineState || host_.machineState() != kPrintingState)
         return false;
@@ -857,9 +930,8 @@ void CTaskView::DeleteRow(int row, bool withFile) {
     TaskRecord* task = TaskAtRow(row);
     if (!task)
         return;
-    // a paused job still prints this task: it stays until the job ends
-    const int state = host_.machineState ? host_.machineState() : 0;
-    if (task == list_.PrintingTask && (state == 11 || state == 22)) {
+    // a running job (printing, paused, cleaning or skipping blanks) still uses it: it stays until the end
+    if (HeldByJob(task)) {
         if (host_.showPromptText)
             host_.showPromptText(res::kPromptNotAllowed);
         return;
@@ -1052,7 +1124,13 @@ void CTaskView::RemoveTask(TaskRecord* task) {
 bool CTaskView::LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing) {
     if (!task)
         return false;
-    const bool printing = host_.machineState && host_.machineState() == kPrintingState;
+    const bool printing = JobRunning();
+    {
+        // A running group job holds the sub-tasks: they are not reloaded under it.
+        auto lock = list_.LockRecords();
+        if (printing && list_.PrintingTask && list_.PrintingTask->IsGroup)
+            return true;
+    }
     std::vector<std::unique_ptr<TaskRecord>> subTasks;
     bool exists = false;
     {

@@ -44,6 +44,9 @@ struct TaskViewHost {
     std::function<void(double fraction)> setPrintProgress;
     std::function<int()> previewLayer;
     std::function<int()> machineState;
+    // True while a print job runs (its engine and its end); unset: while the machine state is printing.
+    // The records the job holds are neither deleted nor reloaded meanwhile.
+    std::function<bool()> printJobRunning;
     std::function<void(int textId)> showPromptText;
     // The main window's print command.
     std::function<void()> print;
@@ -104,8 +107,11 @@ public:
     bool SaveAllTasks();
 
     // Setters of the engine and the print threads (any thread).
-    TaskRecord* PrintingTask() override { return list_.PrintingTask; }
+    TaskRecord* PrintingTask() override;
     TaskRecord* GroupSubTask(int index) override;
+    bool CopyTask(const TaskRecord* task, TaskRecord& copy) override;
+    void CountPrintedCopies(const TaskRecord* task) override;
+    void EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) override;
     void SetTaskStateText(const std::string& text) override;
     void SetRemainingTimeText(const std::string& text) override;
     void SetTaskCopiesText(const TaskRecord* task, const std::string& text) override;
@@ -188,6 +194,8 @@ protected:
 
 private:
     void FillRow(int row, const TaskRecord& task);
+    // The row's cells as the operator reads them, for an outside observer (ui/observe.h).
+    void ObserveRow(int row) const;
     void RunFeature(int command);
     // Runs an operation of the list, which calls the rows back with its records lock held.
     bool ListCall(bool (tasks::TaskList::*operation)());
@@ -203,7 +211,14 @@ private:
     void SelectAfterRemoval(int row, bool loadGroup);
     void DeleteGroupFile(TaskRecord& task);
     void DeleteRow(int row, bool withFile);
+    // A print job runs: its records stay as they are.
+    bool JobRunning() const;
+    // A running job uses `task`: the printing task, or a group while a group job prints.
+    bool HeldByJob(const TaskRecord* task) const;
     bool RefuseWhilePrinting();
+    // The record `task` names among the tasks and the current group's sub-tasks, or null; under the
+    // records' lock.
+    TaskRecord* HeldRecord(const TaskRecord* task) const;
     void PostToGui(std::function<void()> work);
     void GroupPreviewProc(TaskRecord group, std::vector<TaskRecord> members);
     bool OptionIndex(int column, const std::string& text, int& index) const;

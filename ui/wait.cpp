@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kSliceMs = 10;
 
-template <typename Wait> bool Pump(int timeoutMs, Wait waitSlice) {
+template <typename Wait>
+bool Pump(int timeoutMs, Wait waitSlice,
+          QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -21,8 +23,18 @@ template <typename Wait> bool Pump(int timeoutMs, Wait waitSlice) {
             return true;
         if (left <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(flags);
     }
+}
+
+template <typename Done> auto ConditionSlice(const Done& done) {
+    return [&done](int slice) {
+        if (done())
+            return true;
+        platform::ManualResetEvent never;
+        never.Wait(slice);
+        return done();
+    };
 }
 
 } // namespace
@@ -36,13 +48,11 @@ bool WaitPumping(platform::ManualResetEvent& event, int timeoutMs) {
 }
 
 bool WaitPumpingUntil(const std::function<bool()>& done, int timeoutMs) {
-    return Pump(timeoutMs, [&](int slice) {
-        if (done())
-            return true;
-        platform::ManualResetEvent never;
-        never.Wait(slice);
-        return done();
-    });
+    return Pump(timeoutMs, ConditionSlice(done));
+}
+
+bool WaitPumpingWithInput(const std::function<bool()>& done, int timeoutMs) {
+    return Pump(timeoutMs, ConditionSlice(done), QEventLoop::AllEvents);
 }
 
 void PostToGui(QObject* context, std::function<void()> work) {

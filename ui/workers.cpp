@@ -90,8 +90,12 @@ platform::MessageAnswer MessageBoxOnGui(QObject* context, std::string_view text,
                                         platform::MessageButtons buttons) {
     if (OnGuiThread())
         return MessageBox(text, caption, buttons);
-    platform::MessageAnswer answer = platform::MessageAnswer::Cancel;
     std::string t(text), c(caption);
+    if (buttons == platform::MessageButtons::Ok) {
+        PostToGui(context ? context : QCoreApplication::instance(), [t, c] { MessageBox(t, c); });
+        return platform::MessageAnswer::Ok;
+    }
+    platform::MessageAnswer answer = platform::MessageAnswer::Cancel;
     QMetaObject::invokeMethod(
         context ? context : QCoreApplication::instance(), [&] { answer = MessageBox(t, c, buttons); },
         Qt::BlockingQueuedConnection);

@@ -59,8 +59,9 @@ private:
 };
 
 // A message box asked for by any thread, shown on the user-interface thread; a worker waits for the
-// answer. `context` is the window the worker belongs to; its owner must keep processing events while it
-// joins the worker (WindowWorkers does).
+// answer of a question, not for a message (OK only), which it leaves shown and goes on. `context` is the
+// window the worker belongs to; its owner must keep processing events while it joins the worker
+// (WindowWorkers does).
 platform::MessageAnswer MessageBoxOnGui(QObject* context, std::string_view text,
                                         std::string_view caption = {},
                                         platform::MessageButtons buttons = platform::MessageButtons::Ok);

@@ -9,6 +9,7 @@
 #include "dialogshots/windowcatalog.h"
 #include "tasks/ripfilewriter.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/demofolder.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/text.h"
@@ -185,9 +186,7 @@ class Languages : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        std::filesystem::copy(QUILLON_DEMO_TEMPLATE, folder.Path(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+        testsupport::CopyDemoMachine(folder);
         std::filesystem::create_directories(folder.Path() / "Works");
         raster_ = folder.Path() / "Works" / "sample.prn";
         const RipFileHeader header = MakeRipHeader(

@@ -274,8 +274,14 @@ TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
     machine.Driver().ClearTrace();
 
     app::CQuillonApp second(Options());
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(second.InitInstance());
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.MainFrame(), nullptr);
+    // the second start says so, naming the running program
+    EXPECT_NE(said.find("Quillon is already running for this user (process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << said;
     for (const auto& entry : machine.Driver().Trace()) {
         EXPECT_NE(entry.kind, sim::TraceKind::Open);
         EXPECT_NE(entry.kind, sim::TraceKind::StateChange);

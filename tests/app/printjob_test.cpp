@@ -16,7 +16,7 @@
 #include "tasks/ripread.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/taskview.h"
-#include "tests/app/program_fixture.h"
+#include "tests/app/printjob_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/rasterjob.h"
 #include "tests/support/rastermachine.h"
@@ -33,127 +33,8 @@
 
 namespace {
 
+using testsupport::PrintFromMainWindow;
 namespace st = machine::state;
-using platform::MessageAnswer;
-
-constexpr int kWidthPixels = 256;
-constexpr int kNozzles = 64;
-constexpr int kWordBits = 16;
-constexpr int kColours = 4;
-
-class PrintFromMainWindow : public testsupport::ProgramTest {
-protected:
-    static sim::SimMachineConfig Machine(double motionTimeScale) {
-        auto config = testsupport::FastMachine();
-        config.boards.bytesPerColumn = kNozzles * kWordBits / 8;
-        config.boards.keepHeadData = true;
-        config.boards.passDataWaitMs = 60'000;
-        config.boards.motionTimeScale = motionTimeScale;
-        return config;
-    }
-
-    // A ready single-group, four-colour machine of 64-nozzle heads printing one pass a line band.
-    app::CMainFrame* Start(double motionTimeScale = 0) {
-        machine_ = std::make_unique<testsupport::SimulatedMachine>(Machine(motionTimeScale));
-        app::CMainFrame* frame = StartProgram(RasterPrinter(), "printjob", [](app::CMainFrame& frame) {
-            // the product's engine, without the pacing pauses meant for real heads
-            frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
-                auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
-                                                  r.continuousGroup, param);
-                if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
-                    lumenta->m_bPacingSleeps = false;
-                return e;
-            };
-        });
-        if (!frame)
-            return nullptr;
-        if (!WaitForState(frame, st::kReady))
-            return nullptr;
-        SetUpHeads(*frame->Params());
-        return frame;
-    }
-
-    static void SetUpHeads(PrintParam& param) {
-        testsupport::SetUpRasterMachine(param.MachineSettings, Heads());
-        param.MachineSettings.FeatherSetting.FeatherMode = 0; // one pass a band, every line printed once
-    }
-    static testsupport::RasterHeads Heads() {
-        return {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels};
-    }
-
-    // Generates the raster file and opens it as a task of the list, selected.
-    TaskRecord* OpenRasterFile(app::CMainFrame* frame, int lines) {
-        RipRasterGeometry g;
-        g.Colours = kColours;
-        g.Width = kWidthPixels;
-        g.Lines = lines;
-        g.XResolution = 720;
-        g.YResolution = 360;
-        const auto path = folder / "job.prn";
-        EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), testsupport::FillRasterLine));
-        OpenedFileInfo info;
-        info.Colours = kColours;
-        info.Width = kWidthPixels;
-        info.Lines = lines;
-        info.BytesPerLine = kWidthPixels / 8;
-        info.BitsPerPixel = 1;
-        info.XResolution = 720;
-        info.YResolution = 360;
-        info.FileName = path.string();
-        frame->TaskList()->AddTaskFromFile(info, true);
-        TaskRecord* task = frame->TaskList()->List().CurrentTask;
-        return task;
-    }
-
-    // Runs the Print command and waits for the print thread's end; the states seen meanwhile.
-    std::vector<int> PrintAndWait(app::CMainFrame* frame, const std::function<void()>& whilePrinting = {}) {
-        std::vector<int> states{frame->MachineState()};
-        frame->RunCommand(32778);
-        states.push_back(frame->MachineState());
-        if (whilePrinting)
-            whilePrinting();
-        EXPECT_TRUE(frame->WaitPrintThreadEnded(60000));
-        states.push_back(frame->MachineState());
-        return states;
-    }
-
-    void ExpectDotsEqualRaster(int lines) {
-        testsupport::ExpectHeadDotsEqualRaster(machine_->Boards().HeadPasses(), Heads(), lines);
-    }
-
-    std::string HistoryText() {
-        std::string text;
-        if (std::filesystem::is_directory(folder / "History"))
-            for (const auto& file : std::filesystem::directory_iterator(folder / "History"))
-                text += testsupport::ReadFile(file.path());
-        return text;
-    }
-
-    int BoardCommands(std::uint16_t identifier) {
-        const auto trace = machine_->Boards().Trace();
-        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [identifier](const auto& e) {
-            return e.kind == sim::BoardTraceKind::Command && e.identifier == identifier;
-        }));
-    }
-
-    // Commands `identifier` the boards took after the last `after`.
-    int CommandsAfterLast(std::uint16_t after, std::uint16_t identifier) {
-        const auto trace = machine_->Boards().Trace();
-        int count = 0;
-        for (const auto& e : trace) {
-            if (e.kind != sim::BoardTraceKind::Command)
-                continue;
-            if (e.identifier == after)
-                count = 0;
-            else if (e.identifier == identifier)
-                ++count;
-        }
-        return count;
-    }
-
-    std::unique_ptr<testsupport::SimulatedMachine> machine_;
-    testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
-};
 
 TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReadyAgain) {
     app::CMainFrame* frame = Start();

@@ -12,6 +12,7 @@
 #include "tests/support/params_fixture.h"
 #include "ui/wait.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,14 @@ protected:
         if (!app_->InitInstance())
             return nullptr;
         return app_->MainFrame();
+    }
+    // Every history line the jobs have written.
+    std::string HistoryText() {
+        std::string text;
+        if (std::filesystem::is_directory(folder / "History"))
+            for (const auto& file : std::filesystem::directory_iterator(folder / "History"))
+                text += testsupport::ReadFile(file.path());
+        return text;
     }
     static bool WaitForState(app::CMainFrame* frame, int state, int ms = 10000) {
         return ui::WaitPumpingUntil([frame, state] { return frame->MachineState() == state; }, ms);

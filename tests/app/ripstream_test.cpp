@@ -19,15 +19,19 @@
 #include "tests/support/rasterjob.h"
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
+#include "ui/controls.h"
 #include "ui/wait.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -80,15 +84,29 @@ protected:
             return nullptr;
         testsupport::SetUpRasterMachine(frame->Params()->MachineSettings, Heads());
         frame->Params()->MachineSettings.FeatherSetting.FeatherMode = 0;
-        // The operator confirms the dialog's settings as soon as it shows.
+        // The operator answers the dialog as soon as it shows: by default confirms its settings.
         auto* confirm = new QTimer(frame);
-        QObject::connect(confirm, &QTimer::timeout, frame, [frame] {
-            if (auto* dialog = frame->findChild<enginewin::CRipSetDlg*>(); dialog && dialog->isVisible())
-                dialog->accept();
+        QObject::connect(confirm, &QTimer::timeout, frame, [this, frame] {
+            if (auto* dialog = frame->findChild<enginewin::CRipSetDlg*>(); dialog && dialog->isVisible()) {
+                if (answerDialog)
+                    answerDialog(*dialog);
+                else
+                    dialog->accept();
+            }
         });
         confirm->start(20);
         return frame;
     }
+    // The operator's click on a button of the dialog: mouse events as the window system delivers them.
+    static void Click(QWidget* button) {
+        const QPointF at = QRectF(button->rect()).center();
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                             : Qt::NoButton,
+                                                            Qt::NoModifier));
+    }
+    std::function<void(enginewin::CRipSetDlg&)> answerDialog;
     std::filesystem::path Job(int lines) {
         RipRasterGeometry g;
         g.Colours = kColours;
@@ -155,6 +173,40 @@ TEST_F(RipStreamFrameTest, StreamedJobBecomesTheRipTaskAndPrintsTheFilesDots) {
     boxes.Clear();
 }
 
+// The settings dialog is answered by the operator's clicks while the print message waits for it, and it
+// keeps the other windows from the operator meanwhile: Cancel there tells the sender that its job is not
+// printed, OK prints the next stream.
+TEST_F(RipStreamFrameTest, TheOperatorAnswersTheDialogAndACancelTellsTheSender) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const auto file = Job(100);
+    int clickOn = enginewin::CRipSetDlg::IDCANCEL;
+    bool modal = false;
+    answerDialog = [&clickOn, &modal](enginewin::CRipSetDlg& dialog) {
+        modal = dialog.windowModality() == Qt::ApplicationModal;
+        if (auto* button = ui::FindControl<QPushButton>(&dialog, clickOn); button && clickOn != 0) {
+            Click(button);
+            clickOn = 0; // one click an answer
+        }
+    };
+    std::string error;
+    bool streamed = true;
+    Run([&] { streamed = ripclient::StreamRipFile(file, options, {}, &error); });
+    EXPECT_FALSE(streamed);
+    EXPECT_TRUE(modal);
+    EXPECT_NE(error.find("did not take the job"), std::string::npos) << error;
+    EXPECT_EQ(frame->MachineState(), st::kReady);
+    EXPECT_TRUE(frame->TaskList()->List().Tasks.empty()) << "no RIP task for a cancelled stream";
+
+    clickOn = enginewin::CRipSetDlg::IDOK;
+    Run([&] { streamed = ripclient::StreamRipFile(file, options, {}, &error); });
+    EXPECT_TRUE(streamed) << error;
+    EXPECT_TRUE(ui::WaitPumpingUntil([&] { return frame->MachineState() == st::kReady; }, 30000));
+    ASSERT_EQ(frame->TaskList()->List().Tasks.size(), 1u);
+    for (const auto& box : boxes.Shown())
+        ADD_FAILURE() << box.text;
+}
+
 // Cancel (code 2) during a stream print ends the job and the stream; a chunk announced larger than the
 // shared block is refused by the job.
 TEST_F(RipStreamFrameTest, CancelDuringTheStreamPrintAndAnOversizedChunk) {
@@ -179,7 +231,7 @@ TEST_F(RipStreamFrameTest, CancelDuringTheStreamPrintAndAnOversizedChunk) {
     EXPECT_EQ(frame->MachineState(), st::kPrinting);
     EXPECT_TRUE(frame->RipLink().IsRipStreamActive());
     EXPECT_FALSE(frame->RipStreamJob()->ReceiveRipChunk(rip.BlockBytes() + 1));
-    EXPECT_EQ(send(machine::kRipLinkData, rip.BlockBytes() + 1), 1) << "the answer stays 1";
+    EXPECT_EQ(send(machine::kRipLinkData, rip.BlockBytes() + 1), 0) << "the sender learns the job took nothing";
 
     boxes.Clear();
     EXPECT_EQ(send(machine::kRipLinkCancel, 0), 1);

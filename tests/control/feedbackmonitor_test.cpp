@@ -307,12 +307,7 @@ TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
     EXPECT_TRUE(machine::FeedbackEndedEvent.Wait(2000));
     thread.join();
     ASSERT_TRUE(params::FlushLog());
-    std::string log;
-    for (const auto& file : std::filesystem::directory_iterator(folder / "test")) {
-        if (file.path().filename().string().ends_with("command.log"))
-            log += testsupport::ReadFile(file.path());
-    }
-    EXPECT_NE(log.find("FeedbackMonProc finished"), std::string::npos);
+    EXPECT_NE(folder.LogText().find("FeedbackMonProc finished"), std::string::npos);
 }
 
 } // namespace

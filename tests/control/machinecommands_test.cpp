@@ -252,6 +252,19 @@ TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
     EXPECT_EQ(code, 0);
 }
 
+// The card taken out and put back: the next look at the boards finds the old card dead, and the
+// reconnection (the feedback thread's own, or the operator's Reset) binds the card that is there now;
+// the boards report back and the machine is ready again.
+TEST_F(CommandsOnMachineTest, ACardTakenOutAndPutBackIsBoundAgainAndTheMachineIsReady) {
+    Start();
+    ASSERT_TRUE(WaitState(st::kReady));
+    ASSERT_TRUE(machine.Driver().RemoveCard(0));
+    ASSERT_TRUE(machine.Driver().AddCard(sim::SimCardConfig{}));
+    commands.OnReset();
+    EXPECT_TRUE(WaitState(st::kReady)) << int(gate.MachineState());
+    EXPECT_EQ(dev->GetDeviceStatus(), device::kDeviceBound);
+}
+
 TEST_F(CommandsOnMachineTest, BoardKeysAndAlarmsReachTheFrameAsNotifications) {
     Start();
     ASSERT_TRUE(WaitState(st::kReady));

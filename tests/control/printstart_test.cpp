@@ -257,7 +257,14 @@ TEST_F(PrintStartTest, MediaPlacedJobsWithTheirChecksAndQuestion) {
             EXPECT_TRUE(shown.empty()) << c.name;
         } else {
             ASSERT_EQ(shown.size(), 1u) << c.name;
-            EXPECT_EQ(shown[0].text, c.box) << c.name;
+            // the system's message, and for a range refusal the limit and the values on a line of its own
+            const std::string& text = shown[0].text;
+            if (c.box == refusedRange) {
+                EXPECT_EQ(text.substr(0, text.find('\n')), c.box) << c.name;
+                EXPECT_GT(text.size(), c.box.size() + 20) << c.name << ": " << text;
+            } else {
+                EXPECT_EQ(text, c.box) << c.name;
+            }
         }
         boxes.Clear();
     }

@@ -8,6 +8,7 @@
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
@@ -82,7 +83,8 @@ private:
 
 class NoPackers : public engine::PackerProvider {
 public:
-    bool CreatePackers(engine::CPrint&, engine::PackerKind, int, double) override { return true; }
+    bool refuse = false; // the heads' colours cannot be packed
+    bool CreatePackers(engine::CPrint&, engine::PackerKind, int, double) override { return !refuse; }
     std::int64_t GetRowWidthBits() override { return 1000; }
     void ReleasePackers() override {}
 };
@@ -177,7 +179,7 @@ protected:
         };
         hooks.applyUvLampLevels = [this] { Call("apply"); };
         hooks.dimUvLamps = [this] { Call("dim"); };
-        hooks.setRipStreamJob = [this](engine::CPrint* job) { Call(job ? "job" : "no job"); };
+        hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) { Call(job ? "job" : "no job"); };
         hooks.setRipStreamActive = [this](bool active) { Call(active ? "stream on" : "stream off"); };
         hooks.sleep = [this](int ms) { Call("sleep " + std::to_string(ms)); };
         hooks.replies = [this] { return reply; };
@@ -201,13 +203,7 @@ protected:
     }
     std::string CommandLog() {
         EXPECT_TRUE(params::FlushLog());
-        std::string log;
-        if (!std::filesystem::exists(folder / "test"))
-            return log;
-        for (const auto& file : std::filesystem::directory_iterator(folder / "test"))
-            if (file.path().filename().string().ends_with("command.log"))
-                log += testsupport::ReadFile(file.path());
-        return log;
+        return folder.LogText();
     }
 
     std::shared_ptr<PrintParam> param = std::make_shared<PrintParam>();
@@ -322,6 +318,39 @@ TEST_F(PrintThreadTest, AnAbortedOrCancelledJobEndsWithAResetAndNoEndSequence) {
     }
 }
 
+// A job the engine refuses never reached the boards: the operator reads why, the machine is ready
+// again, and none of the end of a job follows (no moves, no print end, no reset, no flashing).
+TEST_F(PrintThreadTest, ARefusedJobSaysWhyAndSkipsTheEndOfTheJob) {
+    packers.refuse = true;
+    param->MachineSettings.AutoFlash = 1;
+    struct Case {
+        const char* thread;
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"task", [&] { return RunPrint(); }},
+        {"continuous group", [&] { return PrintThreads(Hooks()).ContinuousPrintProc(Record(), param); }},
+        {"stream", [&] { return PrintThreads(Hooks()).RipStreamPrintProc(Record(), param); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        testsupport::MessageBoxRecorder boxes;
+        calls.clear();
+        boards.Clear();
+        frame.gate.SetMachineState(st::kPrinting, 198);
+        EXPECT_EQ(c.run(), 0);
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "打印作业的颜色数不等于喷头的颜色数 ！");
+        for (const auto& line : boards.Lines())
+            EXPECT_TRUE(line == "3515" || line.starts_with("head") || line.starts_with("reverse")) << line;
+        EXPECT_EQ(frame.gate.MachineState(), st::kReady);
+        EXPECT_FALSE(Called("reset"));
+        EXPECT_FALSE(Called("dim"));
+        EXPECT_TRUE(Called("clear"));
+    }
+}
+
 TEST_F(PrintThreadTest, AStaleReplyDoesNotAnswerTheTravelQuery) {
     boards.answers.erase(3515);
     machine::CommandReplyEvent.Set(); // left over from an earlier command
@@ -419,7 +448,8 @@ TEST_F(PrintThreadTest, AStreamPrintsItsCopiesInTurnAndEndsOnce) {
                                                "copies 3", "stream off", "clear"}));
     std::vector<std::string> copies;
     for (const auto& call : view.Calls())
-        copies.push_back(call);
+        if (call.starts_with("SetTaskCopiesText"))
+            copies.push_back(call);
     EXPECT_EQ(copies, (std::vector<std::string>{"SetTaskCopiesText 3(1)", "SetTaskCopiesText 3(2)",
                                                 "SetTaskCopiesText 3(3)"}));
 }

@@ -110,23 +110,27 @@ TEST_F(RipLinkTest, MissingSharedBlockAnswersZeroAndLeavesNoStreamBehind) {
     EXPECT_FALSE(link.IsRipStreamActive());
 }
 
-TEST_F(RipLinkTest, CancelledDialogAddsAndStartsNothing) {
+// A print that will not happen is answered 0, and so is every chunk after it, until the next header.
+TEST_F(RipLinkTest, CancelledDialogAddsAndStartsNothingAndTheSenderLearnsIt) {
     dialogAnswer = 0;
     link.OnRipLinkMessage(48, kRipLinkHeader);
-    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 0);
     EXPECT_TRUE(added.empty());
     EXPECT_EQ(calls, std::vector<std::string>{"dialog"});
     EXPECT_EQ(dialogAnswer, -1);
     EXPECT_FALSE(link.IsRipStreamActive());
+    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 0);
+    EXPECT_EQ(link.OnRipLinkMessage(48, kRipLinkHeader), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 1) << "a new stream's chunk before its print";
 }
 
-TEST_F(RipLinkTest, RefusedStartWaitsForNoJobAndLaterChunksAreDropped) {
+TEST_F(RipLinkTest, RefusedStartWaitsForNoJobAndLaterChunksAreRefused) {
     startAccepted = false;
     jobAfterPumps = -1;
     link.OnRipLinkMessage(48, kRipLinkHeader);
-    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 0);
     EXPECT_EQ(pumps, 0);
-    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 0);
     EXPECT_TRUE(chunks.empty());
     EXPECT_FALSE(link.IsRipStreamActive());
 }
@@ -134,11 +138,34 @@ TEST_F(RipLinkTest, RefusedStartWaitsForNoJobAndLaterChunksAreDropped) {
 TEST_F(RipLinkTest, JobThatNeverRegistersEndsTheWaitAndTakesNoChunk) {
     jobAfterPumps = -1;
     link.OnRipLinkMessage(48, kRipLinkHeader);
-    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 0);
     EXPECT_GT(pumps, 0);
     EXPECT_TRUE(chunks.empty());
-    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 0);
     EXPECT_TRUE(chunks.empty());
+}
+
+// The dialog is waited for with the operator's input dispatched, so it can be answered at once.
+TEST_F(RipLinkTest, TheDialogWaitLetsTheOperatorAnswer) {
+    control::RipLinkHooks hooks = Hooks();
+    dialogAnswer = -1;
+    int dialogPumps = 0;
+    hooks.pumpDialog = [&](int) {
+        if (++dialogPumps == 3)
+            dialogAnswer = 1; // the operator clicks OK
+    };
+    control::RipStreamLink withDialog(std::move(hooks));
+    withDialog.OnRipLinkMessage(48, kRipLinkHeader);
+    EXPECT_EQ(withDialog.OnRipLinkMessage(0, kRipLinkPrint), 1);
+    EXPECT_EQ(dialogPumps, 3);
+    EXPECT_EQ(added.size(), 1u);
+}
+
+TEST_F(RipLinkTest, AChunkTheJobDoesNotTakeIsRefused) {
+    link.OnRipLinkMessage(48, kRipLinkHeader);
+    ASSERT_EQ(link.OnRipLinkMessage(0, kRipLinkPrint), 1);
+    jobAfterPumps = -1; // the job has ended meanwhile
+    EXPECT_EQ(link.OnRipLinkMessage(500, kRipLinkData), 0);
 }
 
 TEST_F(RipLinkTest, HeaderAndPrintArrivingDuringAPrintAreRefused) {
@@ -172,7 +199,7 @@ TEST_F(RipLinkTest, CancelClearsTheStreamAndStoppedChunksAreIgnored) {
     EXPECT_EQ(link.OnRipLinkMessage(0, kRipLinkCancel), 1);
     EXPECT_FALSE(link.IsRipStreamActive());
     machine::RipStopFlag = 1;
-    EXPECT_EQ(link.OnRipLinkMessage(400, kRipLinkData), 1);
+    EXPECT_EQ(link.OnRipLinkMessage(400, kRipLinkData), 0);
     EXPECT_EQ(link.ChunkSize(), 48) << "a stopped stream's chunks are not even remembered";
     EXPECT_EQ(chunks, std::vector<std::int64_t>{48});
     link.OnRipLinkMessage(48, kRipLinkHeader);

@@ -5,10 +5,12 @@
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
+#include "params/logwriter.h"
 #include "params/printparam.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +101,8 @@ protected:
     std::vector<int> waits;
     std::vector<std::pair<int, int>> states;
     int feedResets = 0;
-    double keptStart = -1; // the start handed on for the feed correction
+    double keptStart = -1;             // the start handed on for the feed correction
+    testsupport::ProgramFolder folder; // for the log; before the recorder, which it would replace
     testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
 };
 
@@ -305,14 +308,24 @@ TEST_F(ValidationTest, OnlineWidthRefusalEndsTheLoopAndLengthRefusalReadiesTheMa
     EXPECT_EQ(machine::LoopRunningFlag, 1);
     EXPECT_FALSE(Validator().ValidateTask(task, 4000)); // 1128 mm
     EXPECT_EQ(machine::LoopRunningFlag, 0);
-    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(209)});
+    // the system's message, then what to change
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{res::LoadString(209) +
+                                       "\nThe job spans 100.0 to 1228.0 mm across; the machine prints "
+                                       "from 50 mm (MaxOrigin) to 1050 mm (MaxOrigin + MaxPrintWidth "
+                                       "1000)."});
     boxes.Clear();
 
     param->MachineSettings.PrintVer = 5;
     param->MachineSettings.OriginY = 1;
     param->MachineSettings.MaxVerticalLength = 100; // far shorter than the 254 mm job
     EXPECT_FALSE(Validator().ValidateTask(task, 2000));
-    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(209)});
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].substr(0, texts[0].find('\n')), res::LoadString(209));
+    EXPECT_NE(texts[0].find("the machine takes 100 mm (MaxVerticalLength)"), std::string::npos) << texts[0];
+    ASSERT_TRUE(params::FlushLog());
+    EXPECT_NE(folder.LogText().find("1228.0 mm"), std::string::npos) << "the detail is logged too";
     EXPECT_EQ(states, (std::vector<std::pair<int, int>>{{2, 193}}));
 }
 
@@ -439,7 +452,11 @@ TEST_F(ValidationTest, DualOriginForm) {
     m.OriginPosX02 = 600;
     machine::LoopRunningFlag = 1;
     EXPECT_FALSE(validator.ValidateTask(task, 2000));
-    EXPECT_EQ(Texts(), std::vector<std::string>{res::LoadString(209)});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{res::LoadString(209) +
+                                       "\nThe job spans 36.0 to 600.0 mm across; the machine prints "
+                                       "from 50 mm (MaxOrigin) to 1050 mm (MaxOrigin + MaxPrintWidth "
+                                       "1000)."});
     EXPECT_EQ(machine::LoopRunningFlag, 1);
     boxes.Clear();
     m.OriginPosX02 = 700;

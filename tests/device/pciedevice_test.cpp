@@ -159,6 +159,22 @@ TEST_F(Binding, ReconnectFollowsTheCardsThatAreThere) {
     EXPECT_TRUE(OfKind(sim::TraceKind::RegisterWrite).empty());
 }
 
+// A card taken out and put back: the device's handle on the old card is dead, so it does not count as
+// bound, and the reconnection binds the card that is there now; commands reach it again.
+TEST_F(Binding, ACardTakenOutAndPutBackIsBoundAgainByTheReconnection) {
+    auto& dev = Connect();
+    ASSERT_EQ(dev.GetDeviceStatus(), kDeviceBound);
+    ASSERT_TRUE(Sim().RemoveCard(0));
+    ASSERT_TRUE(Sim().AddCard(sim::SimCardConfig{}));
+    EXPECT_EQ(dev.GetDeviceStatus(), kDeviceAbsent) << "the stale card does not answer";
+    EXPECT_LT(dev.OutCom(BoardPacket(MCB, 0x0100).Bytes()), 0);
+    EXPECT_EQ(dev.ReconnectDevice(), 1);
+    EXPECT_EQ(dev.GetDeviceStatus(), kDeviceBound);
+    Sim().ClearTrace();
+    EXPECT_EQ(dev.OutCom(BoardPacket(MCB, 0x0100).Bytes()), 16);
+    EXPECT_EQ(Frames().size(), 1u);
+}
+
 TEST_F(Binding, ReconnectStopsARunningSendBeforeTheCardsGo) {
     auto& dev = Connect();
     dev.PrimaryCard()->WriteRegister(HW_MARK, 1024); // the send waits after its first block
@@ -538,6 +554,21 @@ TEST_F(StuckSend, StopLandingAtTheStartOfASendIsNotLost) {
         Sim().TakeData(0, 16 * MB);
     }
     EXPECT_EQ(dev.SendPassData(pass, {}), static_cast<int>(16 * MB));
+}
+
+// A card whose buffer the heads do not drain holds a send no longer than its limit: the send returns
+// what the card took and says why in the log, and the pass sender decides what the job does.
+TEST_F(PassData, ABufferThatDoesNotDrainEndsTheSendAtItsLimit) {
+    auto& dev = Connect();
+    dev.PrimaryCard()->WriteRegister(HW_MARK, 1024); // above its high water after the first block
+    auto pass = Pattern(16 * MB, 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dev.SendPassData(pass, {}), static_cast<int>(8 * MB));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(5000));
+    EXPECT_LT(took, std::chrono::milliseconds(7000));
+    EXPECT_TRUE(
+        Logged("The card's buffer stayed above its high water for 5000 ms; 8388608 of 16777216 bytes sent"));
 }
 
 // A card whose interrupt status cannot be read does not report a pass as sent.

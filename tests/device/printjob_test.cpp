@@ -85,7 +85,8 @@ protected:
         return n;
     }
 
-    static constexpr std::size_t kPassBytes = 256 * kBytesPerColumn;
+    // 256 dot columns of two-bit dots: two words a nozzle slot
+    static constexpr std::size_t kPassBytes = 256 * kBytesPerColumn * 2;
     static std::vector<std::uint8_t> PassData() { return std::vector<std::uint8_t>(kPassBytes, 0x5A); }
 
     void StartBoards() {

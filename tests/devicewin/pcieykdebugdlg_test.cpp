@@ -86,8 +86,8 @@ TEST_F(DebugDialogTest, OpeningShowsTheCardsRegistersAndSettings) {
     auto* bars = ui::FindControl<QComboBox>(dlg.get(), Dlg::IDC_BARS);
     EXPECT_EQ(bars->itemText(0), "Bars 0: f7c00000(1000)");
     EXPECT_EQ(bars->itemText(1), "Bars 1: f7800000(400000)");
-    EXPECT_EQ(Text(dlg.get(), Dlg::IDC_HW_MARK), "03000000");
-    EXPECT_EQ(Text(dlg.get(), Dlg::IDC_LW_MARK), "01000000");
+    EXPECT_EQ(Text(dlg.get(), Dlg::IDC_HW_MARK), "18000000");
+    EXPECT_EQ(Text(dlg.get(), Dlg::IDC_LW_MARK), "08000000");
     for (int id : {Dlg::IDC_DST, Dlg::IDC_SRC, Dlg::IDC_ID, Dlg::IDC_DLC, Dlg::IDC_PARA})
         EXPECT_EQ(Text(dlg.get(), id), "0");
     EXPECT_EQ(Text(dlg.get(), Dlg::IDC_SEND_INTERVAL), "10");
@@ -306,7 +306,12 @@ TEST_F(DebugDialogTest, SettingsAreStoredInThePrinterFile) {
 TEST_F(DebugDialogTest, ClosingStopsEveryRunningWorker) {
     auto file = folder / "cmd.txt";
     testsupport::WriteFile(file, "55 20 13 63 f0 1 0 0 0 0 0 0 0 0 0\n");
-    auto dlg = Open();
+    // a card of 64 MiB, whose loop-back test reads back soon
+    sim::SimConfig small;
+    small.cards[0].bufferSize = 64u << 20;
+    small.cards[0].highWaterMark = 48u << 20;
+    small.cards[0].lowWaterMark = 16u << 20;
+    auto dlg = Open(small);
     ChooseFile(file.string());
     Click(dlg.get(), Dlg::IDC_LOCATE);
     Type(dlg.get(), Dlg::IDC_SEND_INTERVAL, "10000");

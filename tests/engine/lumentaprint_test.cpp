@@ -200,7 +200,7 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
         EXPECT_EQ(e->GetPassCount(), 9);
         EXPECT_EQ(e->m_nCurStep, 255);
         EXPECT_EQ(e->m_nStepIndex, 1);
-        EXPECT_EQ(task.ColorOffsetFlag, 1);
+        EXPECT_EQ(e->m_pTask->ColorOffsetFlag, 1);
     }
 
     param.MachineSettings.ImproveMaskRev = 1;
@@ -229,8 +229,7 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
 TEST_F(TaskEngineRules, ColourOffsetFlagAndVerticalSpan) {
     for (auto [ver, flag] : {std::pair{2, 0}, {3, 1}, {5, 1}, {6, 0}}) {
         param.MachineSettings.PrintVer = ver;
-        Make();
-        EXPECT_EQ(task.ColorOffsetFlag, flag) << ver;
+        EXPECT_EQ(Make()->m_pTask->ColorOffsetFlag, flag) << ver;
     }
     param.MachineSettings.Calibration.VerOffset = {4, 10};
     param.MachineSettings.HeadArrangement.IfPrintWhite = 1;
@@ -300,12 +299,12 @@ TEST_F(TaskEngineRules, HistoryLineAndCopiesCountedAboveNineTenths) {
     task.HorizontalCopies = 2;
     task.VerticalCopies = 3;
     auto e = Make();
-    e->RecordStartTime();
+    e->RecordStartTime(10.0, 50);
     e->WriteHistory(10.0, 45, 50);
     EXPECT_EQ(task.PrintedCount, 0);
     e->WriteHistory(10.0, 46, 50);
-    EXPECT_EQ(task.PrintedCount, 6);
-    task.CutEnabled = true;
+    EXPECT_EQ(task.PrintedCount, 6) << "counted on the task view's record";
+    e->m_pTask->CutEnabled = true;
     e->WriteHistory(10.0, 50, 50);
     EXPECT_EQ(task.PrintedCount, 6);
 

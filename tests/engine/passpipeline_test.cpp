@@ -11,6 +11,7 @@
 #include "machine/flags.h"
 #include "params/printparam.h"
 #include "platform/carddriver.h"
+#include "sim/simdriver.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/feedbackloop.h"
 #include "tests/support/machine_recorders.h"
@@ -60,6 +61,9 @@ public:
     using CPrint::CPrint;
     std::vector<PassScript> passes;
     int startWith = 0;
+    // The start pass sends the job's settings too, as the real pass loops do.
+    bool sendJobSettings = false;
+    bool jobSettingsSent = false;
     // Called before each pass; false ends the pass loop as given up.
     std::function<bool(int pass)> beforePass;
 
@@ -73,6 +77,8 @@ public:
             if (i == startWith) {
                 machine::StartPositionSentFlag = 1;
                 device->SendCommand(3012, 1000, -1, -1, -1, 0);
+                if (sendJobSettings)
+                    jobSettingsSent = SendJobSettings();
                 device->SendCommand(3013, -1, -1, -1, -1, 0);
             }
             Fill(device->PassRecord(), i);
@@ -342,18 +348,67 @@ TEST_F(SimulatedPassPipeline, ABlankRunPausesTheBoardsAndThePrintedPassRestartsT
 
 // One-way printing: before every pass but the first, the previous pass's carriage return, then the
 // boards' report that it was printed.
+// The job's direction is its task's: the pass loop sends the job's settings with the start pass, while
+// the sender (here retrying a pass the card did not take at once) and the monitor already run, and
+// neither reads the device's job record, which still holds the last job's (the thread sanitizer
+// watches it).
 TEST_F(SimulatedPassPipeline, OneWayJobsReturnTheCarriageAfterEachPrintedPass) {
-    device->JobSettings().Unidirectional = 1;
+    device->JobSettings().Unidirectional = 0;
+    task.DirectionIndex = 1;
     ASSERT_GT(device->SendCommand(2902, 3, 1, -1, -1, 0), 0); // report every printed pass
     ASSERT_TRUE(loop->AwaitReply(2903, 3000));
     ASSERT_EQ(machine::PassReportFlag, 1);
+    machine->Driver().InjectFault(0, {.kind = sim::FaultKind::DmaWrite, .skip = 0, .count = 1});
     auto job = MakeEngine({{}, {}, {}});
+    job->sendJobSettings = true;
     EXPECT_TRUE(Run(*job));
+    EXPECT_TRUE(job->jobSettingsSent);
+    EXPECT_EQ(device->JobSettings().Unidirectional, 1);
     EXPECT_EQ(machine::PrintAbortFlags[0], 0);
     EXPECT_EQ(LineCommands(), 3);
     EXPECT_EQ(BoardCommands(kMotionBoard, 0x313, kReturnTravel), 2);
     EXPECT_GE(Count(4009), 2);
     device->JobSettings().Unidirectional = 0;
+}
+
+// One-way printing on boards that never report a printed pass: a cancel ends the wait for the report
+// within its slice, and without one the job is given up at the reply limit, saying why.
+TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithTheReason) {
+    task.DirectionIndex = 1;
+    machine::PassReportFlag = 1; // the boards were never asked to report: they stay silent
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancel" : "limit");
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        machine::PrintAbortFlags[0] = 0;
+        auto job = MakeEngine({{}, {}, {}, {}});
+        job->m_boardReplyLimit = cancel ? 20s : 1500ms;
+        std::thread operatorThread;
+        if (cancel)
+            operatorThread = std::thread([&] {
+                const auto deadline = Clock::now() + 10s;
+                while (LineCommands() < 1 && Clock::now() < deadline)
+                    std::this_thread::sleep_for(5ms);
+                std::this_thread::sleep_for(300ms); // the monitor waits for the first pass's report
+                frame.gate.SetMachineState(st::kCancelRequested);
+            });
+        const auto start = Clock::now();
+        Run(*job);
+        const auto took = Clock::now() - start;
+        if (operatorThread.joinable())
+            operatorThread.join();
+        EXPECT_EQ(LineCommands(), 1) << "no pass after the unreported one";
+        if (cancel) {
+            EXPECT_LT(took, 3s);
+            EXPECT_EQ(job->StopReason(), "");
+        } else {
+            EXPECT_GE(took, 1500ms);
+            EXPECT_LT(took, 6s);
+            EXPECT_EQ(machine::PrintAbortFlags[0], 1);
+            EXPECT_NE(job->StopReason().find("pass 0 printed"), std::string::npos) << job->StopReason();
+        }
+    }
+    machine::PassReportFlag = 0;
 }
 
 // A pause asked for between passes holds the boards until the operator continues; a stop ends the job

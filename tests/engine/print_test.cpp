@@ -27,11 +27,12 @@ class FakePackers : public engine::PackerProvider {
 public:
     std::int64_t rowWidth = 1000;
     int created = 0;
+    bool refuse = false;
     engine::PackerKind kind{};
     bool CreatePackers(CPrint&, engine::PackerKind k, int count, double) override {
         kind = k;
         created = count;
-        return true;
+        return !refuse;
     }
     std::int64_t GetRowWidthBits() override { return rowWidth; }
     void ReleasePackers() override {}
@@ -145,16 +146,30 @@ TEST_F(EngineFixture, JobsOfManyPassesGetAMaskPlaneForEveryPass) {
     EXPECT_EQ(e->MaskPlaneA(11)[CPrint::kMaskPlaneSize - 1], 0);
 }
 
-TEST_F(EngineFixture, GroupLoopPrintsTheSubTaskOfTheLoopIndex) {
+// A job prints its own copy of its task, and names the view's record only to the view: the record may
+// change or go while the job runs. A group loop print runs the sub-task of the loop's index.
+TEST_F(EngineFixture, TheJobPrintsItsOwnCopyOfTheTaskOrOfTheGroupLoopsSubTask) {
     TaskRecord first, second;
+    second.FilePath = "second.prn";
     view.subTasks = {&first, &second};
     task.IsGroup = true;
     machine::GroupSubTaskIndex = 1;
+    for (int loop : {0, 1}) {
+        SCOPED_TRACE(loop);
+        machine::GroupPrintReadyFlag = loop;
+        auto e = Make();
+        const TaskRecord& named = loop == 1 ? second : task;
+        EXPECT_EQ(e->m_pListTask, &named);
+        ASSERT_NE(e->m_pTask, nullptr);
+        EXPECT_NE(e->m_pTask, &named);
+        EXPECT_EQ(e->m_pTask->FilePath, named.FilePath);
+    }
     machine::GroupPrintReadyFlag = 0;
-    EXPECT_EQ(Make()->m_pTask, &task);
-    machine::GroupPrintReadyFlag = 1;
-    EXPECT_EQ(Make()->m_pTask, &second);
-    machine::GroupPrintReadyFlag = 0;
+    auto e = Make();
+    task.PassCount = 9;
+    task.FilePath.clear();
+    EXPECT_EQ(e->m_pTask->PassCount, 4);
+    EXPECT_EQ(e->m_pTask->FilePath, R"(C:\jobs\poster.prn)");
 }
 
 TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
@@ -172,14 +187,40 @@ TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
     EXPECT_EQ(e->GetArcAnglePulses(0), 0);
 }
 
-TEST_F(EngineFixture, UnsupportedOutputWidthIsRefusedBeforeAnyThreadStarts) {
-    param.MachineSettings.OutputBitWidth = 40;
-    auto e = Make();
-    std::int32_t a = 0, b = 0;
-    EXPECT_FALSE(e->Print(a, b));
-    EXPECT_EQ(sendersStarted, 0);
-    EXPECT_TRUE(device.Codes().empty());
-    EXPECT_EQ(e->slotRun, "");
+// A job the engine cannot print is refused before anything starts: the operator is told why (the
+// system's message where it has one) and the print thread knows it was refused, not printed.
+TEST_F(EngineFixture, AJobTheEngineCannotPrintIsRefusedWithItsReasonBeforeAnyThreadStarts) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"output width 40", [&] { param.MachineSettings.OutputBitWidth = 40; }, "不支持当前打印方式"},
+        {"more passes than a print mode has", [&] { task.PassCount = 200; }, "不支持当前打印方式"},
+        {"colours the packers cannot take", [&] { packers.refuse = true; },
+         "打印作业的颜色数不等于喷头的颜色数 ！"},
+        {"pass buffers beyond memory", [&] { packers.rowWidth = std::int64_t{1} << 40; },
+         "Not enough memory for this print job!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        param.MachineSettings.OutputBitWidth = 16;
+        task.PassCount = 4;
+        packers = FakePackers{};
+        c.set();
+        testsupport::MessageBoxRecorder boxes;
+        auto e = Make();
+        std::int32_t a = 0, b = 0;
+        EXPECT_FALSE(e->Print(a, b));
+        EXPECT_TRUE(e->Refused());
+        EXPECT_EQ(sendersStarted, 0);
+        EXPECT_TRUE(device.Codes().empty());
+        EXPECT_EQ(e->slotRun, "");
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.message);
+    }
 }
 
 TEST_F(EngineFixture, EndOfJobSendsTheJobEndOnBothPaths) {
@@ -313,6 +354,53 @@ TEST_F(EngineFixture, APausedJobEndsWhenTheMachineIsLostOrTheJobStopped) {
     auto codes = device.Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 3001), 4);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 3002), 1);
+}
+
+// The boards' maintenance inside a print (cleaning, purging, scraping) ends in printing; a cancel, a
+// lost machine or a job given up end the wait as well, within a poll, and a cancel stops the boards.
+TEST_F(EngineFixture, AMaintenanceWaitInsideAPrintEndsAtACancelALostMachineOrAnAbort) {
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        std::uint8_t abortReason;
+        int stops; // print stops sent (3002)
+    };
+    const Case cases[] = {
+        {"cancelled", [&] { frame.gate.SetMachineState(13); }, 0, 1},
+        {"machine lost", [&] { frame.gate.SetMachineState(1); }, 1, 0},
+        {"job given up", [&] { machine::PrintAbortFlags[0] = 1; }, 1, 0},
+    };
+    for (std::uint8_t maintenance :
+         {std::uint8_t{16}, std::uint8_t{18}, std::uint8_t{19}, std::uint8_t{28}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in state " + std::to_string(maintenance));
+            machine::PrintAbortFlags[0] = 0;
+            frame.gate.SetMachineState(maintenance);
+            auto e = Make();
+            const auto before = device.Codes();
+            std::atomic<bool> decided{false};
+            std::thread operatorSide([&] {
+                std::this_thread::sleep_for(100ms);
+                c.after();
+                // were the wait to miss it, the boards' end of the maintenance frees it much later
+                for (int i = 0; i < 300 && !decided; ++i)
+                    std::this_thread::sleep_for(10ms);
+                frame.gate.SetMachineState(10);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            std::uint8_t abortReason = 0;
+            EXPECT_FALSE(e->WaitForPrintResume(maintenance, abortReason));
+            decided = true;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            operatorSide.join();
+            EXPECT_EQ(abortReason, c.abortReason);
+            EXPECT_EQ(machine::PrintGoFlag, machine::kPrintGoStop);
+            const auto codes = device.Codes();
+            EXPECT_EQ(std::count(codes.begin() + static_cast<long>(before.size()), codes.end(), 3002),
+                      c.stops);
+        }
+    }
+    machine::PrintAbortFlags[0] = 0;
 }
 
 TEST_F(EngineFixture, ResumeDecisionsThatNeedNoWait) {

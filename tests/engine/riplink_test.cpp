@@ -252,6 +252,36 @@ TEST_F(RipLinkTest, NestedChunkWhileTheRingIsFullIsRefused) {
     EXPECT_EQ(ring.Fill(), engine::kRipStreamCapacity);
 }
 
+// The print thread ends the job while a chunk waits for room in the job's ring: the receive leaves at
+// once, the rest of the chunk is dropped and later chunks are refused, so the job can go.
+TEST_F(RipLinkTest, AReceiveWaitingForRoomLeavesWhenTheJobEnds) {
+    const auto content = Pattern(engine::kRipStreamCapacity + 4096, 3);
+    SharedBlock block(content, 0600);
+    Open(block.Name());
+    std::atomic<bool> waiting{false};
+    frame.onPump = [&] { waiting = true; };
+    std::thread printThread([&] {
+        Eventually([&] { return waiting.load(); });
+        engine.CloseRipLink();
+    });
+    // Nothing else ends the wait: were the job's end missed, the operator's cancel would, much later.
+    std::atomic<bool> returned{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 500 && !returned; ++i)
+            std::this_thread::sleep_for(10ms);
+        machine::RipStopFlag = 1;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(engine.ReceiveRipChunk(static_cast<std::int64_t>(content.size())));
+    returned = true;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    printThread.join();
+    rescue.join();
+    machine::RipStopFlag = 0;
+    EXPECT_EQ(ring.Fill(), engine::kRipStreamCapacity);
+    EXPECT_FALSE(engine.ReceiveRipChunk(10)) << "the link is closed";
+}
+
 TEST_F(RipLinkTest, UntrustedOrMissingBlocksAreNotMapped) {
     const auto content = Pattern(100);
     for (mode_t mode : {mode_t{0620}, mode_t{0602}, mode_t{0666}}) {

@@ -2,6 +2,7 @@
 // planning, the loader, the packers, the pass sender and the pass monitor, and the heads' dots are
 // compared with the file.
 
+#include "device/boardpacket.h"
 #include "engine/lumentaprint.h"
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
@@ -9,6 +10,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "ripclient/ripclient.h"
+#include "sim/boardsconfig.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/engine/ripstream_standin.h"
@@ -21,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -111,17 +115,56 @@ protected:
                std::uint8_t layered = 0) {
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        engine->m_boardReplyLimit = replyLimit;
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
+        stopReason = engine->StopReason();
+        refused = engine->Refused();
         if (resume)
             *resume = a;
         passCount = engine->GetPassCount();
         params::FlushLog();
-        if (!result && !resume)
+        if (!result && !resume && !expectFailure)
             for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
                 if (e.path().extension() == ".log")
                     ADD_FAILURE() << e.path() << "\n" << testsupport::ReadFile(e.path());
         return result;
+    }
+
+    std::string CommandLog() {
+        std::string text;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+            if (e.path().filename().string().ends_with("command.log"))
+                text += testsupport::ReadFile(e.path());
+        return text;
+    }
+    // The percent field of the history lines written so far.
+    std::vector<double> HistoryPercents() {
+        std::vector<double> percents;
+        if (!std::filesystem::is_directory(folder / "History"))
+            return percents;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "History")) {
+            std::istringstream lines(testsupport::ReadFile(entry.path()));
+            for (std::string line; std::getline(lines, line);) {
+                std::vector<std::string> fields;
+                std::istringstream split(line);
+                for (std::string field; std::getline(split, field, '>');)
+                    fields.push_back(field);
+                if (fields.size() == 8)
+                    percents.push_back(std::stod(fields[6]));
+            }
+        }
+        return percents;
+    }
+    // Runs `act` on a thread of its own once the heads have printed `passes` passes.
+    std::thread AfterHeadPasses(std::size_t passes, std::function<void()> act) {
+        return std::thread([this, passes, act = std::move(act)] {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (station->Boards().HeadPasses().size() < passes &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(2ms);
+            act();
+        });
     }
 
     testsupport::RasterHeads Heads() const { return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}; }
@@ -137,6 +180,10 @@ protected:
     std::unique_ptr<testsupport::PrintStation> station;
     PrintParam jobParam;
     TaskRecord task;
+    std::chrono::milliseconds replyLimit = engine::kBoardReplyLimit;
+    bool expectFailure = false;
+    std::string stopReason;
+    bool refused = false;
     int colours = 1;
     int groups = 1;
 };
@@ -196,7 +243,6 @@ TEST_F(TaskPrintOnSimulatedMachine, AResumedJobPrintsTheRestOfTheFile) {
     task.ResumeStart = 123;
     int passes = 0;
     ASSERT_TRUE(Print(passes));
-    EXPECT_EQ(task.ResumeStart, 0);
     EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes - 4);
     const std::set<int> printed = PrintedLines(0, 600);
     ASSERT_FALSE(printed.empty());
@@ -276,6 +322,68 @@ TEST_F(TaskPrintOnSimulatedMachine, StopsBetweenPassesWriteTheHistoryLineOfThePa
     ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
     EXPECT_EQ(history.substr(history.size() - 3), "\r\r\n");
     EXPECT_EQ(history.find(">100.0>"), std::string::npos) << history;
+}
+
+// The history line and the printed count record the passes the boards confirmed, not the pass loop's,
+// which runs ahead into the card's buffer: boards that stop answering half-way give the job up with the
+// reason, and the job is recorded at what the heads took.
+TEST_F(TaskPrintOnSimulatedMachine, TheHistoryRecordsThePassesTheBoardsConfirmed) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.DataTimeoutBidi = jobParam.MachineSettings.DataTimeoutUnbidi = 1000;
+    replyLimit = 1000ms;
+    expectFailure = true;
+    WriteJob(1280);
+    std::thread silence = AfterHeadPasses(
+        4, [this] { station->Boards().AddFault(0, device::MCB, {.kind = sim::BoardFaultKind::Silent}); });
+    int passes = 0;
+    Print(passes);
+    silence.join();
+    const std::size_t printed = station->Boards().HeadPasses().size();
+    ASSERT_LT(static_cast<int>(printed), passes);
+    EXPECT_EQ(stopReason.find("Print job stopped: the boards did not report"), 0u) << stopReason;
+    EXPECT_NE(CommandLog().find("Print job stopped: the boards did not report"), std::string::npos);
+    const auto percents = HistoryPercents();
+    ASSERT_EQ(percents.size(), 1u);
+    EXPECT_LE(percents[0], 100.0 * static_cast<double>(printed) / passes + 0.05)
+        << printed << " of " << passes;
+    EXPECT_EQ(task.PrintedCount, 0);
+}
+
+// A raster file cut while it prints: the job ends with the system's message for a file whose length is
+// wrong and a line in the log, instead of printing blank passes to a complete history line.
+TEST_F(TaskPrintOnSimulatedMachine, AFileCutWhileItPrintsEndsTheJobWithTheReadError) {
+    StartMachine({1, 1});
+    expectFailure = true;
+    WriteJob(1280);
+    std::thread cut =
+        AfterHeadPasses(2, [this] { std::filesystem::resize_file(task.FilePath, kRipHeaderBytes + 100); });
+    int passes = 0;
+    Print(passes, true);
+    cut.join();
+    EXPECT_EQ(stopReason, "文件长度错误");
+    EXPECT_NE(CommandLog().find("the file is shorter than when it was opened"), std::string::npos);
+    const auto percents = HistoryPercents();
+    ASSERT_EQ(percents.size(), 1u);
+    EXPECT_LT(percents[0], 100.0);
+    EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+}
+
+// Settings that name two output cards on a computer with one: refused with a message before anything
+// is sent, rather than printing with the second card's data dropped.
+TEST_F(TaskPrintOnSimulatedMachine, SettingsNamingMoreCardsThanTheComputerHasAreRefused) {
+    StartMachine({1, 1});
+    jobParam.MachineSettings.OutputCardNum = 2;
+    expectFailure = true;
+    WriteJob(200);
+    testsupport::MessageBoxRecorder boxes;
+    int passes = 0;
+    EXPECT_FALSE(Print(passes));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(station->Boards().HeadPasses().empty());
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The print settings name 2 output cards, the computer has 1!");
+    EXPECT_TRUE(HistoryPercents().empty());
 }
 
 // The same job streamed by the raster image processor client over the channel and the shared block:

@@ -17,17 +17,24 @@ using machine::MachineGate;
 using testsupport::DrivenTimers;
 using testsupport::RecordingStatusSink;
 
-// The machine's documented gate, written out independently of the implementation.
+// The machine's documented gate, written out independently of the implementation; a print is cancelled
+// in every state it passes through on its own.
 const std::map<int, std::vector<int>> kAllowedByState = {
     {0, {11, 16}},
     {1, {11, 16}},
     {2, {0, 1, 2, 17, 5, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 23}},
     {6, {3, 4, 11}},
     {10, {8, 10, 11, 2, 17, 18, 19, 20, 22, 23}},
+    {11, {11, 10}},
+    {12, {11, 10}},
+    {16, {11, 10}},
+    {18, {11, 10}},
     {21, {6, 11, 0, 16, 7}},
     {22, {9, 10, 11}},
     {26, {11, 21}},
+    {28, {11, 10}},
     {30, {24, 11, 16}},
+    {32, {11, 10}},
 };
 
 std::vector<int> AllowedIn(int s) {
@@ -129,7 +136,7 @@ TEST_F(GateFixture, DocumentedExamples) {
 
 TEST_F(GateFixture, OfflineDebugModeOpensStatesZeroAndOneAndIsOperationAllowedEverywhere) {
     gate.FillAllowedOperations(1, 1);
-    EXPECT_EQ(gate.AllowedOperations(11), (std::vector<std::uint8_t>{9, 11}));
+    EXPECT_EQ(gate.AllowedOperations(11), (std::vector<std::uint8_t>{9, 11, 10}));
 
     gate.SetMachineState(0, 192);
     EXPECT_TRUE(gate.RequestOperation(7));

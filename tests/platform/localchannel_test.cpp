@@ -7,10 +7,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +88,38 @@ TEST_F(LocalChannelTest, AnswersEachMessageAndDispatchesWhileAHandlerWaits) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(second.Send(5, 2, 2000), 52);
     waiting.join();
+}
+
+// One program owns a channel: a second one cannot take it over while the first serves it, nor remove
+// the socket that another program has put at the path meanwhile; a socket nobody serves is replaced.
+TEST_F(LocalChannelTest, ARunningServersChannelIsNeitherTakenOverNorRemoved) {
+    ASSERT_TRUE(server.Listen(socket, [](std::int64_t w, std::int64_t) { return w; }));
+    LocalMessageServer second;
+    EXPECT_FALSE(second.Listen(socket, [](std::int64_t, std::int64_t) { return -1; }));
+    Serve();
+    LocalMessageClient client;
+    ASSERT_TRUE(client.Connect(socket));
+    EXPECT_EQ(client.Send(5, 0, 1000), 5) << "the first server still answers";
+    stop = true;
+    serving.join();
+
+    // The path is given to another server (its first owner hung, say); the first one's end leaves it.
+    fs::remove(socket);
+    ASSERT_TRUE(second.Listen(socket, [](std::int64_t, std::int64_t) { return -1; }));
+    server.Close();
+    EXPECT_TRUE(fs::exists(socket));
+    second.Close();
+    EXPECT_FALSE(fs::exists(socket));
+
+    // A socket left behind by a server that is gone is taken.
+    const int gone = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(gone, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(gone);
+    ASSERT_TRUE(fs::exists(socket));
+    EXPECT_TRUE(server.Listen(socket, [](std::int64_t, std::int64_t) { return 2; }));
 }
 
 TEST_F(LocalChannelTest, SenderOfAnotherUserIsRefused) {

@@ -169,6 +169,59 @@ TEST_F(PrintJob, WithoutPassReportsOnlyTheDataIsAcknowledged) {
     ExpectMessage(client, MCB, 0x315, Join({1}, Le32(10)));
 }
 
+// At carriage speed 10 (50000 pulses a second) a pass of 25000 pulses takes half a second; its 1000
+// columns of 4 bytes leave the card as the heads fire them.
+TEST_F(PrintJob, TheHeadsTakeThePassDataAsTheyFireIt) {
+    machine.Boards().SetMotionTimeScale(1);
+    client.Send(MCB, 0x307, {0, 1, 10, 1});
+    ASSERT_EQ(client.Card().DmaWrite(simtest::Pattern(4096, 1)), 4096u);
+    const auto start = Clock::now();
+    SendPassLine(client, 1000, 25000, 10);
+    bool sawPartialFill = false;
+    while (!sawPartialFill && Clock::now() - start < std::chrono::seconds(2)) {
+        const std::uint32_t fill = BufferFill(client);
+        sawPartialFill = fill > 96 && fill < 4096;
+    }
+    EXPECT_TRUE(sawPartialFill) << "the buffer mark falls while the pass prints";
+    ExpectMessage(client, MCB, 0x395, {});
+    ExpectMessage(client, MCB, 0x39B, {});
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(450)) << "the pass takes its travel's time";
+    EXPECT_EQ(BufferFill(client), 96u) << "the pass took its own 4000 bytes";
+}
+
+// Set to two-bit dots, the head boards take two words a slot: twice the bytes of every column.
+TEST_F(PrintJob, TwoBitDotsTakeTwiceTheData) {
+    client.Send(CB, 0x10A, {2});
+    ASSERT_EQ(client.Card().DmaWrite(simtest::Pattern(1024, 1)), 1024u);
+    SendPassLine(client, 64, 1000, 10);
+    ExpectMessage(client, MCB, 0x395, {});
+    EXPECT_EQ(BufferFill(client), 1024u - 64 * 4 * 2);
+    client.Send(CB, 0x10A, {1});
+    SendPassLine(client, 64, 1000, 10);
+    ExpectMessage(client, MCB, 0x39B, {});
+    ExpectMessage(client, MCB, 0x315, Join({1}, Le32(10)));
+    ExpectMessage(client, MCB, 0x395, {});
+    EXPECT_EQ(BufferFill(client), 1024u - 64 * 4 * 3);
+}
+
+// A pass given half its data prints half way and waits there; the rest lets it finish.
+TEST_F(PrintJob, APassShortOfDataWaitsForTheRest) {
+    machine.Boards().SetMotionTimeScale(1);
+    client.Send(MCB, 0x307, {0, 1, 10, 1});
+    ASSERT_EQ(client.Card().DmaWrite(simtest::Pattern(2048, 1)), 2048u);
+    SendPassLine(client, 1024, 25000, 10);
+    EXPECT_FALSE(client.Receive(800)) << "the pass waits for its data";
+    const std::int32_t at = Position(client, 0);
+    EXPECT_GT(at, 100000 + 10000);
+    EXPECT_LT(at, 100000 + 15000);
+    EXPECT_EQ(BufferFill(client), 0u);
+    ASSERT_EQ(client.Card().DmaWrite(simtest::Pattern(2048, 2)), 2048u);
+    ExpectMessage(client, MCB, 0x395, {});
+    ExpectMessage(client, MCB, 0x39B, {});
+    ExpectMessage(client, MCB, 0x315, Join({1}, Le32(10)));
+    EXPECT_EQ(Position(client, 0), 125000);
+}
+
 TEST(PrintJobTwoCards, APassTakesItsDataFromBothCards) {
     testsupport::SimulatedMachine machine(simtest::TwoCards());
     machine.Boards().SetBytesPerColumn(2);

@@ -37,6 +37,14 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
                                   "BytesPerColumn=12\n"
                                   "DataPacketIntervalMs=3\n"
                                   "DrainBytesPerSecond=1000\n"
+                                  "BufferBytes=268435456\n"
+                                  "HighWaterMark=201326592\n"
+                                  "LowWaterMark=x\n"
+                                  "[Axis0]\n"
+                                  "Travel=320000\n"
+                                  "PulsesPerSecondPerLevel=20000\n"
+                                  "[Axis1]\n"
+                                  "Travel=-5\n"
                                   "[mcb]\n"
                                   "Version=2.5.1\n"
                                   "LatencyMs=9\n"
@@ -58,10 +66,18 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     EXPECT_EQ(config.cards.cards[1].deviceNumber, 7);
     EXPECT_EQ(config.cards.cards[1].cardIndex, 0u);
     EXPECT_EQ(config.cards.drainBytesPerSecond, 1000u);
+    for (const auto& card : config.cards.cards) {
+        EXPECT_EQ(card.bufferSize, 256u << 20);
+        EXPECT_EQ(card.highWaterMark, 192u << 20);
+        EXPECT_EQ(card.lowWaterMark, sim::SimCardConfig{}.lowWaterMark) << "not a number";
+    }
     EXPECT_DOUBLE_EQ(config.boards.motionTimeScale, 0.5);
     EXPECT_EQ(config.boards.bytesPerColumn, 12u);
     EXPECT_EQ(config.boards.dataPacketIntervalMs, 3);
     EXPECT_FALSE(config.defaultBoards);
+    EXPECT_EQ(config.boards.axes[0].travel, 320000);
+    EXPECT_EQ(config.boards.axes[0].pulsesPerSecondPerLevel, 20000u);
+    EXPECT_EQ(config.boards.axes[1].travel, sim::SimBoardsConfig::DefaultAxes()[1].travel) << "out of range";
 
     auto mcb = FindBoard(config, 4, MCB);
     ASSERT_TRUE(mcb);

@@ -1,5 +1,7 @@
 #include "tests/support/machine_recorders.h"
 
+#include "tasks/history.h"
+
 namespace testsupport {
 
 void RecordingStatusSink::ShowStateText(std::uint16_t id, const std::string& text) {
@@ -136,6 +138,32 @@ void TaskViewRecorder::Record(std::string call) {
 
 TaskRecord* TaskViewRecorder::GroupSubTask(int index) {
     return index >= 0 && static_cast<std::size_t>(index) < subTasks.size() ? subTasks[index] : nullptr;
+}
+
+// The records a test hands the engine are its own and writable: the view's calls name them.
+TaskRecord* TaskViewRecorder::Held(const TaskRecord* task) {
+    return const_cast<TaskRecord*>(task);
+}
+
+bool TaskViewRecorder::CopyTask(const TaskRecord* task, TaskRecord& copy) {
+    if (task)
+        copy = *task;
+    return task != nullptr;
+}
+
+void TaskViewRecorder::CountPrintedCopies(const TaskRecord* task) {
+    Record("CountPrintedCopies");
+    if (TaskRecord* held = Held(task))
+        tasks::CountPrintedCopies(*held);
+}
+
+void TaskViewRecorder::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
+    Record("EndResumeRequest" + (resumeStart ? " " + std::to_string(*resumeStart) : std::string()));
+    if (TaskRecord* held = Held(task)) {
+        held->ResumeRequested = false;
+        if (resumeStart)
+            held->ResumeStart = *resumeStart;
+    }
 }
 
 void TaskViewRecorder::SetTaskStateText(const std::string& text) {

@@ -125,6 +125,9 @@ class TaskViewRecorder : public machine::TaskViewServices {
 public:
     TaskRecord* PrintingTask() override { return printingTask; }
     TaskRecord* GroupSubTask(int index) override;
+    bool CopyTask(const TaskRecord* task, TaskRecord& copy) override;
+    void CountPrintedCopies(const TaskRecord* task) override;
+    void EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) override;
     void SetTaskStateText(const std::string& text) override;
     void SetRemainingTimeText(const std::string& text) override;
     void SetTaskCopiesText(const TaskRecord* task, const std::string& text) override;
@@ -144,6 +147,8 @@ public:
 
 private:
     void Record(std::string call);
+    // The test's record that `task` names (null for none).
+    static TaskRecord* Held(const TaskRecord* task);
     std::mutex mutex_;
     std::vector<std::string> stateTexts_;
     std::vector<std::string> calls_;

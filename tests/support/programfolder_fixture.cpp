@@ -3,10 +3,12 @@
 #include "platform/programfolder.h"
 #include "tests/support/messagebox_recorder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace testsupport {
 
@@ -48,6 +50,19 @@ std::string ProgramFolder::Read(std::string_view relative) const {
 
 bool ProgramFolder::Exists(std::string_view relative) const {
     return std::filesystem::exists(*this / relative);
+}
+
+std::string ProgramFolder::LogText(std::string_view name) const {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path_ / "test", ec))
+        if (entry.path().filename().string().ends_with(name))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const auto& file : files)
+        text += ReadFile(file);
+    return text;
 }
 
 std::string ReadFile(const std::filesystem::path& file) {

@@ -28,6 +28,8 @@ public:
     void Write(std::string_view relative, std::string_view text) const;
     std::string Read(std::string_view relative) const;
     bool Exists(std::string_view relative) const;
+    // Every dated log of that name in the folder's test folder, oldest name first; flush the log first.
+    std::string LogText(std::string_view name = "command.log") const;
 
 private:
     std::filesystem::path path_;

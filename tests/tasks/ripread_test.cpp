@@ -42,6 +42,7 @@ protected:
         columnStep = reader.ColumnStep();
         lineStep = reader.LineStep();
         bitsPerPixel = reader.BitsPerPixel();
+        detail = reader.FaultDetail();
         return rc;
     }
     std::string Preview(const char* suffix = ".jpg") const { return (dir_ / "job_12").string() + suffix; }
@@ -55,6 +56,7 @@ protected:
     const std::filesystem::path& dir_ = folder.Path();
     OpenedFileInfo info;
     int previewWidth = 0, previewLines = 0, columnStep = 0, lineStep = 0, bitsPerPixel = 0;
+    std::string detail;
 };
 
 void ExpectColour(const Image& image, int x, int y, Rgb want, int tolerance = 6) {
@@ -173,7 +175,13 @@ TEST_F(PreviewFiles, BadHeadersAreRefusedWithCodeThreeUnreadableFilesWithTwo) {
             std::fclose(f);
         }
         EXPECT_EQ(Make(path, 1), 3) << c.name;
+        EXPECT_TRUE(detail.starts_with("The file's header: ")) << c.name << ": " << detail;
     }
+    // the settings that let a preview read no line are named, not the file
+    RipFileHeader good = MakeRipHeader({.Colours = 4, .Width = 64, .Lines = 16});
+    EXPECT_EQ(Make(Raster(good, RipPatternFiller(RipPattern::Solid, good)), 0, 0), 3);
+    EXPECT_NE(detail.find("The file has 16 lines, but MaxScanLines of the printer settings is 0"), std::string::npos)
+        << detail;
     EXPECT_EQ(Make((dir_ / "missing.prn").string()), 2);
     std::filesystem::resize_file(dir_ / "job.prn", 47);
     EXPECT_EQ(Make((dir_ / "job.prn").string()), 2);

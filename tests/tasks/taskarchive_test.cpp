@@ -231,6 +231,17 @@ TEST(TaskFile, DamagedFilesAreRefused) {
         {"count beyond the length", withCount(2)},
         {"huge count", withCount(0x7FFFFFFF)},
     };
+    // A pass count no print mode has sizes a job's masks beyond any memory: the block is damaged.
+    for (int32_t passes : {-1, kMaxPassCount + 1, 1'000'000}) {
+        auto task = SampleTask();
+        task.PassCount = passes;
+        std::vector<TaskRecord> read;
+        EXPECT_FALSE(ReadTaskFile(WriteTaskFile({&task}), read)) << passes;
+    }
+    auto most = SampleTask();
+    most.PassCount = kMaxPassCount;
+    std::vector<TaskRecord> read;
+    EXPECT_TRUE(ReadTaskFile(WriteTaskFile({&most}), read));
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<TaskRecord> read;
@@ -274,4 +285,30 @@ TEST_F(TaskPreviews, DeletesThePreviewAndItsSiblingsOnly) {
     EXPECT_TRUE(folder.Exists("Works/b_1.jpg"));
     task.DeletePreviews(); // missing files are no error
     TaskRecord{}.DeletePreviews();
+}
+
+// The paths come from "Tasks.dat" and group files: only the program's own pictures in its works folder
+// are deleted, whatever a damaged or foreign file names.
+TEST_F(TaskPreviews, LeavesEveryFileOutsideTheWorksFolder) {
+    for (auto name :
+         {"cfg/quillon.ini", "cfg/a.jpg", "cfg/a_White.jpg", "Works/sub/c.jpg", "Works/d.prn", "outside.jpg"})
+        folder.Write(name, "x");
+    const auto works = folder / "Works";
+    for (const std::string& path :
+         {(folder / "cfg/a.jpg").string(), (works / "../cfg/a.jpg").string(), (works / "sub/c.jpg").string(),
+          (works / "d.prn").string(), (folder / "cfg/quillon.ini").string(), std::string("outside.jpg")}) {
+        SCOPED_TRACE(path);
+        TaskRecord task;
+        task.PreviewPath = path;
+        task.DeletePreviews();
+    }
+    for (auto name :
+         {"cfg/quillon.ini", "cfg/a.jpg", "cfg/a_White.jpg", "Works/sub/c.jpg", "Works/d.prn", "outside.jpg"})
+        EXPECT_TRUE(folder.Exists(name)) << name;
+    // a link in the works folder is not followed to what it names
+    std::filesystem::create_symlink(folder / "outside.jpg", works / "link.jpg");
+    TaskRecord linked;
+    linked.PreviewPath = (works / "link.jpg").string();
+    linked.DeletePreviews();
+    EXPECT_TRUE(folder.Exists("outside.jpg"));
 }

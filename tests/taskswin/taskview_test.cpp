@@ -246,6 +246,64 @@ TEST_F(TaskViewTest, GroupWithoutItsFileIsRemoved) {
     EXPECT_EQ(printing->TaskCount(), 1);
 }
 
+// A running job keeps the records it prints from whatever state it passes through (cleaning, scraping,
+// blank skipping...): its task is not deleted, and a group job's sub-tasks are neither reloaded by a
+// click on a group nor cleared by deleting one. Other tasks go as usual; the job's end frees them all.
+TEST_F(TaskViewTest, ARunningJobKeepsItsTaskAndItsGroupsSubTasks) {
+    TaskRecord group = Task("Group0001_12.prtm");
+    TaskRecord other = Task("Group0002_12.prtm");
+    WriteList({Task("/jobs/a.prn"), group, other, Task("/jobs/b.prn")});
+    std::vector<TaskRecord> subs = {Task("/jobs/s1.prn"), Task("/jobs/s2.prn")};
+    std::vector<const TaskRecord*> pointers = {&subs[0], &subs[1]};
+    folder.Write("Works/Groups/Group0001_12.prtm", tasks::WriteTaskFile(pointers));
+    folder.Write("Works/Groups/Group0002_12.prtm", tasks::WriteTaskFile({&subs[0]}));
+    bool running = false;
+    host.printJobRunning = [&] { return running; };
+    auto view = MakeView();
+    ASSERT_TRUE(view->LoadTasks());
+
+    view->SelectTask(1);
+    view->OnPrintTask();
+    running = true;
+    for (int inPrint : {12, 16, 19, 28, 32}) {
+        SCOPED_TRACE(inPrint);
+        state = inPrint;
+        prompts.clear();
+        view->SelectTask(1);
+        view->OnDelete();
+        EXPECT_EQ(view->TaskCount(), 4);
+        EXPECT_EQ(prompts, std::vector<int>{200});
+    }
+
+    // a group job: its sub-tasks stay the ones it started with
+    running = false;
+    state = 2;
+    view->SelectTask(2);
+    ASSERT_EQ(view->List().GroupSubTasks.size(), 2u);
+    view->OnPrintTask();
+    running = true;
+    state = 16;
+    const TaskRecord* first = view->List().GroupSubTasks[0].get();
+    view->OnGridClick(3, 1);
+    EXPECT_EQ(view->List().GroupSubTasks.size(), 2u) << "not reloaded from the other group";
+    EXPECT_EQ(view->List().GroupSubTasks[0].get(), first);
+    prompts.clear();
+    view->SelectTask(3);
+    view->OnDelete();
+    EXPECT_EQ(view->TaskCount(), 4);
+    EXPECT_EQ(prompts, std::vector<int>{200});
+    EXPECT_EQ(view->List().GroupSubTasks[0].get(), first);
+    view->SelectTask(4);
+    view->OnDelete();
+    EXPECT_EQ(view->TaskCount(), 3) << "a plain task the job does not use goes";
+
+    running = false;
+    state = 2;
+    view->SelectTask(3);
+    view->OnDelete();
+    EXPECT_EQ(view->TaskCount(), 2);
+}
+
 TEST_F(TaskViewTest, GroupPrintCopiesAndLoopCredit) {
     TaskRecord group = Task("Group0001_12.prtm");
     WriteList({group});

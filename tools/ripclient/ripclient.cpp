@@ -109,30 +109,30 @@ bool StreamRipFile(const std::filesystem::path& file, const Options& options, co
     RipClient client(options);
     if (!client.Open(error))
         return false;
-    bool allAccepted = true;
-    auto send = [&](int code, std::int64_t count) {
+    // Every step must be answered 1; the first that is not ends the stream with its reason.
+    auto send = [&](int code, std::int64_t count, const char* refused) {
         const auto result = client.Send(code, count, report);
-        allAccepted = allAccepted && result == 1;
-        return result.has_value();
+        if (!result)
+            return fail("the printer program stopped answering");
+        return *result == 1 || fail(refused);
     };
     client.Place(headerBytes.data(), kRipHeaderBytes);
-    if (!send(machine::kRipLinkHeader, kRipHeaderBytes) || !send(machine::kRipLinkPrint, kRipHeaderBytes))
-        return fail("the printer program stopped answering");
+    if (!send(machine::kRipLinkHeader, kRipHeaderBytes, "the printer program could not read the job's header") ||
+        !send(machine::kRipLinkPrint, kRipHeaderBytes,
+              "the printer program did not take the job: its settings were cancelled, or the print was refused "
+              "(the printer program says why)"))
+        return false;
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(client.BlockBytes()));
     for (std::int64_t sent = 0; sent < body;) {
         const std::int64_t n = std::min<std::int64_t>(client.BlockBytes(), body - sent);
         if (!in.read(reinterpret_cast<char*>(chunk.data()), n))
             return fail("cannot read the lines of " + file.string());
         client.Place(chunk.data(), n);
-        if (!send(machine::kRipLinkData, n))
-            return fail("the printer program stopped answering");
+        if (!send(machine::kRipLinkData, n, "the job is not printed to the end: it was cancelled or stopped"))
+            return false;
         sent += n;
     }
-    if (!send(machine::kRipLinkEnd, 0))
-        return fail("the printer program stopped answering");
-    if (!allAccepted)
-        return fail("the printer program refused a step");
-    return true;
+    return send(machine::kRipLinkEnd, 0, "the printer program refused the end of the job");
 }
 
 bool SendRipCode(int code, const Options& options, const Reporter& report, std::string* error) {

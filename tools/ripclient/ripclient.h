@@ -55,7 +55,8 @@ private:
 };
 
 // Streams a raster file: the header (code 0), print (5), every chunk of the lines (1), end (6). True when
-// every code was answered with 1.
+// every code was answered with 1; the first step answered otherwise ends the stream, with the reason in
+// `error` (a print answered 0 was cancelled in the printer program's dialog or refused there).
 bool StreamRipFile(const std::filesystem::path& file, const Options& options, const Reporter& report,
                    std::string* error);
 // Sends one code without data (cancel, pause, continue, end); true when it was answered with 1.

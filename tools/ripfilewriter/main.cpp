@@ -1,7 +1,9 @@
 // Writes a sample raster print job for demos and by-hand tests:
 //   ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2] [--xres DPI]
 //                        [--yres DPI] [--pattern blank|solid|bars|checker]
+//   ripfilewriter --demo-samples FOLDER    the demo machine's sample jobs that FOLDER lacks
 
+#include "ripfilewriter/demosamples.h"
 #include "tasks/ripfilewriter.h"
 
 #include <charconv>
@@ -14,9 +16,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
     "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
-    "Writes a raster print job (.prn) with a test pattern to OUTPUT. Exit code 0 when it was written, 1 "
-    "when\n"
-    "it could not be, 2 for arguments it does not understand.\n";
+    "       ripfilewriter --demo-samples FOLDER\n"
+    "Writes a raster print job (.prn) with a test pattern to OUTPUT, or the demo machine's sample jobs\n"
+    "that FOLDER lacks. Exit code 0 when it was written, 1 when it could not be, 2 for arguments it\n"
+    "does not understand.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -26,6 +29,18 @@ int Usage() {
 bool ParseInt(std::string_view text, int32_t& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+int WriteDemoSamples(const char* folder) {
+    int result = 0;
+    for (const auto& sample : demosamples::DemoSamples()) {
+        std::string error;
+        if (!demosamples::WriteDemoSample(sample, folder, &error)) {
+            std::fprintf(stderr, "ripfilewriter: %s\n", error.c_str());
+            result = 1;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -38,6 +53,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (first == "--demo-samples")
+        return argc == 3 ? WriteDemoSamples(argv[2]) : Usage();
     // an option where the output belongs is a mistake, not a file name (write "./-name" for such a file)
     if (first.starts_with('-'))
         return Usage();

@@ -1,0 +1,53 @@
+#pragma once
+
+// The one wait of the machine's threads: in slices, and between slices it looks at its deadline, its
+// stop flag and whether the machine is still there, so that no wait outlives a cancel, a closing window
+// or a machine that went away, and none lasts for ever when the boards stay silent.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace machine {
+
+class MachineGate;
+
+enum class WaitEnd {
+    Done,        // what was waited for came
+    Stopped,     // the stop flag was raised
+    MachineLost, // the machine state fell to disconnected or connecting
+    TimedOut,    // the deadline passed
+};
+
+struct WaitBounds {
+    // From the start of the wait; the last slice is cut to end at it.
+    std::chrono::milliseconds limit{std::chrono::seconds(20)};
+    std::chrono::milliseconds slice{100};
+    // True ends the wait as Stopped; empty: no stop flag.
+    std::function<bool()> stop{};
+    // State 0 or 1 ends the wait as MachineLost; null: no machine to lose.
+    const MachineGate* gate = nullptr;
+    // A slice after which this holds does not count against the limit (the boards are busy on their own
+    // account, the operator holds the job); empty: every slice counts.
+    std::function<bool()> held{};
+    // Runs after every slice that did not end the wait (a window's messages, an operator's pause); the
+    // time it takes does not count against the limit.
+    std::function<void()> between{};
+};
+
+// `waitSlice(ms)` waits at most `ms` milliseconds for what the caller waits for and says whether it came.
+// What came counts before the stop flag and the machine state are looked at.
+WaitEnd WaitSliced(const std::function<bool(int ms)>& waitSlice, const WaitBounds& bounds);
+
+// Until `done()` holds, looked at after each slice's sleep.
+WaitEnd WaitUntil(const std::function<bool()>& done, const WaitBounds& bounds);
+
+// Until `event` is signalled (the signal is taken).
+template <typename Event> WaitEnd WaitForEvent(Event& event, const WaitBounds& bounds) {
+    return WaitSliced([&event](int ms) { return event.Wait(ms); }, bounds);
+}
+
+// A short English name of the end, for log lines.
+const char* WaitEndText(WaitEnd end);
+
+} // namespace machine

@@ -1,0 +1,204 @@
+// Whole jobs printed from the main window on the simulated machine while something goes wrong: the
+// card's transfers fail once, for ever or short, a board falls silent or raises an alarm, the card is
+// taken out and put back, the operator cancels or resets mid-pass, the job's file is cut or deleted.
+// Every job ends within 30 s, what ended it is shown and logged, and the next job prints, after a Reset
+// where the machine needs one.
+
+#include "device/boardpacket.h"
+#include "params/logwriter.h"
+#include "sim/simdriver.h"
+#include "tests/app/printjob_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PrintFromMainWindow;
+namespace st = machine::state;
+
+constexpr int kJobLines = 640; // ten passes
+constexpr double kSlowMotion = 0.05;
+
+class FaultMatrix;
+
+struct FaultCase {
+    const char* name;
+    // Before the Print command, and once the heads have printed the first pass.
+    std::function<void(FaultMatrix&)> before{};
+    std::function<void(FaultMatrix&)> midJob{};
+    // What the operator or the service engineer puts right before the next job.
+    std::function<void(FaultMatrix&)> repair{};
+    // Shown to the operator (a part of a box's text) and written to "command.log"; empty: nothing.
+    std::string shown;
+    std::string logged;
+    // A question the next job asks because of what happened (a part of its text); empty: none.
+    std::string nextJobAsks;
+    // The job itself prints to its end (the fault is ridden out).
+    bool printsToTheEnd = false;
+};
+
+class FaultMatrix : public PrintFromMainWindow, public ::testing::WithParamInterface<FaultCase> {
+public:
+    sim::SimPcieDriver& Driver() { return machine_->Driver(); }
+    sim::SimBoards& Boards() { return machine_->Boards(); }
+    void Command(int id) { frame_->RunCommand(id); }
+    void CutFile(std::uintmax_t bytes) { std::filesystem::resize_file(folder / "job.prn", bytes); }
+    void DeleteFile() { std::filesystem::remove(folder / "job.prn"); }
+
+    std::string CommandLog() {
+        params::FlushLog();
+        std::string text;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+            if (e.path().filename().string().ends_with("command.log"))
+                text += testsupport::ReadFile(e.path());
+        return text;
+    }
+    bool Shown(const std::string& part) {
+        for (const auto& box : boxes.Shown())
+            if (box.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    app::CMainFrame* frame_ = nullptr;
+};
+
+const FaultCase kCases[] = {
+    {.name = "DmaFailsOnce",
+     .before =
+         [](FaultMatrix& t) { t.Driver().InjectFault(0, {.kind = sim::FaultKind::DmaWrite, .count = 1}); },
+     .logged = "DMA ERROR!",
+     .printsToTheEnd = true},
+    {.name = "DmaFailsForEver",
+     .midJob =
+         [](FaultMatrix& t) {
+             t.Driver().InjectFault(0, {.kind = sim::FaultKind::DmaWrite, .count = sim::Fault::kForever});
+         },
+     .repair = [](FaultMatrix& t) { t.Driver().ClearFaults(); },
+     .shown = "did not",
+     .logged = "DMA ERROR!"},
+    {.name = "ShortDma",
+     .before =
+         [](FaultMatrix& t) {
+             // cut at a whole number of the card's transfer units, as a card cuts them
+             t.Driver().InjectFault(0, {.kind = sim::FaultKind::DmaWrite, .count = 3, .shortLength = 4096});
+         },
+     .logged = "DMA took 4096 of",
+     .printsToTheEnd = true},
+    {.name = "SilentMotionBoard",
+     .midJob =
+         [](FaultMatrix& t) { t.Boards().AddFault(0, device::MCB, {.kind = sim::BoardFaultKind::Silent}); },
+     .repair = [](FaultMatrix& t) { t.Boards().ClearFaults(); },
+     .shown = "did not report",
+     .logged = "Print job stopped: "},
+    {.name = "SilentFiringBoard",
+     .midJob =
+         [](FaultMatrix& t) {
+             t.Boards().AddFault(0, device::MB_FIRE, {.kind = sim::BoardFaultKind::Silent});
+         },
+     .repair = [](FaultMatrix& t) { t.Boards().ClearFaults(); },
+     .printsToTheEnd = true},
+    {.name = "CollisionAlarm",
+     .midJob = [](FaultMatrix& t) { t.Boards().RaiseAlarm(2, 1); },
+     .shown = "X防撞信号有效",
+     .logged = "Print job stopped",
+     .nextJobAsks = "上一次打印时防撞启动"},
+    {.name = "DoorOpenedAndTheJobCancelled",
+     .midJob =
+         [](FaultMatrix& t) {
+             t.Boards().RaiseAlarm(2, 5);
+             ASSERT_TRUE(ui::WaitPumpingUntil(
+                 [&t] {
+                     return t.frame_->MachineState() == st::kBoardPaused ||
+                            t.frame_->MachineState() == st::kPauseRequested;
+                 },
+                 10000));
+             t.Command(32779);
+         },
+     .shown = "是否取消当前打印任务",
+     .logged = "Print job stopped"},
+    {.name = "CardTakenOutAndPutBack",
+     .midJob =
+         [](FaultMatrix& t) {
+             ASSERT_TRUE(t.Driver().RemoveCard(0));
+             std::this_thread::sleep_for(500ms);
+             ASSERT_TRUE(t.Driver().AddCard(sim::SimCardConfig{}));
+         },
+     .logged = "Print job stopped"},
+    {.name = "CancelMidPass",
+     .midJob = [](FaultMatrix& t) { t.Command(32779); },
+     .shown = "是否取消当前打印任务",
+     .logged = "Print job stopped"},
+    {.name = "ResetMidPass",
+     .midJob = [](FaultMatrix& t) { t.Command(32784); },
+     .shown = "是否确定复位",
+     .logged = "Print job stopped"},
+    {.name = "FileCutWhilePrinting",
+     .midJob = [](FaultMatrix& t) { t.CutFile(kRipHeaderBytes + 100); },
+     .shown = "文件长度错误",
+     .logged = "the file is shorter than when it was opened"},
+    {.name = "FileDeletedWhilePrinting",
+     .midJob = [](FaultMatrix& t) { t.DeleteFile(); },
+     .printsToTheEnd = true},
+};
+
+TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
+    const FaultCase& c = GetParam();
+    frame_ = Start(kSlowMotion, true);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(OpenRasterFile(frame_, kJobLines), nullptr);
+    if (c.before)
+        c.before(*this);
+
+    const auto start = std::chrono::steady_clock::now();
+    Command(32778);
+    ASSERT_TRUE(ui::WaitPumpingUntil([this] { return !Boards().HeadPasses().empty(); }, 20000));
+    if (c.midJob)
+        c.midJob(*this);
+    ASSERT_TRUE(frame_->WaitPrintThreadEnded(40000)) << "the job still runs";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 30s);
+    EXPECT_NE(frame_->MachineState(), st::kPrinting);
+    if (c.printsToTheEnd)
+        ExpectDotsEqualRaster(kJobLines);
+    else
+        EXPECT_LT(Boards().HeadPasses().size(), 10u);
+    if (!c.shown.empty())
+        EXPECT_TRUE(Shown(c.shown)) << "nothing told the operator: " << c.shown;
+    if (!c.logged.empty())
+        EXPECT_NE(CommandLog().find(c.logged), std::string::npos) << c.logged;
+
+    // The next job, once the fault is put right: a Reset where the machine is not ready by itself.
+    if (c.repair)
+        c.repair(*this);
+    if (!WaitForState(frame_, st::kReady, 10000)) {
+        Command(32784);
+        ASSERT_TRUE(WaitForState(frame_, st::kReady, 15000)) << int(frame_->MachineState());
+    }
+    const std::size_t before = boxes.Shown().size();
+    Boards().ClearTrace();
+    ASSERT_NE(OpenRasterFile(frame_, kJobLines), nullptr);
+    const auto states = PrintAndWait(frame_);
+    EXPECT_EQ(states.back(), st::kReady);
+    const auto shown = boxes.Shown();
+    for (std::size_t i = before; i < shown.size(); ++i)
+        if (c.nextJobAsks.empty() || shown[i].text.find(c.nextJobAsks) == std::string::npos)
+            ADD_FAILURE() << "shown during the next job: " << shown[i].text;
+    ExpectDotsEqualRaster(kJobLines);
+}
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeJobs, FaultMatrix, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+} // namespace
