@@ -97,12 +97,13 @@ void CVoltageSetCrl::StartPolling(int pollPauseMs) {
     if (board == device::kBoardTypeUsbV3 || board == device::kBoardTypePcieV3) {
         handOver_->dialog = this;
         hd::VoltagePoller::Hooks hooks;
-        hooks.device = [&frame = frame_] { return frame.Device(); };
+        // the frame's device object lives as long as the frame; the frame is asked on this thread only
+        hooks.device = [device = frame_.Device()] { return device; };
         hooks.UpdateCurVolt = [handOver = handOver_](const hd::VoltageTable& table) {
             HandTableOver(*handOver, table);
         };
-        poller_ = std::make_unique<hd::VoltagePoller>(PrintParamSnapshot(), std::move(hooks), pollPauseMs);
-        workers_.Start([poller = poller_.get()] { poller->CurVoltMonProc(); });
+        poller_ = std::make_shared<hd::VoltagePoller>(PrintParamSnapshot(), std::move(hooks), pollPauseMs);
+        workers_.Start([poller = poller_] { poller->CurVoltMonProc(); });
     } else if (board == device::kBoardTypeUsb && frame_.Gate().RequestOperation(machine::op::kNeedsReady)) {
         timer_ = new QTimer(this);
         timer_->setObjectName(ui::ControlName(kVoltageTimer));

@@ -69,7 +69,8 @@ private:
     CVoltageSettingNew2* current_ = nullptr;
     QTimer* timer_ = nullptr;
     std::shared_ptr<HandOver> handOver_;
-    std::unique_ptr<headdrive::VoltagePoller> poller_;
+    // shared with the poll's thread, which never outlives what it uses
+    std::shared_ptr<headdrive::VoltagePoller> poller_;
     ui::WindowWorkers workers_;
 };
 
