@@ -194,6 +194,7 @@ int CMainFrame::OnCreate() {
     }
 
     CreateCalibrationDialog();
+    CreateMaintenanceCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);

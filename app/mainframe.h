@@ -311,6 +311,7 @@ private:
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
     void CreateCalibrationDialog();
+    void CreateMaintenanceCommands();
     void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).

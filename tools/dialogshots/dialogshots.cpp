@@ -1,6 +1,9 @@
 #include "dialogshots/dialogshots.h"
 
 #include "calibrationwin/calibrationdialog.h"
+#include "maintenancewin/lampsegmentdialog.h"
+#include "maintenancewin/lampsettingsdialog.h"
+#include "maintenancewin/olderlampdialog.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -13,6 +16,14 @@ const std::vector<DialogShot>& Dialogs() {
         {"calibration",
          [](machine::FrameLink& frame) {
              return std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
+         }},
+        {"uvlamp",
+         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CDialogSetLight>(frame, nullptr); }},
+        {"uvlamp-older",
+         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CUVlampContral>(frame, nullptr); }},
+        {"uvlamp-segments",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
     };
     return dialogs;
