@@ -18,7 +18,7 @@ namespace maintenance {
 
 namespace {
 
-constexpr int kLampTypeBlock = 2;  // sub-codes of the data block 5012
+constexpr int kLampTypeBlock = 2; // sub-codes of the data block 5012
 constexpr int kProtectionBlock = 3;
 constexpr int kLegacyBlock = 5012;
 
@@ -42,7 +42,8 @@ void WarnWhenRangeNotCovered() {
 }
 
 void SendProtectionTime(UvLampSession& session, int seconds) {
-    session.SendData(kLegacyBlock, {kProtectionBlock, static_cast<std::uint8_t>(LimitProtectionSeconds(seconds))});
+    session.SendData(kLegacyBlock,
+                     {kProtectionBlock, static_cast<std::uint8_t>(LimitProtectionSeconds(seconds))});
 }
 
 } // namespace
@@ -157,8 +158,9 @@ void LampSettingsRules::ApplyAll(PrintParam& p, LampSettingsValues& values) {
 
 void LampSettingsRules::LampTypeApply(PrintParam& p, int lampType) {
     p.MachineSettings.UvLampType = lampType;
-    session_.SendData(kLegacyBlock, {kLampTypeBlock, static_cast<std::uint8_t>(LegacyLampTypeCode(
-                                                         lampType, p.MachineSettings.UVVersion))});
+    session_.SendData(kLegacyBlock,
+                      {kLampTypeBlock,
+                       static_cast<std::uint8_t>(LegacyLampTypeCode(lampType, p.MachineSettings.UVVersion))});
     SaveParam();
 }
 

@@ -47,8 +47,8 @@ UvLampSession::Reply UvLampSession::Query(int code, int p1, int timeoutMs, bool 
         machine::CommandTransaction transaction{
             [device, code, p1] { return device->SendCommand(code, p1, -1, -1, -1, 0); }, timeoutMs,
             [&] { reply.state = replies(); }, hooks_.wait};
-        reply.answered = machine::RunCommand(machine::CommandReplyEvent, transaction) ==
-                         machine::CommandResult::Replied;
+        reply.answered =
+            machine::RunCommand(machine::CommandReplyEvent, transaction) == machine::CommandResult::Replied;
     }
     if (reply.answered)
         return reply;
@@ -279,7 +279,8 @@ void UvLampSession::ApplyLegacyLevels(const PrintParam& p, const LampChoice& cho
 
 // Tubes switched on need their time before the next change: thirty steps of two clock seconds.
 void UvLampSession::WarmUpWhenSwitchedOn(const LampChoice& choice) {
-    const bool switchedOn = (memory_.left == 0 && choice.left > 0) || (memory_.right == 0 && choice.right > 0);
+    const bool switchedOn =
+        (memory_.left == 0 && choice.left > 0) || (memory_.right == 0 && choice.right > 0);
     if (!switchedOn)
         return;
     view_.WarmUpBegin();

@@ -96,8 +96,8 @@ public:
     static constexpr int kPercentQueryMs = 1500; // 3551 of percent lamps
     static constexpr int kLegacyQueryMs = 2000;  // 5001
     static constexpr int kFullPowerMs = 1500;
-    static constexpr int kSettleMs = 1000;       // after 3550
-    static constexpr int kLegacySettleMs = 500;  // after 5000
+    static constexpr int kSettleMs = 1000;      // after 3550
+    static constexpr int kLegacySettleMs = 500; // after 5000
     static constexpr int kWarmUpSteps = 30;
     static constexpr int kWarmUpStepSeconds = 2; // a step ends when the whole seconds have gone on by 2
     static constexpr int kMinPercent = 30;

@@ -10,9 +10,9 @@ namespace {
 
 constexpr LampLevel kThreeLevels[] = {
     {"OFF", 0, "OFF"}, {"40%", 40, "40% POWER"}, {"60%", 60, "60% POWER"}, {"100%", 100, "100% POWER"}};
-constexpr LampLevel kFiveLevels[] = {{"OFF", 0, "OFF"},         {"50%", 50, "50% POWER"},
-                                     {"60%", 60, "60% POWER"},  {"70%", 70, "70% POWER"},
-                                     {"85%", 85, "85% POWER"},  {"100%", 100, "100% POWER"}};
+constexpr LampLevel kFiveLevels[] = {{"OFF", 0, "OFF"},        {"50%", 50, "50% POWER"},
+                                     {"60%", 60, "60% POWER"}, {"70%", 70, "70% POWER"},
+                                     {"85%", 85, "85% POWER"}, {"100%", 100, "100% POWER"}};
 
 // Three levels: level n of the left lamp sets bits 0, 2, 4 up to its n-th; the right lamp's are one
 // bit higher.
@@ -87,7 +87,8 @@ std::uint8_t LegacyShutterBits(int shutterMode) {
 
 std::uint8_t LegacyLampByte(int uvVersion, int left, int right, int shutterMode) {
     return static_cast<std::uint8_t>(LegacyLevelCode(uvVersion, left, false) |
-                                     LegacyLevelCode(uvVersion, right, true) | LegacyShutterBits(shutterMode));
+                                     LegacyLevelCode(uvVersion, right, true) |
+                                     LegacyShutterBits(shutterMode));
 }
 
 LegacyLamps DecodeLegacyLampByte(int uvVersion, std::uint8_t byte) {

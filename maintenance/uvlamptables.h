@@ -74,7 +74,7 @@ std::string IdleTimeText(int index);
 
 // Texts of the lamp dialogs' lists, by item.
 std::string ShutterModeText(int mode);
-std::string AuxModeText(int mode); // 0-3: "同向", "反向", "单开同向", "单开反向"
+std::string AuxModeText(int mode);  // 0-3: "同向", "反向", "单开同向", "单开反向"
 std::string LampTypeText(int type); // 0 general tubes, 1 LED
 inline constexpr int kAuxModes = 4;
 inline constexpr int kLampTypes = 2;

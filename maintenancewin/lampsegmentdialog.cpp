@@ -83,6 +83,7 @@ CDialogSetLightSegment::CDialogSetLightSegment(machine::FrameLink& frame, QWidge
     buttons->addStretch(1);
     for (int id : {IDC_APPLY, IDC_OK, IDC_CANCEL})
         buttons->addWidget(ui::SetControlId(new QPushButton(Text(id), this), id));
+    ui::FindControl<QPushButton>(this, IDC_OK)->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lamps);
     layout->addLayout(form);
@@ -184,7 +185,9 @@ void CDialogSetLightSegment::OnAllSwitch(int side) {
 
 void CDialogSetLightSegment::OnBackgroundRelease(const QPoint& point) {
     QWidget* focus = focusWidget();
-    auto outside = [&](QWidget* w) { return !QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(point); };
+    auto outside = [&](QWidget* w) {
+        return !QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(point);
+    };
     for (LampRows& lamp : lamps_) {
         QLineEdit* all = lamp.allPower->Edit();
         if (focus == all && outside(all)) {

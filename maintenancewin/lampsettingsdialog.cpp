@@ -101,7 +101,8 @@ maintenance::LampStatusMemory& CDialogSetLight::RememberedStatus() {
     return memory;
 }
 
-CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent, maintenance::LampBoardHooks hooks)
+CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent,
+                                 maintenance::LampBoardHooks hooks)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
     setWindowTitle(Text(0));
@@ -152,7 +153,8 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent, mai
     }
     connect(Button(IDC_REFRESH), &QPushButton::clicked, this, &D::OnRefresh);
     connect(Button(IDC_LAMP_APPLY), &QPushButton::clicked, this, &D::OnLampApply);
-    connect(Button(IDC_LEFT_OFFSETS_APPLY), &QPushButton::clicked, this, [this] { OnOffsetsApply(mt::kLeftLamp); });
+    connect(Button(IDC_LEFT_OFFSETS_APPLY), &QPushButton::clicked, this,
+            [this] { OnOffsetsApply(mt::kLeftLamp); });
     connect(Button(IDC_RIGHT_OFFSETS_APPLY), &QPushButton::clicked, this,
             [this] { OnOffsetsApply(mt::kRightLamp); });
     connect(Button(IDC_FURTHER_APPLY), &QPushButton::clicked, this, &D::OnFurtherApply);
@@ -161,7 +163,8 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent, mai
     connect(Button(IDC_SWITCH_OLDER), &QPushButton::clicked, this, &D::OnSwitchToOlder);
     connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &D::OnSegments);
     connect(Button(IDC_LEFT_LIGHT_TEST), &QPushButton::clicked, this, [this] { OnLightTest(mt::kLeftLamp); });
-    connect(Button(IDC_RIGHT_LIGHT_TEST), &QPushButton::clicked, this, [this] { OnLightTest(mt::kRightLamp); });
+    connect(Button(IDC_RIGHT_LIGHT_TEST), &QPushButton::clicked, this,
+            [this] { OnLightTest(mt::kRightLamp); });
     connect(Button(IDC_RETURN), &QPushButton::clicked, this, &QDialog::reject);
     connect(autoClose_, &QCheckBox::toggled, idleTime_, &QWidget::setEnabled);
     connect(shutter_, &QComboBox::currentIndexChanged, this,
@@ -256,8 +259,11 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     grid->addWidget(MakeButton(IDC_APPLY_ALL, box), 3, 5);
     progress_ = ui::SetControlId(new QProgressBar(box), IDC_PROGRESS);
     grid->addWidget(progress_, 4, 0, 1, 6);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{leftLevel_, rightLevel_, leftPower_, rightPower_, shutter_,
+                                         intervalPass_, auxLeft_, auxRight_, lampWidth_, plateWidth_})
+        w->setFixedWidth(130);
+    grid->setColumnStretch(6, 1);
     return box;
 }
 
@@ -276,7 +282,8 @@ QWidget* CDialogSetLight::BuildOffsetGroup(int side) {
     auto* apply = MakeButton(side == mt::kLeftLamp ? IDC_LEFT_OFFSETS_APPLY : IDC_RIGHT_OFFSETS_APPLY, group);
     apply->hide();
     grid->addWidget(apply, 2, 2);
-    grid->addWidget(MakeButton(side == mt::kLeftLamp ? IDC_LEFT_LIGHT_TEST : IDC_RIGHT_LIGHT_TEST, group), 2, 3);
+    grid->addWidget(MakeButton(side == mt::kLeftLamp ? IDC_LEFT_LIGHT_TEST : IDC_RIGHT_LIGHT_TEST, group), 2,
+                    3);
     return group;
 }
 
@@ -344,8 +351,8 @@ void CDialogSetLight::ShowByLampType() {
     rightLevel_->setVisible(!powers);
     leftPower_->setVisible(powers);
     rightPower_->setVisible(powers);
-    for (QWidget* w : std::initializer_list<QWidget*>{auxLeft_, auxRight_, auxMode_, auxLeftLabel_, auxRightLabel_,
-                                                      auxModeLabel_})
+    for (QWidget* w : std::initializer_list<QWidget*>{auxLeft_, auxRight_, auxMode_, auxLeftLabel_,
+                                                      auxRightLabel_, auxModeLabel_})
         w->setVisible(auxiliary);
     Button(IDC_SEGMENTS)->setVisible(segments);
 }

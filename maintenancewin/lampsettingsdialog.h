@@ -87,9 +87,14 @@ public:
         IDC_RETURN = 2,
     };
     // The offsets' edits and spins, in the order of maintenance::LampSettingsValues::offsets.
-    static constexpr std::array<std::array<int, 2>, 8> kOffsetControls = {
-        {{2024, 2025}, {1735, 1138}, {1736, 1139}, {1737, 1140}, {1738, 1141}, {1739, 1142}, {1740, 1143},
-         {1741, 1144}}};
+    static constexpr std::array<std::array<int, 2>, 8> kOffsetControls = {{{2024, 2025},
+                                                                           {1735, 1138},
+                                                                           {1736, 1139},
+                                                                           {1737, 1140},
+                                                                           {1738, 1141},
+                                                                           {1739, 1142},
+                                                                           {1740, 1143},
+                                                                           {1741, 1144}}};
     // The apply buttons that a failed read-out turns off and the opening turns on again.
     static constexpr std::array<int, 6> kApplyButtons = {IDC_LEFT_OFFSETS_APPLY, IDC_RIGHT_OFFSETS_APPLY,
                                                          IDC_LAMP_APPLY,         IDC_FURTHER_APPLY,

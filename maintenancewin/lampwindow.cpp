@@ -20,7 +20,9 @@ maintenance::LampBoardHooks WindowLampHooks(machine::FrameLink& frame, maintenan
     if (!given.sleep)
         given.sleep = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
     if (!given.waitUntil)
-        given.waitUntil = [](const std::function<bool()>& done, int ms) { return ui::WaitPumpingUntil(done, ms); };
+        given.waitUntil = [](const std::function<bool()>& done, int ms) {
+            return ui::WaitPumpingUntil(done, ms);
+        };
     return given;
 }
 

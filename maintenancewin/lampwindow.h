@@ -20,7 +20,8 @@ inline constexpr int kUvLampCommand = 32892;
 
 // The frame's device; reply waits, pauses and the warm-up's steps that keep the window alive and take
 // no input. A field set in `given` stays as given (tests drive the clock this way).
-maintenance::LampBoardHooks WindowLampHooks(machine::FrameLink& frame, maintenance::LampBoardHooks given = {});
+maintenance::LampBoardHooks WindowLampHooks(machine::FrameLink& frame,
+                                            maintenance::LampBoardHooks given = {});
 
 // A list's item, or `fallback` while the list shows none (a stored value past its items).
 int ListSelection(const QComboBox* list, int fallback);

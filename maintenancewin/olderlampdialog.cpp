@@ -380,9 +380,11 @@ void CUVlampContral::OnReturn() {
 void CUVlampContral::OnAdjust(int button) {
     TakeMembers();
     if (button == IDC_PLATE_WIDER || button == IDC_PLATE_NARROWER)
-        Values.plateWidth = mt::OlderLampRules::StepPlateWidth(Values.plateWidth, button == IDC_PLATE_WIDER ? 1 : -1);
+        Values.plateWidth =
+            mt::OlderLampRules::StepPlateWidth(Values.plateWidth, button == IDC_PLATE_WIDER ? 1 : -1);
     else
-        Values.fineAdjust = mt::OlderLampRules::StepFineAdjust(Values.fineAdjust, button == IDC_FINE_UP ? 1 : -1);
+        Values.fineAdjust =
+            mt::OlderLampRules::StepFineAdjust(Values.fineAdjust, button == IDC_FINE_UP ? 1 : -1);
     UpdateData(false);
 }
 

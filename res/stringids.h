@@ -40,11 +40,11 @@ inline constexpr int kLampIdleSwitchedOff = 41446; // "UV灯闲置延时已到�
 
 // The UV lamp dialogs: tool-tips of the protection time and of the adjust buttons, the label of the
 // shutter list for tubes and for LED lamps, and the warning of a lamp range the carriage does not cover.
-inline constexpr int kLampProtectionTip = 4177;    // "设置的时间若小于3s则默认为3s，最长不得超过128s"
-inline constexpr int kLampSwitchOnTip = 4178;      // "如发现开灯过迟，则点击 -,反之点击+ "
-inline constexpr int kLampSwitchOffTip = 4179;     // "如发现关灯过迟，则点击 -,反之点击+ "
-inline constexpr int kShutterModeLabel = 4182;     // "光闸模式"
-inline constexpr int kLedModeLabel = 4183;         // "LED模式"
+inline constexpr int kLampProtectionTip = 4177; // "设置的时间若小于3s则默认为3s，最长不得超过128s"
+inline constexpr int kLampSwitchOnTip = 4178;     // "如发现开灯过迟，则点击 -,反之点击+ "
+inline constexpr int kLampSwitchOffTip = 4179;    // "如发现关灯过迟，则点击 -,反之点击+ "
+inline constexpr int kShutterModeLabel = 4182;    // "光闸模式"
+inline constexpr int kLedModeLabel = 4183;        // "LED模式"
 inline constexpr int kLampRangeNotCovered = 4205; // "当前UV灯参数可能导致关灯位置过晚!"
 
 // Yes and no as lists and cells show them.

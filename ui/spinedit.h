@@ -2,8 +2,8 @@
 
 // An edit with a spin of its own, as the dialog templates pair them: each press of the spin's arrows
 // (or Up and Down in the edit) steps the integer in the edit by one (or a set step) within the spin's
-// range and is reported. A value typed outside the range is left as typed; the next step starts from the nearer
-// bound. A dialog whose spin means something else (a step of a real value) takes the step over:
+// range and is reported. A value typed outside the range is left as typed; the next step starts from the
+// nearer bound. A dialog whose spin means something else (a step of a real value) takes the step over:
 //
 //   auto* cell = new ui::SpinEdit(1135, 1136, panel);   // edit 1135, spin 1136
 //   cell->SetRange(-100, 100);

@@ -227,7 +227,8 @@ constexpr res::StringEntry kTurkish[] = {
                                    "besleme oranı düzeltmesini kontrol edin): besleme yapılmadı."},
     {res::kFeedDistanceTooLong, "Besleme mesafesi kartların alamayacağı bir darbe sayısı veriyor (0 ile "
                                 "2147483647 arası): besleme yapılmadı."},
-    {res::kLampPulseLengthInvalid, "X darbe başına mm değeri 0 veya daha küçük: UV lamba genişlikleri ve mesafeleri darbeye çevrilemiyor, hiçbir şey ayarlanmadı."},
+    {res::kLampPulseLengthInvalid, "X darbe başına mm değeri 0 veya daha küçük: UV lamba genişlikleri ve "
+                                   "mesafeleri darbeye çevrilemiyor, hiçbir şey ayarlanmadı."},
     {res::DialogTextId(21, 0), "UV lamba kontrolü"},
     {res::DialogTextId(21, 1), "Geri"},
     {res::DialogTextId(21, 466), "Uygula"},
@@ -259,7 +260,8 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(21, res::kStaticTexts + 17), "Açma ayarı"},
     {res::DialogTextId(21, res::kStaticTexts + 18), "(+ daha geç, - daha erken)"},
     {res::DialogTextId(21, res::kStaticTexts + 19), "Kapatma ayarı"},
-    {res::DialogTextId(21, res::kStaticTexts + 20), "Not: UV lambayı ancak en az 10 dakika kapalı kaldıktan sonra yeniden açın"},
+    {res::DialogTextId(21, res::kStaticTexts + 20),
+     "Not: UV lambayı ancak en az 10 dakika kapalı kaldıktan sonra yeniden açın"},
     {res::DialogTextId(1043, 0), "Lütfen girin"},
     {res::DialogTextId(1043, 1), "Tamam"},
     {res::DialogTextId(1043, 2), "İptal"},
@@ -313,7 +315,9 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(1051, 2014), "Diğer"},
     {res::DialogTextId(1051, 2015), "Sol yardımcı güç"},
     {res::DialogTextId(1051, 2016), "Sağ yardımcı güç"},
-    {res::DialogTextId(1051, 2017), "Not: UV lambayı ancak en az 10 dakika kapalı kaldıktan sonra yeniden açın. Bu lamba düzenini destekleyen modeller: YT: Rev512e/Rev708k;  RV: Rev236m"},
+    {res::DialogTextId(1051, 2017),
+     "Not: UV lambayı ancak en az 10 dakika kapalı kaldıktan sonra yeniden açın. Bu lamba düzenini "
+     "destekleyen modeller: YT: Rev512e/Rev708k;  RV: Rev236m"},
     {res::DialogTextId(1051, 2018), "Lamba açma koruma süresi"},
     {res::DialogTextId(1051, 2027), "Kapak modu"},
     {res::DialogTextId(1051, 2029), "UV lamba tipi"},

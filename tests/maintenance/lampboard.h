@@ -48,7 +48,9 @@ public:
     void WarmUpStep(int step) override { steps = step; }
     void WarmUpEnd() override { lines.push_back("warm-up " + std::to_string(steps)); }
 
-    bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool Saw(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
 
     std::vector<std::string> lines;
     maintenance::LampStatusView last;
@@ -119,9 +121,9 @@ public:
 private:
     void Mark() {
         static const std::map<std::uint16_t, const char*> kCodes = {
-            {0x580, "3548"}, {0x581, "3549"}, {0x582, "3660"}, {0x583, "3661"}, {0x584, "3662"},
-            {0x585, "3663"}, {0x590, "3550"}, {0x595, "3653"}, {0x598, "3664"}, {0x599, "3665"},
-            {0x59A, "3666"}};
+            {0x580, "3548"}, {0x581, "3549"}, {0x582, "3660"}, {0x583, "3661"},
+            {0x584, "3662"}, {0x585, "3663"}, {0x590, "3550"}, {0x595, "3653"},
+            {0x598, "3664"}, {0x599, "3665"}, {0x59A, "3666"}};
         const auto trace = Boards().Trace();
         for (; seen_ < trace.size(); ++seen_) {
             const auto& entry = trace[seen_];

@@ -68,7 +68,8 @@ TEST_F(LampDialogRulesTest, OffsetsGoOutAsSignAndMagnitudeWithinTheirField) {
     EXPECT_EQ(p.MachineSettings.LeftFrontOpenDelay, -2000);
     ASSERT_TRUE(board->Boards().WaitIdle(1000));
     const auto lamps = board->Boards().Lamps();
-    EXPECT_EQ(lamps.offsets[0][0], (std::array<std::int32_t, 2>{-mt::kMaxOffsetPulses, mt::kMaxOffsetPulses}));
+    EXPECT_EQ(lamps.offsets[0][0],
+              (std::array<std::int32_t, 2>{-mt::kMaxOffsetPulses, mt::kMaxOffsetPulses}));
     EXPECT_EQ(lamps.offsets[0][1], (std::array<std::int32_t, 2>{10000, -10000}));
 
     p.MachineSettings.MmPerPulseX = 0.002;

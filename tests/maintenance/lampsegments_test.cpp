@@ -19,8 +19,9 @@ TEST(LampSegmentRows, TheLengthCoversCeilOfItsSegmentsAtMostThirty) {
         int rows;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{300, 15, 20}, Case{301, 15, 21}, Case{450, 15, 30}, Case{451, 15, 30},
-                          Case{0, 15, 0}, Case{-20, 15, 30}, Case{100, 0, 30}, Case{0, 0, 30}, Case{nan, 15, 30}})
+    for (const Case& c :
+         {Case{300, 15, 20}, Case{301, 15, 21}, Case{450, 15, 30}, Case{451, 15, 30}, Case{0, 15, 0},
+          Case{-20, 15, 30}, Case{100, 0, 30}, Case{0, 0, 30}, Case{nan, 15, 30}})
         EXPECT_EQ(mt::SegmentRowCount(c.length, c.segment), c.rows) << c.length << " / " << c.segment;
 }
 

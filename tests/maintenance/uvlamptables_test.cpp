@@ -14,8 +14,9 @@ TEST(UvLampTables, ShutterModesAndThePacketBoardsShutterByteBothWays) {
         int interval;
         int byte;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 2}, Case{2, 1, 0}, Case{3, 1, 3}, Case{4, 1, 4}, Case{5, 1, 5},
-                          Case{5, 10, 14}, Case{5, 0, 5}, Case{5, 11, 5}, Case{6, 1, 1}, Case{-1, 1, 1}}) {
+    for (const Case& c :
+         {Case{0, 1, 1}, Case{1, 1, 2}, Case{2, 1, 0}, Case{3, 1, 3}, Case{4, 1, 4}, Case{5, 1, 5},
+          Case{5, 10, 14}, Case{5, 0, 5}, Case{5, 11, 5}, Case{6, 1, 1}, Case{-1, 1, 1}}) {
         EXPECT_EQ(control::GetLightDoorCode(c.mode, c.interval), c.byte) << c.mode << " " << c.interval;
         if (c.mode >= 0 && c.mode < mt::kShutterModes) {
             EXPECT_EQ(mt::ShutterModeOfByte(c.byte), c.mode) << c.byte;
@@ -47,7 +48,8 @@ TEST(UvLampTables, LegacyLampByteOfThreeLevels) {
     for (const Case& c : {Case{1, 0, 0, 0x01}, Case{2, 0, 0, 0x05}, Case{3, 0, 0, 0x15}, Case{0, 1, 0, 0x02},
                           Case{0, 2, 0, 0x0A}, Case{0, 3, 0, 0x2A}, Case{3, 2, 1, 0x5F}, Case{1, 1, 2, 0x83},
                           Case{0, 0, 4, 0x00}}) {
-        EXPECT_EQ(mt::LegacyLampByte(0, c.left, c.right, c.shutter), c.byte) << c.left << c.right << c.shutter;
+        EXPECT_EQ(mt::LegacyLampByte(0, c.left, c.right, c.shutter), c.byte)
+            << c.left << c.right << c.shutter;
         const auto lamps = mt::DecodeLegacyLampByte(0, c.byte);
         EXPECT_EQ(lamps.left, c.left);
         EXPECT_EQ(lamps.right, c.right);

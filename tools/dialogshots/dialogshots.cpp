@@ -18,9 +18,13 @@ const std::vector<DialogShot>& Dialogs() {
              return std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
          }},
         {"uvlamp",
-         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CDialogSetLight>(frame, nullptr); }},
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLight>(frame, nullptr);
+         }},
         {"uvlamp-older",
-         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CUVlampContral>(frame, nullptr); }},
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CUVlampContral>(frame, nullptr);
+         }},
         {"uvlamp-segments",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
