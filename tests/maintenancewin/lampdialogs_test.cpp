@@ -1,5 +1,6 @@
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
+#include "maintenancewin/lampwindow.h"
 #include "maintenancewin/olderlampdialog.h"
 
 #include "control/uvlamps.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +204,30 @@ TEST_F(LampWindowTest, OlderDialogAdjustButtonsMarginsAndExtension) {
     Control<QComboBox>(O::IDC_LAMP_TYPE)->setCurrentIndex(1);
     EXPECT_FALSE(Control<QComboBox>(O::IDC_LEFT_LEVEL)->isEnabled());
     EXPECT_EQ(Control<QLabel>(O::IDC_SHUTTER_LABEL)->text(), "LED模式");
+}
+
+TEST_F(LampWindowTest, TheCommandOpensTheChosenDialogAndTheOneSwitchedTo) {
+    LoadWith({{"IfUseOldLightPara", "1"}});
+    board = std::make_unique<lamptest::LampBoard>();
+    frame.device = board->Device();
+    std::vector<int> opened;
+    // each dialog, once up, is closed the way the test says: the older one switches, the newer returns
+    std::function<void()> answer = [&] {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!shown) {
+            QTimer::singleShot(5, answer);
+            return;
+        }
+        opened.push_back(shown->objectName().toInt());
+        const int button = opened.size() == 1 ? int{O::IDC_SWITCH_NEWER} : int{D::IDC_RETURN};
+        ui::FindControl<QPushButton>(shown, button)->click();
+        if (opened.size() == 1)
+            QTimer::singleShot(5, answer);
+    };
+    QTimer::singleShot(5, answer);
+    maintenancewin::OpenUvLampDialog(frame, nullptr, board->Hooks());
+    EXPECT_EQ(opened, (std::vector<int>{O::IDD, D::IDD}));
+    EXPECT_EQ(Load().MachineSettings.IfUseOldLightPara, 0);
 }
 
 // ---- segments ----
