@@ -20,78 +20,82 @@ constexpr NumberSet kAnyWhites = Numbers({0, 1, 2, 3, 4, 5, 6, 7, 8});
 constexpr NumberSet kNotOneWhite = kAnyWhites & ~Numbers({1});
 constexpr NumberSet kColourPanelRows = Numbers({0, 1, 2, 3, 4, 5, 6, 7});
 
-PlacementStep PlainRows(int firstRow, int rows, int groups = 0) {
+PlacementStep Plain(int firstRow, int rows, int groups = 0) {
     return {P::Plain, firstRow, rows, 0, 0, groups, false};
 }
 // The white rows next to each other in W (and on in O up to `lastPanelRow`), shifted in the
 // colour-white-colour layout.
-PlacementStep WhiteSideBySide(int lastPanelRow = kRowW, int groups = 0) {
+PlacementStep SideW(int lastPanelRow = kRowW, int groups = 0) {
     return {P::SideBySide, kFirstWhiteRow, kWhiteHeadRows, kRowW, lastPanelRow, groups, true};
 }
-PlacementStep WhitePairs() {
+PlacementStep PairsW() {
     return {P::Pairs, kFirstWhiteRow, kWhiteHeadRows, kRowW, kRowW, 2, true};
 }
-PlacementStep WhiteRowsOwn() {
+PlacementStep OwnRows() {
     return {P::WhiteRows, kFirstWhiteRow, kWhiteHeadRows, kRowW1, kRowW1 + 7, 0, false};
 }
-PlacementStep RowsSideBySide(int firstRow, int rows, int panelRow, int lastPanelRow) {
+PlacementStep Side(int firstRow, int rows, int panelRow, int lastPanelRow) {
     return {P::SideBySide, firstRow, rows, panelRow, lastPanelRow, 0, false};
+}
+constexpr NumberSet N(std::initializer_list<int> numbers) {
+    return Numbers(numbers);
 }
 
 std::vector<PlacementLine> MakeLines() {
-    const NumberSet upTo12 = Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    const NumberSet whiteWo = Numbers({kRowW, kRowO});
+    const NumberSet anyGroups = N({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const NumberSet wo = N({kRowW, kRowO});
+    const int colours = kColourHeadRows;
+    // clang-format off
     return {
-        {kEightWhite, kAnyWhites, C::Always, Numbers({1, 2, 3, 4, 6, 8}), {PlainRows(0, kColourHeadRows), WhiteRowsOwn()}},
+        // ColorNo, WhiteColorNo, condition, GroupNo, placement; locked rows, second-bit rows, open
+        {kEightWhite, kAnyWhites, C::Always, N({1, 2, 3, 4, 6, 8}), {Plain(0, colours), OwnRows()}},
         // the white rows have 8 columns: groups 8 to 11 of them have no cell
-        {kEightWhite, kAnyWhites, C::Always, Numbers({12}), {PlainRows(0, kColourHeadRows), WhiteRowsOwn()}, 0, 0, true},
+        {kEightWhite, kAnyWhites, C::Always, N({12}), {Plain(0, colours), OwnRows()}, 0, 0, true},
 
-        {4, kAnyWhites, C::Always, Numbers({1, 2, 3, 4, 6, 8, 12}), {PlainRows(0, 4)}},
+        {4, kAnyWhites, C::Always, N({1, 2, 3, 4, 6, 8, 12}), {Plain(0, 4)}},
 
-        {5, Numbers({1}), C::Always, Numbers({1, 2, 4, 6}), {PlainRows(0, 4), WhiteSideBySide()}},
-        {5, kNotOneWhite, C::Always, Numbers({1, 2, 4, 6}), {PlainRows(0, kColourHeadRows), WhiteSideBySide(kRowO)},
-         0, 0, true},
+        {5, N({1}), C::Always, N({1, 2, 4, 6}), {Plain(0, 4), SideW()}},
+        {5, kNotOneWhite, C::Always, N({1, 2, 4, 6}), {Plain(0, colours), SideW(kRowO)}, 0, 0, true},
 
-        {6, Numbers({0}), C::HasOil, Numbers({6}), {PlainRows(0, 6)}, 0, Numbers({kRowLm})},
-        {6, Numbers({0}), C::Always, Numbers({1, 2, 4, 6, 8, 12}), {PlainRows(0, 6)}},
-        {6, Numbers({1}), C::Always, Numbers({1, 2, 4}), {PlainRows(0, 5), WhiteSideBySide()}},
-        {6, Numbers({2}), C::Always, Numbers({1, 2}), {PlainRows(0, 4), WhiteSideBySide()}},
-        {6, Numbers({2}), C::Always, Numbers({4}), {PlainRows(0, 6)}},
-        {6, Numbers({2}), C::Always, Numbers({6, 8, 12}), {PlainRows(0, 6)}, 0, Numbers({kRowLc, kRowLm})},
+        {6, N({0}), C::HasOil, N({6}), {Plain(0, 6)}, 0, N({kRowLm})},
+        {6, N({0}), C::Always, N({1, 2, 4, 6, 8, 12}), {Plain(0, 6)}},
+        {6, N({1}), C::Always, N({1, 2, 4}), {Plain(0, 5), SideW()}},
+        {6, N({2}), C::Always, N({1, 2}), {Plain(0, 4), SideW()}},
+        {6, N({2}), C::Always, N({4}), {Plain(0, 6)}},
+        {6, N({2}), C::Always, N({6, 8, 12}), {Plain(0, 6)}, 0, N({kRowLc, kRowLm})},
 
-        {7, Numbers({1}), C::Always, Numbers({1, 2, 4}), {PlainRows(0, 6), WhiteSideBySide()}},
-        {7, kNotOneWhite, C::Always, Numbers({1, 2, 4}), {PlainRows(0, kColourHeadRows), WhiteSideBySide(kRowO)},
-         0, 0, true},
+        {7, N({1}), C::Always, N({1, 2, 4}), {Plain(0, 6), SideW()}},
+        {7, kNotOneWhite, C::Always, N({1, 2, 4}), {Plain(0, colours), SideW(kRowO)}, 0, 0, true},
 
-        {8, Numbers({0}), C::Always, Numbers({2, 4, 6, 8}), {PlainRows(0, 8)}},
-        {8, Numbers({2}), C::Always, Numbers({1, 2, 4}), {PlainRows(0, 6), WhiteSideBySide()}},
-        {8, Numbers({2}), C::Varnish, Numbers({6, 8}), {PlainRows(0, 8)}, 0, whiteWo},
+        {8, N({0}), C::Always, N({2, 4, 6, 8}), {Plain(0, 8)}},
+        {8, N({2}), C::Always, N({1, 2, 4}), {Plain(0, 6), SideW()}},
+        {8, N({2}), C::Varnish, N({6, 8}), {Plain(0, 8)}, 0, wo},
         // without varnish the second white row of six groups is the unused varnish row
-        {8, Numbers({2}), C::NoVarnish, Numbers({6}), {PlainRows(0, 7)}, 0, Numbers({kRowW}), true},
-        {8, Numbers({2}), C::NoVarnish, Numbers({8}), {PlainRows(0, 8)}, 0, whiteWo, true},
-        {8, Numbers({2}), C::Always, Numbers({12}), {PlainRows(0, 8)}, 0, whiteWo},
-        {8, Numbers({4}), C::Always, Numbers({1, 2}), {PlainRows(0, 4), WhiteSideBySide()}},
-        {8, Numbers({4}), C::Offset, Numbers({4}), {PlainRows(0, 4), WhitePairs()}},
-        {8, Numbers({4}), C::Level, Numbers({4}), {PlainRows(0, 8)}, Numbers({kRowO}), kColourPanelRows},
-        {8, Numbers({4}), C::OffsetNotCw1RowVx, Numbers({6}), {PlainRows(0, 4), WhitePairs()}},
-        {8, Numbers({4}), C::Always, Numbers({6}), {PlainRows(0, 8)}, 0, kColourPanelRows},
+        {8, N({2}), C::NoVarnish, N({6}), {Plain(0, 7)}, 0, N({kRowW}), true},
+        {8, N({2}), C::NoVarnish, N({8}), {Plain(0, 8)}, 0, wo, true},
+        {8, N({2}), C::Always, N({12}), {Plain(0, 8)}, 0, wo},
+        {8, N({4}), C::Always, N({1, 2}), {Plain(0, 4), SideW()}},
+        {8, N({4}), C::Offset, N({4}), {Plain(0, 4), PairsW()}},
+        {8, N({4}), C::Level, N({4}), {Plain(0, 8)}, N({kRowO}), kColourPanelRows},
+        {8, N({4}), C::OffsetNotCw1RowVx, N({6}), {Plain(0, 4), PairsW()}},
+        {8, N({4}), C::Always, N({6}), {Plain(0, 8)}, 0, kColourPanelRows},
 
         // eight colour rows fill K to O: the two white rows go to W1 and W2
-        {10, Numbers({2}), C::Always, Numbers({1, 2, 4, 6, 8}), {PlainRows(0, 8), WhiteRowsOwn()}, 0, 0, true},
-        {10, Numbers({4}), C::Always, Numbers({1}), {PlainRows(0, 6), WhiteSideBySide()}, 0, 0, true},
-        {10, Numbers({4}), C::Always, Numbers({2}), {PlainRows(0, 6), WhiteSideBySide()}},
-        {10, Numbers({4}), C::Always, Numbers({4, 6}), {PlainRows(0, 6), WhitePairs()}},
-        {10, Numbers({4}), C::Always, Numbers({8}), {PlainRows(0, 6, 4), WhiteSideBySide(kRowO, 4)}, 0, 0, true},
+        {10, N({2}), C::Always, N({1, 2, 4, 6, 8}), {Plain(0, 8), OwnRows()}, 0, 0, true},
+        {10, N({4}), C::Always, N({1}), {Plain(0, 6), SideW()}, 0, 0, true},
+        {10, N({4}), C::Always, N({2}), {Plain(0, 6), SideW()}},
+        {10, N({4}), C::Always, N({4, 6}), {Plain(0, 6), PairsW()}},
+        // four groups of each row: two white rows in W, two in O
+        {10, N({4}), C::Always, N({8}), {Plain(0, 6, 4), SideW(kRowO, 4)}, 0, 0, true},
 
-        // twelve rows: K to Y plain, the eight rows after them four a row in Lc and Lm for two groups, one
-        // row each in Lc and Lm and two in W for four groups (eight white rows only with WCV: without it
-        // they are the eight-white arrangement)
-        {12, Numbers({2, 8}), C::Always, Numbers({2}), {PlainRows(0, 4), RowsSideBySide(4, 8, kRowLc, kRowLm)},
-         0, 0, true},
-        {12, Numbers({2, 8}), C::Always, Numbers({4}),
-         {PlainRows(0, 4), PlainRows(4, 2), RowsSideBySide(6, 2, kRowW, kRowW)}, 0, 0, true},
-        {12, Numbers({2, 8}), C::Always, upTo12, {PlainRows(0, 4)}, 0, 0, true},
+        // twelve rows: K to Y plain; for two groups the eight rows after them four a row in Lc and Lm, for
+        // four groups one row each in Lc and Lm and two in W (eight white rows come here only with WCV:
+        // without it they are the eight-white arrangement)
+        {12, N({2, 8}), C::Always, N({2}), {Plain(0, 4), Side(4, 8, kRowLc, kRowLm)}, 0, 0, true},
+        {12, N({2, 8}), C::Always, N({4}), {Plain(0, 4), Plain(4, 2), Side(6, 2, kRowW, kRowW)}, 0, 0, true},
+        {12, N({2, 8}), C::Always, anyGroups, {Plain(0, 4)}, 0, 0, true},
     };
+    // clang-format on
 }
 
 bool Holds(const PrintParam& p, Condition condition) {
@@ -129,9 +133,9 @@ public:
 
     void Place(const PlacementStep& step) {
         const long long first = step.firstRow == kFirstWhiteRow ? firstWhite_ : step.firstRow;
-        const long long rows = step.rows == kColourHeadRows ? firstWhite_
+        const long long rows = step.rows == kColourHeadRows  ? firstWhite_
                                : step.rows == kWhiteHeadRows ? whites_
-                                                         : step.rows;
+                                                             : step.rows;
         const int groups = step.groups > 0 ? step.groups : groups_;
         const int shift = step.cwcShift ? shift_ : 0;
         for (long long i = 0; i < std::min<long long>(rows, kPanelRows); ++i) {
@@ -213,8 +217,8 @@ const PlacementLine* FindPlacementLine(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
     const int colorNo = h.EightWhiteFlag != 0 ? kEightWhite : h.ColorNo;
     for (const PlacementLine& line : HoriPlacementLines()) {
-        if (line.colorNo == colorNo && Contains(line.whites, h.WhiteColorNo) && Contains(line.groups, h.GroupNo) &&
-            Holds(param, line.condition))
+        if (line.colorNo == colorNo && Contains(line.whites, h.WhiteColorNo) &&
+            Contains(line.groups, h.GroupNo) && Holds(param, line.condition))
             return &line;
     }
     return nullptr;
@@ -226,9 +230,9 @@ int HoriListIndex(const PrintParam& param, int speedIndex, int resolutionIndex) 
         return -1;
     const long long list = speedIndex * resolutions + resolutionIndex;
     if (list >= kHoriErrCombinations) {
-        params::LogSettingsFault("Horizontal calibration: speed " + std::to_string(speedIndex) + " at resolution " +
-                                 std::to_string(resolutionIndex) + " gives list " + std::to_string(list) +
-                                 ", past the " + std::to_string(kHoriErrCombinations) +
+        params::LogSettingsFault("Horizontal calibration: speed " + std::to_string(speedIndex) +
+                                 " at resolution " + std::to_string(resolutionIndex) + " gives list " +
+                                 std::to_string(list) + ", past the " + std::to_string(kHoriErrCombinations) +
                                  " lists: nothing shown or stored");
         return -1;
     }
@@ -258,8 +262,9 @@ HoriGridLayout LayoutHoriGrid(const PrintParam& param, int list) {
         }
         shown.head = head;
         const int panelRow = PanelRowOf(cell);
-        const bool locked = Contains(line->lockedRows, panelRow) ||
-                            (Contains(line->secondBitRows, panelRow) && GetMergePartner(param, head) == kNoMergePartner);
+        const bool locked =
+            Contains(line->lockedRows, panelRow) ||
+            (Contains(line->secondBitRows, panelRow) && GetMergePartner(param, head) == kNoMergePartner);
         shown.editable = !locked && !RefreshTurnsOff(*line, groups, cell);
     }
     return layout;

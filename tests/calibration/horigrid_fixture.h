@@ -37,7 +37,8 @@ inline std::string MergeBitText(const Arrangement& a) {
     std::string out;
     for (int row = 0; row < a.colours; ++row)
         for (int g = 0; g < a.groups; ++g)
-            out += std::string(out.empty() ? "" : "&") + "0&" + (a.evenGroupsMerged && g % 2 == 0 ? "3" : "-1");
+            out +=
+                std::string(out.empty() ? "" : "&") + "0&" + (a.evenGroupsMerged && g % 2 == 0 ? "3" : "-1");
     return out;
 }
 

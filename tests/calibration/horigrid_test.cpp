@@ -64,7 +64,8 @@ std::string Render(const cal::HoriGridLayout& layout) {
 std::string Plain(int rows, const std::string& groups) {
     std::string out;
     for (int r = 0; r < rows; ++r)
-        out += (out.empty() ? "" : " ") + std::string(cal::kRowNames[r]) + "=" + std::to_string(r) + "." + groups;
+        out += (out.empty() ? "" : " ") + std::string(cal::kRowNames[r]) + "=" + std::to_string(r) + "." +
+               groups;
     return out;
 }
 
@@ -76,7 +77,8 @@ TEST(HoriGridLayout, EveryPlacementLinePlacesItsRows) {
     const std::string w1ToW8 = " W1=4.0-1 W2=5.0-1 W3=6.0-1 W4=7.0-1 W5=8.0-1 W6=9.0-1 W7=10.0-1 W8=11.0-1";
     const Case cases[] = {
         {{.colours = 12, .whites = 8, .groups = 2}, Plain(4, "0-1") + w1ToW8},
-        {{.colours = 8, .whites = 8, .groups = 3}, "W1=0.0-2 W2=1.0-2 W3=2.0-2 W4=3.0-2 W5=4.0-2 W6=5.0-2 W7=6.0-2 W8=7.0-2"},
+        {{.colours = 8, .whites = 8, .groups = 3},
+         "W1=0.0-2 W2=1.0-2 W3=2.0-2 W4=3.0-2 W5=4.0-2 W6=5.0-2 W7=6.0-2 W8=7.0-2"},
         {{.colours = 12, .whites = 8, .groups = 12},
          Plain(4, "0-11") + " W1=4.0-7 W2=5.0-7 W3=6.0-7 W4=7.0-7 W5=8.0-7 W6=9.0-7 W7=10.0-7 W8=11.0-7"},
         {{.colours = 4, .groups = 3}, Plain(4, "0-2")},
@@ -119,27 +121,30 @@ TEST(HoriGridLayout, EveryPlacementLinePlacesItsRows) {
         {{.colours = 10, .whites = 4, .groups = 2}, Plain(6, "0-1") + " W=6.0-1,7.0-1,8.0-1,9.0-1"},
         {{.colours = 10, .whites = 4, .groups = 4, .cwc = 1}, Plain(6, "0-3") + " W=6.2-3,7.2-3,8.2-3,9.2-3"},
         {{.colours = 10, .whites = 4, .groups = 8}, Plain(6, "0-3") + " W=6.0-3,7.0-3 O=8.0-3,9.0-3"},
-        {{.colours = 12, .whites = 2, .groups = 2}, Plain(4, "0-1") + " Lc=4.0-1,5.0-1,6.0-1,7.0-1 Lm=8.0-1,9.0-1,10.0-1,11.0-1"},
-        {{.colours = 12, .whites = 8, .groups = 4, .wcv = 1}, Plain(4, "0-3") + " Lc=4.0-3 Lm=5.0-3 W=6.0-3,7.0-3"},
+        {{.colours = 12, .whites = 2, .groups = 2},
+         Plain(4, "0-1") + " Lc=4.0-1,5.0-1,6.0-1,7.0-1 Lm=8.0-1,9.0-1,10.0-1,11.0-1"},
+        {{.colours = 12, .whites = 8, .groups = 4, .wcv = 1},
+         Plain(4, "0-3") + " Lc=4.0-3 Lm=5.0-3 W=6.0-3,7.0-3"},
         {{.colours = 12, .whites = 2, .groups = 6}, Plain(4, "0-5")},
     };
     std::set<const cal::PlacementLine*> used;
     for (const Case& c : cases) {
         const auto p = Printer(c.a);
         const auto layout = cal::LayoutHoriGrid(*p, 1);
-        EXPECT_EQ(Render(layout), c.cells) << c.a.colours << " rows, " << c.a.whites << " white, " << c.a.groups
-                                           << " groups";
+        EXPECT_EQ(Render(layout), c.cells)
+            << c.a.colours << " rows, " << c.a.whites << " white, " << c.a.groups << " groups";
         used.insert(cal::FindPlacementLine(*p));
     }
     for (const auto& line : cal::HoriPlacementLines())
-        EXPECT_TRUE(used.count(&line)) << "a line no case reaches: " << line.colorNo << " rows, groups "
-                                       << line.groups;
+        EXPECT_TRUE(used.count(&line))
+            << "a line no case reaches: " << line.colorNo << " rows, groups " << line.groups;
 }
 
 TEST(HoriGridLayout, ArrangementsWithoutALinePlaceNothing) {
-    for (const Arrangement& a : {Arrangement{.colours = 8, .groups = 12}, Arrangement{.colours = 4, .groups = 5},
-                                 Arrangement{.colours = 9, .groups = 2}, Arrangement{.colours = 6, .whites = 3, .groups = 2},
-                                 Arrangement{.colours = 12, .groups = 2}}) {
+    for (const Arrangement& a :
+         {Arrangement{.colours = 8, .groups = 12}, Arrangement{.colours = 4, .groups = 5},
+          Arrangement{.colours = 9, .groups = 2}, Arrangement{.colours = 6, .whites = 3, .groups = 2},
+          Arrangement{.colours = 12, .groups = 2}}) {
         const auto p = Printer(a);
         EXPECT_EQ(cal::FindPlacementLine(*p), nullptr);
         EXPECT_EQ(Render(cal::LayoutHoriGrid(*p, 0)), "") << a.colours << " rows, " << a.groups << " groups";
@@ -150,8 +155,8 @@ TEST(HoriGridLayout, ACellWithoutItsHeadOrEntryShowsNothing) {
     Arrangement a{.colours = 4, .groups = 3};
     auto p = Printer(a);
     auto& order = p->MachineSettings.HeadArrangement.HeadArrayOrder;
-    order[4] = "7,7";        // no head at 1,1
-    order.resize(10);        // none at 3,1 and 3,2
+    order[4] = "7,7";                                            // no head at 1,1
+    order.resize(10);                                            // none at 3,1 and 3,2
     p->MachineSettings.Calibration.HoriNagetiveErr[2].resize(8); // list 2 lacks the reverse entries of 2,2 on
     EXPECT_EQ(Render(cal::LayoutHoriGrid(*p, 0)), "K=0.0-2 C=1.0,_,1.2 M=2.0-2 Y=3.0");
     EXPECT_EQ(Render(cal::LayoutHoriGrid(*p, 2)), "K=0.0-2 C=1.0,_,1.2 M=2.0-1");
@@ -170,7 +175,8 @@ TEST_F(HoriListTest, ListNumberIsSpeedTimesResolutionsPlusResolution) {
     EXPECT_EQ(cal::HoriListIndex(p, 1, -1), -1);
     EXPECT_EQ(CommandLog().find("past the"), std::string::npos);
     EXPECT_EQ(cal::HoriListIndex(p, 3, 0), -1);
-    EXPECT_NE(CommandLog().find("speed 3 at resolution 0 gives list 15, past the 15 lists"), std::string::npos)
+    EXPECT_NE(CommandLog().find("speed 3 at resolution 0 gives list 15, past the 15 lists"),
+              std::string::npos)
         << CommandLog();
 }
 
@@ -278,9 +284,9 @@ TEST(HoriGridLayout, EveryArrangementKeepsTheGridRules) {
                             h.MergeBit.resize(h.MergeBit.size() / 3);
                         }
                         const auto layout = cal::LayoutHoriGrid(*p, 4);
-                        const std::string what = std::to_string(colours) + " rows, " + std::to_string(whites) +
-                                                 " white, " + std::to_string(groups) + " groups" +
-                                                 (shortLists ? ", short lists" : "");
+                        const std::string what =
+                            std::to_string(colours) + " rows, " + std::to_string(whites) + " white, " +
+                            std::to_string(groups) + " groups" + (shortLists ? ", short lists" : "");
                         std::set<int> heads_;
                         int firstEditable = -1;
                         for (int cell = 0; cell < cal::kPanelCells; ++cell) {
@@ -289,9 +295,11 @@ TEST(HoriGridLayout, EveryArrangementKeepsTheGridRules) {
                                 ASSERT_FALSE(c.editable) << what;
                                 continue;
                             }
-                            ASSERT_TRUE(heads_.insert(c.head).second) << what << ": head " << c.head << " twice";
+                            ASSERT_TRUE(heads_.insert(c.head).second)
+                                << what << ": head " << c.head << " twice";
                             ASSERT_EQ(c.head, GetHeadIndex(*p, c.row, c.group)) << what;
-                            ASSERT_LT(c.head, static_cast<int>(p->MachineSettings.Calibration.HoriNagetiveErr[4].size()))
+                            ASSERT_LT(c.head, static_cast<int>(
+                                                  p->MachineSettings.Calibration.HoriNagetiveErr[4].size()))
                                 << what;
                             if (c.editable && firstEditable < 0)
                                 firstEditable = cell;

@@ -80,7 +80,9 @@ protected:
     static QLineEdit* CellEdit(CTestHorizontalDlg* panel, int row, int column) {
         return panel->Cell(cal::CellIndex(row, column))->Edit();
     }
-    std::vector<CTestHorizontalDlg*> Panels() const { return {dialog->ForwardPanel(), dialog->ReversePanel()}; }
+    std::vector<CTestHorizontalDlg*> Panels() const {
+        return {dialog->ForwardPanel(), dialog->ReversePanel()};
+    }
 
     // "1" for every cell of a panel whose edit takes typing, row by row.
     static std::string EnabledCells(CTestHorizontalDlg* panel) {
@@ -157,9 +159,14 @@ TEST_F(HoriGridDialogTest, ARefusedValueInEitherPanelStoresNothing) {
     CellEdit(dialog->ReversePanel(), 4, 3)->setText("-100");
     EXPECT_TRUE(dialog->StoreHoriGrid());
     const auto k = static_cast<std::size_t>(dialog->HoriGrid().list);
-    EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 1, 1))], 12);
-    EXPECT_EQ(p.MachineSettings.Calibration.HoriNagetiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 4, 3))], -100);
-    EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr01[k], p.MachineSettings.Calibration.HoriPositiveErr[k]);
+    EXPECT_EQ(
+        p.MachineSettings.Calibration.HoriPositiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 1, 1))],
+        12);
+    EXPECT_EQ(
+        p.MachineSettings.Calibration.HoriNagetiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 4, 3))],
+        -100);
+    EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr01[k],
+              p.MachineSettings.Calibration.HoriPositiveErr[k]);
 }
 
 // A locked cell brings its value from the table and takes it back: a value past the range there is no
@@ -180,7 +187,9 @@ TEST_F(HoriGridDialogTest, ALockedCellOutsideTheRangeDoesNotBlockTheStore) {
     CellEdit(dialog->ForwardPanel(), 0, 2)->setText("-7");
     EXPECT_TRUE(dialog->StoreHoriGrid());
     EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr[k][oHead], 150);
-    EXPECT_EQ(p.MachineSettings.Calibration.HoriPositiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 0, 2))], -7);
+    EXPECT_EQ(
+        p.MachineSettings.Calibration.HoriPositiveErr[k][static_cast<std::size_t>(GetHeadIndex(p, 0, 2))],
+        -7);
 }
 
 TEST_F(HoriGridDialogTest, CopyToOffersTheMediaFromTwoOnAndEverySpeed) {
@@ -251,7 +260,8 @@ TEST_F(HoriGridDialogTest, TypedValuesComeBackAfterSavingAndReloading) {
                 if (!shown.Editable(cell))
                     continue;
                 const int forward = cell == cal::kReferenceCell ? 0 : typed(cell, true);
-                EXPECT_EQ(dialog->ForwardPanel()->Cell(cell)->Edit()->text().toInt(), forward) << "cell " << cell;
+                EXPECT_EQ(dialog->ForwardPanel()->Cell(cell)->Edit()->text().toInt(), forward)
+                    << "cell " << cell;
                 EXPECT_EQ(dialog->ReversePanel()->Cell(cell)->Edit()->text().toInt(), typed(cell, false))
                     << "cell " << cell;
             }
@@ -276,7 +286,8 @@ TEST_F(HoriGridDialogTest, PicturesShowWhichHeadEachCellEdits) {
                                        std::filesystem::copy_options::overwrite_existing);
              return Load();
          }},
-        {"8-rows-2-white-4-groups", [this]() -> PrintParam& { return LoadArrangement({.colours = 8, .whites = 2, .groups = 4}); }},
+        {"8-rows-2-white-4-groups",
+         [this]() -> PrintParam& { return LoadArrangement({.colours = 8, .whites = 2, .groups = 4}); }},
         {"eight-white-4-groups",
          [this]() -> PrintParam& { return LoadArrangement({.colours = 12, .whites = 8, .groups = 4}); }},
         {"10-rows-4-white-4-groups",
@@ -292,7 +303,8 @@ TEST_F(HoriGridDialogTest, PicturesShowWhichHeadEachCellEdits) {
         for (CTestHorizontalDlg* panel : Panels()) {
             tab->setCurrentWidget(panel);
             QApplication::processEvents();
-            const auto file = out / (picture.name + (panel == dialog->ForwardPanel() ? "-forward" : "-reverse") + ".png");
+            const auto file =
+                out / (picture.name + (panel == dialog->ForwardPanel() ? "-forward" : "-reverse") + ".png");
             EXPECT_TRUE(panel->grab().save(QString::fromStdString(file.string()))) << file;
         }
         // every shown cell holds its head number, one head once
