@@ -15,9 +15,6 @@
 
 namespace app {
 
-namespace {
-
-// Runs `work` on the frame's thread and returns when it has run (at once when called there).
 void RunOnFrame(QObject* frame, const std::function<void()>& work) {
     if (QThread::currentThread() == frame->thread()) {
         work();
@@ -26,8 +23,6 @@ void RunOnFrame(QObject* frame, const std::function<void()>& work) {
     QMetaObject::invokeMethod(
         frame, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
-
-} // namespace
 
 void CMainFrame::StartHotFolderThread() {
     control::HotFolderFrame frame;

@@ -118,6 +118,7 @@ void CMainFrame::SetUpPrinting() {
         };
     if (!sendUvLampSetup)
         sendUvLampSetup = [this] { lamps_.SendUvLampSetup(); };
+    SetUpTestPrints();
     if (!threads_.lampTimerTick)
         threads_.lampTimerTick = [this](int timerId) {
             if (timerId == 1001)
@@ -133,17 +134,27 @@ bool CMainFrame::LaunchPrintThread(
         params::WriteLog("command.log", "print thread: refused, the last one has not ended");
         return false;
     }
-    JoinPrintThread();
     // The job's horizontal errors go into the working record here, on its owner's thread, and the job
     // runs on the snapshot taken after them.
     if (TaskRecord* task = taskList_ ? taskList_->PrintingTask() : nullptr)
         LoadHoriErrSet(task->GreyBits);
     std::shared_ptr<const PrintParam> settings = PrintParamSnapshot();
+    return RunInPrintSlot([this, run = std::move(run), settings = std::move(settings)]() mutable {
+        run(*printThreads_, std::move(settings));
+    });
+}
+
+bool CMainFrame::RunInPrintSlot(std::function<void()> work) {
+    if (!printThreadDone_) {
+        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
+        return false;
+    }
+    JoinPrintThread();
     printThreadDone_ = false;
     try {
-        printThread_ = std::thread([this, run = std::move(run), settings = std::move(settings)]() mutable {
+        printThread_ = std::thread([this, work = std::move(work)] {
             platform::LowerCurrentThreadPriority();
-            run(*printThreads_, std::move(settings));
+            work();
             printThreadDone_ = true;
         });
     } catch (const std::system_error&) {

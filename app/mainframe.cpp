@@ -32,6 +32,7 @@
 #include "platform/programfolder.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "testprint/testfactory.h"
 #include "ui/controls.h"
 #include "ui/text.h"
 

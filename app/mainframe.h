@@ -67,8 +67,15 @@ struct RipFileHeader;
 namespace taskswin {
 class CTaskView;
 }
+namespace testprint {
+struct TestPrintFrame;
+struct TestPrintJob;
+} // namespace testprint
 
 namespace app {
+
+// Runs `work` on the frame's thread and returns when it has run (at once when called there).
+void RunOnFrame(QObject* frame, const std::function<void()>& work);
 
 class CQuillonDoc;
 class JogControl;
@@ -247,6 +254,13 @@ public:
     bool PrintThreadRunning() const { return !printThreadDone_; }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
+    // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
+    // test-print thread runs it in the print-thread slot, with the test's settings set before and put
+    // back after it. False, the machine ready again and the settings untouched, for a job without a
+    // factory or while the slot is busy.
+    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job);
+    // How the test prints reach this frame (made with the printing).
+    testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it.
     engine::CPrint* RipStreamJob() const { return ripStreamJob_; }
     // Sets the frame's raster-stream flag (the stream link's).
@@ -293,6 +307,10 @@ private:
     control::PrintThreadHooks MakePrintThreadHooks();
     void SetUpPrinting();
     bool LaunchPrintThread(std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run);
+    // The print-thread slot: runs `work` on the print thread at the lowest priority; false while the last
+    // one has not ended or when no thread could be started.
+    bool RunInPrintSlot(std::function<void()> work);
+    void SetUpTestPrints();
     void JoinPrintThread();
     void ConnectShortcutBar();
     void JoinFeedbackThread();
@@ -335,6 +353,7 @@ private:
     control::UvLampControl lamps_{MakeLampHooks()};
     std::atomic<int> passCommandsSent_{0};
     std::unique_ptr<control::PrintThreads> printThreads_;
+    std::unique_ptr<testprint::TestPrintFrame> testPrint_;
     std::thread printThread_;
     std::atomic<bool> printThreadDone_{true};
     std::atomic<engine::CPrint*> ripStreamJob_{nullptr};

@@ -1,9 +1,11 @@
 // The packing of one pass of a task-list job: every colour's packer places its rows into the shared
 // channel table, on worker threads where FullCPUMode asks for them, and then one call on colour 0's
-// packer packs the whole table into the output buffer that the pass loop fills.
+// packer packs the whole table into the output buffer that the pass loop fills. Pass loops that draw
+// their own rows pack colour by colour through the same slots (colourpacking.h).
 
 #include "engine/lumentaprint.h"
 
+#include "engine/colourpacking.h"
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
 #include "platform/events.h"
@@ -294,6 +296,37 @@ void CLumentaPrint::FillTestPattern() {
     const std::int64_t bytes = static_cast<std::int64_t>(m_pOut32[m_nFillIndex == 0 ? 0 : 1].size());
     FillTestDexPattern(out, std::min(m_nOutputWords, bytes / 4), m_strHeadType, m_nBitsPerPixel,
                        lists.TestDexDataList, lists.IfAutoIncData);
+}
+
+} // namespace engine
+
+namespace engine {
+
+bool PackerTakesOutput(int outputBitWidth, int outputCardNum) {
+    switch (outputBitWidth) {
+    case 16:
+    case 24:
+    case 48:
+        return true;
+    case 32:
+    case 64:
+        return outputCardNum == 1 || outputCardNum == 2;
+    default:
+        return false;
+    }
+}
+
+bool PackColourPass(CPrint& engine, int colour, int pass) {
+    const auto& m = engine.Param().MachineSettings;
+    CDataTransfer* packer = engine.m_pTransfers ? engine.m_pTransfers->Packer(colour) : nullptr;
+    if (!packer || !PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
+        return false;
+    const bool dual = m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64);
+    ConvertWorkerJob job = JobOf(engine, m.OutputBitWidth, dual, pass);
+    if (!job.output || (dual && !job.secondOutput))
+        return false;
+    job.varnishRows = dual && m.OutputBitWidth == 32 ? engine.m_nVarnishRowsOff : 0;
+    return CallSlot(SlotOf(m.OutputBitWidth, dual), *packer, job, pass);
 }
 
 } // namespace engine

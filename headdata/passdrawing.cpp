@@ -1,6 +1,7 @@
 // Drawing into the pass rows: the dots, lines and bitmaps of the test prints, and the colour strip
 // beside the image. Drawing ORs bits in; only ClearRows, the strip clearing and the copy mode of the
-// bitmap copies overwrite. Dots that fall outside the rows are left out.
+// bitmap copies overwrite. Dots and bitmap bytes that fall outside the image part of the rows are left
+// out: the margins and the strip beside the image never take a figure's dots.
 
 #include "headdata/datatransfer.h"
 #include "params/printparam.h"
@@ -23,20 +24,25 @@ Pattern StripPattern(int thickness) {
     return {0xFF, 0xFF, 0xFF, 0xFF};
 }
 
-void CopyLine(std::vector<std::uint8_t>& row, std::int64_t at, const std::uint8_t* src, int len, int orBits) {
-    if (at < 0 || at >= static_cast<std::int64_t>(row.size()) || len <= 0)
-        return;
-    const std::int64_t n = std::min<std::int64_t>(len, static_cast<std::int64_t>(row.size()) - at);
-    std::uint8_t* dst = row.data() + at;
-    for (std::int64_t i = 0; i < n; ++i)
-        dst[i] = orBits ? static_cast<std::uint8_t>(dst[i] | src[i]) : src[i];
+// Copies `len` bytes of `src` to byte `at` of `row`, keeping to the bytes [first, end) (the image part):
+// bytes beside it are left out.
+void CopyLine(std::vector<std::uint8_t>& row, std::int64_t at, const std::uint8_t* src, int len, int orBits,
+              std::int64_t first, std::int64_t end) {
+    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(row.size()));
+    const std::int64_t from = std::max<std::int64_t>(at, std::max<std::int64_t>(first, 0));
+    const std::int64_t to = std::min<std::int64_t>(at + std::max(len, 0), end);
+    for (std::int64_t b = from; b < to; ++b) {
+        const std::uint8_t v = src[b - at];
+        row[static_cast<std::size_t>(b)] =
+            orBits ? static_cast<std::uint8_t>(row[static_cast<std::size_t>(b)] | v) : v;
+    }
 }
 
 } // namespace
 
 void CDataTransfer::SetBit(std::vector<std::uint8_t>& row, std::int64_t x) const {
     const std::int64_t column = x + 8 * std::int64_t{ImageStartByte};
-    if (column < 0 || column / 8 >= static_cast<std::int64_t>(row.size()))
+    if (x < 0 || x >= 8 * std::int64_t{ImageBytes} || column / 8 >= static_cast<std::int64_t>(row.size()))
         return;
     row[static_cast<std::size_t>(column / 8)] |= BitMask[static_cast<std::size_t>(column % 8)];
 }
@@ -90,9 +96,8 @@ void CDataTransfer::DrawNozzleLine(int g, int n, int a, int b) {
     auto* row = NozzleRowOf(g, n);
     if (!row)
         return;
-    const std::int64_t last =
-        std::min<std::int64_t>(b, 8 * (static_cast<std::int64_t>(row->size()) - ImageStartByte) - 1);
-    for (std::int64_t x = std::max<std::int64_t>(a, -8 * std::int64_t{ImageStartByte}); x <= last; ++x)
+    const std::int64_t last = std::min<std::int64_t>(b, 8 * std::int64_t{ImageBytes} - 1);
+    for (std::int64_t x = std::max(a, 0); x <= last; ++x)
         SetBit(*row, x);
 }
 
@@ -100,9 +105,8 @@ void CDataTransfer::DrawRowLine(int r, int a, int b) {
     if (r < 0 || r >= static_cast<int>(Rows.size()))
         return;
     auto& row = Rows[static_cast<std::size_t>(r)];
-    const std::int64_t last =
-        std::min<std::int64_t>(b, 8 * (static_cast<std::int64_t>(row.size()) - ImageStartByte) - 1);
-    for (std::int64_t x = std::max<std::int64_t>(a, -8 * std::int64_t{ImageStartByte}); x <= last; ++x)
+    const std::int64_t last = std::min<std::int64_t>(b, 8 * std::int64_t{ImageBytes} - 1);
+    for (std::int64_t x = std::max(a, 0); x <= last; ++x)
         SetBit(row, x);
 }
 
@@ -110,9 +114,8 @@ void CDataTransfer::DrawNozzleDashedLine(int g, int n, int a, int b, int m, int 
     auto* row = NozzleRowOf(g, n);
     if (!row || m == 0)
         return;
-    const std::int64_t last =
-        std::min<std::int64_t>(b, 8 * (static_cast<std::int64_t>(row->size()) - ImageStartByte) - 1);
-    for (std::int64_t x = std::max<std::int64_t>(a, -8 * std::int64_t{ImageStartByte}); x <= last; ++x) {
+    const std::int64_t last = std::min<std::int64_t>(b, 8 * std::int64_t{ImageBytes} - 1);
+    for (std::int64_t x = std::max(a, 0); x <= last; ++x) {
         const std::int64_t rest = x % m;
         if ((phase == 0 && rest == 0) || (phase == 1 && rest == 1))
             continue;
@@ -130,9 +133,10 @@ void CDataTransfer::CopyBitmapToNozzles(int g, int x, int f, const std::uint8_t*
         count <= 0)
         return;
     const std::int64_t at = (std::int64_t{x} + 8 * std::int64_t{ImageStartByte}) / 8;
+    const std::int64_t end = std::int64_t{ImageStartByte} + ImageBytes;
     for (int i = 0; i < count; ++i)
         if (auto* row = NozzleRowOf(g, f + i))
-            CopyLine(*row, at, src + static_cast<std::ptrdiff_t>(i) * len, len, orBits);
+            CopyLine(*row, at, src + static_cast<std::ptrdiff_t>(i) * len, len, orBits, ImageStartByte, end);
 }
 
 void CDataTransfer::CopyBitmapToRowGroups(int x, int base, const std::uint8_t* src, int len, int count,
@@ -140,13 +144,14 @@ void CDataTransfer::CopyBitmapToRowGroups(int x, int base, const std::uint8_t* s
     if (!src)
         return;
     const std::int64_t at = (std::int64_t{x} + 8 * std::int64_t{ImageStartByte}) / 8;
+    const std::int64_t end = std::int64_t{ImageStartByte} + ImageBytes;
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < Groups; ++j) {
             // Bitmaps are stored bottom line first.
             const std::int64_t r = std::int64_t{Groups} * (count - 1 - i) + base + j;
             if (r >= 0 && r < static_cast<std::int64_t>(Rows.size()))
                 CopyLine(Rows[static_cast<std::size_t>(r)], at, src + static_cast<std::ptrdiff_t>(i) * len,
-                         len, orBits);
+                         len, orBits, ImageStartByte, end);
         }
 }
 

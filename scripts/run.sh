@@ -30,6 +30,16 @@ write_sample_rasters() {
 }
 write_sample_rasters
 
+# The glyph fonts of the test prints, drawn by the font tool when the tree has it; fonts already there
+# are kept.
+write_glyph_fonts() {
+  local tool="$build/bin/glyphfonts"
+  [ -x "$tool" ] || return 0
+  [ -e "$home/ZiMoCH.bin" ] && return 0
+  QT_QPA_PLATFORM=offscreen "$tool" "$home" || echo "glyph fonts not written to $home"
+}
+write_glyph_fonts
+
 export QUILLON_HOME="$home"
 echo "Quillon on the simulated machine; program folder: $home"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -124,6 +124,39 @@ TEST_F(PackerTest, BitmapCopies) {
     EXPECT_EQ(InkedBits(*g), 0);
 }
 
+TEST_F(PackerTest, FiguresStayInsideTheImagePart) {
+    auto& m = param.MachineSettings;
+    m.Strip = 1;
+    m.StripPos = 2; // strips on both sides of the image
+    m.StripTrueWidth = 10;
+    m.StripWidth = 1;
+    auto t = Make();
+    ASSERT_GT(t->LeftStripBytes, 0);
+    const int last = 8 * t->ImageBytes - 1;
+    const int nozzle = 2;
+    const int row = t->Heads[1].NozzleRow[nozzle];
+    // Dots, lines and bitmap bytes beside the image are dropped, those inside kept.
+    t->SetNozzleDots(1, -1, nozzle, nozzle);
+    t->SetNozzleDots(1, last + 1, nozzle, nozzle);
+    t->SetRowDots(-3, row, row);
+    t->DrawNozzleLine(1, nozzle, -20, 3);
+    t->DrawRowLine(row, last - 3, last + 40);
+    t->DrawNozzleDashedLine(1, nozzle, last - 2, last + 40, 5, 2);
+    const std::uint8_t bitmap[] = {0xFF, 0xFF, 0xFF};
+    t->CopyBitmapToNozzles(1, -16, nozzle, bitmap, 3, 1, 1);      // two bytes left of the image
+    t->CopyBitmapToNozzles(1, last - 7, nozzle, bitmap, 3, 1, 1); // two bytes past it
+    t->CopyBitmapToRowGroups(last - 7, 0, bitmap, 3, 1, 1);
+    const auto& bytes = t->Rows[row];
+    for (int b = 0; b < static_cast<int>(bytes.size()); ++b) {
+        const bool image = b >= t->ImageStartByte && b < t->ImageStartByte + t->ImageBytes;
+        if (!image)
+            EXPECT_EQ(bytes[b], 0) << "byte " << b;
+    }
+    EXPECT_EQ(DotsInRow(*t, row).front(), 0);
+    EXPECT_EQ(DotsInRow(*t, row).back(), last);
+    EXPECT_EQ(bytes[t->ImageStartByte + t->ImageBytes - 1], 0xFF);
+}
+
 TEST_F(PackerTest, StripPatternsAndRows) {
     auto& m = param.MachineSettings;
     m.Strip = 1;

@@ -1,0 +1,18 @@
+#pragma once
+
+// Packing one colour's pass rows into the engine's fill buffer with the packer that OutputBitWidth and
+// OutputCardNum choose: the building block of pass loops that draw their rows themselves.
+
+namespace engine {
+
+class CPrint;
+
+// Whether a packer takes words of `outputBitWidth` bits on `outputCardNum` cards: 16, 24 and 48 bits on
+// any, 32 and 64 bits on one or two.
+bool PackerTakesOutput(int outputBitWidth, int outputCardNum);
+// Packs colour `colour` for pass `pass` (-1 on colour 0 finishes the pass). The two-card 32-bit packer
+// gets the engine's removed-row count, every other one 0. False, packing nothing, without that colour's
+// packer, without an output buffer or for a width and card count no packer takes.
+bool PackColourPass(CPrint& engine, int colour, int pass);
+
+} // namespace engine

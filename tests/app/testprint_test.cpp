@@ -1,0 +1,226 @@
+// A test print through the main frame on the simulated machine: past the gate the frame runs the job
+// of a stand-in family in its print-thread slot; the heads print what the pattern drew, the boards get
+// the test's commands in order, and the settings file keeps the operator's white print style.
+
+#include "app/mainframe.h"
+#include "machine/machinestate.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
+#include "sim/boards.h"
+#include "sim/headwords.h"
+#include "testprint/passsnapshot.h"
+#include "testprint/testprintjob.h"
+#include "testprint/vqfactory.h"
+#include "tests/app/program_fixture.h"
+#include "tests/support/rastermachine.h"
+#include "tests/support/simmachine_fixture.h"
+#include "tests/support/standin_testfamily.h"
+#include "ui/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+namespace st = machine::state;
+
+constexpr int kWordBits = 16;
+constexpr int kColours = 4;
+constexpr int kGroups = 2;
+
+class TestPrintFromMainWindow : public testsupport::ProgramTest {
+protected:
+    // A ready four-colour machine of two head groups whose heads keep what they print.
+    app::CMainFrame* Start(int nozzles = 64) {
+        auto config = testsupport::FastMachine();
+        config.boards.bytesPerColumn = nozzles * kWordBits / 8;
+        config.boards.keepHeadData = true;
+        config.boards.passDataWaitMs = 60'000;
+        machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
+        app::CMainFrame* frame = StartProgram(RasterPrinter(), "testprint");
+        if (!frame || !WaitForState(frame, st::kReady))
+            return nullptr;
+        testsupport::WriteGlyphFonts(folder.Path());
+        PrintParam& param = *frame->Params();
+        testsupport::SetUpRasterMachine(param.MachineSettings,
+                                        {kWordBits, nozzles, kColours, kGroups, kColours, 0});
+        param.MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 3;
+        EXPECT_TRUE(SaveParam());
+        return frame;
+    }
+
+    std::string SettingsFile() { return folder.Read("quillon.ini"); }
+
+    // The position of the boards' first command `identifier` at or after `from` in the trace; -1 when
+    // there is none.
+    int FirstCommand(std::uint16_t identifier, int from = 0) {
+        const auto trace = machine_->Boards().Trace();
+        for (int i = std::max(from, 0); i < static_cast<int>(trace.size()); ++i)
+            if (trace[i].kind == sim::BoardTraceKind::Command && trace[i].identifier == identifier)
+                return i;
+        return -1;
+    }
+
+    std::unique_ptr<testsupport::SimulatedMachine> machine_;
+};
+
+// The heads' dots of one pass as drawn in `snapshot`: each head (channel c, group g) on data channel
+// c x groups + g; KM512i heads of an even head number take their nozzles last first. The columns lie at
+// one offset for the whole pass.
+void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot) {
+    const int nozzles = snapshot.nozzles;
+    const sim::UnpackedPass pass =
+        sim::UnpackHeadWords({kWordBits, nozzles, snapshot.forward != 0}, printed.bytes);
+    std::int64_t offset = -1;
+    std::int64_t dots = 0;
+    for (int c = 0; c < snapshot.channels; ++c)
+        for (int g = 0; g < snapshot.groups; ++g) {
+            const int head = c * snapshot.groups + g;
+            const auto heads = sim::HeadNozzleDots(pass, {head, 0, nozzles});
+            for (int n = 0; n < nozzles; ++n) {
+                const auto& row = heads[static_cast<std::size_t>(head % 2 == 0 ? nozzles - 1 - n : n)];
+                for (std::int64_t x = 0; x < static_cast<std::int64_t>(row.size()); ++x) {
+                    if (!row[static_cast<std::size_t>(x)])
+                        continue;
+                    ++dots;
+                    if (offset < 0) // the first dot fixes where the image starts in the pass
+                        for (std::int64_t o = 0; o <= x; ++o)
+                            if (snapshot.Dot(c, g, n, x - o)) {
+                                offset = o;
+                                break;
+                            }
+                    EXPECT_TRUE(offset >= 0 && snapshot.Dot(c, g, n, x - offset))
+                        << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
+                        << " column " << x;
+                }
+            }
+        }
+    EXPECT_EQ(dots, snapshot.DotCount()) << "pass " << snapshot.pass;
+}
+
+TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    std::mutex mutex;
+    std::vector<testprint::TestPassSnapshot> snapshots;
+    int publishedStyle = -1;
+    std::string fileDuringTest;
+    auto factory = std::make_unique<testsupport::StandInFactory>();
+    factory->m_Options.pacing = false;
+    factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+        std::lock_guard lock(mutex);
+        if (snapshots.empty()) {
+            publishedStyle = PrintParamSnapshot()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle;
+            fileDuringTest = SettingsFile();
+        }
+        snapshots.push_back(s);
+    };
+    auto job = std::make_unique<testprint::TestPrintJob>();
+    job->TestCode = 0;
+    job->XResolution = 720;
+    job->BitsPerPixel = 1;
+    job->Factory = std::move(factory);
+
+    machine_->Boards().ClearTrace();
+    ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+    ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
+    ASSERT_TRUE(frame->WaitPrintThreadEnded(60000));
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+
+    // Every pass as drawn.
+    const auto printed = machine_->Boards().HeadPasses();
+    ASSERT_EQ(snapshots.size(), static_cast<std::size_t>(testsupport::StandInPattern::passes));
+    ASSERT_EQ(printed.size(), snapshots.size());
+    for (std::size_t p = 0; p < printed.size(); ++p) {
+        EXPECT_GT(snapshots[p].DotCount(), 0);
+        ExpectHeadsPrinted(printed[p], snapshots[p]);
+    }
+
+    // The X distance query, the start move, the job settings, the start, the passes, the end.
+    const int query = FirstCommand(0x305);
+    const int move = FirstCommand(0x314, query);
+    const int settings = FirstCommand(0x344, move);
+    const int start = FirstCommand(0x390, settings);
+    const int pass = FirstCommand(0x341, start);
+    const int end = FirstCommand(0x392, pass);
+    EXPECT_GE(query, 0);
+    EXPECT_GT(move, query);
+    EXPECT_GT(settings, move);
+    EXPECT_GT(start, settings);
+    EXPECT_GT(pass, start);
+    EXPECT_GT(end, pass);
+    int lastPass = pass;
+    for (int i = pass; i >= 0; i = FirstCommand(0x341, i + 1))
+        lastPass = i;
+    EXPECT_GT(FirstCommand(0x392, lastPass), lastPass) << "a pass after the end of print";
+
+    // The test ran with white print style 0 while the file and, afterwards, the settings kept 3.
+    EXPECT_EQ(publishedStyle, 0);
+    EXPECT_NE(fileDuringTest.find("WhiteHeadPrintStyle=3"), std::string::npos);
+    EXPECT_TRUE(ui::WaitPumpingUntil(
+        [frame] { return frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 3; }, 5000));
+    EXPECT_NE(SettingsFile().find("WhiteHeadPrintStyle=3"), std::string::npos);
+}
+
+TEST_F(TestPrintFromMainWindow, TheGenericHorizontalPatternsPrintAsDrawn) {
+    // Heads of 256 nozzles: the boards of 128-nozzle heads take twice the words, which the simulated heads
+    // do not.
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    for (const testprint::TestPrintCode code : {testprint::code::kHoriAlign, testprint::code::kHoriCheck}) {
+        SCOPED_TRACE(code);
+        std::mutex mutex;
+        std::vector<testprint::TestPassSnapshot> snapshots;
+        auto factory = std::make_unique<testprint::CVqTestFactrory>();
+        factory->m_Options.pacing = false;
+        factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+            std::lock_guard lock(mutex);
+            snapshots.push_back(s);
+        };
+        auto job = std::make_unique<testprint::TestPrintJob>();
+        job->TestCode = code;
+        job->XResolution = 720;
+        job->BitsPerPixel = 1;
+        job->Factory = std::move(factory);
+        machine_->Boards().ClearTrace();
+        const std::size_t before = machine_->Boards().HeadPasses().size();
+        ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+        ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
+        ASSERT_TRUE(frame->WaitPrintThreadEnded(120000));
+        EXPECT_TRUE(WaitForState(frame, st::kReady));
+        const auto printed = machine_->Boards().HeadPasses();
+        ASSERT_EQ(printed.size() - before, snapshots.size());
+        std::int64_t dots = 0;
+        for (std::size_t p = 0; p < snapshots.size(); ++p) {
+            const sim::UnpackedPass up =
+                sim::UnpackHeadWords({kWordBits, 128, snapshots[p].forward != 0}, printed[before + p].bytes);
+            std::int64_t n = 0;
+            for (std::int64_t sl = 0; sl < up.Slots(); ++sl)
+                for (int ch = 0; ch < up.Channels(); ++ch)
+                    for (std::int64_t x = 0; x < up.Columns(); ++x)
+                        n += up.Dot(sl, ch, x);
+            printf("pass %zu: drawn %lld printed %lld columns %u width %d fwd %d\n", p,
+                   (long long)snapshots[p].DotCount(), (long long)n, printed[before + p].columns,
+                   snapshots[p].width, snapshots[p].forward);
+        }
+        for (std::size_t p = 0; p < snapshots.size(); ++p) {
+            dots += snapshots[p].DotCount();
+            if (snapshots[p].DotCount() > 0)
+                ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+        }
+        EXPECT_GT(dots, 0);
+    }
+}
+
+TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+    EXPECT_FALSE(frame->StartTestPrint(std::make_unique<testprint::TestPrintJob>()));
+    EXPECT_EQ(frame->MachineState(), st::kReady);
+    EXPECT_EQ(frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle, 3);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The review tools: the glyph fonts the project ships, drawn by tools/glyphfonts, and the "as printed"
+// pictures of patterns, in-process and through tools/testprintpng, against stored pictures.
+
+#include "tests/testprint/testprint_fixture.h"
+
+#include "imaging/image.h"
+#include "testprint/passsnapshot.h"
+
+#include <bit>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+using testsupport::StandInPattern;
+
+class PictureTest : public testsupport::TestPrintTest {};
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int RunTool(const std::string& command) {
+    return std::system((command + " 2>/dev/null").c_str());
+}
+
+// The picture equals the stored one `name`; a differing or missing picture is written to the temporary
+// folder for review.
+void ExpectStoredPicture(const imaging::Image& picture, const std::string& name) {
+    ASSERT_TRUE(picture.IsValid());
+    imaging::Image stored;
+    const bool loaded = stored.Load(std::filesystem::path(TESTPRINT_DATA) / name);
+    bool same = loaded && stored.Width() == picture.Width() && stored.Height() == picture.Height();
+    for (int y = 0; same && y < picture.Height(); ++y)
+        for (int x = 0; same && x < picture.Width(); ++x)
+            same = stored.Pixel(x, y) == picture.Pixel(x, y);
+    if (!same) {
+        const auto actual = std::filesystem::temp_directory_path() / name;
+        imaging::Image copy = picture;
+        copy.SavePng(actual);
+        ADD_FAILURE() << name << " differs from the stored picture; this run drew " << actual.string();
+    }
+}
+
+struct FontFile {
+    const char* name;
+    int cells, cellBytes;
+    std::vector<int> blank; // cells that name nothing
+};
+
+TEST_F(PictureTest, TheShippedGlyphFontsHaveTheirCells) {
+    const auto fonts = folder / "fonts";
+    ASSERT_EQ(RunTool(std::string(GLYPHFONTS_PATH) + " " + fonts.string() + " --sheet " +
+                      (fonts / "sheet.png").string()),
+              0);
+    std::vector<int> space{0, 95};
+    const FontFile files[] = {
+        {"ZiMoCH.bin", 116, 0, {}},
+        {"ZiMoCL.bin", 116, 0, {}},
+        {"ZiMoCM.bin", 116, 0, {}},
+        {"ZiMoCS.bin", 116, 0, {}},
+        {"ZiMoWH.bin", 16, 20 * 32, {0}},
+        {"ZiMoWL.bin", 16, 10 * 32, {0}},
+        {"ZiMoWM.bin", 16, 7 * 32, {0}},
+        {"ZiMoWS.bin", 16, 5 * 32, {0}},
+        {"DiGiH.bin", 41, 15 * 20, {}},
+        {"DiGiL.bin", 41, 10 * 20, {}},
+        {"DiGiM.bin", 41, 7 * 20, {}},
+        {"DiGiS.bin", 41, 5 * 20, {}},
+        {"DiGiSS.bin", 10, 2 * 12, {}},
+        {"ZimoASC3220.bin", 96, 4 * 20, space},
+        {"ZimoASC4828.bin", 96, 6 * 28, space},
+        {"ZimoASC6432.bin", 96, 8 * 32, space},
+        {"ZimoASC6420.bin", 96, 8 * 20, space},
+        {"ZimoASC9628.bin", 96, 12 * 28, space},
+        {"ZimoASC12832.bin", 96, 16 * 32, space},
+    };
+    // The colour label fonts: 16 name cells, then 100 number cells.
+    const std::map<std::string, std::pair<int, int>> labelParts = {
+        {"ZiMoCH.bin", {20, 10}}, {"ZiMoCL.bin", {10, 6}}, {"ZiMoCM.bin", {7, 4}}, {"ZiMoCS.bin", {5, 3}}};
+    for (const FontFile& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto bytes = ReadBytes(fonts / f.name);
+        std::vector<std::pair<std::size_t, std::size_t>> cells; // offset, size
+        if (const auto parts = labelParts.find(f.name); parts != labelParts.end()) {
+            for (int n = 0; n < 16; ++n)
+                cells.push_back(
+                    {static_cast<std::size_t>(n * parts->second.first * 32), parts->second.first * 32u});
+            for (int d = 0; d < 100; ++d)
+                cells.push_back({16u * parts->second.first * 32 + d * parts->second.second * 32u,
+                                 parts->second.second * 32u});
+        } else {
+            for (int c = 0; c < f.cells; ++c)
+                cells.push_back(
+                    {static_cast<std::size_t>(c * f.cellBytes), static_cast<std::size_t>(f.cellBytes)});
+        }
+        ASSERT_EQ(bytes.size(), cells.back().first + cells.back().second);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const auto begin = bytes.begin() + static_cast<long>(cells[c].first);
+            const bool inked =
+                std::any_of(begin, begin + static_cast<long>(cells[c].second), [](auto b) { return b; });
+            const bool named = std::count(f.blank.begin(), f.blank.end(), static_cast<int>(c)) == 0;
+            EXPECT_EQ(inked, named) << "cell " << c;
+        }
+    }
+    // Upright in the printed picture: the line that goes to the highest nozzle is the glyph's top, so
+    // the top bar of a "T" is stored last.
+    const auto text = ReadBytes(fonts / "ZimoASC6432.bin");
+    const auto t = text.begin() + ('T' - 32) * 8 * 32;
+    auto ink = [&t](int line) {
+        int dots = 0;
+        for (int b = 0; b < 8; ++b)
+            dots += std::popcount(static_cast<unsigned>(t[line * 8 + b]));
+        return dots;
+    };
+    int first = 0, last = 31;
+    while (first < 32 && ink(first) == 0)
+        ++first;
+    while (last >= 0 && ink(last) == 0)
+        --last;
+    ASSERT_LT(first, last);
+    EXPECT_GT(ink(last), 2 * ink(first));
+    imaging::Image sheet;
+    EXPECT_TRUE(sheet.Load(fonts / "sheet.png"));
+}
+
+TEST_F(PictureTest, TheStandInPatternAsPrinted) {
+    StandInPattern pattern(PatternFor());
+    ExpectStoredPicture(testprint::DrawAsPrinted(pattern), "standin_asprinted.png");
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {
+    const auto out = folder / "code0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --code 0 --step 2 --fonts " +
+                      folder.Path().string() + " ColorNo=4 GroupNo=1 HeadHoleNo=128"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "generic_code0_small.png");
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// A test pattern as the media would carry it, to PNG, for review without a machine: the family draws
+// the pattern of a test code for a head layout given as settings keys, and every pass is laid at the
+// feeds before it, a colour per channel.
+//
+//   testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
+//                [--step N] [Key=Value ...]
+//
+// Keys are those of the printer's settings file (printer or list section, as the settings know them);
+// the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
+// from --fonts (default: the program folder).
+
+#include "params/keytable.h"
+#include "params/paramload.h"
+#include "params/printparam.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "testprint/passsnapshot.h"
+#include "testprint/testfactory.h"
+#include "testprint/vqfactory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using Factory =
+    std::function<std::unique_ptr<testprint::CTestFactroryBase>(std::shared_ptr<const PrintParam>)>;
+
+const std::map<std::string, Factory>& Families() {
+    static const std::map<std::string, Factory> families = {
+        {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+    };
+    return families;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B]\n"
+                 "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
+    return 2;
+}
+
+// The printer's keys: a small plain layout unless the arguments say otherwise.
+std::map<std::string, std::string> BaseKeys() {
+    return {{"ColorNo", "4"},
+            {"GroupNo", "2"},
+            {"HeadHoleNo", "512"},
+            {"PrintVer", "3"},
+            {"OutputInterface", "UV_PCIE_V3"},
+            {"PrinterResolution", "360"},
+            {"RealPrinterResolution", "360"},
+            {"CaliResolutionX", "720"},
+            {"MmPerPulseX", "0.01"},
+            {"MmPerPulseY", "0.01"},
+            {"OutputBitWidth", "16"},
+            {"OutputCardNum", "1"},
+            {"MaxPrintWidth", "2500"},
+            {"HoriTestType", "1"},
+            {"ResolutionList", "720*360"},
+            {"PrintTypeParamList", "0,0,0"},
+            {"PassList", "1"},
+            {"ToTalPassList", "1"},
+            {"HoriPrintResolutionList", "720"},
+            {"TotalSpeedList", "1,2,3"}};
+}
+
+// The per-head lists of a plain layout, one head per colour row and group.
+void AddHeadLists(std::map<std::string, std::string>& keys) {
+    const int colours = std::atoi(keys["ColorNo"].c_str());
+    const int groups = std::atoi(keys["GroupNo"].c_str());
+    std::string order, levels, merge, printed, inks, positions;
+    for (int c = 0; c < colours; ++c)
+        for (int g = 0; g < groups; ++g) {
+            const bool first = c == 0 && g == 0;
+            order += (first ? "" : "&") + std::to_string(c) + "," + std::to_string(g);
+            levels += (first ? "" : ",") + std::string("0");
+            merge += (first ? "" : ",") + std::string("-1,") + std::to_string((c * groups + g) % 16);
+            printed += (first ? "" : ",") + std::string("1");
+            inks += (first ? "" : ",") + std::to_string(g);
+            positions += (first ? "" : ",") + std::string("0");
+        }
+    keys.emplace("HeadArrayOrder", order);
+    keys.emplace("HeadLevelList", levels);
+    keys.emplace("MergeBit", merge);
+    keys.emplace("IsPrinted", printed);
+    keys.emplace("HeadPrintInkOrder", inks);
+    keys.emplace("HeadHoriPosList", positions);
+}
+
+bool WriteSettings(const std::filesystem::path& folder, const std::map<std::string, std::string>& keys) {
+    std::string printer = "[TestPrint]\n", lists = "[TestPrint_LIST]\n";
+    for (const auto& [key, value] : keys) {
+        const params::KeyDescriptor* d = params::FindKey(key);
+        if (!d) {
+            std::fprintf(stderr, "testprintpng: no settings key %s\n", key.c_str());
+            return false;
+        }
+        (d->section == params::KeySection::List ? lists : printer) += key + "=" + value + "\n";
+    }
+    std::ofstream out(folder / "quillon.ini", std::ios::trunc);
+    out << "[SYSTEM]\nLanguage=0\nPrinter=0\nPrinterIni=0\n\n[SYSTEM_LIST]\nLanguageList=CHS&ENU&TUR\n"
+           "PrinterList=TestPrint\n\n"
+        << printer << "\n"
+        << lists;
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    const std::filesystem::path out = argv[1];
+    std::string family = "generic";
+    int code = 0, xres = 720, bits = 1, step = 1;
+    std::filesystem::path fonts = platform::ProgramFolder();
+    std::map<std::string, std::string> keys = BaseKeys();
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (arg == "--family")
+            family = value();
+        else if (arg == "--code")
+            code = std::atoi(value().c_str());
+        else if (arg == "--xres")
+            xres = std::atoi(value().c_str());
+        else if (arg == "--bits")
+            bits = std::atoi(value().c_str());
+        else if (arg == "--fonts")
+            fonts = value();
+        else if (arg == "--step")
+            step = std::atoi(value().c_str());
+        else if (const auto eq = arg.find('='); eq != std::string::npos && eq > 0)
+            keys[arg.substr(0, eq)] = arg.substr(eq + 1);
+        else
+            return Usage();
+    }
+    const auto found = Families().find(family);
+    if (found == Families().end()) {
+        std::fprintf(stderr, "testprintpng: no family %s\n", family.c_str());
+        return 2;
+    }
+    AddHeadLists(keys);
+
+    // The settings live in a scratch program folder for the run.
+    char name[] = "/tmp/testprintpng-XXXXXX";
+    if (!mkdtemp(name)) {
+        std::fprintf(stderr, "testprintpng: no scratch folder\n");
+        return 1;
+    }
+    const std::filesystem::path scratch = name;
+    struct Cleanup {
+        std::filesystem::path path;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } cleanup{scratch};
+    if (!WriteSettings(scratch, keys))
+        return 2;
+    platform::SetProgramFolder(scratch);
+    platform::SetMessageBoxHandler([](std::string_view, std::string_view text, platform::MessageButtons) {
+        std::fprintf(stderr, "testprintpng: %.*s\n", static_cast<int>(text.size()), text.data());
+        return platform::MessageAnswer::Ok;
+    });
+    GetPrintParam();
+    auto factory = found->second(PrintParamSnapshot());
+    if (!factory->Accepts(code)) {
+        std::fprintf(stderr, "testprintpng: the %s family has no code %d\n", family.c_str(), code);
+        return 2;
+    }
+    factory->m_nXResolution = xres;
+    factory->m_Options.fontFolder = fonts;
+    factory->PrepareTask(code, bits);
+    std::unique_ptr<testprint::CTestPrintBase> pattern = factory->CreatePattern(code);
+    if (!pattern) {
+        std::fprintf(stderr, "testprintpng: code %d of the %s family draws no pattern yet\n", code,
+                     family.c_str());
+        return 1;
+    }
+    imaging::Image picture = testprint::DrawAsPrinted(*pattern, step);
+    if (!picture.IsValid() || !picture.SavePng(out)) {
+        std::fprintf(stderr, "testprintpng: no picture written to %s\n", out.string().c_str());
+        return 1;
+    }
+    return 0;
+}
