@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -31,8 +32,7 @@ struct PrintParam;
 
 namespace calibration {
 
-inline constexpr int kRowK = 0;
-inline constexpr int kRowY = 3;
+// Panel rows.
 inline constexpr int kRowLc = 4;
 inline constexpr int kRowLm = 5;
 inline constexpr int kRowW = 6;
@@ -82,7 +82,7 @@ struct PlacementLine {
     std::vector<PlacementStep> steps;
     NumberSet lockedRows = 0;    // panel rows shown and stored but not edited
     NumberSet secondBitRows = 0; // panel rows whose heads without a second data bit are not edited
-    bool open = false;           // an arrangement the original tables leave open, laid out the same way
+    bool open = false;           // an arrangement with no layout of its own, laid out like its neighbours
 };
 
 // Every line, the first matching one places the grid. The eight-white arrangement (EightWhiteFlag) only
