@@ -68,6 +68,7 @@ void CTestPrintBase::RowLines(int c, std::int64_t first, std::int64_t last, std:
     CDataTransfer* t = Transfer(c);
     if (!t || step < 1)
         return;
+    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(t->Rows.size()) - 1);
     for (std::int64_t r = std::max<std::int64_t>(first, 0); r <= last; r += step)
         t->DrawRowLine(ToInt(r), ToInt(x1), ToInt(x2));
 }

@@ -42,7 +42,8 @@ void CVqLevelTest::DrawChannel(int pass, int channel) {
     if (pass != 0 || !t || m_nPeriod < 1)
         return;
     const int band = Heads(*this).HeadHoleNo / 3;
-    const std::int64_t width = std::int64_t{Task().BytesPerLine} * 8;
+    // Strokes past the rows' image part would not print.
+    const std::int64_t width = std::min<std::int64_t>(std::int64_t{Task().BytesPerLine}, t->ImageBytes) * 8;
     // Head group 1 strokes the upper third, head group 0 the middle third; a missing group prints none.
     for (std::int64_t x0 = 0; x0 < width; x0 += m_nPeriod) {
         const int x = ToInt(x0 + std::int64_t{channel} * m_nChannelShift);
@@ -106,7 +107,7 @@ void VqLeanCheck::DrawChannel(int pass, int channel) {
 std::int32_t VqLeanCheck::GetPassFeed(int pass) {
     const auto& h = Heads(*this);
     if (pass == 0)
-        return RowsPerPass(*this) - h.HeadHoleNo / std::max(m_Layout.feedCut, 1);
+        return ToInt(std::int64_t{RowsPerPass(*this)} - h.HeadHoleNo / std::max(m_Layout.feedCut, 1));
     if (pass == 1)
         return h.HeadHoleNo;
     return RowsPerPass(*this);

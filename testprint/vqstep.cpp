@@ -91,7 +91,8 @@ void CVqStepFullCheck::PlanPasses() {
     const double s = XScale(), x = Task().PrintXResolution;
     m_nLineWidth = Scaled(x * 40 / 25.4, s);  // 40 mm
     m_nBlockPitch = Scaled(x * 64 / 25.4, s); // 64 mm
-    m_nShift = Scaled((m_nBlockPitch - m_nLineWidth + 30) / (PassMode() - 1), s);
+    m_nShift =
+        Scaled(static_cast<double>((std::int64_t{m_nBlockPitch} - m_nLineWidth + 30) / (PassMode() - 1)), s);
 }
 
 std::int32_t CVqStepFullCheck::GetPassFeed(int pass) {
@@ -102,12 +103,21 @@ void CVqStepFullCheck::DrawChannel(int pass, int channel) {
     const int entry = EntryOf(m_ColorOrder, channel);
     if (entry < 0 || m_nBlockPitch < 1)
         return;
-    const std::int64_t blocks = (std::int64_t{Task().BytesPerLine} * 8 - 200) / m_nBlockPitch;
+    const CDataTransfer* t = Transfer(channel);
+    if (!t)
+        return;
     const std::int64_t mode = PassMode();
     const std::int64_t last = LastRow(channel);
     const std::int64_t x0 = (pass % mode) * m_nShift;
+    // Blocks past the rows' image part, and lines above the rows, would not print.
+    const std::int64_t columns = std::min<std::int64_t>(std::int64_t{Task().BytesPerLine}, t->ImageBytes) * 8;
+    const std::int64_t blocks = std::min((std::int64_t{Task().BytesPerLine} * 8 - 200) / m_nBlockPitch,
+                                         std::max<std::int64_t>(columns - x0, 0) / m_nBlockPitch + 1);
+    std::int64_t lines = std::min<std::int64_t>(pass + 1, mode);
+    lines = m_nFeed > 0 ? std::min(lines, std::max<std::int64_t>(last - 20, 0) / m_nFeed + 1)
+                        : std::min<std::int64_t>(lines, 1);
     // Blocks by six: two for K, two for C, two for M.
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(pass + 1, mode); ++i)
+    for (std::int64_t i = 0; i < lines; ++i)
         for (std::int64_t j = 0; j < blocks; ++j)
             if ((j % 6) / 2 == entry)
                 LineBundle(channel, last - i * m_nFeed - 20, 0, x0 + j * m_nBlockPitch, m_nLineWidth);

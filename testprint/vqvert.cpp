@@ -62,7 +62,7 @@ void CVqVertTest::PlanPasses() {
 }
 
 std::int32_t CVqVertTest::GetPassFeed(int pass) {
-    return RowsPerPass(Param()) + (pass == 0 ? 10 : 0);
+    return ToInt(std::int64_t{RowsPerPass(Param())} + (pass == 0 ? 10 : 0));
 }
 
 void CVqVertTest::DrawChannel(int pass, int channel) {
@@ -144,7 +144,7 @@ void CVqJetHoleTest::DrawChannel(int pass, int channel) {
 }
 
 std::int32_t CVqJetHoleTest::GetPassFeed(int pass) {
-    return pass == 0 || pass == 1 ? RowsPerPass(Param()) + 40 : 0;
+    return pass == 0 || pass == 1 ? ToInt(std::int64_t{RowsPerPass(Param())} + 40) : 0;
 }
 
 } // namespace testprint
