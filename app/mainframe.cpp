@@ -23,6 +23,7 @@
 #include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
+#include "headdrivewin/voltagecommand.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -208,6 +209,9 @@ int CMainFrame::OnCreate() {
     }
 
     CreateCalibrationDialog();
+    SetCommandHandler(headdrivewin::kVoltageSettingCommand,
+                      [this] { headdrivewin::OnVoltageSetting(*this, this); });
+    CreateMaintenanceCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -376,7 +377,7 @@ void SetWriteFailureForTesting(bool fail) {
     g_failWrites = fail;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, unsigned mode) {
     if (g_failWrites)
         return false;
     std::error_code ec;
@@ -386,9 +387,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view tex
     static thread_local std::mt19937 rng{std::random_device{}()};
     auto temp = folder / (file.filename().string() + ".tmp" + std::to_string(rng() % 1000000));
     {
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f)
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!f) {
+            if (fd >= 0)
+                ::close(fd);
             return false;
+        }
         bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         ok = std::fflush(f) == 0 && ok;
         ok = ::fsync(fileno(f)) == 0 && ok;

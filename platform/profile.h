@@ -98,8 +98,10 @@ private:
     bool crlf_ = false;
 };
 
-// Writes `text` to `file` through a temporary file in the same folder and a rename.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text);
+// Writes `text` to `file` through a temporary file in the same folder and a rename. The file gets the
+// permission bits `mode` (less the process's umask) from the moment it exists: 0600 keeps a secret from
+// other users even while it is being written.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, unsigned mode = 0666);
 
 // Test seam: while set, every WriteFileAtomically fails the way a full disk would, leaving the old
 // file as it was. Tests of the savers' failure reports use it, since folder permissions do not stop

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libssl-dev
   fonts-noto-cjk fonts-dejavu-core xvfb xauth
   xdotool openbox imagemagick x11-utils
 )

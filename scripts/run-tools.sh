@@ -4,6 +4,8 @@
 #   bash scripts/run-tools.sh zorvansetup [ARGS...]     the driver installer over the stand-in Halvora;
 #                                                       exits 0 when done, 1 when it failed, 2 for nothing
 #   bash scripts/run-tools.sh ripclient FILE.prn|--cancel|...  streams a raster file into a running Quillon
+#   bash scripts/run-tools.sh servicepassword [--default] sets the service password of the demo machine
+#                                                     (QUILLON_HOME when set), asked for twice
 #   bash scripts/run-tools.sh dialogshots [--out DIR] [--lang CHS|ENU|TUR]... [--size WxH]... [--window NAME]...
 #                                                     every window offscreen on a fresh copy of the demo
 #                                                     machine, one PNG per printer, language, size, window
@@ -13,14 +15,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
-  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end | dialogshots [--out DIR] [--lang CHS|ENU|TUR]... [--size WxH]... [--window NAME]..." >&2
+  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end | servicepassword [--default] | dialogshots [--out DIR] [--lang CHS|ENU|TUR]... [--size WxH]... [--window NAME]..." >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
 program=$1
 shift
 case "$program" in
-  cardwright | zorvansetup | ripclient | dialogshots) ;;
+  cardwright | zorvansetup | ripclient | servicepassword | dialogshots) ;;
   *) usage ;;
 esac
 "$root/scripts/install-deps.sh"
@@ -31,6 +33,10 @@ if [ "$program" = cardwright ]; then
 fi
 if [ "$program" = ripclient ]; then
   exec "$bin/ripclient" "$@"
+fi
+if [ "$program" = servicepassword ]; then
+  # the program folder of scripts/run.sh unless QUILLON_HOME names another
+  QUILLON_HOME="${QUILLON_HOME:-${QUILLON_BUILD_DIR:-$root/build}/demo}" exec "$bin/servicepassword" "$@"
 fi
 if [ "$program" = dialogshots ]; then
   # the tool switches printers in its program folder: it gets a copy of the demo machine of its own

@@ -59,6 +59,8 @@ bool FrameKeys::eventFilter(QObject* watched, QEvent* event) {
 bool FrameKeys::OnKey(QObject* watched, QKeyEvent* key) {
     // A key the first control leaves goes on to its parents: act on it once, where it arrives.
     QWidget* focus = dialog_->focusWidget();
+    if (focus && options_.leaveToControl && options_.leaveToControl(focus))
+        return false;
     if (watched == (focus ? focus : dialog_)) {
         const bool down = key->type() == QEvent::KeyPress;
         const int code = key->key();

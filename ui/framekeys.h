@@ -38,6 +38,9 @@ struct FrameKeyOptions {
     std::function<void(int virtualKey, bool down)> frameKey = {};
     // Set: the mouse wheel changes nothing in the dialog.
     bool eatWheel = false;
+    // Set: keys while it is true for the focus widget stay with that control, arrows too, and do not
+    // reach the frame (the cells of a dialog's page, which handle their keys first).
+    std::function<bool(const QWidget* focus)> leaveToControl = {};
 };
 
 // The virtual-key code of a Qt key: the arrows, digits, letters, Shift and Control; 0 for others.

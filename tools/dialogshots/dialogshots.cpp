@@ -1,6 +1,12 @@
 #include "dialogshots/dialogshots.h"
 
 #include "calibrationwin/calibrationdialog.h"
+#include "headdrivewin/dlgpasswordinput.h"
+#include "headdrivewin/dlgvoltkm1024i.h"
+#include "headdrivewin/voltagesetcrl.h"
+#include "maintenancewin/lampsegmentdialog.h"
+#include "maintenancewin/lampsettingsdialog.h"
+#include "maintenancewin/olderlampdialog.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -13,6 +19,27 @@ const std::vector<DialogShot>& Dialogs() {
         {"calibration",
          [](machine::FrameLink& frame) {
              return std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
+         }},
+        {"password", [](machine::FrameLink&) { return std::make_unique<headdrivewin::CDlgPasswordInput>(); }},
+        {"headvoltage",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<headdrivewin::CVoltageSetCrl>(frame, nullptr);
+         }},
+        {"km1024ivoltage",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<headdrivewin::CDlgVoltKM1024i>(frame, nullptr);
+         }},
+        {"uvlamp",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLight>(frame, nullptr);
+         }},
+        {"uvlamp-older",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CUVlampContral>(frame, nullptr);
+         }},
+        {"uvlamp-segments",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
     };
     return dialogs;

@@ -1,0 +1,173 @@
+#include "headdrivewin/dlgpasswordinput.h"
+
+#include "res/strings.h"
+#include "ui/controls.h"
+#include "ui/exchange.h"
+#include "ui/messagebox.h"
+#include "ui/text.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace headdrivewin {
+
+namespace {
+
+using D = CDlgPasswordInput;
+
+// Texts of the new-password dialog and its refusals, kept with dialog 1006's.
+enum NewPasswordText {
+    kNewCaption = 1,
+    kNewPrompt,
+    kNewLabel,
+    kRepeatLabel,
+    kEmptyRefused,
+    kMismatchRefused,
+    kUnchangedRefused,
+    kNotStored,
+};
+
+PasswordAnswers installedAnswers;
+
+QString Text(int control) {
+    return ui::DialogText(D::IDD, control);
+}
+
+QString StaticText(int index) {
+    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+}
+
+QLineEdit* MaskedEdit(int id, QWidget* parent) {
+    auto* edit = ui::SetControlId(new QLineEdit(parent), id);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(220);
+    return edit;
+}
+
+// OK and Cancel as the template has them, wired to the dialog.
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* ok = ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
+    ok->setDefault(true);
+    ui::SetControlId(buttons->addButton(Text(ui::IDCANCEL), QDialogButtonBox::RejectRole), ui::IDCANCEL);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// The edit's text, taken out of the edit.
+std::string TakeText(QLineEdit* edit) {
+    std::string text = edit->text().toStdString();
+    edit->clear();
+    return text;
+}
+
+} // namespace
+
+CDlgPasswordInput::CDlgPasswordInput(QWidget* parent, std::filesystem::path file)
+    : QDialog(parent), file_(std::move(file)) {
+    ui::SetControlId(this, IDD);
+    setWindowTitle(Text(0));
+    edit_ = MaskedEdit(IDC_PASSWORD, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(StaticText(0), this));
+    layout->addWidget(edit_);
+    layout->addStretch(1);
+    layout->addWidget(OkCancel(this));
+}
+
+CDlgPasswordInput::~CDlgPasswordInput() {
+    headdrive::WipeSecret(typedText_);
+}
+
+void CDlgPasswordInput::DoDataExchange(ui::DataExchange& dx) {
+    dx.Text(edit_, typedText_);
+}
+
+void CDlgPasswordInput::CheckEntry(std::string& typed) {
+    const auto result = file_.Check(typed);
+    headdrive::WipeSecret(typed);
+    allowed_ = result != headdrive::PasswordCheck::Refused;
+    mustChange_ = result == headdrive::PasswordCheck::AllowedMustChange;
+}
+
+void CDlgPasswordInput::accept() {
+    ui::UpdateData(true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    CheckEntry(typedText_);
+    // the entry leaves the edit as well; a wrong one closes the dialog without a word
+    ui::UpdateData(false, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    QDialog::accept();
+}
+
+CDlgNewPassword::CDlgNewPassword(headdrive::ServicePasswordFile& file, QWidget* parent)
+    : QDialog(parent), file_(file) {
+    ui::SetControlId(this, D::IDD);
+    setWindowTitle(StaticText(kNewCaption));
+    password_ = MaskedEdit(IDC_NEW_PASSWORD, this);
+    repeated_ = MaskedEdit(IDC_REPEAT_PASSWORD, this);
+    auto* prompt = new QLabel(StaticText(kNewPrompt), this);
+    prompt->setWordWrap(true);
+    auto* form = new QFormLayout;
+    form->addRow(StaticText(kNewLabel), password_);
+    form->addRow(StaticText(kRepeatLabel), repeated_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addLayout(form);
+    layout->addWidget(OkCancel(this));
+}
+
+bool CDlgNewPassword::TryStore(std::string& password, std::string& repeated) {
+    const auto fault = headdrive::CheckNewPassword(file_.Line(), password, repeated);
+    if (fault == headdrive::NewPasswordFault::None)
+        stored_ = headdrive::WriteServicePassword(file_.Path(), password);
+    headdrive::WipeSecret(password);
+    headdrive::WipeSecret(repeated);
+    const int refusal = fault == headdrive::NewPasswordFault::Empty       ? kEmptyRefused
+                        : fault == headdrive::NewPasswordFault::Mismatch  ? kMismatchRefused
+                        : fault == headdrive::NewPasswordFault::Unchanged ? kUnchangedRefused
+                        : stored_                                         ? 0
+                                                                          : kNotStored;
+    if (refusal != 0)
+        ui::MessageBox(StaticText(refusal).toStdString());
+    return stored_;
+}
+
+void CDlgNewPassword::accept() {
+    std::string password = TakeText(password_);
+    std::string repeated = TakeText(repeated_);
+    if (TryStore(password, repeated))
+        QDialog::accept();
+    else
+        password_->setFocus();
+}
+
+bool RunServicePasswordGate(QWidget* parent) {
+    CDlgPasswordInput gate(nullptr);
+    if (installedAnswers.entry) {
+        if (auto typed = installedAnswers.entry())
+            gate.CheckEntry(*typed);
+    } else {
+        gate.exec();
+    }
+    if (!gate.Allowed())
+        return false;
+    if (!gate.MustChange())
+        return true;
+    CDlgNewPassword change(gate.File(), parent);
+    if (!installedAnswers.newPassword) {
+        change.exec();
+        return change.Stored();
+    }
+    auto entries = installedAnswers.newPassword();
+    return entries && change.TryStore(entries->first, entries->second);
+}
+
+void SetPasswordAnswers(PasswordAnswers answers) {
+    installedAnswers = std::move(answers);
+}
+
+} // namespace headdrivewin
