@@ -48,6 +48,8 @@ constexpr int kResetText = 62029;      // "重置"
 
 // Static texts of the template without an identifier of their own.
 enum StaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
+// the speed names a Turkish operator gets in place of the settings' speed list
+constexpr int kFirstTurkishSpeed = 54, kTurkishSpeeds = 3;
 constexpr int kLayeringItems = 4;
 
 QString Text(int control) {
@@ -333,7 +335,8 @@ void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
 void CDialogCalibrationMuti::InitHoriSelectors(const PrintParam& param) {
     const int turkish = FindStringInList(param.LanguageList, "TUR");
     if (turkish >= 0 && param.SystemSettings.Language == turkish) {
-        speed_->addItems({"Yavas", "Orta", "Hizli"});
+        for (int speed = 0; speed < kTurkishSpeeds; ++speed)
+            speed_->addItem(StaticText(kFirstTurkishSpeed + speed));
     } else {
         for (const std::string& speed : param.PrintModeLists.SpeedList)
             speed_->addItem(ui::ToQString(speed));

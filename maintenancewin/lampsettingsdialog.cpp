@@ -309,8 +309,8 @@ QWidget* CDialogSetLight::BuildFurtherGroup() {
 void CDialogSetLight::OnInitDialog() {
     const auto& m = Param().MachineSettings;
     for (auto* list : {leftLevel_, rightLevel_}) {
-        for (const auto& level : mt::LampLevels(m.UVVersion))
-            list->addItem(level.listText);
+        for (int level = 0; level < static_cast<int>(mt::LampLevels(m.UVVersion).size()); ++level)
+            list->addItem(ui::ToQString(mt::LevelListText(m.UVVersion, level)));
         list->setCurrentIndex(0);
     }
     progress_->hide();

@@ -423,7 +423,7 @@ constexpr StringEntry kChinese[] = {
     {DialogTextId(1056, 1999), "UV自动开关"},
     {DialogTextId(1056, kStaticTexts + 0), "左灯控制"},
     {DialogTextId(1056, kStaticTexts + 1), "右灯控制"},
-    {DialogTextId(1056, kStaticTexts + 2), "%1段"},
+    {DialogTextId(1056, kStaticTexts + 2), "%d段"},
 };
 
 static_assert(std::is_sorted(std::begin(kChinese), std::end(kChinese),

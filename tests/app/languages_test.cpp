@@ -31,6 +31,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -140,6 +141,27 @@ void AddMenu(const QMenu* menu, QStringList& texts) {
     AddActions(menu->actions(), texts);
 }
 
+// The menu keys that two items of one menu (or two menus of the bar) share: the key then only moves
+// between them instead of choosing.
+QStringList SharedKeys(const QString& where, const QList<QAction*>& actions) {
+    QStringList shared;
+    std::map<QChar, QString> taken;
+    static const QRegularExpression mark("&([^&])");
+    for (const QAction* action : actions) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        const auto m = mark.match(QString(action->text()).replace("&&", ""));
+        if (m.hasMatch()) {
+            const QChar key = m.captured(1).at(0).toLower();
+            if (const auto [at, fresh] = taken.emplace(key, action->text()); !fresh)
+                shared << where + ": \"" + at->second + "\" and \"" + action->text() + "\"";
+        }
+        if (action->menu())
+            shared << SharedKeys(action->text(), action->menu()->actions());
+    }
+    return shared;
+}
+
 // The texts a window shows: titles, labels, buttons, group titles, list entries, tab, folder and column
 // headings and menus; not what edits hold, nor table cells, nor controls marked as showing data.
 QStringList ShownTexts(QWidget& window) {
@@ -226,6 +248,7 @@ TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
         frame->SwitchLanguage(language.id);
         ASSERT_TRUE(windowcatalog::PrepareTask(*frame, raster_)); // the new columns lost the selection
         const LanguageTable table(app::LibraryFolders().front() / app::LibraryFileName(language.library));
+        EXPECT_EQ(SharedKeys("the menu bar", frame->menuBar()->actions()).join("\n").toStdString(), "");
         for (const auto& window : windowcatalog::Windows()) {
             SCOPED_TRACE(language.library + std::string(" ") + window.name.toStdString());
             const bool shown = windowcatalog::ShowWindow(*frame, window, [&](QWidget& w) {

@@ -241,8 +241,9 @@ TEST_F(FrameTest, CommandsStillToComeAreDisabledAndStatisticsHaveTheirMenuItem) 
     for (int command : app::kCommandsAwaitingWork) {
         EXPECT_FALSE(frame->HasCommandHandler(command))
             << command << " has its dialog now: take it off the list";
-        if (QAction* action = frame->Action(command))
+        if (QAction* action = frame->Action(command)) {
             EXPECT_FALSE(action->isEnabled()) << command;
+        }
     }
     EXPECT_TRUE(frame->Action(32792)->isEnabled()); // Flash is there
     auto* tests = qobject_cast<QListWidget*>(frame->ShortcutBar()->widget(1));
@@ -279,8 +280,9 @@ TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.MainFrame(), nullptr);
     // the second start says so, naming the running program
-    EXPECT_NE(said.find("Quillon is already running for this user (process " + std::to_string(getpid()) + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("Quillon is already running for this user (process " + std::to_string(getpid()) + ")"),
+        std::string::npos)
         << said;
     for (const auto& entry : machine.Driver().Trace()) {
         EXPECT_NE(entry.kind, sim::TraceKind::Open);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -20,11 +21,16 @@ class CMainFrame;
 namespace windowcatalog {
 
 struct CatalogWindow {
+    using Open = std::function<void(app::CMainFrame& frame)>;
+    using Make = std::function<std::unique_ptr<QWidget>(app::CMainFrame& frame)>;
+    CatalogWindow(QString name, Open open, Make make = {})
+        : name(std::move(name)), open(std::move(open)), make(std::move(make)) {}
+
     QString name; // the last part of the screenshot's file name
     // Opens the window by its command; a modal one runs its own loop until the catalogue closes it.
-    std::function<void(app::CMainFrame& frame)> open;
+    Open open;
     // Or builds a dialog that lives on its own over the frame (dialogshots::Dialogs()).
-    std::function<std::unique_ptr<QWidget>(app::CMainFrame& frame)> make;
+    Make make;
 };
 
 // The windows in order; "main" is the frame itself, "main-printing" (the last) the frame during a print,
