@@ -8,7 +8,8 @@ message boxes and the stream's settings dialog answered by keys. It starts the p
 (which must say that one runs and end), opens and prints every sample to the end, holds and continues
 a job, cancels one mid-job, resets, has a job too wide for the table refused from the window and from
 the raster client (the refusal names the limit; the client exits non-zero), streams a job with the
-raster client and drops one into the hot folder.
+raster client, drops one into the hot folder, and starts again on the demo machine's second printer
+file to print the white sample there.
 
 What it checks is what the operator sees, read from outside: window titles, the files the program
 writes (the history file, the command log) and the observation file the program fills when
@@ -58,7 +59,7 @@ STREAM_CLIENT_S = 180  # the raster client streams a job and ends
 HOT_FOLDER_S = 180  # a dropped job printed and taken out of the folder
 ROAD_LIMIT_S = 480  # the whole road; the test's own time limit in CTest is longer
 
-ROAD = ["start", "again", "samples", "hold", "cancel", "reset", "refused", "stream", "hotfolder", "exit"]
+ROAD = ["start", "again", "samples", "hold", "cancel", "reset", "refused", "stream", "hotfolder", "switch", "exit"]
 
 
 class StepFailed(Exception):
@@ -428,14 +429,20 @@ class Road:
         self.display = f":{number.decode().strip()}"
         self.spawn("openbox", ["openbox", "--sm-disable"])
         self.wait_for("window manager", self.wm_running, 15)
+        self.launch()
+        return self.shot("started")
+
+    def launch(self):
+        """Starts Quillon and waits for its main window and Ready; returns the window's title."""
+        mark = self.observer.mark()
         self.spawn("quillon", [str(self.bin / "Quillon")], cwd=str(self.home))
         try:
             self.main_window = self.wait_window(r"^\s*Quillon for ", timeout=READY_AT_START_S)
         except StepFailed as e:
             raise Fatal(f"the main window did not appear: {e}")
-        self.wait_state(STATE_READY, 0, READY_AT_START_S, "state Ready after start")
-        self.fail_on_box(0, "start")
-        return self.shot("started")
+        self.wait_state(STATE_READY, mark, READY_AT_START_S, "state Ready after start")
+        self.fail_on_box(mark, "start")
+        return self.windows().get(self.main_window, "")
 
     def step_again(self):
         """Quillon started a second time: it says that one runs and ends; the first goes on."""
@@ -732,7 +739,37 @@ class Road:
         self.wait_for(f"{dropped.name} taken out of the hot folder", lambda: not dropped.exists(), WINDOW_WAIT_S)
         return f"{dropped.name} printed and taken out of the folder"
 
+    def step_switch(self):
+        """The second printer of the demo machine: Quillon ended, the system file names the other printer file
+        (as the settings page writes a printer switch), Quillon started again prints the white sample."""
+        self.exit_program()
+        ini = self.home / "quillon.ini"
+        current = read_ini(ini).get("system", {}).get("printerini", "")
+        others = sorted(p.name for p in (self.home / "cfg").glob("*.ini") if p.name != current)
+        if not others:
+            raise StepFailed(f"the demo machine has no printer file beside {current}")
+        lines = ini.read_text().splitlines()
+        for i, line in enumerate(lines):
+            key = line.split("=", 1)[0].strip().lower()
+            if key == "printerini":
+                lines[i] = f"PrinterIni={others[0]}"
+            elif key == "printer":
+                lines[i] = "Printer=0"
+        ini.write_text("\n".join(lines) + "\n")
+        title = self.launch()
+        printer = read_ini(self.home / "cfg" / others[0]).get("system_list", {}).get("printerlist", "").split("&")[0]
+        if printer.strip().lower() not in title.lower():
+            raise StepFailed(f"after the switch to {others[0]} the window says \"{title}\"")
+        self.shot("second-printer")
+        sample = next((p for p in self.samples if "white" in p.name), min(self.samples, key=lambda p: p.stat().st_size))
+        cells = self.open_file(sample)
+        self.print_opened(sample)
+        return f"{title.strip()}: {sample.name} printed in {cells[6] if len(cells) > 6 else '?'}"
+
     def step_exit(self):
+        return self.exit_program()
+
+    def exit_program(self):
         self.shot("before-exit")
         mark = self.observer.mark()
         self.menu("alt+f", "x")  # File > Exit
