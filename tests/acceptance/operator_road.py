@@ -18,9 +18,9 @@ QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and 
 Every step keeps a screenshot (<out>/NN-step.png). A failed step is named with its reason; the road
 goes on where it can, and the run fails when any step failed.
 
-The program gets its own display, channel folder (XDG_RUNTIME_DIR) and temporary folder, so another
-Quillon of the same user is neither reached nor disturbed; only the raster client's shared block has
-one name for the whole machine, as the program expects it.
+The program gets its own display, channel folder (XDG_RUNTIME_DIR), temporary folder and raster
+client's shared block (QUILLON_RIP_BLOCK), so another Quillon of the same user is neither reached nor
+disturbed.
 
     operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--time-scale S]
 
@@ -166,6 +166,8 @@ class Road:
             HOME=str(user),
             XDG_CONFIG_HOME=str(user / "config"),
             XDG_CACHE_HOME=str(user / "cache"),
+            # the raster client's shared block, by default one name for the whole machine
+            QUILLON_RIP_BLOCK=f"/quillon-road-{os.getpid()}",
             QT_QPA_PLATFORM="xcb",
         )
         env.update(extra)
