@@ -257,7 +257,7 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     showWarning_ = ui::SetControlId(new QCheckBox(Text(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
     grid->addWidget(showWarning_, 3, 4);
     grid->addWidget(MakeButton(IDC_APPLY_ALL, box), 3, 5);
-    progress_ = ui::SetControlId(new QProgressBar(box), IDC_PROGRESS);
+    progress_ = MakeWarmUpBar(IDC_PROGRESS, box);
     grid->addWidget(progress_, 4, 0, 1, 6);
     for (QWidget* w :
          std::initializer_list<QWidget*>{leftLevel_, rightLevel_, leftPower_, rightPower_, shutter_,

@@ -4,9 +4,11 @@
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
 #include "params/printparam.h"
+#include "ui/controls.h"
 #include "ui/wait.h"
 
 #include <QComboBox>
+#include <QProgressBar>
 
 #include <memory>
 
@@ -29,6 +31,15 @@ maintenance::LampBoardHooks WindowLampHooks(machine::FrameLink& frame, maintenan
 int ListSelection(const QComboBox* list, int fallback) {
     const int index = list->currentIndex();
     return index >= 0 ? index : fallback;
+}
+
+QProgressBar* MakeWarmUpBar(int id, QWidget* parent) {
+    auto* bar = ui::SetControlId(new QProgressBar(parent), id);
+    QSizePolicy keepPlace = bar->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(keepPlace);
+    bar->hide();
+    return bar;
 }
 
 void OpenUvLampDialog(machine::FrameLink& frame, QWidget* parent, maintenance::LampBoardHooks hooks) {

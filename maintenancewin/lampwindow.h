@@ -8,6 +8,7 @@
 #include "maintenance/uvlampsession.h"
 
 class QComboBox;
+class QProgressBar;
 class QWidget;
 
 namespace machine {
@@ -25,6 +26,10 @@ maintenance::LampBoardHooks WindowLampHooks(machine::FrameLink& frame,
 
 // A list's item, or `fallback` while the list shows none (a stored value past its items).
 int ListSelection(const QComboBox* list, int fallback);
+
+// The warm-up's progress bar, hidden until a warm-up runs; its place stays taken meanwhile, so the
+// dialog neither grows nor moves its buttons when it shows.
+QProgressBar* MakeWarmUpBar(int id, QWidget* parent);
 
 // The lamp dialog the settings choose ("IfUseOldLightPara"), modal over `parent`; when the operator
 // switches to the other dialog, that one follows.

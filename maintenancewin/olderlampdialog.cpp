@@ -215,7 +215,7 @@ QWidget* CUVlampContral::BuildLampGroup() {
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_APPLY, IDC_SEGMENTS, IDC_SWITCH_NEWER})
         buttons->addWidget(MakeButton(id, group));
-    progress_ = ui::SetControlId(new QProgressBar(group), IDC_PROGRESS);
+    progress_ = MakeWarmUpBar(IDC_PROGRESS, group);
     buttons->addWidget(progress_, 1);
     grid->addLayout(buttons, 5, 0, 1, 4);
     auto* idle = new QGroupBox(StaticText(kIdleGroup), group);
