@@ -369,8 +369,10 @@ constexpr StringEntry kChinese[] = {
     {DialogTextId(1051, 2014), "更多"},
     {DialogTextId(1051, 2015), "左副灯强"},
     {DialogTextId(1051, 2016), "右副灯强"},
-    {DialogTextId(1051, 2017), "注意：将UV灯关闭至少10分钟以后才可以再次开启,新版灯光界面支持的机型有：YT:"
-                               "Rev512e/Rev708k;  RV:Rev236m"},
+    // one text as the dialog shows it
+    // clang-format off
+    {DialogTextId(1051, 2017), "注意：将UV灯关闭至少10分钟以后才可以再次开启,新版灯光界面支持的机型有：YT:Rev512e/Rev708k;  RV:Rev236m"},
+    // clang-format on
     {DialogTextId(1051, 2018), "UV灯开灯保护时间设置"},
     {DialogTextId(1051, 2019), "S (3-127)"},
     {DialogTextId(1051, 2027), "光闸模式"},
