@@ -273,6 +273,13 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(1006, res::kStaticTexts + 8), "The password file could not be written: the password is unchanged."},
     {res::kLampPulseLengthInvalid, "The X mm per pulse is 0 or less: the UV lamp widths and distances cannot "
                                    "be turned into pulses, nothing was set."},
+    {res::kTestPassModeMissing, "The pass mode %1 is not in the pass list: the test print was not printed."},
+    {res::kTestPassModeEmpty,
+     "Entry %1 of the pass list (\"%2\") is no pass count: the test print was not printed."},
+    {res::kTestFeatherChoiceMissing,
+     "The feather lines choice %1 is not in the feather lines list: the test print was not printed."},
+    {res::kTestHeadSizeNotLaidOut,
+     "This test print has no layout for heads of %1 nozzles: it was not printed."},
     {res::DialogTextId(21, 0), "UV lamp control"},
     {res::DialogTextId(21, 1), "Return"},
     {res::DialogTextId(21, 466), "Apply"},

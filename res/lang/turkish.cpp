@@ -273,6 +273,13 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(1006, res::kStaticTexts + 8), "Parola dosyası yazılamadı: parola değişmedi."},
     {res::kLampPulseLengthInvalid, "X darbe başına mm değeri 0 veya daha küçük: UV lamba genişlikleri ve "
                                    "mesafeleri darbeye çevrilemiyor, hiçbir şey ayarlanmadı."},
+    {res::kTestPassModeMissing, "%1 pass modu pass listesinde yok: test baskısı yapılmadı."},
+    {res::kTestPassModeEmpty,
+     "Pass listesinin %1. girdisi (\"%2\") bir pass sayısı değil: test baskısı yapılmadı."},
+    {res::kTestFeatherChoiceMissing, "%1 yumuşatma satırı seçimi yumuşatma satırları listesinde yok: test "
+                                     "baskısı yapılmadı."},
+    {res::kTestHeadSizeNotLaidOut,
+     "Bu test baskısının %1 nozullu kafalar için bir düzeni yok: yazdırılmadı."},
     {res::DialogTextId(21, 0), "UV lamba kontrolü"},
     {res::DialogTextId(21, 1), "Geri"},
     {res::DialogTextId(21, 466), "Uygula"},
