@@ -43,17 +43,21 @@ ModeGrid ModeGridFromParams(const PrintParam& record) {
             Log("entry \"" + entry + "\" is not three numbers; not shown");
             continue;
         }
-        const int row = ModeRowFor(b, c);
-        if (row == 0)
-            continue;
         if (a < 0 || static_cast<std::size_t>(a) >= grid.size()) {
             Log("entry \"" + entry + "\" names resolution " + FormatInt(a) +
                 ", which has no column; not shown");
             continue;
         }
+        std::string name =
+            j < lists.PrintTypeDisplayList.size() ? lists.PrintTypeDisplayList[j] : std::string();
+        const int row = ModeRowFor(b, c);
+        if (row == 0) {
+            grid[a].kept.push_back({b, c, std::move(name)});
+            continue;
+        }
         ModeCell& cell = grid[a].cells[row - 1];
         cell.ticked = true;
-        cell.text = j < lists.PrintTypeDisplayList.size() ? lists.PrintTypeDisplayList[j] : std::string();
+        cell.text = std::move(name);
     }
     return grid;
 }
@@ -95,6 +99,12 @@ void StoreModeGrid(PrintParam& record, const ModeGrid& grid) {
             std::snprintf(param, sizeof param, "%d,%d,%d", static_cast<int>(column), row.b, row.c);
             lists.PrintTypeParamList.push_back(param);
             lists.PrintTypeDisplayList.push_back(name);
+        }
+        for (const KeptMode& mode : grid[column].kept) {
+            char param[64];
+            std::snprintf(param, sizeof param, "%d,%d,%d", static_cast<int>(column), mode.b, mode.c);
+            lists.PrintTypeParamList.push_back(param);
+            lists.PrintTypeDisplayList.push_back(mode.name.empty() ? grid[column].header : mode.name);
         }
     }
 }

@@ -33,15 +33,25 @@ struct ModeCell {
     std::string text;
 };
 
+// A mode of the settings that no row shows (a pass step or mask kind outside the row table): kept with its
+// resolution and stored back after the column's shown modes, so that the grid loses no print mode.
+struct KeptMode {
+    int b = 0;
+    int c = 0;
+    std::string name;
+};
+
 struct ModeColumn {
     std::string header; // "H*V"
     std::array<ModeCell, kModeRows> cells;
+    std::vector<KeptMode> kept = {};
 };
 
 using ModeGrid = std::vector<ModeColumn>;
 
-// The grid of the record. Entries that cannot be shown (not three parts, a pair outside the row table,
-// a resolution without a column) are skipped and logged; a missing name reads empty.
+// The grid of the record. Entries that cannot be shown are skipped and logged: not three parts, or a
+// resolution without a column (these are lost at the next store); a pair outside the row table is kept
+// with its column. A missing name reads empty.
 ModeGrid ModeGridFromParams(const PrintParam& record);
 
 // The name of a ticked cell: its text, or "%s(%d pass)" from the column header and PassList[b] x

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -338,6 +339,10 @@ void CSystemSettingBasic::FillPrinterGrid(bool showAll) {
     int used = 0;
     for (int c = 0; c < 7; ++c)
         used += grid_->columnWidth(c);
+    // every column in sight: the sheet grows to the grid rather than hide its head and drop columns
+    grid_->setMinimumWidth(
+        std::max(grid_->minimumWidth(),
+                 used + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width()));
     const int spare = grid_->viewport()->width() - used;
     if (spare > 0)
         grid_->setColumnWidth(1, grid_->columnWidth(1) + spare);

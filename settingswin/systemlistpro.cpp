@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace settingswin {
 
 namespace {
@@ -123,6 +125,8 @@ void CSystemSettingListPro::FillHeadTable(int positions) {
                                colours.whiteText ? Qt::white : Qt::black);
     }
     heads_->resizeRowsToContents();
+    heads_->resizeColumnToContents(0);
+    heads_->setColumnWidth(0, std::max(70, heads_->columnWidth(0)));
 }
 
 void CSystemSettingListPro::StoreHeadTable(int positions) {
@@ -144,6 +148,10 @@ void CSystemSettingListPro::FillModeGrid() {
     modes_->SetShape(1, static_cast<int>(grid.size()) + 1, 1, 1);
     modes_->SetEditable(true);
     modes_->setColumnWidth(0, 70);
+    kept_.clear();
+    for (const auto& column : grid)
+        if (!column.kept.empty())
+            kept_[column.header] = column.kept;
     for (const auto& row : settings::kModeRowTable)
         modes_->AppendRow(StringText(row.titleString) + row.suffix);
     for (std::size_t i = 0; i < grid.size(); ++i) {
@@ -165,6 +173,8 @@ settings::ModeGrid CSystemSettingListPro::ModeGridCells() const {
     settings::ModeGrid grid;
     for (int column = 1; column < modes_->columnCount(); ++column) {
         settings::ModeColumn data{modes_->GetItemText(0, column).toStdString(), {}};
+        if (auto found = kept_.find(data.header); found != kept_.end())
+            data.kept = found->second;
         for (int r = 0; r < settings::kModeRows; ++r)
             data.cells[r] = {modes_->IsChecked(r + 1, column),
                              modes_->GetItemText(r + 1, column).toStdString()};

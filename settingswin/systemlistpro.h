@@ -5,6 +5,10 @@
 #include "settings/modegrid.h"
 #include "settingswin/setupsheet.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 class QComboBox;
 class QPushButton;
 
@@ -51,6 +55,8 @@ private:
     void FillModeGrid();
     void MakeModeColumn(int column);
 
+    // the modes no row shows, by their column's header, as the grids were last filled
+    std::map<std::string, std::vector<settings::KeptMode>> kept_;
     ui::GridCtrl* heads_ = nullptr;
     ui::GridCtrl* modes_ = nullptr;
     QComboBox* hori_ = nullptr;

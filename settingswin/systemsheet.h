@@ -27,11 +27,11 @@ class CSetupPropertySheet;
 
 struct SystemSheetParts {
     // Builds the frame's calibration dialog anew (after a printer change on the basic page).
-    std::function<void()> rebuildCalibration;
+    std::function<void()> rebuildCalibration = {};
     // Page 3, the motion-control page; none: the sheet has three pages.
-    std::function<ui::PropertyPage*(machine::FrameLink&)> makeMotionPage;
+    std::function<ui::PropertyPage*(machine::FrameLink&)> makeMotionPage = {};
     // Sees the sheet once its pages are added, before it runs (tests answer it from here).
-    std::function<void(CSetupPropertySheet&)> onOpen;
+    std::function<void(CSetupPropertySheet&)> onOpen = {};
 };
 
 // The SYSTEM sheet with its pages, started on page 0, not yet run.
@@ -44,9 +44,9 @@ int RunSystemSheet(machine::FrameLink& frame, QWidget* parent, const SystemSheet
 struct SetupSheetParts {
     // Pages 0 to 3 (general, advanced, temperature, origin) and the white-head page after the statistics
     // page; an empty maker adds nothing.
-    std::vector<std::function<ui::PropertyPage*(machine::FrameLink&)>> before;
-    std::vector<std::function<ui::PropertyPage*(machine::FrameLink&)>> after;
-    std::function<void(CSetupPropertySheet&)> onOpen;
+    std::vector<std::function<ui::PropertyPage*(machine::FrameLink&)>> before = {};
+    std::vector<std::function<ui::PropertyPage*(machine::FrameLink&)>> after = {};
+    std::function<void(CSetupPropertySheet&)> onOpen = {};
 };
 
 // The Setup sheet with its pages, started on `startPage`, not yet run.

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -113,7 +114,13 @@ bool PropertySheet::SetActivePage(int index) {
         return true;
     if (PropertyPage* active = GetActivePage(); active && !active->OnKillActive())
         return false;
-    page->Create();
+    if (!page->Created()) {
+        page->Create();
+        // the sheet grows to the largest page made so far, once the controls of a page made while the
+        // sheet shows are shown (they are queued)
+        if (isVisible())
+            QTimer::singleShot(0, this, [this] { resize(size().expandedTo(sizeHint())); });
+    }
     activeIndex_ = index;
     switching_ = true;
     tabs_->setCurrentIndex(index);
@@ -142,9 +149,11 @@ void PropertySheet::Initialise() {
     OnInitDialog();
 }
 
-void PropertySheet::showEvent(QShowEvent* event) {
-    Initialise();
-    QDialog::showEvent(event);
+void PropertySheet::setVisible(bool visible) {
+    // the start page is made before the sheet shows, so that the sheet takes its size
+    if (visible)
+        Initialise();
+    QDialog::setVisible(visible);
 }
 
 int PropertySheet::DoModal() {

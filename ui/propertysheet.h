@@ -105,12 +105,13 @@ public:
     void PressCancel();
 
     void accept() override; // OK
+    // Makes the start page before the sheet first shows, so that the sheet takes its size.
+    void setVisible(bool visible) override;
     void reject() override; // Cancel and the window's close box
 
 protected:
     // Runs before the sheet is first shown, after the start page is made: set captions here.
     virtual void OnInitDialog() {}
-    void showEvent(QShowEvent* event) override;
 
 private:
     friend class PropertyPage;

@@ -77,7 +77,7 @@ TEST_F(ModeGridTest, ResolutionsGoInOrderOfHorizontalThenVerticalDpi) {
     }
 }
 
-TEST_F(ModeGridTest, EntriesLandInTheirRowsAndStoreBackWithNames) {
+TEST_F(ModeGridTest, EntriesLandInTheirRowsAndStoreBackWithNamesKeepingModesNoRowShows) {
     PrintParam& p =
         LoadModes("360*600&720*600", "0,0,2&1,2,2&1,3,1&0,4,1&1,1,0", "plain&fine&random4&bad&bad2");
     settings::ModeGrid grid = settings::ModeGridFromParams(p);
@@ -98,8 +98,10 @@ TEST_F(ModeGridTest, EntriesLandInTheirRowsAndStoreBackWithNames) {
     grid[1].cells[3].text.clear(); // row 4 under 720*600: automatic name
     settings::StoreModeGrid(p, grid);
     EXPECT_EQ(p.PrintModeLists.ResolutionList, (StringList{"360*600", "720*600"}));
-    EXPECT_EQ(p.PrintModeLists.PrintTypeParamList, (StringList{"0,0,0", "1,2,2", "1,3,1"}));
-    EXPECT_EQ(p.PrintModeLists.PrintTypeDisplayList, (StringList{"plain", "720*600(8 pass)", "random4"}));
+    // the modes no row shows stay with their resolution, after its shown ones
+    EXPECT_EQ(p.PrintModeLists.PrintTypeParamList, (StringList{"0,0,0", "0,4,1", "1,2,2", "1,3,1", "1,1,0"}));
+    EXPECT_EQ(p.PrintModeLists.PrintTypeDisplayList,
+              (StringList{"plain", "bad", "720*600(8 pass)", "random4", "bad2"}));
 }
 
 TEST_F(ModeGridTest, NoTicksLeaveEmptyModeListsAndKeepEveryColumn) {
