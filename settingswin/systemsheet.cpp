@@ -7,6 +7,7 @@
 #include "settingswin/systemlist.h"
 #include "settingswin/systemlistpro.h"
 #include "taskswin/outputdialog.h"
+#include "ui/controls.h"
 #include "ui/text.h"
 
 #include <QVBoxLayout>
@@ -76,7 +77,8 @@ int RunSetupSheet(machine::FrameLink& frame, QWidget* parent, int& startPage, co
     if (parts.onOpen)
         parts.onOpen(*sheet);
     const int result = sheet->DoModal();
-    startPage = sheet->GetActiveIndex();
+    if (result == ui::IDOK)
+        startPage = sheet->GetActiveIndex();
     return result;
 }
 

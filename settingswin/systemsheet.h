@@ -52,8 +52,8 @@ struct SetupSheetParts {
 // The Setup sheet with its pages, started on `startPage`, not yet run.
 std::unique_ptr<CSetupPropertySheet> MakeSetupSheet(machine::FrameLink& frame, QWidget* parent, int startPage,
                                                     const SetupSheetParts& parts = {});
-// Runs the Setup sheet modally on page `startPage` ("设置" or "Setup" by the "CHS" rule); the page active
-// at the end is left in `startPage` for the next run.
+// Runs the Setup sheet modally on page `startPage` ("设置" or "Setup" by the "CHS" rule); OK leaves the
+// page then active in `startPage` for the next run.
 int RunSetupSheet(machine::FrameLink& frame, QWidget* parent, int& startPage,
                   const SetupSheetParts& parts = {});
 
