@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace settingswin {
@@ -55,21 +56,27 @@ QComboBox* CSettingsPage::AddCombo(QGridLayout* grid, int control, int row, int 
 }
 
 void CSettingsPage::ForwardKeysToFrame() {
-    new ui::FrameKeys(this, {.frameKey =
-                                 [this](int key, bool down) {
-                                     if (down)
-                                         frame_.OnKeyDown(key, 1, 0);
-                                     else
-                                         frame_.OnKeyUp(key, 1, 0);
-                                 },
-                             // the grids move between their cells with the arrows
-                             .leaveToControl =
-                                 [](const QWidget* focus) {
-                                     for (const QWidget* w = focus; w; w = w->parentWidget())
-                                         if (qobject_cast<const QAbstractItemView*>(w))
+    // the keys are watched on the sheet's window; this page acts while the focus is in it
+    QPointer<CSettingsPage> self(this);
+    new ui::FrameKeys(window(), {.frameKey =
+                                     [self](int key, bool down) {
+                                         if (!self)
+                                             return;
+                                         if (down)
+                                             self->frame_.OnKeyDown(key, 1, 0);
+                                         else
+                                             self->frame_.OnKeyUp(key, 1, 0);
+                                     },
+                                 // other pages, and the grids, which move between their cells with the arrows
+                                 .leaveToControl =
+                                     [self](const QWidget* focus) {
+                                         if (!self || !self->isAncestorOf(focus))
                                              return true;
-                                     return false;
-                                 }});
+                                         for (const QWidget* w = focus; w; w = w->parentWidget())
+                                             if (qobject_cast<const QAbstractItemView*>(w))
+                                                 return true;
+                                         return false;
+                                     }});
 }
 
 } // namespace settingswin

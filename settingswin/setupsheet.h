@@ -64,7 +64,9 @@ protected:
     // An edit with the label of its control in front of it, on row `row` of `grid` at column pair `pair`.
     QLineEdit* AddEdit(QGridLayout* grid, int control, int row, int pair = 0);
     QComboBox* AddCombo(QGridLayout* grid, int control, int row, int pair = 0);
-    // Keys over the page go to the frame's jog handlers; cells being edited keep theirs.
+    // For the pages the operator jogs over (the page must be on its sheet): while the focus is in the
+    // page, keys go to the frame's jog handlers and the arrows reach no control; the grids keep theirs.
+    // The SYSTEM pages do not, their edits keep the arrows.
     void ForwardKeysToFrame();
 
 private:

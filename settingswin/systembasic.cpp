@@ -102,7 +102,6 @@ bool CSystemSettingBasic::OnInitDialog() {
     atStart_ = settings::CurrentPrinterAtStart(*GetPrintParam());
     LoadPrinterEntries();
     FillPrinterGrid(true);
-    ForwardKeysToFrame();
     return true;
 }
 

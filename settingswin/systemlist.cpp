@@ -29,7 +29,6 @@ bool CSystemSettingList::OnInitDialog() {
     }
     grid->setRowStretch(row, 1);
     LoadLists();
-    ForwardKeysToFrame();
     return true;
 }
 

@@ -68,7 +68,6 @@ bool CSystemSettingListPro::OnInitDialog() {
         ReloadGrids();
     });
     ReloadGrids();
-    ForwardKeysToFrame();
     return true;
 }
 

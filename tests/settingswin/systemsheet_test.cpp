@@ -12,7 +12,9 @@
 #include "ui/controls.h"
 #include "ui/gridctrl.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +201,42 @@ TEST_F(SystemSheetTest, SetupSheetRemembersItsPageAndTakesTheStatisticsPage) {
     };
     EXPECT_EQ(RunSetupSheet(frame, nullptr, start, parts), ui::IDOK);
     EXPECT_EQ(start, 0);
+}
+
+// A page the operator jogs over.
+class JogPage : public CSettingsPage {
+public:
+    explicit JogPage(machine::FrameLink& frame) : CSettingsPage(frame, 33) {}
+    QLineEdit* edit = nullptr;
+    ui::GridCtrl* grid = nullptr;
+
+protected:
+    bool OnInitDialog() override {
+        edit = new QLineEdit(this);
+        grid = new ui::GridCtrl(this);
+        grid->SetShape(2, 2, 1, 1);
+        ForwardKeysToFrame();
+        return true;
+    }
+};
+
+TEST_F(SystemSheetTest, JogKeysOfAPageGoToTheFrameButTheGridsKeepTheirArrows) {
+    WriteFolder();
+    CSetupPropertySheet sheet;
+    auto* page = new JogPage(frame);
+    sheet.AddPage(page);
+    sheet.show();
+    auto key = [](QWidget* target, QEvent::Type type) {
+        QKeyEvent event(type, Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    page->edit->setFocus();
+    key(page->edit, QEvent::KeyPress);
+    key(page->edit, QEvent::KeyRelease);
+    EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"KeyDown 37", "KeyUp 37"}));
+    page->grid->setFocus();
+    key(page->grid, QEvent::KeyPress);
+    EXPECT_EQ(frame.Calls().size(), 2u);
 }
 
 } // namespace
