@@ -396,6 +396,7 @@ constexpr StringEntry kChinese[] = {
     {DialogTextId(35, 840), "应用"},
     {DialogTextId(35, 841), "喷头参数"},
     {DialogTextId(35, 844), "打印方式"},
+    {DialogTextId(278, 0), "产量统计"},
     {DialogTextId(284, 464), "设置"},
     {DialogTextId(285, 0), "电压设置"},
     {DialogTextId(285, 1), "确定"},

@@ -539,6 +539,7 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(35, 806), "Vertical resolution"},
     {res::DialogTextId(35, 841), "Head parameters"},
     {res::DialogTextId(35, 844), "Print modes"},
+    {res::DialogTextId(278, 0), "Production statistics"},
 };
 
 } // namespace

@@ -539,6 +539,7 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(35, 806), "Dikey çözünürlük"},
     {res::DialogTextId(35, 841), "Kafa parametreleri"},
     {res::DialogTextId(35, 844), "Baskı modları"},
+    {res::DialogTextId(278, 0), "Üretim istatistikleri"},
 };
 
 } // namespace
