@@ -95,6 +95,17 @@ TEST_F(SystemSheetTest, BasicPageLocksShowsThePrinterAndKeepsAnUnlistedBitWidth)
         EXPECT_TRUE(Control<QLineEdit>(page, 1151)->isEnabled());
         EXPECT_TRUE(Control<QLineEdit>(page, 547)->isEnabled());
         Control<QLineEdit>(page, 1152)->setText("3");
+        // a value the checks refuse keeps the sheet open on the page and changes nothing
+        Control<QLineEdit>(page, 1151)->setText("four");
+        {
+            testsupport::MessageBoxRecorder boxes;
+            sheet.Button(ui::IDOK)->click();
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].text, "请输入一个整数。");
+        }
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(GetPrintParam()->MachineSettings.HeadArrangement.GroupNo, 1);
+        Control<QLineEdit>(page, 1151)->setText("4");
         sheet.Button(ui::IDOK)->click();
         EXPECT_FALSE(sheet.isVisible());
     });
