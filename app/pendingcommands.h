@@ -10,7 +10,6 @@
 namespace app {
 
 inline constexpr int kCommandsAwaitingWork[] = {
-    57606, // the Setup sheet (settings pages)
     32868, // system login: the SYSTEM sheet (settings pages)
     32898, // white head set-up (settings pages)
     32896, // front pressure beam (maintenance)
