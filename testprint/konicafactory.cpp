@@ -1,5 +1,7 @@
 #include "testprint/konicafactory.h"
 
+#include "testprint/konicahori.h"
+
 namespace testprint {
 
 namespace {
@@ -7,9 +9,12 @@ namespace {
 // The patterns of codes 1, 5, 6, 9, 10 and 14 are not part of this family yet: those codes are accepted
 // and print nothing.
 const TestCodeRow kKonicaRows[] = {
-    KonicaLikeRow(code::kHoriAlign, nullptr),   KonicaLikeRow(code::kHoriCheck, nullptr),
-    KonicaLikeRow(code::kVertArrange, nullptr), KonicaLikeRow(code::kNozzleCheck, nullptr),
-    KonicaLikeRow(code::kSkew, nullptr),        KonicaLikeRow(code::kVertCorrection, nullptr),
+    KonicaLikeRow(code::kHoriAlign, &Create<CKonicaTestHori>),
+    KonicaLikeRow(code::kHoriCheck, nullptr),
+    KonicaLikeRow(code::kVertArrange, nullptr),
+    KonicaLikeRow(code::kNozzleCheck, nullptr),
+    KonicaLikeRow(code::kSkew, nullptr),
+    KonicaLikeRow(code::kVertCorrection, nullptr),
     KonicaLikeRow(code::kBidiEffect, nullptr),
 };
 

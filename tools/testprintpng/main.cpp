@@ -14,6 +14,8 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "testprint/fourwhitefactory.h"
+#include "testprint/konicafactory.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testfactory.h"
 #include "testprint/vqfactory.h"
@@ -37,6 +39,9 @@ using Factory =
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+        {"konica", [](auto p) { return std::make_unique<testprint::CKonicaTestFactroty>(std::move(p)); }},
+        {"fourwhite",
+         [](auto p) { return std::make_unique<testprint::CFourWhiteTestFactroty>(std::move(p)); }},
     };
     return families;
 }
