@@ -183,7 +183,7 @@ std::optional<double> ParseMm(const std::string& text) {
     if (*begin == '+')
         ++begin;
     double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
     if (error != std::errc{} || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -201,18 +201,21 @@ StepView LoadStep(PrintParam& param, int index, int mode) {
 
 StepStore StoreStep(PrintParam& param, int index, int mode, int value, const std::string& fineText,
                     int reference) {
-    const std::optional<double> mm = ParseMm(fineText);
-    if (!mm)
-        return StepStore::BadFineText;
     auto& m = param.MachineSettings;
-    m.Calibration.WhiteStepCheckType = mode;
     const bool roller = UsesRollerTables(param);
     // the fine value counts pulses of the length in force before the new reference
-    const std::optional<int> fine = FineFromMm(*mm, StepPulseLength(param), roller);
-    StepStore result = StepStore::NoEntry;
+    const double pulse = StepPulseLength(param);
     const StepTablePair tables = StepTablesOf(param, mode);
     const auto i = static_cast<std::size_t>(std::max(index, 0));
-    if (tables.value && index >= 0 && i < tables.value->size() && i < tables.fine->size()) {
+    const bool entry = tables.value && index >= 0 && i < tables.value->size() && i < tables.fine->size();
+    // without an entry the fine edit shows nothing to take
+    const std::optional<double> mm = entry ? ParseMm(fineText) : std::optional<double>(0.0);
+    const std::optional<int> fine = mm ? FineFromMm(*mm, pulse, roller) : std::nullopt;
+    if (!mm || (!fine && pulse > 0))
+        return StepStore::BadFineText;
+    m.Calibration.WhiteStepCheckType = mode;
+    StepStore result = StepStore::NoEntry;
+    if (entry) {
         (*tables.value)[i] = value;
         if (fine)
             (*tables.fine)[i] = *fine;

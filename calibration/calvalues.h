@@ -68,8 +68,8 @@ StepView LoadStep(PrintParam& param, int index, int mode);
 enum class StepStore { Stored, NoEntry, NoPulseLength, BadFineText };
 // Apply's step store: WhiteStepCheckType = mode, the step and fine value into the tables of the mode
 // (fine from `fineText` by the pulse length in force before the reference changes), and in flat mode
-// the reference into AjustForMmPerPulseY. BadFineText: nothing changes. NoPulseLength (no pulse length,
-// or a fine value past the stored range): everything but the fine value is stored.
+// the reference into AjustForMmPerPulseY. BadFineText (no number, or one past the stored range):
+// nothing changes. NoPulseLength: everything but the fine value is stored.
 StepStore StoreStep(PrintParam& param, int index, int mode, int value, const std::string& fineText,
                     int reference);
 

@@ -62,7 +62,7 @@ TEST(StepValuesTest, ShownFineValuesStayWithinTheirRangeAndNeedAPulseLength) {
     EXPECT_EQ(cal::FineText(-1000000, 0.01), "-120.0000");
     EXPECT_EQ(cal::FineText(25, 0), "0.0000");
     EXPECT_EQ(cal::FineText(25, -0.01), "0.0000");
-    for (const char* bad : {"", "abc", "1.2x", "1e5", "--1", "nan"})
+    for (const char* bad : {"", "abc", "1.2x", "--1", "nan", "1e400"})
         EXPECT_FALSE(cal::ParseMm(bad)) << bad;
 
     // no pulse length: the step value is stored, the fine value is refused
@@ -75,6 +75,8 @@ TEST(StepValuesTest, ShownFineValuesStayWithinTheirRangeAndNeedAPulseLength) {
     EXPECT_EQ(cal::LoadStep(*p, 0, 0).fineText, "0.0000");
     // a text that is no number changes nothing at all
     EXPECT_EQ(cal::StoreStep(*p, 0, 2, 6, "x", 40), cal::StepStore::BadFineText);
+    p->MachineSettings.MmPerPulseY = 0.01;
+    EXPECT_EQ(cal::StoreStep(*p, 0, 2, 6, "1e9", 40), cal::StepStore::BadFineText);
     EXPECT_EQ(p->MachineSettings.Calibration.StepPass[0], 5);
     EXPECT_EQ(p->MachineSettings.Calibration.WhiteStepCheckType, 0);
     EXPECT_EQ(p->MachineSettings.AjustForMmPerPulseY, 0);
