@@ -154,14 +154,16 @@ StepTablePair StepTablesOf(PrintParam& param, int mode) {
 }
 
 std::string FineText(int fine, double pulse) {
-    const double mm = pulse > 0 ? std::clamp(fine * pulse / 20.0, -120.0, 120.0) : 0.0;
+    // a pulse length that is no finite positive number shows nothing to convert
+    const double raw = pulse > 0 && std::isfinite(pulse) ? fine * pulse / 20.0 : 0.0;
+    const double mm = std::isfinite(raw) ? std::clamp(raw, -120.0, 120.0) : 0.0;
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", mm);
     return text;
 }
 
 std::optional<int> FineFromMm(double mm, double pulse, bool roller) {
-    if (!(pulse > 0) || !std::isfinite(mm))
+    if (!(pulse > 0) || !std::isfinite(pulse) || !std::isfinite(mm))
         return std::nullopt;
     // a shown value read back must give its count again, whatever the binary form of its decimals
     const double twentieths = mm * 20.0 / pulse;

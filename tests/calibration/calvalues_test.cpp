@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ TEST(StepValuesTest, ShownFineValuesStayWithinTheirRangeAndNeedAPulseLength) {
     EXPECT_EQ(cal::FineText(-1000000, 0.01), "-120.0000");
     EXPECT_EQ(cal::FineText(25, 0), "0.0000");
     EXPECT_EQ(cal::FineText(25, -0.01), "0.0000");
+    EXPECT_EQ(cal::FineText(0, std::numeric_limits<double>::infinity()), "0.0000");
+    EXPECT_EQ(cal::FineText(3, std::numeric_limits<double>::quiet_NaN()), "0.0000");
+    EXPECT_FALSE(cal::FineFromMm(0.01, std::numeric_limits<double>::infinity(), false));
     for (const char* bad : {"", "abc", "1.2x", "--1", "nan", "1e400"})
         EXPECT_FALSE(cal::ParseMm(bad)) << bad;
 
