@@ -59,5 +59,12 @@ inline constexpr int kFeedDistanceTooLong = 0x30002;
 inline constexpr int kLampPulseLengthInvalid = 0x30003;
 // The calibration dialog cannot store a fine step value while the feed's pulse length is 0 or less.
 inline constexpr int kFineValueNoPulseLength = 0x30060;
+// A test print that cannot be laid out for its settings is refused and prints nothing: a pass mode or a
+// feather-lines choice outside its list, a pass-list entry that is no pass count, a head size the
+// pattern has no layout for.
+inline constexpr int kTestPassModeMissing = 0x30100;
+inline constexpr int kTestPassModeEmpty = 0x30101;
+inline constexpr int kTestFeatherChoiceMissing = 0x30102;
+inline constexpr int kTestHeadSizeNotLaidOut = 0x30103;
 
 } // namespace res

@@ -9,6 +9,8 @@
 #include "maintenancewin/olderlampdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/setupsheet.h"
+#include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
+        {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
+        {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
     };
     return dialogs;
 }
