@@ -57,6 +57,8 @@ inline constexpr int kFeedPulseLengthInvalid = 0x30001;
 inline constexpr int kFeedDistanceTooLong = 0x30002;
 // The lamp dialogs refuse distances in X pulses while the pulse length is 0 or less.
 inline constexpr int kLampPulseLengthInvalid = 0x30003;
+// The calibration dialog cannot store a fine step value while the feed's pulse length is 0 or less.
+inline constexpr int kFineValueNoPulseLength = 0x30060;
 // A test print that cannot be laid out for its settings is refused and prints nothing: a pass mode or a
 // feather-lines choice outside its list, a pass-list entry that is no pass count, a head size the
 // pattern has no layout for.
