@@ -16,6 +16,7 @@
 #include "platform/programfolder.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testfactory.h"
+#include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
 
 #include <cstdio>
@@ -37,6 +38,8 @@ using Factory =
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+        {"veroffset",
+         [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
     };
     return families;
 }
