@@ -15,6 +15,7 @@
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "testprint/passsnapshot.h"
+#include "testprint/polarisfactory.h"
 #include "testprint/testfactory.h"
 #include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
@@ -38,6 +39,7 @@ using Factory =
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+        {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
         {"veroffset",
          [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
     };
