@@ -197,3 +197,18 @@ TEST_F(PictureTest, TestPrintPngDrawsThePolarisFiguresAsStored) {
         ExpectStoredPicture(picture, name);
     }
 }
+
+TEST_F(PictureTest, TestPrintPngDrawsTheEightColourFiguresAsStored) {
+    for (const auto& [code, name] :
+         {std::pair{0, "eightcolor_code0_small.png"}, {1, "eightcolor_code1_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family eightcolor --code " + std::to_string(code) + " --step 2 --fonts " +
+                          folder.Path().string() + " ColorNo=4 GroupNo=2 HeadHoleNo=256"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}

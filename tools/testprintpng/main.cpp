@@ -14,6 +14,7 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "testprint/eightcolorfactory.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/polarisfactory.h"
 #include "testprint/testfactory.h"
@@ -38,6 +39,8 @@ using Factory =
 
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
+        {"eightcolor",
+         [](auto p) { return std::make_unique<testprint::CEightColorTestFactrory>(std::move(p)); }},
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
         {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
         {"veroffset",
