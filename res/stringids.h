@@ -66,5 +66,7 @@ inline constexpr int kTestPassModeMissing = 0x30100;
 inline constexpr int kTestPassModeEmpty = 0x30101;
 inline constexpr int kTestFeatherChoiceMissing = 0x30102;
 inline constexpr int kTestHeadSizeNotLaidOut = 0x30103;
+// A head of a head level that HeadArrayOrder does not place.
+inline constexpr int kTestHeadNotPlaced = 0x30130;
 
 } // namespace res

@@ -265,6 +265,7 @@ constexpr StringEntry kChinese[] = {
     {kTestPassModeEmpty, "Pass列表的第 %1 项（\"%2\"）不是有效的Pass数，测试图未打印。"},
     {kTestFeatherChoiceMissing, "羽化行数选项 %1 不在羽化行数列表中，测试图未打印。"},
     {kTestHeadSizeNotLaidOut, "该测试图没有适用于 %1 喷孔喷头的布局，未打印。"},
+    {kTestHeadNotPlaced, "喷头 %1 在喷头排列中没有位置，测试图未打印。"},
     {DialogTextId(21, 0), "UV灯控制"},
     {DialogTextId(21, 1), "返回"},
     {DialogTextId(21, 466), "应用"},

@@ -288,6 +288,8 @@ constexpr res::StringEntry kEnglish[] = {
      "The feather lines choice %1 is not in the feather lines list: the test print was not printed."},
     {res::kTestHeadSizeNotLaidOut,
      "This test print has no layout for heads of %1 nozzles: it was not printed."},
+    {res::kTestHeadNotPlaced,
+     "Head %1 has no place in the head arrangement: the test print was not printed."},
     {res::DialogTextId(21, 0), "UV lamp control"},
     {res::DialogTextId(21, 1), "Return"},
     {res::DialogTextId(21, 466), "Apply"},

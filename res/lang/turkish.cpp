@@ -288,6 +288,8 @@ constexpr res::StringEntry kTurkish[] = {
                                      "baskısı yapılmadı."},
     {res::kTestHeadSizeNotLaidOut,
      "Bu test baskısının %1 nozullu kafalar için bir düzeni yok: yazdırılmadı."},
+    {res::kTestHeadNotPlaced,
+     "%1 numaralı kafanın kafa düzeninde yeri yok: test baskısı yapılmadı."},
     {res::DialogTextId(21, 0), "UV lamba kontrolü"},
     {res::DialogTextId(21, 1), "Geri"},
     {res::DialogTextId(21, 466), "Uygula"},

@@ -16,8 +16,11 @@
 #include "platform/programfolder.h"
 #include "testprint/fourwhitefactory.h"
 #include "testprint/konicafactory.h"
+#include "testprint/eightcolorfactory.h"
 #include "testprint/passsnapshot.h"
+#include "testprint/polarisfactory.h"
 #include "testprint/testfactory.h"
+#include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
 
 #include <cstdio>
@@ -38,10 +41,15 @@ using Factory =
 
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
+        {"eightcolor",
+         [](auto p) { return std::make_unique<testprint::CEightColorTestFactrory>(std::move(p)); }},
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
         {"konica", [](auto p) { return std::make_unique<testprint::CKonicaTestFactroty>(std::move(p)); }},
         {"fourwhite",
          [](auto p) { return std::make_unique<testprint::CFourWhiteTestFactroty>(std::move(p)); }},
+        {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
+        {"veroffset",
+         [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
     };
     return families;
 }
