@@ -198,6 +198,7 @@ int CMainFrame::OnCreate() {
     CreateCalibrationDialog();
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
+    CreateMaintenanceCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);

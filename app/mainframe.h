@@ -334,6 +334,7 @@ private:
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
     void CreateCalibrationDialog();
+    void CreateMaintenanceCommands();
     void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).

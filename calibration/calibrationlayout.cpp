@@ -134,7 +134,8 @@ std::array<RowLabel, 4> PanelRowLabels(const PrintParam& param) {
         return {text("W"), text("V"), hidden, keep};
     if (colours == 6 && whites == 1 && param.MachineSettings.GlassSixColor == 1)
         return {text("Gr"), hidden, keep, keep};
-    if (colours == 8 && whites == 0)
+    // ten rows with two white show their eight colours in K to O (the white rows in W1, W2)
+    if ((colours == 8 && whites == 0) || (colours == 10 && whites == 2))
         return {text("B"), text("G"), text("R"),
                 text(param.MachineSettings.SpecialEightColor != 0 ? "Br" : "O")};
     if (h.PrintHeadRowWCVMode == 1 && colours == 12 && whites == 8)

@@ -4,6 +4,7 @@
 #include "calibration/mediafeed.h"
 #include "machine/framelink.h"
 #include "params/headlayout.h"
+#include "params/printmodes.h"
 #include "params/printparam.h"
 #include "params/textutil.h"
 #include "res/strings.h"
@@ -31,6 +32,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace calibrationwin {
@@ -153,7 +155,9 @@ QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
         button->setFixedWidth(28);
         mediaRow->addWidget(button);
     }
-    mediaRow->addWidget(Button(IDC_COPY_TO_MEDIA, Text(IDC_COPY_TO_MEDIA), box));
+    auto* copyToMedia = Button(IDC_COPY_TO_MEDIA, Text(IDC_COPY_TO_MEDIA), box);
+    connect(copyToMedia, &QPushButton::clicked, this, &D::OnCopyToMedia);
+    mediaRow->addWidget(copyToMedia);
     copyToMedia_ = ui::SetControlId(new CloseUpComboBox(box), IDC_COPY_TO_MEDIA_LIST);
     mediaRow->addWidget(copyToMedia_);
     grid->addLayout(mediaRow, 0, 0, 1, 2);
@@ -247,7 +251,9 @@ QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
     selectors->addWidget(resolution_);
     selectors->addWidget(new QLabel(Text(IDC_SPEED), group));
     selectors->addWidget(speed_);
-    selectors->addWidget(Button(IDC_COPY_TO_SPEED, Text(IDC_COPY_TO_SPEED), group));
+    auto* copyToSpeed = Button(IDC_COPY_TO_SPEED, Text(IDC_COPY_TO_SPEED), group);
+    connect(copyToSpeed, &QPushButton::clicked, this, &D::OnCopyToSpeed);
+    selectors->addWidget(copyToSpeed);
     selectors->addWidget(copyToSpeed_);
     selectors->addWidget(new QLabel(Text(IDC_GREY_LEVEL), group));
     selectors->addWidget(greyLevel_);
@@ -278,6 +284,7 @@ bool CDialogCalibrationMuti::OnInitDialog() {
     fine_->SetRange(-kStepLimit, kStepLimit);
     fine_->SetStepHandler([this](int delta) { OnFineValueStep(delta); });
     InitVerticalGroup(param);
+    InitHoriSelectors(param);
     InitTabAndPanels(param);
     RefreshValues();
     for (std::size_t i = 0; i < std::size(kTestButtons); ++i)
@@ -318,6 +325,24 @@ void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
     tab_->setStyleSheet("QTabBar::tab { height: 20px; }");
     tab_->setCurrentIndex(0);
     testButtons_.back()->setVisible(cal::ShowsWhiteHorizontalTest(param));
+}
+
+void CDialogCalibrationMuti::InitHoriSelectors(const PrintParam& param) {
+    const int turkish = FindStringInList(param.LanguageList, "TUR");
+    if (turkish >= 0 && param.SystemSettings.Language == turkish) {
+        speed_->addItems({"Yavas", "Orta", "Hizli"});
+    } else {
+        for (const std::string& speed : param.PrintModeLists.SpeedList)
+            speed_->addItem(ui::ToQString(speed));
+    }
+    speed_->setCurrentIndex(param.MachineSettings.Speed);
+    for (const std::string& resolution : param.PrintModeLists.HoriPrintResolutionList)
+        resolution_->addItem(ui::ToQString(resolution));
+    resolution_->setCurrentIndex(std::max(GetCurHoriResolutionIndex(), 0));
+    // another speed or resolution shows its list as stored, without the stored set
+    for (QComboBox* list : {speed_, resolution_})
+        connect(list, &QComboBox::activated, this,
+                [this] { RefreshHoriGrids(speed_->currentIndex(), resolution_->currentIndex(), false); });
 }
 
 void CDialogCalibrationMuti::ConnectApplyEnabling() {
@@ -363,7 +388,9 @@ void CDialogCalibrationMuti::SetCellRangeEnabled(int row, int firstColumn, int l
         if (cell < 0)
             continue;
         panel->Cell(cell)->Edit()->setEnabled(enabled);
-        panel->Cell(cell)->Spin()->setEnabled(enabled);
+        // the forward reference never moves
+        const bool reference = forward && cell == cal::kReferenceCell;
+        panel->Cell(cell)->Spin()->setEnabled(enabled && !reference);
     }
 }
 
@@ -393,8 +420,56 @@ void CDialogCalibrationMuti::RefreshValues() {
     if (bits == 1 || bits == 2)
         greyLevel_->setCurrentIndex(bits - 1);
     UpdateData(false);
+    RefreshHoriGrids(speed_->currentIndex(), resolution_->currentIndex(), true);
+}
+
+void CDialogCalibrationMuti::RefreshHoriGrids(int speedIndex, int resolutionIndex, bool loadStoredSet) {
+    if (loadStoredSet)
+        cal::LoadStoredHoriSet(Param());
+    LoadHoriGrid(speedIndex, resolutionIndex);
     forward_->UpdateData(false);
     reverse_->UpdateData(false);
+}
+
+void CDialogCalibrationMuti::LoadHoriGrid(int speedIndex, int resolutionIndex) {
+    const PrintParam& param = Param();
+    horiGrid_ = cal::LayoutHoriGrid(param, cal::HoriListIndex(param, speedIndex, resolutionIndex));
+    cal::LoadHoriGrid(param, horiGrid_, forward_->Values, reverse_->Values);
+    // both panels alike: a cell takes typing only where it shows a head it may change
+    for (int row = 0; row < cal::kPanelRows; ++row) {
+        for (int column = 0; column < cal::ColumnsOfRow(row); ++column) {
+            const bool editable = horiGrid_.Editable(cal::CellIndex(row, column));
+            SetCellRangeEnabled(row, column, column, true, editable);
+            SetCellRangeEnabled(row, column, column, false, editable);
+        }
+    }
+}
+
+bool CDialogCalibrationMuti::StoreHoriGrid() {
+    if (!forward_->UpdateData(true) || !reverse_->UpdateData(true))
+        return false;
+    PrintParam& param = Param();
+    const int list = cal::HoriListIndex(param, param.MachineSettings.Speed, resolution_->currentIndex());
+    return cal::StoreHoriGrid(param, horiGrid_, list, forward_->Values, reverse_->Values);
+}
+
+void CDialogCalibrationMuti::DropDownCopyList(CloseUpComboBox* list, const QComboBox* from) {
+    list->show();
+    list->clear();
+    for (int i = 0; i < from->count(); ++i)
+        list->addItem(from->itemText(i));
+    list->showPopup();
+}
+
+void CDialogCalibrationMuti::OnCopyToMedia() {
+    // there is no other media to copy to
+    if (media_->count() < 2)
+        return;
+    DropDownCopyList(copyToMedia_, media_);
+}
+
+void CDialogCalibrationMuti::OnCopyToSpeed() {
+    DropDownCopyList(copyToSpeed_, speed_);
 }
 
 void CDialogCalibrationMuti::OnShowWindow(bool) {

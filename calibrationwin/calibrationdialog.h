@@ -6,6 +6,7 @@
 // horizontal panels; the vertical group labels its eight edits by the head arrangement; the bulk
 // buttons change every enabled cell of the panel on show; the feed buttons move the media.
 
+#include "calibration/horigrid.h"
 #include "calibrationwin/horizontalpanels.h"
 
 #include <QComboBox>
@@ -136,6 +137,22 @@ public:
     // Shows the values again: the unapplied edits are dropped.
     void RefreshValues();
 
+    // The horizontal grid of speed index s and resolution index r, after taking the stored set of the
+    // grey level and test height into the working lists when asked: which cells show which head, their
+    // values, and the enabled cells.
+    void RefreshHoriGrids(int speedIndex, int resolutionIndex, bool loadStoredSet);
+    // The panels' values and enabled cells from the list of s and r.
+    void LoadHoriGrid(int speedIndex, int resolutionIndex);
+    // The typed values of both panels into the list of Speed and the resolution selected, and the working
+    // tables into the stored set; nothing when a value is refused or there is no such list. No file is
+    // written.
+    bool StoreHoriGrid();
+    // What the panels show now.
+    const calibration::HoriGridLayout& HoriGrid() const { return horiGrid_; }
+    // "复制到": the media (with two or more) or the speeds, offered in a list that drops down.
+    void OnCopyToMedia();
+    void OnCopyToSpeed();
+
     void OnShowWindow(bool show);
     void OnBulkAdjust(int delta);
     void OnZero();
@@ -159,6 +176,8 @@ private:
     QWidget* BuildFeedRow();
     void InitVerticalGroup(const PrintParam& param);
     void InitTabAndPanels(const PrintParam& param);
+    void InitHoriSelectors(const PrintParam& param);
+    void DropDownCopyList(CloseUpComboBox* list, const QComboBox* from);
     void SetCellRangeEnabled(int row, int firstColumn, int lastColumn, bool forward, bool enabled);
     void ConnectApplyEnabling();
     PrintParam& Param() const;
@@ -185,6 +204,7 @@ private:
     CTestHorizontalRevDlg* reverse_ = nullptr;
     QLineEdit* feedDistance_ = nullptr;
     QPushButton* apply_ = nullptr;
+    calibration::HoriGridLayout horiGrid_;
 };
 
 } // namespace calibrationwin

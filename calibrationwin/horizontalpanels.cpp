@@ -79,7 +79,10 @@ void CTestHorizontalDlg::DoDataExchange(ui::DataExchange& dx) {
     for (int row = 0; row < cal::kPanelRows; ++row) {
         for (int column = 0; column < cal::ColumnsOfRow(row); ++column) {
             const auto index = static_cast<std::size_t>(cal::CellIndex(row, column));
-            if (cal::IsRangeChecked(row, column))
+            // a disabled cell hands back the table's value unchanged: one past the range there must not
+            // refuse every store the operator makes
+            const bool typed = cells_[index]->Edit()->isEnabledTo(this);
+            if (cal::IsRangeChecked(row, column) && typed)
                 dx.Int(cells_[index]->Edit(), Values[index], cal::kCellLow, cal::kCellHigh);
             else
                 dx.Int(cells_[index]->Edit(), Values[index]);

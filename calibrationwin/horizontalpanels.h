@@ -35,7 +35,7 @@ public:
     // The calibration dialog's Apply button, which changes of the edits enable; never owned.
     void SetApplyButton(QPushButton* apply) { apply_ = apply; }
 
-    // Values to edits, or edits to Values: the 64 cells of rows K to O in columns 0 to 7 must keep
+    // Values to edits, or edits to Values: the enabled cells of rows K to O in columns 0 to 7 must keep
     // -100..100, the others be integers. Storing stops at the first bad cell with the message and the
     // focus there; the cells after it keep their values.
     void DoDataExchange(ui::DataExchange& dx);

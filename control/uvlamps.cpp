@@ -52,7 +52,7 @@ void ShowIdleSwitchedOff() {
 void ArmUvLampIdleSwitchOff(int delayChoice) {
     static constexpr std::int32_t kSeconds[] = {1200, 1800, 2400, 3000, 3600};
     UvLampIdleLimit = delayChoice >= 1 && delayChoice <= 5 ? kSeconds[delayChoice - 1] : 600;
-    UvLampIdleCount = 0;
+    UvLampIdleSeconds = 0;
 }
 
 std::uint8_t GetLightDoorCode(int mode, int intervalPass) {
@@ -179,14 +179,18 @@ void UvLampControl::SendSegmentPowers(std::uint8_t lamp, const std::vector<std::
     const int n = std::min(count, static_cast<int>(powers.size()));
     if (n <= 0)
         return;
-    const bool same =
-        std::all_of(powers.begin(), powers.begin() + n, [&](std::int32_t x) { return x == powers[0]; });
+    auto power = [&](int i) {
+        return std::clamp(powers[static_cast<std::size_t>(i)], kMinUvSegmentPower, kMaxUvSegmentPower);
+    };
+    bool same = true;
+    for (int i = 1; i < n && same; ++i)
+        same = power(i) == power(0);
     if (same) {
-        Send(3666, lamp, 255, powers[0]);
+        Send(3666, lamp, 255, power(0));
         return;
     }
     for (int i = 0; i < n; ++i) {
-        Send(3666, lamp, i, powers[static_cast<std::size_t>(i)]);
+        Send(3666, lamp, i, power(i));
         Sleep(5);
     }
 }
@@ -417,7 +421,7 @@ void UvLampControl::UvLampIdleTimerProc() {
     if (state == machine::state::kDisconnected)
         return;
     if (state != machine::state::kReady) {
-        UvLampIdleCount = 0;
+        UvLampIdleSeconds = 0;
         return;
     }
     if (UvLampIdleLimit == 0) {
@@ -431,9 +435,9 @@ void UvLampControl::UvLampIdleTimerProc() {
     const std::uint8_t onBits = param->MachineSettings.UVVersion != 0 ? 0x3F : 0x03;
     if ((reply->LampStateByte & onBits) == 0)
         return;
-    if (++UvLampIdleCount < UvLampIdleLimit)
+    if (++UvLampIdleSeconds < UvLampIdleLimit)
         return;
-    UvLampIdleCount = 0;
+    UvLampIdleSeconds = 0;
     UvLampIdleLimit = 0;
     Send(5000, 0);
     ShowIdleSwitchedOff();
@@ -444,7 +448,7 @@ void UvLampControl::UvLampIdleTimerProcV3() {
     if (state == machine::state::kDisconnected || state == machine::state::kConnecting)
         return;
     if (state != machine::state::kReady) {
-        UvLampIdleCount = 0;
+        UvLampIdleSeconds = 0;
         return;
     }
     if (UvLampIdleLimit == 0) {
@@ -455,12 +459,12 @@ void UvLampControl::UvLampIdleTimerProcV3() {
     if (!lamps)
         return;
     if (lamps->left == 0 && lamps->right == 0) {
-        UvLampIdleCount = 0;
+        UvLampIdleSeconds = 0;
         return;
     }
-    if (++UvLampIdleCount < UvLampIdleLimit / 10)
+    if (++UvLampIdleSeconds < UvLampIdleLimit / 10)
         return;
-    UvLampIdleCount = 0;
+    UvLampIdleSeconds = 0;
     UvLampIdleLimit = 0;
     Send(3550, lamps->shutter, 0, 0);
     ShowIdleSwitchedOff();

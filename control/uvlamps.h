@@ -35,10 +35,10 @@ struct UvLampLevelSet {
 };
 inline UvLampLevelSet UvLampLevels;
 
-// Idle switch-off: ticks counted while ready with a lamp on, and the limit in seconds (0: not armed;
-// the next tick arms it with the default).
+// Idle switch-off: the time counted while ready with a lamp on (timer ticks), and the limit in seconds
+// (0: not armed; the next tick arms it with the default).
 inline constexpr std::int32_t kUvLampIdleDefaultSeconds = 1800;
-inline std::atomic<std::int32_t> UvLampIdleCount{0};
+inline std::atomic<std::int32_t> UvLampIdleSeconds{0};
 inline std::atomic<std::int32_t> UvLampIdleLimit{kUvLampIdleDefaultSeconds};
 
 // The lamp dialogs' automatic switch-off choice (1-5: 20 to 60 minutes, anything else 10 minutes) arms
@@ -49,10 +49,13 @@ void ArmUvLampIdleSwitchOff(int delayChoice);
 // `intervalPass` is "UVLightDoorIntervalPass".
 std::uint8_t GetLightDoorCode(int mode, int intervalPass);
 
-// Lamp segments along the feed: their number (at most what a payload carries; 0 when the segment length
-// is not positive) and the 8-byte payload of 3665 for one lamp with segments [first, last) switched on
-// where the switch list says so.
-inline constexpr int kMaxUvLampSegments = 56;
+// Lamp segments along the feed: their number (at most the 30 that the settings' lists and the segment
+// dialog hold, though a payload could carry 56; 0 when the segment length is not positive) and the
+// 8-byte payload of 3665 for one lamp with segments [first, last) switched on where the switch list says
+// so. A segment's power goes out within 10-100 percent, whatever the settings file holds.
+inline constexpr int kMaxUvLampSegments = 30;
+inline constexpr std::int32_t kMinUvSegmentPower = 10;
+inline constexpr std::int32_t kMaxUvSegmentPower = 100;
 int UvLampSegmentCount(double lampLength, double segmentLength);
 using UvSegmentPayload = std::array<std::uint8_t, 8>;
 UvSegmentPayload UvSegmentBits(std::uint8_t lamp, const std::vector<std::int32_t>& switches, int count,

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     control::UvLampLevels.LeftPower = in.Int();
     control::UvLampLevels.RightPower = in.Int();
     control::UvLampIdleLimit = in.Int();
-    control::UvLampIdleCount = in.Int();
+    control::UvLampIdleSeconds = in.Int();
 
     testsupport::RecordingDevice device;
     control::UvLampHooks hooks;

@@ -1,10 +1,12 @@
 #pragma once
 
 // The main frame as its dialogs and test launchers see it: its commands, its notifications, its
-// keyboard jogging, the device object and the machine state's gate. The frame implements it; window
-// tests hand the dialogs a recorder instead. User-interface thread only.
+// keyboard jogging, the device object, the machine state's gate and the lamp segments. The frame
+// implements it; window tests hand the dialogs a recorder instead. User-interface thread only.
 
 #include <cstdint>
+
+struct TaskRecord;
 
 namespace device {
 class CZorVanDeviceInterface;
@@ -28,6 +30,8 @@ public:
     // The device object; null while the frame has none.
     virtual device::CZorVanDeviceInterface* Device() = 0;
     virtual MachineGate& Gate() = 0;
+    // The lamp segments of the settings to the boards (modes as machine::FrameServices names them).
+    virtual void SendUvLampSegments(int feed, const TaskRecord* task, int mode) = 0;
 };
 
 } // namespace machine

@@ -193,11 +193,13 @@ bool DeleteCaliSet(std::string_view name) {
 }
 
 void CopyHoriErrSet(int direction) {
-    PrintParam* p = CurrentPrintParam();
-    if (!p)
-        return;
-    auto& c = p->MachineSettings.Calibration;
-    params::CopyStoredHoriErrSet(c, p->MachineSettings.BitsPerPixel, c.HoriTestHeightIndex, SIZE_MAX,
+    if (PrintParam* p = CurrentPrintParam())
+        CopyHoriErrSet(*p, direction);
+}
+
+void CopyHoriErrSet(PrintParam& record, int direction) {
+    auto& c = record.MachineSettings.Calibration;
+    params::CopyStoredHoriErrSet(c, record.MachineSettings.BitsPerPixel, c.HoriTestHeightIndex, SIZE_MAX,
                                  direction != 0);
 }
 

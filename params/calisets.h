@@ -35,6 +35,7 @@ bool IsValidCaliSetName(std::string_view name);
 // The working horizontal errors and the stored set of BitsPerPixel and HoriTestHeightIndex: a non-zero
 // `direction` stores the working errors into the set, 0 loads the set into the working errors.
 void CopyHoriErrSet(int direction);
+void CopyHoriErrSet(PrintParam& record, int direction);
 // Loads the stored set of a job's bit depth into the working errors: the 1-bit set for 0 or 1, the
 // 2-bit set for any other value but only on a 2-bit printer (BitsPerPixel 2).
 void LoadHoriErrSet(int bitsPerPixel);

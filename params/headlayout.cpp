@@ -32,6 +32,13 @@ const HeadArrangementRecord& Heads(const PrintParam& p) {
     return p.MachineSettings.HeadArrangement;
 }
 
+// The groups a head of `row` may sit in: the colour-white-colour carriage numbers its white heads after
+// the first two colour groups, so a white row runs from group 2 to GroupNo + 1.
+long long GroupsOfRow(const HeadArrangementRecord& h, int row) {
+    const bool whiteRow = row >= h.ColorNo - h.WhiteColorNo;
+    return h.GroupNo + (h.PrintHeadRowCWCMode == 1 && whiteRow ? 2LL : 0LL);
+}
+
 // The coordinate of head `index`; false when the entry is missing, past the head count or outside the
 // rows and groups of the layout.
 bool HeadCoord(const PrintParam& p, size_t index, int& row, int& group) {
@@ -39,7 +46,7 @@ bool HeadCoord(const PrintParam& p, size_t index, int& row, int& group) {
     if (index >= h.HeadArrayOrder.size() || index >= static_cast<size_t>(GetHeadCount(p)))
         return false;
     ParseIntPair(h.HeadArrayOrder[index], row, group);
-    return row >= 0 && row < h.ColorNo && group >= 0 && group < h.GroupNo;
+    return row >= 0 && row < h.ColorNo && group >= 0 && group < GroupsOfRow(h, row);
 }
 
 // A head that exists and has no merge partner.

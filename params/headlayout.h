@@ -5,7 +5,8 @@
 //
 // A head is numbered by the position of its coordinate text ("row,group") in HeadArrayOrder. Values
 // read from the file that point outside the layout (a coordinate beyond ColorNo rows or GroupNo groups,
-// a position past the head count, a level or merge bit out of its range) count as no head.
+// a position past the head count, a level or merge bit out of its range) count as no head. In the
+// colour-white-colour layout (PrintHeadRowCWCMode 1) the white rows hold groups 2 to GroupNo + 1.
 //
 // Each function comes twice: on a given record (for the reader, which runs during a load) and on the
 // process-wide record; the latter gives the "nothing found" value when there is no record.

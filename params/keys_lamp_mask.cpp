@@ -30,7 +30,7 @@ std::span<const KeyDescriptor> LampMaskAxisKeys() {
         IntKey("UVRightPower2", P, FIELD(MachineSettings.UVRightPower2), 0, 0, 999, 0).SavedBy(kSaveDaily),
         IntKey("UvLightDoor", P, FIELD(MachineSettings.UvLightDoor), 0, 0, 9, 0).SavedBy(kSaveDaily),
         IntKey("UvLightDoor2", P, FIELD(MachineSettings.UvLightDoor2), 0, 0, 9, 0).SavedBy(kSaveDaily),
-        IntKey("UVLightDoorIntervalPass", P, FIELD(MachineSettings.UVLightDoorIntervalPass), 0, 1, 9, 1)
+        IntKey("UVLightDoorIntervalPass", P, FIELD(MachineSettings.UVLightDoorIntervalPass), 0, 1, 10, 1)
             .SavedBy(kSaveDaily),
         RealKey("UVlampWidth", P, FIELD(MachineSettings.UVlampWidth), 0, 0, 10000, 0).SavedBy(kSaveDaily),
         RealKey("UVPlateWidth", P, FIELD(MachineSettings.UVPlateWidth), 0, 0, 10000, 0).SavedBy(kSaveDaily),

@@ -38,6 +38,15 @@ inline constexpr int kPromptNotAllowed = 200; // "功能无效!"
 inline constexpr int kLampStateQueryFailed = 11;   // "获取UV灯状态失败"
 inline constexpr int kLampIdleSwitchedOff = 41446; // "UV灯闲置延时已到自动关闭UV灯！"
 
+// The UV lamp dialogs: tool-tips of the protection time and of the adjust buttons, the label of the
+// shutter list for tubes and for LED lamps, and the warning of a lamp range the carriage does not cover.
+inline constexpr int kLampProtectionTip = 4177; // "设置的时间若小于3s则默认为3s，最长不得超过128s"
+inline constexpr int kLampSwitchOnTip = 4178;     // "如发现开灯过迟，则点击 -,反之点击+ "
+inline constexpr int kLampSwitchOffTip = 4179;    // "如发现关灯过迟，则点击 -,反之点击+ "
+inline constexpr int kShutterModeLabel = 4182;    // "光闸模式"
+inline constexpr int kLedModeLabel = 4183;        // "LED模式"
+inline constexpr int kLampRangeNotCovered = 4205; // "当前UV灯参数可能导致关灯位置过晚!"
+
 // Yes and no as lists and cells show them.
 inline constexpr int kTextYes = 62020; // "是"
 inline constexpr int kTextNo = 62021;  // "否"
@@ -46,5 +55,7 @@ inline constexpr int kTextNo = 62021;  // "否"
 // The calibration dialog's media feed refused: no pulse length, or a distance past the pulse count.
 inline constexpr int kFeedPulseLengthInvalid = 0x30001;
 inline constexpr int kFeedDistanceTooLong = 0x30002;
+// The lamp dialogs refuse distances in X pulses while the pulse length is 0 or less.
+inline constexpr int kLampPulseLengthInvalid = 0x30003;
 
 } // namespace res

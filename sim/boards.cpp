@@ -97,6 +97,14 @@ void SimBoards::SetSystemAlarm(std::uint8_t bits) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.systemAlarm = bits; });
 }
 
+LampState SimBoards::Lamps() const {
+    return core_->Lamps();
+}
+
+void SimBoards::SetLamps(const LampState& lamps) {
+    core_->SetLamps(lamps);
+}
+
 std::vector<BoardTraceEntry> SimBoards::Trace() const {
     return core_->Trace();
 }

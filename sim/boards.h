@@ -8,6 +8,7 @@
 #include "sim/boardbus.h"
 #include "sim/boardsconfig.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +66,24 @@ enum class BoardKey : std::uint8_t {
     Cleaning = 0x21,
 };
 
+// What the motion board holds of the UV lamps, as the last commands set it.
+struct LampState {
+    std::array<std::uint8_t, 3> main{};      // shutter byte, right percent, left percent (0x590)
+    std::array<std::uint8_t, 4> auxiliary{}; // echo, right, left, mode (0x595)
+    std::uint8_t typeCode = 0;               // lamp type code (0x580)
+    std::uint8_t protectionSeconds = 0;      // lamp-on protection time (0x581)
+    std::int32_t lampWidth = 0;              // pulses (0x582)
+    std::int32_t plateWidth = 0;             // pulses (0x583)
+    std::array<std::int32_t, 2> margins{};   // pulses (0x584)
+    // Switch-on and switch-off offsets in pulses by side (0 left, 1 right) and direction (0 forward).
+    std::array<std::array<std::array<std::int32_t, 2>, 2>, 2> offsets{};
+    int lightTests = 0;                          // 0x598 received
+    std::array<std::uint8_t, 4> lastLightTest{}; // its data
+    // Per side: the on/off bits of segments 0-55 (0x599) and each segment's power (0x59A).
+    std::array<std::array<std::uint8_t, 7>, 2> segmentBits{};
+    std::array<std::array<std::uint8_t, 56>, 2> segmentPowers{};
+};
+
 class SimBoards final : public BoardBus {
 public:
     // `cards` must outlive this object, or see it stopped first.
@@ -105,6 +124,9 @@ public:
     void SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item, std::uint8_t value);
     void SetInkLevel(std::size_t slot, std::uint8_t percent);
     void SetSystemAlarm(std::uint8_t bits);
+    // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
+    LampState Lamps() const;
+    void SetLamps(const LampState& lamps);
 
     std::vector<BoardTraceEntry> Trace() const;
     // Every pass's data in the order the passes started, when the configuration keeps them.

@@ -124,11 +124,6 @@ struct MotionState {
     std::uint32_t dotBits = 1; // the head data width the head boards were set to: a dot of 1 or 2 bits
 };
 
-struct LampState {
-    std::array<std::uint8_t, 3> main{};      // shutter, right, left
-    std::array<std::uint8_t, 4> auxiliary{}; // echo, right, left, mode
-};
-
 class BoardsCore {
 public:
     BoardsCore(SimPcieDriver& cards, SimBoardsConfig config);
@@ -144,6 +139,14 @@ public:
         if (board)
             change(*board);
         return board != nullptr;
+    }
+    LampState Lamps() const {
+        std::lock_guard lock(mutex_);
+        return lamps_;
+    }
+    void SetLamps(const LampState& lamps) {
+        std::lock_guard lock(mutex_);
+        lamps_ = lamps;
     }
     template <typename Change> void ChangeConfig(Change change) {
         std::lock_guard lock(mutex_);
@@ -237,6 +240,7 @@ private:
     void OnLampCounters(Board&, const packet::Packet&, std::uint16_t);
     void OnAuxLampSet(Board&, const packet::Packet&, std::uint16_t);
     void OnAuxLampQuery(Board&, const packet::Packet&, std::uint16_t);
+    void OnLampSetup(Board&, const packet::Packet&, std::uint16_t);
     void OnHeightDetect(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaMeasure(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaRead(Board&, const packet::Packet&, std::uint16_t);

@@ -4,6 +4,8 @@
 
 #include "platform/carddriver.h"
 
+#include <algorithm>
+
 namespace sim {
 
 using namespace packet;
@@ -47,6 +49,52 @@ void BoardsCore::OnAuxLampSet(Board&, const Packet& p, std::uint16_t) {
 void BoardsCore::OnAuxLampQuery(Board& board, const Packet& p, std::uint16_t reply) {
     const auto& aux = lamps_.auxiliary;
     Send(board, reply, {p.data[0], aux[2], aux[3], aux[1]});
+}
+
+// The lamp set-up the motion board keeps: type, protection time, widths, margins, offsets, light
+// tests and segments.
+void BoardsCore::OnLampSetup(Board&, const Packet& p, std::uint16_t) {
+    const std::span<const std::uint8_t> d(p.data);
+    auto signMagnitude = [&](std::size_t at) {
+        const std::int32_t magnitude = d[at] | d[at + 1] << 8 | (d[at + 2] & 0x7F) << 16;
+        return (d[at + 2] & 0x80) ? -magnitude : magnitude;
+    };
+    auto value = [&](std::size_t at) { return static_cast<std::int32_t>(platform::GetLe32(d, at)); };
+    switch (p.identifier) {
+    case 0x580:
+        lamps_.typeCode = d[0];
+        break;
+    case 0x581:
+        lamps_.protectionSeconds = d[0];
+        break;
+    case 0x582:
+        lamps_.lampWidth = value(0);
+        break;
+    case 0x583:
+        lamps_.plateWidth = value(0);
+        break;
+    case 0x584:
+        lamps_.margins = {value(0), value(4)};
+        break;
+    case 0x585:
+        if (d[0] < 2 && d[1] < 2)
+            lamps_.offsets[d[0]][d[1]] = {signMagnitude(2), signMagnitude(5)};
+        break;
+    case 0x598:
+        ++lamps_.lightTests;
+        lamps_.lastLightTest = {d[0], d[1], d[2], d[3]};
+        break;
+    case 0x599:
+        if (d[0] < 2)
+            std::copy(d.begin() + 1, d.begin() + 8, lamps_.segmentBits[d[0]].begin());
+        break;
+    case 0x59A:
+        if (d[0] < 2 && d[1] == 255)
+            lamps_.segmentPowers[d[0]].fill(d[2]);
+        else if (d[0] < 2 && d[1] < lamps_.segmentPowers[d[0]].size())
+            lamps_.segmentPowers[d[0]][d[1]] = d[2];
+        break;
+    }
 }
 
 void BoardsCore::OnHeightDetect(Board& board, const Packet&, std::uint16_t reply) {

@@ -6,6 +6,7 @@
 #include "headdata/datatransfer.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "testprint/patternmath.h"
 
 #include <cmath>
 #include <string>
@@ -15,15 +16,11 @@ namespace testprint {
 namespace {
 
 int Trunc(double v) {
-    return static_cast<int>(std::trunc(v));
+    return Scaled(v, 1.0);
 }
 
 NozzleBand Shifted(NozzleBand band, int base) {
     return {band.first + base, band.last + base};
-}
-
-int ToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -41,11 +38,12 @@ void CTestPrintBase::Bars(int c, int g, std::int64_t x, std::int64_t count, Nozz
         t->SetNozzleDots(g, ToInt(x + k), band.first, band.last);
 }
 
-void CTestPrintBase::Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle) {
+void CTestPrintBase::Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle,
+                           int rowStep) {
     CDataTransfer* t = Transfer(c);
     if (!t)
         return;
-    const GlyphBitmap glyph = GetChannelLabelGlyph(labelChannel, labelGroup, 2);
+    const GlyphBitmap glyph = GetChannelLabelGlyph(labelChannel, labelGroup, rowStep);
     t->CopyBitmapToNozzles(g, ToInt(x), nozzle, glyph.data(), LabelWidth(), LabelHeight(), 0);
 }
 
@@ -324,21 +322,46 @@ void CTestPrintBase::DrawCheckReference(int i, int d, int e) {
 
 namespace testprint {
 
-bool CTestPrintBase::SetHoriBands(std::span<const HoriBandRow> rows) {
-    const int nozzles = Param().MachineSettings.HeadArrangement.HeadHoleNo;
-    const HoriBandRow* chosen = nullptr;
-    for (const HoriBandRow& row : rows)
+namespace {
+
+// The row of `nozzles` in `rows` (ascending), else of the largest listed count below it; null below the
+// smallest.
+template <class Row> const Row* BandRowFor(std::span<const Row> rows, int nozzles) {
+    const Row* chosen = nullptr;
+    for (const Row& row : rows)
         if (row.nozzles <= nozzles)
             chosen = &row;
-    if (!chosen) {
-        platform::ShowMessageBox("", "Test pattern: no nozzle bands for heads of " + std::to_string(nozzles) +
-                                         " nozzles");
-        m_bPlanRefused = 1;
-        return false;
-    }
+    return chosen;
+}
+
+} // namespace
+
+bool CTestPrintBase::RefuseHeadSize(std::string_view what) {
+    platform::ShowMessageBox("", "Test pattern: no " + std::string(what) + " for heads of " +
+                                     std::to_string(Param().MachineSettings.HeadArrangement.HeadHoleNo) +
+                                     " nozzles");
+    m_bPlanRefused = 1;
+    return false;
+}
+
+bool CTestPrintBase::SetHoriBands(std::span<const HoriBandRow> rows) {
+    const HoriBandRow* chosen = BandRowFor(rows, Param().MachineSettings.HeadArrangement.HeadHoleNo);
+    if (!chosen)
+        return RefuseHeadSize("nozzle bands");
     m_Hori.BandA = chosen->BandA;
     m_Hori.BandB = chosen->BandB;
     m_Hori.BandC = chosen->BandC;
+    return true;
+}
+
+bool CTestPrintBase::SetBidiBands(std::span<const BidiBandRow> rows) {
+    const BidiBandRow* chosen = BandRowFor(rows, Param().MachineSettings.HeadArrangement.HeadHoleNo);
+    if (!chosen)
+        return RefuseHeadSize("nozzle bands");
+    m_Bidi.BarBand = chosen->BarBand;
+    m_Bidi.MarkBandA = chosen->MarkBandA;
+    m_Bidi.MarkBandB = chosen->MarkBandB;
+    m_Bidi.MarkBandC = chosen->MarkBandC;
     return true;
 }
 

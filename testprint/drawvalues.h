@@ -76,6 +76,91 @@ struct BidiParams {
     std::int32_t MarkWidth = 0;
 };
 
+// The bidirectional bands of one head size, for the band table.
+struct BidiBandRow {
+    std::int32_t nozzles = 0;
+    NozzleBand BarBand;
+    NozzleBand MarkBandA;
+    NozzleBand MarkBandB;
+    NozzleBand MarkBandC;
+};
+
+// The band table of the bidirectional figures. The plain rows serve most families; the inset 512 row
+// (reference bars kept off the head's ends) and the row of the four-white layouts with dummy white heads
+// replace them where a family says so. A family hands SetBidiBands the rows it knows, ascending.
+namespace bidibands {
+inline constexpr BidiBandRow k128{128, {0, 127}, {5, 20}, {30, 95}, {105, 120}};
+inline constexpr BidiBandRow k256{256, {0, 255}, {14, 64}, {78, 178}, {192, 242}};
+inline constexpr BidiBandRow k320{320, {0, 319}, {10, 70}, {80, 240}, {250, 310}};
+inline constexpr BidiBandRow k382{382, {0, 381}, {20, 100}, {120, 262}, {282, 362}};
+inline constexpr BidiBandRow k512{512, {0, 511}, {20, 120}, {160, 352}, {392, 492}};
+inline constexpr BidiBandRow k512Inset{512, {30, 501}, {40, 140}, {170, 362}, {392, 492}};
+inline constexpr BidiBandRow kDummyWhite{256, {30, 285}, {44, 94}, {108, 208}, {222, 272}};
+inline constexpr BidiBandRow kPlain[] = {k128, k256, k320, k382, k512};
+} // namespace bidibands
+
+// The nozzle-check staircase: four steps of every fourth nozzle, StairWidth columns wide and StairGap
+// apart, then a solid block and the label; figures of consecutive channels stand
+// 3 StairGap + 4 StairWidth + StairPadB + StairPadA apart. LabelRowStep is the third argument of the
+// label glyph (2; one family asks with GroupNo).
+struct StairsParams {
+    std::int32_t StairStartX = 0;
+    std::int32_t StairWidth = 0;
+    std::int32_t StairGap = 0;
+    std::int32_t StairPadA = 0;
+    std::int32_t StairPadB = 0;
+    std::int32_t LabelRowStep = 2;
+};
+
+// The blocks of the vertical (head arrangement) test: LineCount lines LinePitch nozzles apart from
+// LineFirstNozzle, BlockWidth + 1 columns long; the blocks of one channel stand
+// 2 (BlockWidth - BlockOverlap) apart, each label centred in LabelField columns.
+struct VertBlockParams {
+    std::int32_t LineFirstNozzle = 0;
+    std::int32_t LinePitch = 0;
+    std::int32_t LineCount = 0;
+    std::int32_t BlockWidth = 0;
+    std::int32_t BlockOverlap = 0;
+    std::int32_t BlocksStartX = 0;
+    std::int32_t SectionGap = 0;
+    std::int32_t LabelField = 0;
+};
+
+// The vertical staircase: StepCount steps over every StepCount-th pass row, then a solid block.
+struct VertStairParams {
+    std::int32_t StepCount = 0;
+    std::int32_t StepWidth = 0;
+    std::int32_t StepOverlap = 0;
+    std::int32_t SolidWidth = 0;
+    std::int32_t ChannelGap = 0;
+    std::int32_t StairX = 0; // set by the staircase itself
+};
+
+// The tick groups and the ruler of the vertical-correction test (rows counted from the buffer's end).
+struct TickParams {
+    std::int32_t TickHalfCount = 0;
+    std::int32_t TickLineCount = 0;
+    std::int32_t TickLinePitch = 0;
+    std::int32_t TickFirstRow = 0;
+    std::int32_t TickStartX = 0;
+    std::int32_t TickWidth = 0;
+    std::int32_t TickOverlap = 0;
+    std::int32_t TickGap = 0;
+    std::int32_t TickLabelChannel = 0;
+};
+
+// The level blocks ("ladders") of the vertical tests: RungCount rungs RungPitch nozzles apart from
+// FirstNozzle, each one to three nozzles thick and Width + 1 columns long, the label centred in Width
+// columns on LabelNozzle. SetLadderForHead gives the rungs of a head size.
+struct LadderParams {
+    std::int32_t FirstNozzle = 3;
+    std::int32_t RungPitch = 0;
+    std::int32_t RungCount = 0;
+    std::int32_t LabelNozzle = 0;
+    std::int32_t Width = 0;
+    std::int32_t Overlap = 0;
+};
+
 // The horizontal check: per channel an upper and a lower block that overlap the middle of the nozzles,
 // beside a row of labelled reference blocks of channel 0. Rows are counted over all head groups
 // (R = HeadHoleNo x GroupNo) and divided by GroupNo when drawn; `HalveSingleGroup` halves them once more

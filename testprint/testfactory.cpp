@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 namespace testprint {
@@ -157,7 +158,15 @@ std::unique_ptr<CTestPrintBase> CTestFactroryBase::CreatePattern(TestPrintCode c
     context.fontFolder = m_Options.fontFolder;
     if (m_pMainFrame)
         context.waitLimitMs = m_pMainFrame->boardWaitLimitMs;
-    std::unique_ptr<CTestPrintBase> pattern = row->create(context);
+    std::unique_ptr<CTestPrintBase> pattern;
+    try {
+        pattern = row->create(context);
+    } catch (const std::invalid_argument& refused) {
+        // A pattern that cannot be laid out for its settings prints nothing; the run ends as usual.
+        params::WriteLog(params::kCommandLog, refused.what());
+        platform::ShowMessageBox("", refused.what());
+        return nullptr;
+    }
     // The pattern may have set its own width: the pixel width follows it.
     m_Task.PixelWidth = Clamp32(std::int64_t{m_Task.BytesPerLine} * 8);
     return pattern;

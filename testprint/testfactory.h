@@ -75,7 +75,7 @@ struct TestCodeRow {
     std::int32_t direction = 0;
     PassIndexFrom totalPass = PassIndexFrom::Zero;
     ResolutionIndexFrom resolutionIndex = ResolutionIndexFrom::Zero;
-    PatternCreator create = nullptr; // none: the code is accepted but prints nothing yet
+    PatternCreator create = nullptr; // none: the code is accepted but prints nothing
     WidthRule width = nullptr;       // none: the base width times the X scale
 };
 
@@ -102,7 +102,8 @@ public:
     // per pixel (-1: the BitsPerPixel setting) and the geometry of the code.
     void PrepareTask(TestPrintCode code, std::int32_t bitsPerPixel);
     // The pattern of an accepted code for the factory's task, not yet printed; null for any other code
-    // (or one whose pattern is not built).
+    // (or one whose pattern is not built), and for a pattern that refused its settings (the operator is
+    // told why).
     std::unique_ptr<CTestPrintBase> CreatePattern(TestPrintCode code);
 
     // One test print on the calling thread: false when the width or length check refused it, the code

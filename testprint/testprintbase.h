@@ -118,7 +118,8 @@ public:
     // a blank cell.
     // The signed-number cell of +magnitude (positive not 0) or -magnitude, -20 .. +20.
     GlyphBitmap ReadNumberGlyph(std::uint8_t positive, int magnitude);
-    // The small digit 0 .. 9 (2 x 12 bytes).
+    static constexpr int kDigitBytes = 2;
+    // The small digit 0 .. 9 (kDigitBytes x 12 bytes).
     GlyphBitmap ReadDigitGlyph(int digit);
     // The text cell of `character` (codes 32 .. 127) in `font`, of width x height bytes.
     GlyphBitmap ReadAsciiGlyph(int character, GlyphFont& font, int width, int height);
@@ -158,6 +159,11 @@ public:
     void DrawBidiLabels(int channel);
     void DrawBidiLabelsCwc(int channel);
     void DrawChannelLabel(int channel, int group, int x, int nozzle);
+    // Into channel c on head group g: the label (labelChannel, labelGroup) with its first line on nozzle
+    // n and its first byte at column x, replacing the bytes under it (rowStep as GetChannelLabelGlyph
+    // takes it); the signed-number glyph of `value` the same way.
+    void Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle, int rowStep = 2);
+    void Number(int c, int value, int g, std::int64_t x, int nozzle);
     // Lines x .. x + BlockWidth on nozzles f .. l (counted over all head groups, divided by GroupNo) of
     // channel c, group g; label (d, e) in its middle when d is 0 or more.
     void DrawLabelledBlock(int x, int f, int l, int c, int g, int d, int e);
@@ -167,6 +173,65 @@ public:
     // HeadHoleNo, else of the largest listed count below it. Below the smallest the pattern cannot be
     // laid out: the operator is told and the job is refused (false).
     bool SetHoriBands(std::span<const HoriBandRow> rows);
+    // The same for the bidirectional bands (m_Bidi), from rows of the band table.
+    bool SetBidiBands(std::span<const BidiBandRow> rows);
+    // Tells the operator that the pattern has no `what` for the head size and refuses the job; false.
+    bool RefuseHeadSize(std::string_view what);
+
+    // The nozzle-check staircase of channel c on head group g at StairStartX (m_Stairs); the Rem form
+    // also puts the nozzles past the last multiple of four on the steps.
+    void DrawJetHoleStairs(int channel, int group);
+    void DrawJetHoleStairsRem(int channel, int group);
+    // The same at the channel's figure column, on a fixed head group.
+    void DrawJetHoleStairsRow0(int channel);
+    void DrawJetHoleStairsRow1(int channel);
+    void DrawJetHoleStairsRow2(int channel);
+    void DrawJetHoleStairsRow3(int channel);
+    void DrawJetHoleStairsRow4(int channel);
+    void DrawJetHoleStairsRow5(int channel);
+    void DrawJetHoleStairsRemRow0(int channel);
+    void DrawJetHoleStairsRemRow1(int channel);
+    void DrawJetHoleStairsRemRow2(int channel);
+    void DrawJetHoleStairsRemRow3(int channel);
+    void DrawJetHoleStairsRemRow4(int channel);
+    void DrawJetHoleStairsRemRow5(int channel);
+    void DrawJetHoleStairsRemRow6(int channel);
+    void DrawJetHoleStairsRemRow7(int channel);
+    // The column step from one channel's staircase to the next.
+    std::int32_t StairsFigurePitch() const;
+
+    // The vertical test's block figure (m_VertBlock): the K blocks with every channel's block between
+    // them and the rule under them, every channel's block beside them, and on the odd head groups a third
+    // section (only while the head levels leave a group over, unless `thirdAlways`). `rows` head groups
+    // of each kind take the figure: 0, 2, 4 ... and 1, 3, 5 ...
+    void DrawVertTestBlocks(int channel);
+    void DrawVertTestBlocksThreeRows(int channel);
+    void DrawVertTestBlocksRows(int channel, int rows, bool thirdAlways);
+    // One block of the figure at column x on head group g with label (labelChannel, labelGroup), and the
+    // rule under the blocks of head group g from x1 to x2.
+    void DrawVertBlock(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
+    void DrawVertBlockRule(int channel, int group, std::int64_t x1, std::int64_t x2);
+    // A section of the figure on head group g from column x0: the K channel's `kBlocks` blocks 2 block
+    // steps apart (label (K, g)), or the block of any other channel between K's blocks (label
+    // (channel, labelGroup)), overlapping them by BlockOverlap.
+    void DrawInterleavedBlocks(int channel, int group, std::int64_t x0, int kBlocks, int labelGroup);
+    // The vertical staircase of the channel (m_VertStair); the LastChannel form only for the offset white
+    // channel of five or seven channels.
+    void DrawVertStairs(int channel);
+    void DrawVertStairsLastChannel(int channel);
+    // The vertical-correction tick groups and the numbered ruler (m_Tick).
+    void DrawVertCorrectTicks(int channel);
+    void DrawVertCorrectRuler(int channel);
+    // The rungs of a level block at column x on head group g, `thickness` nozzles each (m_Ladder), and its
+    // label; the block is both.
+    void SetLadderForHead(std::int32_t width, std::int32_t overlap);
+    void DrawLadderRungs(int channel, int group, std::int64_t x, int thickness);
+    void DrawLadderLabel(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
+    void DrawLadderBlock(int channel, int group, std::int64_t x, int thickness, int labelChannel,
+                         int labelGroup);
+    // The position marks of an offset white row at fixed columns: K, C, M and Y on their last nozzle, W1
+    // on nozzle 0, each on head groups 0 and 1.
+    void DrawPositionMarks(int channel);
     // The horizontal check's blocks (m_Check): the upper and lower block of channel c on group g at
     // column x, and reference block i of channel 0 (group 0) labelled (d, e).
     void DrawUpperCheckBlock(int x, int c, int g);
@@ -209,6 +274,11 @@ public:
     BidiParams m_Bidi;
     std::int32_t BlockWidth = 0;
     CheckBlockPlan m_Check;
+    StairsParams m_Stairs;
+    VertBlockParams m_VertBlock;
+    VertStairParams m_VertStair;
+    TickParams m_Tick;
+    LadderParams m_Ladder;
     // Free for a pattern to keep the label glyph it draws; the base never reads it.
     std::vector<std::uint8_t> m_ScratchGlyph;
 
@@ -228,8 +298,11 @@ private:
     void Bars(int c, int g, std::int64_t x, std::int64_t count, NozzleBand band, int step = 1);
     void ScalePair(int c, int g, std::int64_t x, NozzleBand band);
     void ScaleMarks(int c, int g, std::int64_t x, NozzleBand band);
-    void Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle);
-    void Number(int c, int value, int g, std::int64_t x, int nozzle);
+    void StairsFigure(int c, int g, bool remainder);
+    void StairsAtRow(int c, int g, bool remainder);
+    void RowLines(int c, std::int64_t first, std::int64_t last, std::int64_t step, std::int64_t x1,
+                  std::int64_t x2);
+    void VertStairsFigure(int c);
     void BidiBar(int c, std::int64_t a);
     void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     void BidiChannelMarks(int c, NozzleBand first, NozzleBand second);

@@ -1,6 +1,9 @@
 #include "testprint/vqfactory.h"
 
 #include "testprint/vqhori.h"
+#include "testprint/vqlevel.h"
+#include "testprint/vqstep.h"
+#include "testprint/vqvert.h"
 
 #include <cmath>
 
@@ -16,22 +19,23 @@ std::int32_t MediaBytes(double mm, const PrintParam& param) {
     return static_cast<std::int32_t>(std::trunc(mm / 25.4 * param.MachineSettings.CaliResolutionX * 0.125));
 }
 
-// The patterns of codes 2 to 6, 8, 9 and 14 to 18 come with their own families of work; until then the
-// codes are accepted and shape their task, and print nothing.
 const TestCodeRow kGenericRows[] = {
     GenericLikeRow(code::kHoriAlign, PassIndexFrom::Zero, &Create<CVqTestHori>),
     GenericLikeRow(code::kHoriCheck, PassIndexFrom::Zero, &Create<CVqHoriSmartTest>),
-    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    {code::kFeedStepCheck, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    GenericLikeRow(code::kVertArrange, PassIndexFrom::Zero, nullptr),
-    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::Zero, nullptr),
-    {code::kPlatformLevel, 512, 0, kCali, 0, PassIndexFrom::Zero, kZero, nullptr, &PlatformLevelWidth},
-    GenericLikeRow(code::kSkew, PassIndexFrom::Zero, nullptr),
-    GenericLikeRow(code::kBidiEffect, PassIndexFrom::Zero, nullptr),
-    {code::kFeedStepFull, 512, 0, kCali, 0, PassIndexFrom::Job, kZero, nullptr, &FullCheckWidth},
-    {code::kFeedStepWholeTable, 1024, 650, kCali, 0, PassIndexFrom::Zero, kZero, nullptr, nullptr},
-    {code::kSpecial, 1024, 0, kCali, 0, PassIndexFrom::Zero, kZero, nullptr, &SpecialWidth},
+    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepTest>, nullptr},
+    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepSmartTest>, nullptr},
+    {code::kFeedStepCheck, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepCheck>, nullptr},
+    GenericLikeRow(code::kVertArrange, PassIndexFrom::Zero, &Create<CVqVertTest>),
+    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::Zero, &Create<CVqJetHoleTest>),
+    {code::kPlatformLevel, 512, 0, kCali, 0, PassIndexFrom::Zero, kZero, &Create<CVqLevelTest>,
+     &PlatformLevelWidth},
+    GenericLikeRow(code::kSkew, PassIndexFrom::Zero, &Create<VqLeanCheck>),
+    GenericLikeRow(code::kBidiEffect, PassIndexFrom::Zero, &Create<CVqTestBidiEffect>),
+    {code::kFeedStepFull, 512, 0, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepFullCheck>,
+     &FullCheckWidth},
+    {code::kFeedStepWholeTable, 1024, 650, kCali, 0, PassIndexFrom::Zero, kZero, &Create<CVqStepWholeFlat>,
+     nullptr},
+    {code::kSpecial, 1024, 0, kCali, 0, PassIndexFrom::Zero, kZero, &Create<CVqTestSpecial01>, &SpecialWidth},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
+#include "testprint/patternmath.h"
 
 #include <cmath>
 
@@ -17,14 +18,6 @@ constexpr HoriBandRow kBands[] = {
     {320, {24, 48}, {72, 96}, {36, 84}}, {382, {24, 48}, {72, 96}, {36, 84}},
     {512, {24, 48}, {72, 96}, {36, 84}},
 };
-
-int Scaled(double base, double scale) {
-    return static_cast<int>(std::trunc(base * scale));
-}
-
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
 
 } // namespace
 

@@ -70,7 +70,7 @@ void SpinEdit::Step(int delta) {
         bool isNumber = false;
         const int typed = edit_->text().trimmed().toInt(&isNumber);
         const int from = isNumber ? std::clamp(typed, low_, high_) : position_;
-        position_ = std::clamp(from + delta, low_, high_);
+        position_ = std::clamp(from + delta * step_, low_, high_);
         const QString text = QString::number(position_);
         if (edit_->text() != text)
             edit_->setText(text);

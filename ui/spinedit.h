@@ -1,9 +1,9 @@
 #pragma once
 
 // An edit with a spin of its own, as the dialog templates pair them: each press of the spin's arrows
-// (or Up and Down in the edit) steps the integer in the edit by one within the spin's range and is
-// reported. A value typed outside the range is left as typed; the next step starts from the nearer
-// bound. A dialog whose spin means something else (a step of a real value) takes the step over:
+// (or Up and Down in the edit) steps the integer in the edit by one (or a set step) within the spin's
+// range and is reported. A value typed outside the range is left as typed; the next step starts from the
+// nearer bound. A dialog whose spin means something else (a step of a real value) takes the step over:
 //
 //   auto* cell = new ui::SpinEdit(1135, 1136, panel);   // edit 1135, spin 1136
 //   cell->SetRange(-100, 100);
@@ -52,6 +52,8 @@ public:
     void SetRange(int low, int high);
     int Low() const { return low_; }
     int High() const { return high_; }
+    // How far one press moves the value (1 until set).
+    void SetStep(int step) { step_ = step; }
     // Replaces the spin's own step; the handler gets +1 or -1.
     void SetStepHandler(std::function<void(int delta)> handler);
 
@@ -72,6 +74,7 @@ private:
     int low_ = 0;
     int high_ = 100;
     int position_ = 0; // the last value the spin set: where a step starts when the text is no number
+    int step_ = 1;
     std::function<void(int)> stepHandler_;
 };
 

@@ -139,7 +139,7 @@ TEST_F(PrintFromMainWindow, TheLampsAreSetUpAndSwitchedOffWhenIdleOnTheBoards) {
 
     // lamps on and a limit of ten seconds: the first ten-second tick in ready switches them off
     control::UvLampIdleLimit = 10;
-    control::UvLampIdleCount = 0;
+    control::UvLampIdleSeconds = 0;
     ASSERT_TRUE(frame->Threads().lampTimerTick);
     frame->Threads().lampTimerTick(1001);
     EXPECT_EQ(BoardCommands(0x591), 1) << "the lamp query";

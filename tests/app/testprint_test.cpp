@@ -63,6 +63,10 @@ protected:
         return -1;
     }
 
+    // Test code `code` of the generic family from the main window; every pass the heads printed equals
+    // the pass as drawn. The number of passes drawn.
+    std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code);
+
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
 };
 
@@ -164,6 +168,41 @@ TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
     EXPECT_NE(SettingsFile().find("WhiteHeadPrintStyle=3"), std::string::npos);
 }
 
+std::size_t TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame,
+                                                                testprint::TestPrintCode code) {
+    testsupport::SimulatedMachine& machine = *machine_;
+    std::mutex mutex;
+    std::vector<testprint::TestPassSnapshot> snapshots;
+    auto factory = std::make_unique<testprint::CVqTestFactrory>();
+    factory->m_Options.pacing = false;
+    factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+        std::lock_guard lock(mutex);
+        snapshots.push_back(s);
+    };
+    auto job = std::make_unique<testprint::TestPrintJob>();
+    job->TestCode = code;
+    job->XResolution = 720;
+    job->BitsPerPixel = 1;
+    job->Factory = std::move(factory);
+    machine.Boards().ClearTrace();
+    const std::size_t before = machine.Boards().HeadPasses().size();
+    EXPECT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+    EXPECT_TRUE(frame->StartTestPrint(std::move(job)));
+    EXPECT_TRUE(frame->WaitPrintThreadEnded(120000));
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+    const auto printed = machine.Boards().HeadPasses();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(printed.size() - before, snapshots.size());
+    std::int64_t dots = 0;
+    for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
+        dots += snapshots[p].DotCount();
+        if (snapshots[p].DotCount() > 0)
+            ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+    }
+    EXPECT_GT(dots, 0);
+    return snapshots.size();
+}
+
 TEST_F(TestPrintFromMainWindow, TheGenericHorizontalPatternsPrintAsDrawn) {
     // Heads of 256 nozzles: the boards of 128-nozzle heads take twice the words, which the simulated heads
     // do not.
@@ -171,47 +210,17 @@ TEST_F(TestPrintFromMainWindow, TheGenericHorizontalPatternsPrintAsDrawn) {
     ASSERT_NE(frame, nullptr);
     for (const testprint::TestPrintCode code : {testprint::code::kHoriAlign, testprint::code::kHoriCheck}) {
         SCOPED_TRACE(code);
-        std::mutex mutex;
-        std::vector<testprint::TestPassSnapshot> snapshots;
-        auto factory = std::make_unique<testprint::CVqTestFactrory>();
-        factory->m_Options.pacing = false;
-        factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
-            std::lock_guard lock(mutex);
-            snapshots.push_back(s);
-        };
-        auto job = std::make_unique<testprint::TestPrintJob>();
-        job->TestCode = code;
-        job->XResolution = 720;
-        job->BitsPerPixel = 1;
-        job->Factory = std::move(factory);
-        machine_->Boards().ClearTrace();
-        const std::size_t before = machine_->Boards().HeadPasses().size();
-        ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
-        ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
-        ASSERT_TRUE(frame->WaitPrintThreadEnded(120000));
-        EXPECT_TRUE(WaitForState(frame, st::kReady));
-        const auto printed = machine_->Boards().HeadPasses();
-        ASSERT_EQ(printed.size() - before, snapshots.size());
-        std::int64_t dots = 0;
-        for (std::size_t p = 0; p < snapshots.size(); ++p) {
-            const sim::UnpackedPass up =
-                sim::UnpackHeadWords({kWordBits, 128, snapshots[p].forward != 0}, printed[before + p].bytes);
-            std::int64_t n = 0;
-            for (std::int64_t sl = 0; sl < up.Slots(); ++sl)
-                for (int ch = 0; ch < up.Channels(); ++ch)
-                    for (std::int64_t x = 0; x < up.Columns(); ++x)
-                        n += up.Dot(sl, ch, x);
-            printf("pass %zu: drawn %lld printed %lld columns %u width %d fwd %d\n", p,
-                   (long long)snapshots[p].DotCount(), (long long)n, printed[before + p].columns,
-                   snapshots[p].width, snapshots[p].forward);
-        }
-        for (std::size_t p = 0; p < snapshots.size(); ++p) {
-            dots += snapshots[p].DotCount();
-            if (snapshots[p].DotCount() > 0)
-                ExpectHeadsPrinted(printed[before + p], snapshots[p]);
-        }
-        EXPECT_GT(dots, 0);
+        ExpectGenericPrintsAsDrawn(frame, code);
     }
+}
+
+TEST_F(TestPrintFromMainWindow, ThePlatformCheckPrintsAsDrawn) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    // A bed of 200 mm from the origin: strokes every 400 columns over 5664 columns.
+    frame->Params()->MachineSettings.MaxPrintWidth = 400;
+    ASSERT_TRUE(SaveParam());
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kPlatformLevel), 1u);
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {

@@ -127,6 +127,7 @@ TEST(PanelRowLabels, FirstMatchingArrangementRelabelsLcLmWAndO) {
         {{.colours = 8, .whites = 2, .groups = 8}, ". . W V"},
         {{.colours = 8, .whites = 2, .groups = 4}, ". . . ."},
         {{.colours = 10, .whites = 4, .groups = 8, .verPos = 1}, ". . . V"},
+        {{.colours = 10, .whites = 2, .groups = 4}, "B G R O"},
     };
     for (const auto& c : cases) {
         PrintParam p;

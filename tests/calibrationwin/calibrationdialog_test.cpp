@@ -6,6 +6,7 @@
 #include "device/vqpcie.h"
 #include "params/printparam.h"
 #include "platform/carddriver.h"
+#include "tests/calibration/horigrid_fixture.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -53,6 +54,15 @@ protected:
         return *dialog;
     }
 
+    // Four colour rows and the eight white rows in twelve groups: every cell of K to Y and W1 to W8
+    // shows a head and takes typing.
+    CDialogCalibrationMuti& OpenEveryRowTyped() {
+        const testsupport::Arrangement a{.colours = 12, .whites = 8, .groups = 12};
+        auto listKeys = testsupport::ArrangementListKeys(a);
+        listKeys["SpeedDisplayList"] = "Low&Middle&High";
+        return Open(testsupport::ArrangementKeys(a), listKeys);
+    }
+
     template <typename W> W* Control(int id) const { return ui::FindControl<W>(dialog.get(), id); }
     QPushButton* Button(int id) const { return Control<QPushButton>(id); }
     QPushButton* Apply() const { return Button(D::IDC_APPLY); }
@@ -67,7 +77,7 @@ protected:
 };
 
 TEST_F(CalibrationDialogTest, BulkButtonsMoveTheShownPanelWithinItsRange) {
-    Open();
+    OpenEveryRowTyped();
     ShowReverseTab();
     QLineEdit* cell = CellEdit(dialog->ReversePanel(), 0, 1);
     ASSERT_EQ(cell, ui::FindControl<QLineEdit>(dialog->ReversePanel(), 1097));
@@ -90,7 +100,7 @@ TEST_F(CalibrationDialogTest, BulkButtonsMoveTheShownPanelWithinItsRange) {
 }
 
 TEST_F(CalibrationDialogTest, ZeroAsksFirstAndKeepsTheReferenceAndDisabledCells) {
-    Open();
+    OpenEveryRowTyped();
     CTestHorizontalDlg* forward = dialog->ForwardPanel();
     forward->Values.fill(9);
     forward->Values[cal::kReferenceCell] = 5;
@@ -118,7 +128,7 @@ TEST_F(CalibrationDialogTest, ZeroAsksFirstAndKeepsTheReferenceAndDisabledCells)
 }
 
 TEST_F(CalibrationDialogTest, ABadCellStopsTheBulkButtonsWithItsMessage) {
-    Open();
+    OpenEveryRowTyped();
     CellEdit(dialog->ForwardPanel(), 0, 1)->setText("4");
     CellEdit(dialog->ForwardPanel(), 3, 7)->setText("101");
     testsupport::MessageBoxRecorder boxes;
@@ -238,7 +248,7 @@ TEST_F(CalibrationDialogTest, TabTextsFollowTheLanguage) {
 // --- the panels -------------------------------------------------------------------------------------
 
 TEST_F(CalibrationDialogTest, PanelsCheckTheRangeOfColumnsZeroToSevenOfTheColourRowsOnly) {
-    Open();
+    OpenEveryRowTyped();
     for (CTestHorizontalDlg* panel :
          std::vector<CTestHorizontalDlg*>{dialog->ForwardPanel(), dialog->ReversePanel()}) {
         dialog->show();
@@ -263,7 +273,7 @@ TEST_F(CalibrationDialogTest, PanelsCheckTheRangeOfColumnsZeroToSevenOfTheColour
 }
 
 TEST_F(CalibrationDialogTest, PanelSpinsStopAtTheirBoundsAlsoInUncheckedCells) {
-    Open();
+    OpenEveryRowTyped();
     for (auto [row, column, typed, delta, bound] :
          {std::tuple{0, 9, "99", 1, "100"}, {8, 0, "-99", -1, "-100"}, {3, 5, "99", 1, "100"}}) {
         ui::SpinEdit* cell = dialog->ReversePanel()->Cell(cal::CellIndex(row, column));

@@ -66,7 +66,7 @@ protected:
         control::UvLampLevels.RightCode = 0;
         control::UvLampLevels.LeftPower = 0;
         control::UvLampLevels.RightPower = 0;
-        control::UvLampIdleCount = 0;
+        control::UvLampIdleSeconds = 0;
         control::UvLampIdleLimit = control::kUvLampIdleDefaultSeconds;
     }
 
@@ -119,10 +119,10 @@ TEST(UvLampRules, SegmentCountAndShutterCodes) {
 
 TEST(UvLampRules, DialogDelayChoicesArmTheLimit) {
     for (auto [choice, seconds] : {std::pair{1, 1200}, {3, 2400}, {5, 3600}, {0, 600}, {9, 600}}) {
-        control::UvLampIdleCount = 7;
+        control::UvLampIdleSeconds = 7;
         control::ArmUvLampIdleSwitchOff(choice);
         EXPECT_EQ(control::UvLampIdleLimit, seconds);
-        EXPECT_EQ(control::UvLampIdleCount, 0);
+        EXPECT_EQ(control::UvLampIdleSeconds, 0);
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(UvLampTest, IdleSwitchOffOfTheOlderBoardsCountsSecondsWithALampOn) {
     lamps.UvLampIdleTimerProc();
     reply.LampStateByte = 0x00; // both off: the count stays
     lamps.UvLampIdleTimerProc();
-    EXPECT_EQ(control::UvLampIdleCount, 1);
+    EXPECT_EQ(control::UvLampIdleSeconds, 1);
     reply.LampStateByte = 0x02;
     lamps.UvLampIdleTimerProc();
     EXPECT_TRUE(boxes.Shown().empty());
@@ -341,14 +341,14 @@ TEST_F(UvLampTest, IdleSwitchOffOfTheOlderBoardsCountsSecondsWithALampOn) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "UV灯闲置延时已到自动关闭UV灯！");
     EXPECT_EQ(control::UvLampIdleLimit, 0);
-    EXPECT_EQ(control::UvLampIdleCount, 0);
+    EXPECT_EQ(control::UvLampIdleSeconds, 0);
     lamps.UvLampIdleTimerProc(); // the next tick arms the default again
     EXPECT_EQ(control::UvLampIdleLimit, control::kUvLampIdleDefaultSeconds);
 
-    control::UvLampIdleCount = 5;
+    control::UvLampIdleSeconds = 5;
     state = machine::state::kPrinting;
     lamps.UvLampIdleTimerProc();
-    EXPECT_EQ(control::UvLampIdleCount, 0) << "leaving ready restarts the count";
+    EXPECT_EQ(control::UvLampIdleSeconds, 0) << "leaving ready restarts the count";
 }
 
 TEST_F(UvLampTest, IdleSwitchOffOfThePacketBoardsCountsTenSecondTicks) {
@@ -359,20 +359,20 @@ TEST_F(UvLampTest, IdleSwitchOffOfThePacketBoardsCountsTenSecondTicks) {
     for (int tick = 0; tick < 179; ++tick)
         lamps.UvLampIdleTimerProcV3();
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_EQ(control::UvLampIdleCount, 179);
+    EXPECT_EQ(control::UvLampIdleSeconds, 179);
     lamps.UvLampIdleTimerProcV3();
     EXPECT_EQ(device.Sent().back(), "3550 3 0 0");
     EXPECT_EQ(boxes.Shown().size(), 1u);
 
     control::UvLampIdleLimit = 1800;
-    control::UvLampIdleCount = 4;
+    control::UvLampIdleSeconds = 4;
     Report(3, 0, 0); // lamps off: the count restarts
     lamps.UvLampIdleTimerProcV3();
-    EXPECT_EQ(control::UvLampIdleCount, 0);
-    control::UvLampIdleCount = 4;
+    EXPECT_EQ(control::UvLampIdleSeconds, 0);
+    control::UvLampIdleSeconds = 4;
     state = machine::state::kConnecting;
     lamps.UvLampIdleTimerProcV3();
-    EXPECT_EQ(control::UvLampIdleCount, 4) << "state 1 leaves the count alone";
+    EXPECT_EQ(control::UvLampIdleSeconds, 4) << "state 1 leaves the count alone";
 }
 
 } // namespace

@@ -54,6 +54,19 @@ TEST_F(HeadLayoutTest, HeadsAreFoundByCoordinateInsideTheLayoutOnly) {
     EXPECT_EQ(heads, (std::vector<uint8_t>{9, 0, 3}));
 }
 
+TEST_F(HeadLayoutTest, ColourWhiteColourWhiteRowsRunFromGroupTwo) {
+    h.ColorNo = 5;
+    h.WhiteColorNo = 1;
+    h.GroupNo = 2;
+    SplitToStringList(h.HeadArrayOrder, "0,0&0,1&1,0&1,1&2,0&3,2&3,0&3,1&4,2&4,3", "&");
+    EXPECT_EQ(GetHeadIndex(p, 4, 2), -1);
+    h.PrintHeadRowCWCMode = 1;
+    EXPECT_EQ(GetHeadIndex(p, 4, 2), 8);
+    EXPECT_EQ(GetHeadIndex(p, 4, 3), 9);
+    EXPECT_EQ(GetHeadIndex(p, 3, 2), -1) << "colour rows keep their groups";
+    EXPECT_EQ(GetHeadIndex(p, 4, 4), -1);
+}
+
 TEST_F(HeadLayoutTest, VerticalErrorIsTakenRelativeToTheGroup) {
     Grid(3, 0, 1);
     p.MachineSettings.Calibration.VerErr = {3, -2, 5};

@@ -96,7 +96,8 @@ private:
 };
 
 // The main frame as its dialogs see it, over a real gate: commands, notifications and keys recorded
-// ("RunCommand 32790", "Notify 1447 0", "KeyDown 37", "KeyUp 37"), the device set by the test.
+// ("RunCommand 32790", "Notify 1447 0", "KeyDown 37", "KeyUp 37", "UvLampSegments 0 -2"), the device
+// set by the test.
 class FrameLinkRecorder : public machine::FrameLink {
 public:
     FrameLinkRecorder() : gate(&sink) {}
@@ -109,6 +110,9 @@ public:
     void OnKeyUp(int key, int, int) override { Record("KeyUp " + std::to_string(key)); }
     device::CZorVanDeviceInterface* Device() override { return device; }
     machine::MachineGate& Gate() override { return gate; }
+    void SendUvLampSegments(int feed, const TaskRecord*, int mode) override {
+        Record("UvLampSegments " + std::to_string(feed) + " " + std::to_string(mode));
+    }
 
     std::vector<std::string> Calls() const { return calls_; }
 

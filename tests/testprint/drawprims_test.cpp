@@ -1,57 +1,17 @@
 // The drawing primitives on the fixture's layout (two groups of 64 nozzles): where the scales, marks,
 // numbers, labels, skew lines and bidirectional bars put their dots.
 
-#include "tests/testprint/testprint_fixture.h"
-
-#include "headdata/datatransfer.h"
+#include "tests/testprint/primitive_fixture.h"
 
 namespace {
 
 using testsupport::SetUpTestLayout;
 
+using testsupport::PrimitiveTest;
 using testsupport::StandInPattern;
 
-class PrimitiveTest : public testsupport::TestPrintTest {
+class ScaleTest : public testsupport::PrimitiveTest {
 protected:
-    StandInPattern& Pattern(int bytesPerLine = 400) {
-        pattern = std::make_unique<StandInPattern>(PatternFor(bytesPerLine));
-        EXPECT_TRUE(pattern->PrepareWithoutDevice());
-        return *pattern;
-    }
-    const std::vector<std::uint8_t>& Row(int c, int g, int n) const {
-        const CDataTransfer& t = *pattern->Transfer(c);
-        return t.Rows[static_cast<std::size_t>(
-            t.Heads[static_cast<std::size_t>(g)].NozzleRow[static_cast<std::size_t>(n)])];
-    }
-    // The dot columns of nozzle n of channel c, group g.
-    std::vector<int> Columns(int c, int g, int n) const {
-        const CDataTransfer& t = *pattern->Transfer(c);
-        const auto& row = Row(c, g, n);
-        std::vector<int> columns;
-        for (int x = 0; x < 8 * t.ImageBytes; ++x) {
-            const int bit = x + 8 * t.ImageStartByte;
-            if (row[static_cast<std::size_t>(bit / 8)] & (0x80 >> (bit % 8)))
-                columns.push_back(x);
-        }
-        return columns;
-    }
-    std::uint8_t ByteAt(int c, int g, int n, int column) const {
-        return Row(c, g, n)[static_cast<std::size_t>(pattern->Transfer(c)->ImageStartByte + column / 8)];
-    }
-    static std::vector<int> Span(int first, int last) {
-        std::vector<int> v;
-        for (int x = first; x <= last; ++x)
-            v.push_back(x);
-        return v;
-    }
-    static std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-        std::vector<int> v;
-        for (const auto& p : parts)
-            v.insert(v.end(), p.begin(), p.end());
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return v;
-    }
     // A scale of width-20 pairs from column 50: a reference scale on band C (12 .. 24), or a vernier on
     // band A (4 .. 10, `band` 0) or B (20 .. 30, 1); one pair unless `halfCount` says more.
     void Scale(StandInPattern& p, int markWidth, int band = 2, int halfCount = 0) {
@@ -67,10 +27,9 @@ protected:
         p.m_Hori.HalfCount = halfCount;
         p.m_Hori.Pitch = 140;
     }
-    std::unique_ptr<StandInPattern> pattern;
 };
 
-TEST_F(PrimitiveTest, ScaleMarksByTheirWidth) {
+TEST_F(ScaleTest, ScaleMarksByTheirWidth) {
     struct Case {
         int markWidth;
         std::vector<int> columns;
@@ -90,7 +49,7 @@ TEST_F(PrimitiveTest, ScaleMarksByTheirWidth) {
     }
 }
 
-TEST_F(PrimitiveTest, AReferenceScaleIsNumberedFromTheCentre) {
+TEST_F(ScaleTest, AReferenceScaleIsNumberedFromTheCentre) {
     auto& p = Pattern();
     Scale(p, 0, 2, 10);
     p.DrawHoriScale(1, 0);
@@ -103,7 +62,7 @@ TEST_F(PrimitiveTest, AReferenceScaleIsNumberedFromTheCentre) {
     }
 }
 
-TEST_F(PrimitiveTest, VernierPairsStandOffByTheVernierStep) {
+TEST_F(ScaleTest, VernierPairsStandOffByTheVernierStep) {
     struct Case {
         int hoTestType, fixedStep, stepBits;
         int step; // columns per pair of offset
@@ -127,7 +86,7 @@ TEST_F(PrimitiveTest, VernierPairsStandOffByTheVernierStep) {
     }
 }
 
-TEST_F(PrimitiveTest, ScaleOptionsOfTheFamilies) {
+TEST_F(ScaleTest, ScaleOptionsOfTheFamilies) {
     auto& p = Pattern();
     Scale(p, 4, 1);
     p.m_Hori.BarWidth = 3;

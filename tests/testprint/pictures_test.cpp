@@ -5,6 +5,7 @@
 
 #include "imaging/image.h"
 #include "testprint/passsnapshot.h"
+#include "testprint/vqfactory.h"
 
 #include <bit>
 #include <cstdlib>
@@ -130,6 +131,27 @@ TEST_F(PictureTest, TheShippedGlyphFontsHaveTheirCells) {
 TEST_F(PictureTest, TheStandInPatternAsPrinted) {
     StandInPattern pattern(PatternFor());
     ExpectStoredPicture(testprint::DrawAsPrinted(pattern), "standin_asprinted.png");
+}
+
+TEST_F(PictureTest, TheGenericHeadFiguresAsPrinted) {
+    // A small layout: four colours, two groups of 128 nozzles.
+    testsupport::SetUpTestLayout(*param, 4, 2, 128);
+    const std::pair<testprint::TestPrintCode, const char*> figures[] = {
+        {testprint::code::kNozzleCheck, "generic_stairs_small.png"},
+        {testprint::code::kVertArrange, "generic_vertical_small.png"},
+        {testprint::code::kSkew, "generic_skew_small.png"},
+        {testprint::code::kBidiEffect, "generic_bidi_small.png"},
+    };
+    for (const auto& [code, name] : figures) {
+        SCOPED_TRACE(name);
+        testprint::CVqTestFactrory factory(param);
+        factory.m_nXResolution = 720;
+        factory.m_Options.fontFolder = folder.Path();
+        factory.PrepareTask(code, 1);
+        auto pattern = factory.CreatePattern(code);
+        ASSERT_NE(pattern, nullptr);
+        ExpectStoredPicture(testprint::DrawAsPrinted(*pattern, 2), name);
+    }
 }
 
 TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {

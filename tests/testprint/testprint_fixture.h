@@ -5,6 +5,7 @@
 // and a pass sender that takes each pass and keeps its record.
 
 #include "engine/pipeline.h"
+#include "headdata/datatransfer.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "params/printparam.h"
@@ -41,6 +42,17 @@ public:
     }
     std::function<bool(int code, int p1)> onCommand;
 };
+
+// The dot columns of the image part of `row`, a pass row of `t`.
+inline std::vector<int> DotColumns(const CDataTransfer& t, const std::vector<std::uint8_t>& row) {
+    std::vector<int> columns;
+    for (int x = 0; x < 8 * t.ImageBytes; ++x) {
+        const int bit = x + 8 * t.ImageStartByte;
+        if (row[static_cast<std::size_t>(bit / 8)] & (0x80 >> (bit % 8)))
+            columns.push_back(x);
+    }
+    return columns;
+}
 
 // Four colours, two groups of 64 nozzles, 16-bit words on one card, 720 x 360 dpi, packet boards.
 inline void SetUpTestLayout(PrintParam& p, int colours = 4, int groups = 2, int nozzles = 64) {

@@ -1,10 +1,8 @@
 // The generic family: the task its table makes of each code, and the passes and feeds of its two
 // horizontal patterns, drawn without a device.
 
-#include "tests/testprint/testprint_fixture.h"
+#include "tests/testprint/generic_fixture.h"
 
-#include "testprint/passsnapshot.h"
-#include "testprint/vqfactory.h"
 #include "testprint/vqhori.h"
 #include "tests/support/messagebox_recorder.h"
 
@@ -13,33 +11,7 @@ namespace {
 using testsupport::SetUpTestLayout;
 
 using testprint::CVqTestFactrory;
-
-class GenericFamilyTest : public testsupport::TestPrintTest {
-protected:
-    std::unique_ptr<CVqTestFactrory> Family() { return std::make_unique<CVqTestFactrory>(param); }
-    // The pattern of `code` as RunTestPrint would make it.
-    std::unique_ptr<testprint::CTestPrintBase> Pattern(testprint::TestPrintCode code,
-                                                       std::int32_t xres = 720) {
-        factory = Family();
-        factory->m_nXResolution = xres;
-        factory->PrepareTask(code, 1);
-        return factory->CreatePattern(code);
-    }
-    // The same, laid out without a device.
-    std::unique_ptr<testprint::CTestPrintBase> Drawn(testprint::TestPrintCode code, std::int32_t xres = 720) {
-        auto pattern = Pattern(code, xres);
-        prepared = pattern && pattern->PrepareWithoutDevice();
-        return pattern;
-    }
-    std::vector<std::int32_t> Feeds(testprint::CTestPrintBase& p) {
-        std::vector<std::int32_t> feeds;
-        for (int i = 0; i < p.m_nPassCount; ++i)
-            feeds.push_back(p.GetPassFeed(i));
-        return feeds;
-    }
-    std::unique_ptr<CVqTestFactrory> factory;
-    bool prepared = false;
-};
+using testsupport::GenericFamilyTest;
 
 TEST_F(GenericFamilyTest, TheTableShapesEachCode) {
     auto& m = param->MachineSettings;

@@ -4,6 +4,9 @@
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "maintenancewin/lampsegmentdialog.h"
+#include "maintenancewin/lampsettingsdialog.h"
+#include "maintenancewin/olderlampdialog.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -25,6 +28,18 @@ const std::vector<DialogShot>& Dialogs() {
         {"km1024ivoltage",
          [](machine::FrameLink& frame) {
              return std::make_unique<headdrivewin::CDlgVoltKM1024i>(frame, nullptr);
+         }},
+        {"uvlamp",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLight>(frame, nullptr);
+         }},
+        {"uvlamp-older",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CUVlampContral>(frame, nullptr);
+         }},
+        {"uvlamp-segments",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
     };
     return dialogs;

@@ -39,6 +39,7 @@ public:
     void OnKeyUp(int, int, int) override {}
     device::CZorVanDeviceInterface* Device() override { return nullptr; }
     machine::MachineGate& Gate() override { return gate_; }
+    void SendUvLampSegments(int, const TaskRecord*, int) override {}
 
 private:
     machine::MachineGate gate_;
