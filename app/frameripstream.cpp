@@ -72,7 +72,7 @@ void ShowText(int id) {
 
 void CMainFrame::CreateRipStreamLink() {
     if (ripBlockName.empty())
-        ripBlockName = engine::kRipSharedMemoryName;
+        ripBlockName = engine::RipSharedMemoryName();
     control::RipLinkHooks hooks;
     hooks.readHeader = [this] { return ReadSharedHeader(ripBlockName.c_str()); };
     hooks.cancel = [this] { commands_->OnCancel(); };

@@ -80,8 +80,9 @@ std::vector<PlacementLine> MakeLines() {
         {8, N({4}), C::OffsetNotCw1RowVx, N({6}), {Plain(0, 4), PairsW()}},
         {8, N({4}), C::Always, N({6}), {Plain(0, 8)}, 0, kColourPanelRows},
 
-        // eight colour rows fill K to O: the two white rows go to W1 and W2
-        {10, N({2}), C::Always, N({1, 2, 4, 6, 8}), {Plain(0, 8), OwnRows()}, 0, 0, true},
+        // eight colour rows fill K to O: the two white rows go to W1 and W2, whose 8 columns leave
+        // groups 8 to 11 of twelve without a cell, as in the eight-white arrangement
+        {10, N({2}), C::Always, N({1, 2, 4, 6, 8, 12}), {Plain(0, 8), OwnRows()}, 0, 0, true},
         {10, N({4}), C::Always, N({1}), {Plain(0, 6), SideW()}, 0, 0, true},
         {10, N({4}), C::Always, N({2}), {Plain(0, 6), SideW()}},
         {10, N({4}), C::Always, N({4, 6}), {Plain(0, 6), PairsW()}},

@@ -5,8 +5,10 @@
 #include "params/logwriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,8 +21,16 @@ bool IsRipBlockTrusted(const struct stat& block, uid_t user) {
     return S_ISREG(block.st_mode) && block.st_uid == user && (block.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+std::string RipSharedMemoryName() {
+    const char* set = std::getenv("QUILLON_RIP_BLOCK");
+    const std::string_view name = set ? set : "";
+    const bool valid = name.size() > 1 && name.size() <= 200 && name.front() == '/' &&
+                       name.find('/', 1) == std::string_view::npos;
+    return valid ? std::string(name) : std::string(kRipSharedMemoryName);
+}
+
 void CPrint::OpenRipSharedMemory() {
-    OpenRipSharedMemory(kRipSharedMemoryName);
+    OpenRipSharedMemory(RipSharedMemoryName().c_str());
 }
 
 void CPrint::OpenRipSharedMemory(const char* blockName) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -29,6 +30,11 @@ namespace engine {
 inline constexpr std::int32_t kRipStreamCapacity = 2097152;
 // The shared block the outside raster image processor writes.
 inline constexpr const char* kRipSharedMemoryName = "/mySharedMemory";
+
+// The block both ends use: QUILLON_RIP_BLOCK when it holds a block name ("/" and up to 200 characters
+// without another "/"), so that programs under test on one machine keep their streams apart; else the
+// raster image processor's own block.
+std::string RipSharedMemoryName();
 
 // Dispatches one pending window message of the calling thread (the user-interface thread's waits keep
 // the window alive with it); empty on threads without windows.

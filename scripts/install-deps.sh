@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; installs only what is missing.
 # `install-deps.sh sanitize` adds what scripts/sanitize.sh needs (clang, its sanitizer and fuzzer
 # runtimes, clang-tidy); CI does not. xdotool, openbox, imagemagick and x11-utils drive and photograph the
-# real program window in the acceptance test.
+# real program window in the acceptance test, which python3 runs.
 set -euo pipefail
 
 packages=(
@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libssl-dev
   fonts-noto-cjk fonts-dejavu-core xvfb xauth
-  xdotool openbox imagemagick x11-utils
+  xdotool openbox imagemagick x11-utils python3
 )
 if [ "${1:-}" = sanitize ]; then
   packages+=(clang libclang-rt-14-dev llvm clang-tidy)

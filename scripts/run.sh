@@ -18,6 +18,7 @@ fi
 
 home=${QUILLON_HOME:-$build/demo}
 mkdir -p "$home"
+home=$(cd "$home" && pwd)
 cp -rn "$root/scripts/demo-machine/." "$home/"
 mkdir -p "$home/Works" "$home/History" "$home/test" "$home/GRF" "$home/HotFolder"
 
@@ -37,9 +38,12 @@ write_glyph_fonts() {
 write_glyph_fonts
 
 export QUILLON_HOME="$home"
+program=$(cd "$build/bin" && pwd)/Quillon
 echo "Quillon on the simulated machine; program folder: $home"
+# The program runs in its folder, as installed: File > Open starts there, beside Works.
+cd "$home"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "no display: running under a virtual X server (xvfb-run)"
-  exec xvfb-run -a "$build/bin/Quillon" "$@"
+  exec xvfb-run -a "$program" "$@"
 fi
-exec "$build/bin/Quillon" "$@"
+exec "$program" "$@"

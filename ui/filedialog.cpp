@@ -14,15 +14,17 @@ std::mutex handlerMutex;
 OpenFileHandler installedHandler;
 OpenFilesHandler installedFilesHandler;
 
-QString FilterText(const FileFilter& filter) {
-    // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
-    QString description = ToQString(filter.description);
-    if (!description.contains(ToQString(filter.pattern)))
-        description += " (" + ToQString(filter.pattern) + ")";
-    return description;
-}
-
 } // namespace
+
+QString NameFilterOf(const FileFilter& filter) {
+    // the filter's own description names the pattern, as the system writes it ("Bin Files(*.bin)")
+    const QString pattern = ToQString(filter.pattern);
+    const QString words = QString(pattern).replace(';', ' ');
+    QString description = ToQString(filter.description);
+    if (description.contains(pattern))
+        return description.replace(pattern, words);
+    return description + " (" + words + ")";
+}
 
 void SetOpenFileHandler(OpenFileHandler handler) {
     std::lock_guard lock(handlerMutex);
@@ -37,7 +39,8 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, s
     }
     if (handler)
         return handler(filter);
-    QString chosen = QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), FilterText(filter));
+    QString chosen =
+        QFileDialog::getOpenFileName(parent, QString(), ToQString(initialPath), NameFilterOf(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
@@ -59,7 +62,7 @@ std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
         return handler(filters);
     QStringList texts;
     for (const auto& filter : filters)
-        texts << FilterText(filter);
+        texts << NameFilterOf(filter);
     const QStringList chosen = QFileDialog::getOpenFileNames(parent, QString(), QString(), texts.join(";;"));
     if (chosen.isEmpty())
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class QString;
 class QWidget;
 
 namespace ui {
@@ -26,6 +27,11 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter,
 // Several files at once, with a choice of filters; none when the operator cancelled.
 std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
                                                          const std::vector<FileFilter>& filters);
+
+// The filter as the dialog takes it: the description as the system writes it, its patterns apart by
+// spaces ("Rip Files(*.prn;*.prt)" gives "Rip Files(*.prn *.prt)"), since the dialog reads one pattern
+// per space-separated word inside the parentheses.
+QString NameFilterOf(const FileFilter& filter);
 
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.

@@ -4,9 +4,12 @@
 Starts the built `Quillon` on a fresh copy of the shipped demo machine (scripts/demo-machine plus the
 sample jobs scripts/run.sh writes), under a virtual X server with a window manager, and drives it from
 outside with keys on its real windows: menus by their mnemonics, the file dialog by typing the path,
-message boxes and the stream's settings dialog answered by keys. It opens and prints every sample to
-the end, holds and continues a job, cancels one mid-job, resets, streams a job with the raster client
-and drops one into the hot folder.
+message boxes and the stream's settings dialog answered by keys. It starts the program a second time
+(which must say that one runs and end), opens and prints every sample to the end, holds and continues
+a job, cancels one mid-job, resets, has a job too wide for the table refused from the window and from
+the raster client (the refusal names the limit; the client exits non-zero), streams a job with the
+raster client, drops one into the hot folder, and starts again on the demo machine's second printer
+file to print the white sample there.
 
 What it checks is what the operator sees, read from outside: window titles, the files the program
 writes (the history file, the command log) and the observation file the program fills when
@@ -15,9 +18,9 @@ QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and 
 Every step keeps a screenshot (<out>/NN-step.png). A failed step is named with its reason; the road
 goes on where it can, and the run fails when any step failed.
 
-The program gets its own display, channel folder (XDG_RUNTIME_DIR) and temporary folder, so another
-Quillon of the same user is neither reached nor disturbed; only the raster client's shared block has
-one name for the whole machine, as the program expects it.
+The program gets its own display, channel folder (XDG_RUNTIME_DIR), temporary folder and raster
+client's shared block (QUILLON_RIP_BLOCK), so another Quillon of the same user is neither reached nor
+disturbed.
 
     operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--time-scale S]
 
@@ -56,7 +59,7 @@ STREAM_CLIENT_S = 180  # the raster client streams a job and ends
 HOT_FOLDER_S = 180  # a dropped job printed and taken out of the folder
 ROAD_LIMIT_S = 480  # the whole road; the test's own time limit in CTest is longer
 
-ROAD = ["start", "samples", "hold", "cancel", "reset", "stream", "hotfolder", "exit"]
+ROAD = ["start", "again", "samples", "hold", "cancel", "reset", "refused", "stream", "hotfolder", "switch", "exit"]
 
 
 class StepFailed(Exception):
@@ -143,6 +146,7 @@ class Road:
         self.observer = Observer(self.observe_path)
         self.samples = []
         self.durations = {}
+        self.modes = {}  # sample name: the print mode its task row showed when opened
         self.display = None
         self.main_window = None
 
@@ -162,6 +166,8 @@ class Road:
             HOME=str(user),
             XDG_CONFIG_HOME=str(user / "config"),
             XDG_CACHE_HOME=str(user / "cache"),
+            # the raster client's shared block, by default one name for the whole machine
+            QUILLON_RIP_BLOCK=f"/quillon-road-{os.getpid()}",
             QT_QPA_PLATFORM="xcb",
         )
         env.update(extra)
@@ -425,14 +431,39 @@ class Road:
         self.display = f":{number.decode().strip()}"
         self.spawn("openbox", ["openbox", "--sm-disable"])
         self.wait_for("window manager", self.wm_running, 15)
+        self.launch()
+        return self.shot("started")
+
+    def launch(self):
+        """Starts Quillon and waits for its main window and Ready; returns the window's title."""
+        mark = self.observer.mark()
         self.spawn("quillon", [str(self.bin / "Quillon")], cwd=str(self.home))
         try:
             self.main_window = self.wait_window(r"^\s*Quillon for ", timeout=READY_AT_START_S)
         except StepFailed as e:
             raise Fatal(f"the main window did not appear: {e}")
-        self.wait_state(STATE_READY, 0, READY_AT_START_S, "state Ready after start")
-        self.fail_on_box(0, "start")
-        return self.shot("started")
+        self.wait_state(STATE_READY, mark, READY_AT_START_S, "state Ready after start")
+        self.fail_on_box(mark, "start")
+        return self.windows().get(self.main_window, "")
+
+    def step_again(self):
+        """Quillon started a second time: it says that one runs and ends; the first goes on."""
+        second = self.spawn("quillon-again", [str(self.bin / "Quillon")], cwd=str(self.home))
+        try:
+            self.wait_for("the second start's end", lambda: second.poll() is not None, WINDOW_WAIT_S)
+        except StepFailed:
+            self.shot("second-start-stays")
+            raise StepFailed("a second start of Quillon still runs beside the first")
+        self.procs.pop("quillon-again", None)
+        told = (self.out / "quillon-again.log").read_text(errors="replace").strip()
+        if "running" not in told:
+            raise StepFailed(f"the second start ended (exit {second.returncode}) without saying that Quillon runs: "
+                             f"{told[-300:] or 'nothing'}")
+        mains = [w for w, n in self.windows().items() if re.search(r"^\s*Quillon for ", n)]
+        if mains != [self.main_window] or self.observer.state() != STATE_READY:
+            raise StepFailed(f"after the second start: main windows {mains}, state \"{self.observer.state_text()}\"")
+        self.shot("second-start")
+        return told.splitlines()[-1]
 
     def wm_running(self):
         proc = self.procs.get("openbox")
@@ -459,6 +490,7 @@ class Road:
         cells = self.open_file(sample)
         # the task row: name, state, colours, size, resolution, print mode, speed, direction, passes, ...
         shown = dict(zip(["mode", "speed", "direction", "passes"], cells[6:10])) if len(cells) > 9 else {}
+        self.modes[sample.name] = shown.get("mode", "").strip()
         blank = [k for k, v in shown.items() if not v.strip() or (k == "passes" and v.strip() == "0")]
         self.shot(f"opened-{sample.stem}")
         # a blank choice is a fault of its own; the print still shows what else goes wrong
@@ -557,44 +589,48 @@ class Road:
         self.shot("reset")
         return " -> ".join(str(s) for s in self.observer.states(mark))
 
-    def step_stream(self):
-        sample = min(self.samples, key=lambda p: p.stat().st_size)
-        before = len(self.history())
-        mark = self.observer.mark()
+    def stream(self, path, name):
+        """Streams a file with the raster client and answers its print-settings dialog with OK and any message
+        on the way with OK, as the operator would. Returns (exit code, messages shown, the client's output)."""
         known = set(self.windows())
         # what `bash scripts/run-tools.sh ripclient FILE` runs once the tree is built
-        client = self.spawn("ripclient", [str(self.bin / "ripclient"), str(sample)])
+        client = self.spawn(name, [str(self.bin / "ripclient"), str(path)])
+        log = self.out / f"{name}.log"
         dialog = self.wait_for("the stream's print-settings dialog", lambda: [w for w in self.windows() if w not in known]
                                or (client.poll() is not None and "ended"), WINDOW_WAIT_S)
         if dialog == "ended":
             raise StepFailed(f"ripclient ended (exit {client.returncode}) before any dialog: "
-                             f"{(self.out / 'ripclient.log').read_text().strip()[-300:]}")
+                             f"{log.read_text().strip()[-300:]}")
         dialog = dialog[0]
-        self.shot("stream-dialog")
+        self.shot(f"{name}-dialog")
         answered = self.observer.mark()
         self.keys(dialog, "Return")  # the dialog's OK
         try:
             self.wait_window_gone(dialog, timeout=WINDOW_WAIT_S)
         except StepFailed:
-            self.shot("stream-dialog-stays")
+            self.shot(f"{name}-dialog-stays")
             raise StepFailed("the stream's dialog did not take the operator's Return (it stayed open)")
-        # A message on the way (a refusal) is read and answered with OK, as the operator would.
         said = []
         deadline = time.monotonic() + STREAM_CLIENT_S
         while client.poll() is None:
             if time.monotonic() > deadline:
-                self.shot("stream-client-hangs")
+                self.shot(f"{name}-client-hangs")
                 raise StepFailed(f"ripclient still running {STREAM_CLIENT_S} s after the dialog was answered "
                                  f"(state \"{self.observer.state_text()}\")")
             boxes = self.boxes_since(answered)
             if boxes:
                 said += boxes
-                self.answer_box(answered, ".", ["Return"], "stream-message")
+                self.answer_box(answered, ".", ["Return"], f"{name}-message")
                 answered = self.observer.mark()
             time.sleep(0.2)
-        code = client.returncode
-        self.procs.pop("ripclient", None)
-        told = (self.out / "ripclient.log").read_text(errors="replace").strip()
+        self.procs.pop(name, None)
+        return client.returncode, said, log.read_text(errors="replace").strip()
+
+    def step_stream(self):
+        sample = min(self.samples, key=lambda p: p.stat().st_size)
+        before = len(self.history())
+        mark = self.observer.mark()
+        code, said, told = self.stream(sample, "ripclient")
         if said:
             verdict = "and ripclient exited 0 as if it had printed" if code == 0 else f"ripclient exited {code}"
             raise StepFailed(f"the stream was refused: the program said \"{said[0]}\"; {verdict} "
@@ -612,6 +648,48 @@ class Road:
             raise StepFailed(f"no history line of a full print for the streamed job ({lines[-1:] or 'none'})")
         return f"ripclient exit 0, history {lines[-1][1]} {lines[-1][6]} %"
 
+    def too_wide_job(self):
+        """A job 10 cm wider than the table prints, written by the raster-file tool as a RIP would."""
+        width_mm = float(self.printer_keys().get("maxprintwidth", "2520") or 2520) + 100
+        path = self.out / "too-wide.prn"
+        if not path.exists():
+            subprocess.run([str(self.bin / "ripfilewriter"), str(path), "--colours", "5", "--xres", "600", "--yres",
+                            "600", "--width", str(round(width_mm / 25.4 * 600)), "--lines", "120"], check=True,
+                           capture_output=True, timeout=60)
+        return path, width_mm
+
+    def refusal_names_limit(self, text, width_mm):
+        # the system's message, then the limit and the job's value that break it
+        numbers = [float(n) for n in re.findall(r"\d+(?:\.\d+)?", text)]
+        return any(abs(n - width_mm) < 2 or abs(n - (width_mm - 100)) < 2 for n in numbers)
+
+    def step_refused(self):
+        """A job the table cannot take: Print says why with the limit and the job's value, nothing prints, the
+        machine stays Ready; streamed, the raster client says it was refused and exits non-zero."""
+        path, width_mm = self.too_wide_job()
+        before = len(self.history())
+        self.open_file(path)
+        self.shot("too-wide-opened")
+        mark = self.observer.mark()
+        self.menu("alt+p", "p")
+        text = self.answer_box(mark, ".", ["Return"], "too-wide-print-refused")
+        if not self.refusal_names_limit(text, width_mm):
+            raise StepFailed(f"Print of a job {width_mm:.0f} mm wide said \"{text}\": neither the limit nor the "
+                             "job's width")
+        if STATE_PRINTING in self.observer.states(mark):
+            raise StepFailed("the refused job showed the printing state")
+        code, said, told = self.stream(path, "ripclient-refused")
+        if not said:
+            raise StepFailed(f"the streamed job {width_mm:.0f} mm wide was not refused (ripclient exit {code})")
+        if not self.refusal_names_limit(said[0], width_mm):
+            raise StepFailed(f"the stream's refusal said \"{said[0]}\": neither the limit nor the job's width")
+        if code == 0:
+            raise StepFailed(f"the stream was refused (\"{said[0]}\") but ripclient exited 0: {told[-200:]}")
+        self.wait_for("Ready after the refusals", lambda: self.observer.state() == STATE_READY, WINDOW_WAIT_S)
+        if self.history()[before:]:
+            raise StepFailed(f"a refused job got a history line: {'>'.join(self.history()[-1])}")
+        return f"\"{text}\"; streamed: ripclient exit {code} ({told.splitlines()[-1] if told else 'silent'})"
+
     def hot_folder(self):
         printer = self.printer_keys()
         if printer.get("autodetectfileprintifuse", "0").strip() != "1":
@@ -620,20 +698,30 @@ class Road:
         path = printer.get("autodetectfileprintpath", "").strip()
         return self.home / path if path else self.home / "HotFolder"  # a relative path: beside the program
 
-    def printer_keys(self):
-        """The keys of the current printer's section in its printer file, names in lower case."""
+    def printer_keys(self, suffix=""):
+        """The keys of the current printer's section (or of its section named with the suffix, as "_list") in its
+        printer file, names in lower case."""
         system = read_ini(self.home / "quillon.ini")
         file = system.get("system", {}).get("printerini", "")
         printers = read_ini(self.home / "cfg" / file) if file else {}
         names = printers.get("system_list", {}).get("printerlist", "").split("&")
         index = int(system.get("system", {}).get("printer", "0") or 0)
         name = names[index].strip().lower() if 0 <= index < len(names) else ""
-        return printers.get(name, {})
+        return printers.get(name + suffix, {})
+
+    def hot_folder_sample(self):
+        """The smallest sample made for the print mode the hot folder prints in (its printer's PrintTypeID,
+        whatever the file's resolution): the job a RIP set up for this folder would deliver."""
+        modes = self.printer_keys("_list").get("printtypedisplaylist", "").split("&")
+        index = int(self.printer_keys().get("printtypeid", "0") or 0)
+        mode = modes[index].strip() if 0 <= index < len(modes) else None
+        made_for = [p for p in self.samples if self.modes.get(p.name) == mode]
+        return min(made_for or self.samples, key=lambda p: p.stat().st_size)
 
     def step_hotfolder(self):
         folder = self.hot_folder()
         folder.mkdir(parents=True, exist_ok=True)
-        sample = min(self.samples, key=lambda p: p.stat().st_size)
+        sample = self.hot_folder_sample()
         dropped = folder / f"hot-{sample.name}"
         before = len(self.history())
         mark = self.observer.mark()
@@ -653,7 +741,37 @@ class Road:
         self.wait_for(f"{dropped.name} taken out of the hot folder", lambda: not dropped.exists(), WINDOW_WAIT_S)
         return f"{dropped.name} printed and taken out of the folder"
 
+    def step_switch(self):
+        """The second printer of the demo machine: Quillon ended, the system file names the other printer file
+        (as the settings page writes a printer switch), Quillon started again prints the white sample."""
+        self.exit_program()
+        ini = self.home / "quillon.ini"
+        current = read_ini(ini).get("system", {}).get("printerini", "")
+        others = sorted(p.name for p in (self.home / "cfg").glob("*.ini") if p.name != current)
+        if not others:
+            raise StepFailed(f"the demo machine has no printer file beside {current}")
+        lines = ini.read_text().splitlines()
+        for i, line in enumerate(lines):
+            key = line.split("=", 1)[0].strip().lower()
+            if key == "printerini":
+                lines[i] = f"PrinterIni={others[0]}"
+            elif key == "printer":
+                lines[i] = "Printer=0"
+        ini.write_text("\n".join(lines) + "\n")
+        title = self.launch()
+        printer = read_ini(self.home / "cfg" / others[0]).get("system_list", {}).get("printerlist", "").split("&")[0]
+        if printer.strip().lower() not in title.lower():
+            raise StepFailed(f"after the switch to {others[0]} the window says \"{title}\"")
+        self.shot("second-printer")
+        sample = next((p for p in self.samples if "white" in p.name), min(self.samples, key=lambda p: p.stat().st_size))
+        cells = self.open_file(sample)
+        self.print_opened(sample)
+        return f"{title.strip()}: {sample.name} printed in {cells[6] if len(cells) > 6 else '?'}"
+
     def step_exit(self):
+        return self.exit_program()
+
+    def exit_program(self):
         self.shot("before-exit")
         mark = self.observer.mark()
         self.menu("alt+f", "x")  # File > Exit

@@ -117,6 +117,7 @@ TEST(HoriGridLayout, EveryPlacementLinePlacesItsRows) {
         {{.colours = 8, .whites = 4, .groups = 6, .verPos = 5, .cw1RowVx = 1},
          "K=0.0-5* C=1.0-5* M=2.0-5* Y=3.0-5* Lc=4.0-5* Lm=5.0-5* W=6.0-5* O=7.0-5*"},
         {{.colours = 10, .whites = 2, .groups = 4}, Plain(8, "0-3") + " W1=8.0-3 W2=9.0-3"},
+        {{.colours = 10, .whites = 2, .groups = 12}, Plain(8, "0-11") + " W1=8.0-7 W2=9.0-7"},
         {{.colours = 10, .whites = 4, .groups = 1}, Plain(6, "0") + " W=6.0,7.0,8.0,9.0"},
         {{.colours = 10, .whites = 4, .groups = 2}, Plain(6, "0-1") + " W=6.0-1,7.0-1,8.0-1,9.0-1"},
         {{.colours = 10, .whites = 4, .groups = 4, .cwc = 1}, Plain(6, "0-3") + " W=6.2-3,7.2-3,8.2-3,9.2-3"},

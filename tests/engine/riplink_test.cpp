@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -306,6 +307,30 @@ TEST_F(RipLinkTest, UntrustedOrMissingBlocksAreNotMapped) {
     own.st_uid = geteuid();
     EXPECT_TRUE(engine::IsRipBlockTrusted(own, geteuid()));
     EXPECT_FALSE(engine::IsRipBlockTrusted(own, geteuid() + 1));
+}
+
+TEST(RipBlockName, ASetBlockNameIsTakenOnlyWhenItIsOne) {
+    const struct {
+        const char* set;
+        std::string used;
+    } cases[] = {
+        {nullptr, engine::kRipSharedMemoryName},
+        {"", engine::kRipSharedMemoryName},
+        {"/quillon-road-7", "/quillon-road-7"},
+        {"quillon-road", engine::kRipSharedMemoryName},
+        {"/", engine::kRipSharedMemoryName},
+        {"/a/b", engine::kRipSharedMemoryName},
+    };
+    for (const auto& c : cases) {
+        if (c.set)
+            setenv("QUILLON_RIP_BLOCK", c.set, 1);
+        else
+            unsetenv("QUILLON_RIP_BLOCK");
+        EXPECT_EQ(engine::RipSharedMemoryName(), c.used) << (c.set ? c.set : "(unset)");
+    }
+    setenv("QUILLON_RIP_BLOCK", ("/" + std::string(201, 'x')).c_str(), 1);
+    EXPECT_EQ(engine::RipSharedMemoryName(), engine::kRipSharedMemoryName) << "longer than a block name may be";
+    unsetenv("QUILLON_RIP_BLOCK");
 }
 
 } // namespace

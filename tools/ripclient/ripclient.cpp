@@ -24,7 +24,7 @@ struct RipClient::Channel {
 };
 
 RipClient::RipClient(Options options) : options_(std::move(options)), channel_(std::make_unique<Channel>()) {
-    blockName_ = options_.blockName.empty() ? engine::kRipSharedMemoryName : options_.blockName;
+    blockName_ = options_.blockName.empty() ? engine::RipSharedMemoryName() : options_.blockName;
     if (options_.channel.empty())
         options_.channel = platform::ChannelPath(machine::kZorvanMessageName);
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+int Usage(std::FILE* to = stderr, int code = 2) {
+    std::fprintf(to,
                  "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
                  "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
                  "       ripfilewriter --demo-samples FOLDER\n");
-    return 2;
+    return code;
 }
 
 bool ParseInt(std::string_view text, int32_t& value) {
@@ -43,8 +43,14 @@ int WriteDemoSamples(const char* folder) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
-    if (std::string_view(argv[1]) == "--demo-samples")
+    const std::string_view first = argv[1];
+    if (first == "--demo-samples")
         return argc == 3 ? WriteDemoSamples(argv[2]) : Usage();
+    if (first == "--help" || first == "-h")
+        return Usage(stdout, 0);
+    // an option where the output belongs would otherwise become a file of that name
+    if (first.starts_with('-'))
+        return Usage();
     RipRasterGeometry geometry{.Colours = 4, .Width = 2000, .Lines = 1000};
     RipPattern pattern = RipPattern::Bars;
     for (int i = 2; i < argc; i += 2) {
