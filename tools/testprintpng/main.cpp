@@ -2,8 +2,8 @@
 // the pattern of a test code for a head layout given as settings keys, and every pass is laid at the
 // feeds before it, a colour per channel.
 //
-//   testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
-//                [--step N] [Key=Value ...]
+//   testprintpng <out.png> [--family generic|twobit|wcv|rowcross|km1024] [--code N] [--xres DPI]
+//                [--bits B] [--fonts DIR] [--step N] [Key=Value ...]
 //
 // Keys are those of the printer's settings file (printer or list section, as the settings know them);
 // the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
@@ -14,6 +14,7 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testfactory.h"
 #include "testprint/vqfactory.h"
@@ -37,14 +38,18 @@ using Factory =
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+        {"twobit", [](auto p) { return std::make_unique<testprint::CTwoBitTestFactroty>(std::move(p)); }},
+        {"wcv", [](auto p) { return std::make_unique<testprint::CWCVTestFactroty>(std::move(p)); }},
+        {"rowcross", [](auto p) { return std::make_unique<testprint::CRowCrossTestFactrory>(std::move(p)); }},
+        {"km1024", [](auto p) { return std::make_unique<testprint::CKM1024TestFactroty>(std::move(p)); }},
     };
     return families;
 }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B]\n"
-                 "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
+                 "usage: testprintpng <out.png> [--family generic|twobit|wcv|rowcross|km1024] [--code N]\n"
+                 "                    [--xres DPI] [--bits B] [--fonts DIR] [--step N] [Key=Value ...]\n");
     return 2;
 }
 
