@@ -191,16 +191,28 @@ TEST_F(LabelListHoriTest, WhichHeadsDrawWhichPass) {
     EXPECT_EQ(inked[3], (std::vector<int>{0, 1, 2, 3})); // but an upper one
 }
 
-// Eight colours without white name LC and LM, which the layout maps past its channels: those labels
-// reach no rows, and a colour count without lists draws nothing and keeps the factory's width.
+// Six colours whose two white heads stand offset keep "LC" and "LM" in their lists, which the layout has
+// no channel for: those labels reach no rows (the third scale of each list stays blank). A colour count
+// without lists draws nothing and keeps the factory's width.
 TEST_F(LabelListHoriTest, LabelsAndLayoutsWithoutHeadsDrawNothing) {
-    testsupport::SetUpTestLayout(*param, 8, 1, 320);
+    testsupport::SetUpTestLayout(*param, 6, 1, 320);
+    Heads().WhiteColorNo = 2;
+    Heads().WhiteHeadVerPos = 30;
     auto* p = Make<testprint::CTwoBitTestFactroty>();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->PerList(), 4);
-    const auto inked = InkedChannels();
-    EXPECT_TRUE(
-        std::all_of(inked.begin(), inked.end(), [](const auto& channels) { return channels.size() <= 8; }));
+    ASSERT_EQ(p->PerList(), 3);
+    ASSERT_EQ(p->Lists()[0][2], "LC,0");
+    const int third = 2 * p->LabelStep() + 20;
+    for (int pass = 0; pass < p->m_nPassCount; ++pass) {
+        p->DrawPass(pass);
+        for (int c = 0; c < p->ChannelCount(); ++c) {
+            const CDataTransfer& t = *p->Transfer(c);
+            for (const auto& row : t.Rows) {
+                const auto cols = testsupport::DotColumns(t, row);
+                ASSERT_TRUE(cols.empty() || cols.back() < third) << "pass " << pass << " channel " << c;
+            }
+        }
+    }
 
     testsupport::SetUpTestLayout(*param, 9, 4, 512);
     ASSERT_NE((p = Make<testprint::CRowCrossTestFactrory>()), nullptr);
