@@ -21,6 +21,7 @@
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
 #include "headdrivewin/voltagecommand.h"
+#include "headdrivewin/dlgpasswordinput.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -60,6 +61,9 @@
 namespace app {
 
 namespace {
+
+// The SYSTEM sheet ended by the motion page's online upgrade: the frame leaves the settings alone.
+constexpr int kSheetEndedByUpgrade = -2;
 
 // Tool-bar resources: button commands in order, 0 a separator.
 constexpr int kMainToolBarButtons[] = {
@@ -199,6 +203,7 @@ int CMainFrame::OnCreate() {
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
     CreateMaintenanceCommands();
+    CreateSettingsCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
@@ -607,11 +612,20 @@ void CMainFrame::UpdatePanels(int refresh) {
 void CMainFrame::OnSystemLogin() {
     if (!ReloadAllowed())
         return;
-    const bool shown = runSystemSheet && runSystemSheet();
-    if (shown) {
+    // the SYSTEM sheet unlocks every machine parameter: service staff only
+    if (!headdrivewin::RunServicePasswordGate(this))
+        return;
+    const int result = runSystemSheet ? runSystemSheet() : -1;
+    if (result == kSheetEndedByUpgrade)
+        return;
+    if (result >= 0) {
         SaveMachineParam();
         SaveParam();
     }
+    ReloadAfterSettingsSheet();
+}
+
+void CMainFrame::ReloadAfterSettingsSheet() {
     SetFrameTitle();
     ReloadParams();
     SetCheck(32956, params_->MachineSettings.MultiOriginIndex == 0);
