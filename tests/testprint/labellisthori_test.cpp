@@ -191,6 +191,21 @@ TEST_F(LabelListHoriTest, WhichHeadsDrawWhichPass) {
     EXPECT_EQ(inked[3], (std::vector<int>{0, 1, 2, 3})); // but an upper one
 }
 
+// Six colours with two level white heads on six head groups: the white heads of groups 4 and 5 stand
+// in lists 8 to 11 and print their verniers on passes 18 to 21.
+TEST_F(LabelListHoriTest, TwoBitSixGroupsPrintTheLastWhitesLate) {
+    testsupport::SetUpTestLayout(*param, 6, 6, 320);
+    Heads().WhiteColorNo = 2;
+    auto* p = Make<testprint::CTwoBitTestFactroty>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->m_nPassCount, 22);
+    EXPECT_EQ(p->Lists()[8], (std::vector<std::string>{"K,4", "C,4", "W1,4"}));
+    EXPECT_EQ(p->Lists()[11], (std::vector<std::string>{"M,5", "Y,5", "W2,5"}));
+    const auto inked = InkedChannels();
+    for (int pass : {18, 19, 20, 21})
+        EXPECT_EQ(inked[static_cast<std::size_t>(pass)].back(), 5) << pass;
+}
+
 // Six colours whose two white heads stand offset keep "LC" and "LM" in their lists, which the layout has
 // no channel for: those labels reach no rows (the third scale of each list stays blank). A colour count
 // without lists draws nothing and keeps the factory's width.
