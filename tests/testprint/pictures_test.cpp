@@ -165,3 +165,20 @@ TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAlignmentAsStored) {
+    // Two groups of 128 nozzles on two levels, one group each.
+    const auto out = folder / "konica0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                      " --family konica --code 0 --step 2" + " --fonts " + folder.Path().string() +
+                      " ColorNo=4 GroupNo=2 HeadHoleNo=128 ToTalPassList=1,2 HeadLevelList=0,1,0,1,0,1,0,1" +
+                      " HeadPrintInkOrder=0,0,0,0,0,0,0,0"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "konica_code0_small.png");
+}
+
+} // namespace

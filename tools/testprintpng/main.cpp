@@ -2,8 +2,10 @@
 // the pattern of a test code for a head layout given as settings keys, and every pass is laid at the
 // feeds before it, a colour per channel.
 //
-//   testprintpng <out.png> [--family generic|twobit|wcv|rowcross|km1024] [--code N] [--xres DPI]
-//                [--bits B] [--fonts DIR] [--step N] [Key=Value ...]
+//   testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
+//                [--step N] [Key=Value ...]
+//
+// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross or km1024.
 //
 // Keys are those of the printer's settings file (printer or list section, as the settings know them);
 // the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
@@ -14,6 +16,8 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "testprint/fourwhitefactory.h"
+#include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testfactory.h"
@@ -42,14 +46,16 @@ const std::map<std::string, Factory>& Families() {
         {"wcv", [](auto p) { return std::make_unique<testprint::CWCVTestFactroty>(std::move(p)); }},
         {"rowcross", [](auto p) { return std::make_unique<testprint::CRowCrossTestFactrory>(std::move(p)); }},
         {"km1024", [](auto p) { return std::make_unique<testprint::CKM1024TestFactroty>(std::move(p)); }},
+        {"konica", [](auto p) { return std::make_unique<testprint::CKonicaTestFactroty>(std::move(p)); }},
+        {"fourwhite",
+         [](auto p) { return std::make_unique<testprint::CFourWhiteTestFactroty>(std::move(p)); }},
     };
     return families;
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: testprintpng <out.png> [--family generic|twobit|wcv|rowcross|km1024] [--code N]\n"
-                 "                    [--xres DPI] [--bits B] [--fonts DIR] [--step N] [Key=Value ...]\n");
+    std::fprintf(stderr, "usage: testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B]\n"
+                         "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
     return 2;
 }
 
