@@ -1,14 +1,19 @@
 #include "calibrationwin/calibrationdialog.h"
 
 #include "calibration/calibrationlayout.h"
+#include "calibration/calvalues.h"
 #include "calibration/mediafeed.h"
 #include "machine/framelink.h"
+#include "params/calisets.h"
 #include "params/headlayout.h"
+#include "params/paramsave.h"
 #include "params/printmodes.h"
 #include "params/printparam.h"
 #include "params/textutil.h"
+#include "res/stringids.h"
 #include "res/strings.h"
 #include "ui/controls.h"
+#include "ui/dialoginputconfirm.h"
 #include "ui/exchange.h"
 #include "ui/framekeys.h"
 #include "ui/messagebox.h"
@@ -43,8 +48,14 @@ using D = CDialogCalibrationMuti;
 namespace {
 
 constexpr int kVerticalTestCommand = 32790;
+constexpr int kMediaLabel = 62022;     // "介质管理"
+constexpr int kMediaNameText = 62023;  // "名称"
 constexpr int kConfirmCaption = 62024; // "提示"
+constexpr int kEnterName = 62025;      // "请输入名称"
+constexpr int kNameExists = 62026;     // "名称已经存在"
+constexpr int kConfirmDelete = 62027;  // "确认删除"
 constexpr int kResetText = 62029;      // "重置"
+constexpr const char* kCopyCaption = "Tip";
 
 // Static texts of the template without an identifier of their own.
 enum StaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
@@ -112,6 +123,11 @@ void AddRow(QGridLayout* grid, int row, const QString& label, QWidget* control, 
 
 } // namespace
 
+void CloseUpComboBox::showPopup() {
+    emit DroppedDown();
+    QComboBox::showPopup();
+}
+
 void CloseUpComboBox::hidePopup() {
     QComboBox::hidePopup();
     emit ClosedUp();
@@ -153,17 +169,22 @@ QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
     grid->setContentsMargins(0, 0, 0, 0);
     auto* mediaRow = new QHBoxLayout;
     mediaRow->addWidget(new QLabel(Text(IDC_MEDIA), box));
-    media_ = Combo(IDC_MEDIA, box);
+    media_ = ui::SetControlId(new CloseUpComboBox(box), IDC_MEDIA);
     mediaRow->addWidget(media_, 1);
+    connect(media_, &CloseUpComboBox::DroppedDown, this, &D::OnMediaDropDown);
+    connect(media_, &QComboBox::activated, this, &D::OnMediaSelChange);
     for (int id : {IDC_ADD_MEDIA, IDC_DELETE_MEDIA}) {
         auto* button = Button(id, id == IDC_ADD_MEDIA ? "+" : "-", box);
         button->setFixedWidth(28);
         mediaRow->addWidget(button);
+        connect(button, &QPushButton::clicked, this,
+                id == IDC_ADD_MEDIA ? &D::OnAddMedia : &D::OnDeleteMedia);
     }
     auto* copyToMedia = Button(IDC_COPY_TO_MEDIA, Text(IDC_COPY_TO_MEDIA), box);
     connect(copyToMedia, &QPushButton::clicked, this, &D::OnCopyToMedia);
     mediaRow->addWidget(copyToMedia);
     copyToMedia_ = ui::SetControlId(new CloseUpComboBox(box), IDC_COPY_TO_MEDIA_LIST);
+    connect(copyToMedia_, &QComboBox::activated, this, &D::OnCopyToMediaSelChange);
     mediaRow->addWidget(copyToMedia_);
     grid->addLayout(mediaRow, 0, 0, 1, 2);
     for (std::size_t i = 0; i < std::size(kTestButtons); ++i) {
@@ -252,6 +273,8 @@ QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
     greyLevel_ = Combo(IDC_GREY_LEVEL, group);
     greyLevel_->addItems({StaticText(kOneBitText), StaticText(kTwoBitText)});
     copyToSpeed_ = ui::SetControlId(new CloseUpComboBox(group), IDC_COPY_TO_SPEED_LIST);
+    connect(copyToSpeed_, &QComboBox::activated, this, &D::OnCopyToSpeedSelChange);
+    connect(greyLevel_, &QComboBox::activated, this, &D::OnGreyLevelSelChange);
     selectors->addWidget(new QLabel(Text(IDC_RESOLUTION), group));
     selectors->addWidget(resolution_);
     selectors->addWidget(new QLabel(Text(IDC_SPEED), group));
@@ -277,13 +300,19 @@ QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
     buttons->addWidget(zero);
     buttons->addStretch(1);
     apply_ = Button(IDC_APPLY, Text(IDC_APPLY), group);
+    connect(apply_, &QPushButton::clicked, this, &D::OnApply);
     buttons->addWidget(apply_);
     layout->addLayout(buttons);
     return group;
 }
 
 bool CDialogCalibrationMuti::OnInitDialog() {
+    // the selected media's set is in force before anything shows a value
+    FillMediaList();
+    if (media_->currentIndex() >= 0)
+        LoadCaliSet(media_->currentText().toStdString());
     const PrintParam& param = Param();
+    InitStepSelectors(param);
     reference_->SetRange(-2000, 2000);
     step_->SetRange(-kStepLimit, kStepLimit);
     fine_->SetRange(-kStepLimit, kStepLimit);
@@ -356,13 +385,15 @@ void CDialogCalibrationMuti::ConnectApplyEnabling() {
         connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
     for (ui::SpinEdit* spin : vertical_)
         connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
+    // typing, not a refresh, enables Apply
     for (ui::SpinEdit* edit : {reference_, step_, fine_})
-        connect(edit->Edit(), &QLineEdit::textChanged, this, &D::EnableApply);
+        connect(edit->Edit(), &QLineEdit::textEdited, this, &D::EnableApply);
     for (ui::SpinEdit* edit : vertical_)
-        connect(edit->Edit(), &QLineEdit::textChanged, this, &D::EnableApply);
-    for (QComboBox* list : {layering_, featherLines_, greyLevel_})
-        connect(list, &QComboBox::activated, this, &D::EnableApply);
-    connect(improve_, &QCheckBox::clicked, this, &D::EnableApply);
+        connect(edit->Edit(), &QLineEdit::textEdited, this, &D::EnableApply);
+    connect(totalPass_, &QComboBox::activated, this, &D::LoadStepValues);
+    for (QComboBox* list : {layering_, featherLines_})
+        connect(list, &QComboBox::activated, this, &D::OnStepSelectorChange);
+    connect(improve_, &QCheckBox::clicked, this, &D::OnImproveClicked);
     connect(copyToMedia_, &CloseUpComboBox::ClosedUp, copyToMedia_, &QWidget::hide);
     connect(copyToSpeed_, &CloseUpComboBox::ClosedUp, copyToSpeed_, &QWidget::hide);
 }
@@ -421,12 +452,242 @@ void CDialogCalibrationMuti::RunVerticalCheck() {
     frame_.RunCommand(kVerticalTestCommand);
 }
 
+void CDialogCalibrationMuti::InitStepSelectors(const PrintParam& param) {
+    for (const std::string& passes : param.PrintModeLists.ToTalPassList)
+        totalPass_->addItem(ui::ToQString(passes));
+    totalPass_->setCurrentIndex(FindTotalPassIndex(param, param.MachineSettings.PrintTypeID));
+    RefreshLayering(param);
+    RefillFeatherLines();
+    featherLines_->setCurrentIndex(cal::FeatherLinesEntry(param));
+}
+
+void CDialogCalibrationMuti::RefillFeatherLines() {
+    const int selection = featherLines_->currentIndex();
+    featherLines_->clear();
+    for (int lines : Param().MachineSettings.Calibration.StepPass_FeatherLinesList)
+        featherLines_->addItem(QString::number(lines));
+    featherLines_->setCurrentIndex(std::min(selection, featherLines_->count() - 1));
+}
+
+void CDialogCalibrationMuti::RefreshLayering(const PrintParam& param) {
+    const bool offered = cal::OffersLayering(param);
+    const bool layered = param.MachineSettings.Calibration.WhiteStepCheckType > 0;
+    improve_->setEnabled(offered);
+    layering_->setEnabled(offered && layered);
+    if (offered)
+        improve_->setChecked(layered);
+    layering_->setCurrentIndex(offered ? cal::LayeringEntry(param) : 0);
+}
+
 void CDialogCalibrationMuti::RefreshValues() {
-    const int bits = Param().MachineSettings.BitsPerPixel;
+    const PrintParam& param = Param();
+    RefreshLayering(param);
+    featherLines_->setCurrentIndex(cal::FeatherLinesEntry(param));
+    const int bits = param.MachineSettings.BitsPerPixel;
     if (bits == 1 || bits == 2)
         greyLevel_->setCurrentIndex(bits - 1);
-    UpdateData(false);
+    LoadStepValues(totalPass_->currentIndex());
+    LoadVerticalValues();
     RefreshHoriGrids(speed_->currentIndex(), resolution_->currentIndex(), true);
+}
+
+int CDialogCalibrationMuti::LayerMode() const {
+    return cal::StepLayerMode(improve_->isEnabled(), improve_->isChecked(), layering_->currentIndex());
+}
+
+void CDialogCalibrationMuti::LoadStepValues(int totalPass) {
+    PrintParam& param = Param();
+    const int passes = static_cast<int>(param.PrintModeLists.ToTalPassList.size());
+    const int index = totalPass < 0 || featherLines_->currentIndex() < 0
+                          ? -1
+                          : cal::StepTableIndex(totalPass, featherLines_->currentIndex(), passes);
+    if (const cal::StepView shown = cal::LoadStep(param, index, LayerMode()); shown.loaded) {
+        StepValue = shown.value;
+        FineStepText = shown.fineText;
+    }
+    ReferenceValue = param.MachineSettings.AjustForMmPerPulseY;
+    UpdateData(false);
+}
+
+bool CDialogCalibrationMuti::StoreStepValues() {
+    if (!UpdateData(true))
+        return false;
+    PrintParam& param = Param();
+    const int passes = static_cast<int>(param.PrintModeLists.ToTalPassList.size());
+    const int totalPass = totalPass_->currentIndex(), lines = featherLines_->currentIndex();
+    const int index = totalPass < 0 || lines < 0 ? -1 : cal::StepTableIndex(totalPass, lines, passes);
+    switch (cal::StoreStep(param, index, LayerMode(), StepValue, FineStepText, ReferenceValue)) {
+    case cal::StepStore::BadFineText:
+        ui::MessageBox(res::LoadString(ui::kEnterNumber));
+        fine_->Edit()->setFocus();
+        return false;
+    case cal::StepStore::NoPulseLength:
+        ui::MessageBox(res::LoadString(res::kFineValueNoPulseLength), res::LoadString(kConfirmCaption));
+        return true;
+    default:
+        return true;
+    }
+}
+
+void CDialogCalibrationMuti::LoadVerticalValues() {
+    VerticalValues = cal::LoadVerticalValues(Param(), VerticalWorkList, VerticalValues);
+    UpdateData(false);
+}
+
+bool CDialogCalibrationMuti::StoreVerticalValues() {
+    if (!UpdateData(true))
+        return false;
+    cal::StoreVerticalValues(Param(), VerticalWorkList, VerticalValues);
+    return true;
+}
+
+void CDialogCalibrationMuti::OnApply() {
+    auto& m = Param().MachineSettings;
+    if (speed_->currentIndex() >= 0)
+        m.Speed = speed_->currentIndex();
+    m.BitsPerPixel = greyLevel_->currentIndex() + 1;
+    StoreStepValues();
+    StoreVerticalValues();
+    StoreHoriGrid();
+    SaveCurrentMediaSet();
+    apply_->setEnabled(false);
+}
+
+void CDialogCalibrationMuti::OnStepSelectorChange() {
+    LoadStepValues(totalPass_->currentIndex());
+    EnableApply();
+}
+
+void CDialogCalibrationMuti::OnImproveClicked() {
+    layering_->setEnabled(improve_->isChecked());
+    LoadStepValues(totalPass_->currentIndex());
+    EnableApply();
+}
+
+void CDialogCalibrationMuti::OnGreyLevelSelChange(int selection) {
+    EnableApply();
+    // the grey level is in force at once: the panels show the stored set of its bit depth
+    Param().MachineSettings.BitsPerPixel = selection + 1;
+    RefreshHoriGrids(speed_->currentIndex(), resolution_->currentIndex(), true);
+}
+
+void CDialogCalibrationMuti::OnCopyToSpeedSelChange(int selection) {
+    auto& speed = Param().MachineSettings.Speed;
+    speed = selection;
+    const std::string question = cal::CopyQuestion(Param(), speed_->currentText().toStdString(),
+                                                   copyToSpeed_->itemText(selection).toStdString());
+    if (ui::MessageBox(question, kCopyCaption, platform::MessageButtons::OkCancel) ==
+        platform::MessageAnswer::Ok) {
+        StoreHoriGrid();
+        SaveCurrentMediaSet();
+    }
+    speed = speed_->currentIndex();
+}
+
+void CDialogCalibrationMuti::FillMediaList() {
+    StringList names;
+    int& current = Param().MachineSettings.CaliFileCurIndex;
+    if (!ReadCaliList(names))
+        current = 0;
+    current = std::clamp(current, 0, std::max(static_cast<int>(names.size()) - 1, 0));
+    if (names.empty())
+        current = -1;
+    media_->clear();
+    for (const std::string& name : names)
+        media_->addItem(ui::ToQString(name));
+    media_->setCurrentIndex(current);
+    UpdateData(false);
+}
+
+void CDialogCalibrationMuti::OnMediaDropDown() {
+    RememberedMedia = media_->currentIndex();
+}
+
+void CDialogCalibrationMuti::OnMediaSelChange(int selection) {
+    if (selection == RememberedMedia)
+        return;
+    int& current = Param().MachineSettings.CaliFileCurIndex;
+    const int previous = current;
+    current = selection;
+    if (!LoadCaliSet(media_->itemText(selection).toStdString())) {
+        // the values of the previous set stay in force: so do its name and position, or the next Apply
+        // would write them into the set just refused
+        current = previous;
+        media_->setCurrentIndex(previous);
+        RememberedMedia = previous;
+        return;
+    }
+    RememberedMedia = selection;
+    RefreshValues();
+    RefillFeatherLines();
+    apply_->setEnabled(false);
+    SaveParam();
+}
+
+void CDialogCalibrationMuti::OnAddMedia() {
+    const auto name = ui::AskName(res::LoadString(kMediaLabel), res::LoadString(kMediaNameText), this);
+    if (!name)
+        return;
+    const std::string caption = res::LoadString(kConfirmCaption);
+    if (name->empty()) {
+        ui::MessageBox(res::LoadString(kEnterName), caption);
+        return;
+    }
+    if (media_->findText(ui::ToQString(*name), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        ui::MessageBox(res::LoadString(kNameExists), caption);
+        return;
+    }
+    const int before = media_->count();
+    // a refused name (told by the set store) adds nothing
+    if (!SaveCaliSet(*name))
+        return;
+    Param().MachineSettings.CaliFileCurIndex = before;
+    SaveParam();
+    FillMediaList();
+    RefreshValues();
+    UpdateData(false);
+}
+
+void CDialogCalibrationMuti::OnDeleteMedia() {
+    if (media_->count() == 0)
+        return;
+    const std::string name = media_->currentText().toStdString();
+    const int position = media_->currentIndex();
+    const std::string question = res::LoadString(kConfirmDelete) + "：" + name + "?";
+    if (ui::MessageBox(question, res::LoadString(kConfirmCaption), platform::MessageButtons::OkCancel) !=
+        platform::MessageAnswer::Ok)
+        return;
+    DeleteCaliSet(name);
+    FillMediaList();
+    if (media_->count() > 0) {
+        const int next = std::min(position, media_->count() - 1);
+        Param().MachineSettings.CaliFileCurIndex = next;
+        media_->setCurrentIndex(next);
+        LoadCaliSet(media_->itemText(next).toStdString());
+        SaveParam();
+    }
+    RefreshValues();
+}
+
+void CDialogCalibrationMuti::OnCopyToMediaSelChange(int selection) {
+    if (selection == media_->currentIndex())
+        return;
+    const std::string source = media_->currentText().toStdString();
+    const std::string destination = copyToMedia_->itemText(selection).toStdString();
+    if (ui::MessageBox(cal::CopyQuestion(Param(), source, destination), kCopyCaption,
+                       platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok)
+        return;
+    SaveCaliSet(destination);
+    SaveParam();
+    Param().MachineSettings.CaliFileCurIndex = media_->currentIndex();
+    LoadCaliSet(source);
+    RefreshValues();
+}
+
+void CDialogCalibrationMuti::SaveCurrentMediaSet() {
+    if (media_->count() > 0)
+        SaveCaliSet(media_->currentText().toStdString());
+    SaveParam();
 }
 
 void CDialogCalibrationMuti::RefreshHoriGrids(int speedIndex, int resolutionIndex, bool loadStoredSet) {

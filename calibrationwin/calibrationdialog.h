@@ -33,14 +33,16 @@ class SpinEdit;
 
 namespace calibrationwin {
 
-// A list box that tells when its list closes up.
+// A list box that tells when its list drops down and closes up.
 class CloseUpComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
+    void DroppedDown();
     void ClosedUp();
 };
 
@@ -153,6 +155,31 @@ public:
     void OnCopyToMedia();
     void OnCopyToSpeed();
 
+    // The step group: the entry of total-pass index t shown; Apply's stores of the step and the vertical
+    // values (false when an edit was refused: nothing stored).
+    void LoadStepValues(int totalPass);
+    bool StoreStepValues();
+    void LoadVerticalValues();
+    bool StoreVerticalValues();
+    // The layer mode the layering controls select (0 to 4).
+    int LayerMode() const;
+    // "应用": every edit into the settings, the media's set and the settings files.
+    void OnApply();
+    void OnStepSelectorChange();
+    void OnImproveClicked();
+    void OnGreyLevelSelChange(int selection);
+    void OnCopyToSpeedSelChange(int selection);
+
+    // The media selector and the calibration sets of the current printer.
+    void FillMediaList();
+    void OnMediaDropDown();
+    void OnMediaSelChange(int selection);
+    void OnAddMedia();
+    void OnDeleteMedia();
+    void OnCopyToMediaSelChange(int selection);
+    // The selected media's set written from the settings in force (when there is one), then the settings.
+    void SaveCurrentMediaSet();
+
     void OnShowWindow(bool show);
     void OnBulkAdjust(int delta);
     void OnZero();
@@ -177,13 +204,16 @@ private:
     void InitVerticalGroup(const PrintParam& param);
     void InitTabAndPanels(const PrintParam& param);
     void InitHoriSelectors(const PrintParam& param);
+    void InitStepSelectors(const PrintParam& param);
+    void RefillFeatherLines();
+    void RefreshLayering(const PrintParam& param);
     void DropDownCopyList(CloseUpComboBox* list, const QComboBox* from);
     void SetCellRangeEnabled(int row, int firstColumn, int lastColumn, bool forward, bool enabled);
     void ConnectApplyEnabling();
     PrintParam& Param() const;
 
     machine::FrameLink& frame_;
-    QComboBox* media_ = nullptr;
+    CloseUpComboBox* media_ = nullptr;
     CloseUpComboBox* copyToMedia_ = nullptr;
     std::array<QPushButton*, 7> testButtons_{};
     QComboBox* totalPass_ = nullptr;

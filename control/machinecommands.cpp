@@ -6,6 +6,7 @@
 #include "machine/flags.h"
 #include "machine/replies.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -20,6 +21,7 @@ namespace control {
 
 namespace {
 
+using machine::state::kCancelRequested;
 using machine::state::kConnecting;
 using machine::state::kDisconnected;
 using machine::state::kPauseRequested;
@@ -217,22 +219,31 @@ int MachineCommands::OnReturn() {
 }
 
 int MachineCommands::WaitPurgeStage(machine::ReplyEvent& stage, const std::atomic<std::uint8_t>* abort) {
-    constexpr int kWaitMs = 1000, kSliceMs = 20;
-    for (;;) {
-        const auto s = gate_.MachineState();
-        if (s == kDisconnected || s == kConnecting)
-            return machine::kPurgeMachineLost;
-        if (abort && *abort != 0)
-            return machine::kPurgeStopped;
-        for (int waited = 0; waited < kWaitMs; waited += kSliceMs) {
-            if (machine::PurgeErrorEvent.Wait(0))
-                return machine::kPurgeStageFailed;
-            if (stage.Wait(kSliceMs))
-                return 0;
-            if (hooks_.pumpMessages)
-                hooks_.pumpMessages();
-        }
+    bool failed = false;
+    const machine::WaitEnd end = machine::WaitSliced(
+        [&](int ms) {
+            failed = machine::PurgeErrorEvent.Wait(0);
+            return failed || stage.Wait(ms);
+        },
+        {.limit = hooks_.purgeStageLimit,
+         .slice = std::chrono::milliseconds(20),
+         // A cancel of the print the purge runs in ends the purge too.
+         .stop = [&] { return (abort && *abort != 0) || gate_.MachineState() == kCancelRequested; },
+         .gate = &gate_,
+         .between = hooks_.pumpMessages});
+    switch (end) {
+    case machine::WaitEnd::Done:
+        return failed ? machine::kPurgeStageFailed : 0;
+    case machine::WaitEnd::Stopped:
+        return machine::kPurgeStopped;
+    case machine::WaitEnd::MachineLost:
+        return machine::kPurgeMachineLost;
+    case machine::WaitEnd::TimedOut:
+        break;
     }
+    params::WriteLog(params::kCommandLog, "Purge: the boards did not end a stage within " +
+                                              std::to_string(hooks_.purgeStageLimit.count() / 1000) + " s");
+    return machine::kPurgeStageFailed;
 }
 
 bool MachineCommands::PurgeHeads(std::uint8_t type, bool request, const std::atomic<std::uint8_t>* abort,

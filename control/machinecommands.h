@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,8 @@ struct CommandHooks {
     // The active document's ink-level setters; empty while there is no document.
     std::function<void(const InkLevels&)> setInkLevels{};
     std::function<void(const InkLevels&)> setInkLevels2{};
+    // How long one purge stage may take before the boards count as silent; tests shorten it.
+    std::chrono::milliseconds purgeStageLimit{std::chrono::minutes(5)};
 };
 
 class MachineCommands {
@@ -74,8 +77,9 @@ public:
     int OnFlash();
     int OnReturn();
     // True when the purge ran through (or, with `request`, when the gate refused the type: code 1053);
-    // false with 1050 (the boards reported an error), 1051 (the machine fell to state 0 or 1) or 1052
-    // (`abort` became non-zero) in `resultCode`.
+    // false with 1050 (the boards reported an error or left a stage unanswered), 1051 (the machine fell
+    // to state 0 or 1) or 1052 (`abort` became non-zero, or the print it runs in was cancelled) in
+    // `resultCode`.
     bool PurgeHeads(std::uint8_t type, bool request, const std::atomic<std::uint8_t>* abort, int& resultCode);
 
     // The frame's queries for its notifications 1440, 1456 and 1442, and the hand-over of the levels the
@@ -103,8 +107,8 @@ private:
     // The gate, the reconnection when the card does not answer, the data path reset and the reset
     // command; `stopAtTheGate` leaves out the last two (a print that a reset ends).
     int ResetSequence(bool stopAtTheGate);
-    // Waits for `stage` or the purge error event, checking the machine state and the abort byte
-    // before every wait: 0 stage done, else a result code.
+    // Waits for `stage` or the purge error event in slices, at most the stage limit, watching the machine
+    // state, the abort byte and a cancel: 0 stage done, else a result code.
     int WaitPurgeStage(machine::ReplyEvent& stage, const std::atomic<std::uint8_t>* abort);
 
     machine::MachineGate& gate_;

@@ -24,7 +24,6 @@ namespace engine {
 namespace {
 
 constexpr int kStatePollMs = 100;
-constexpr std::string_view kPurgeErrorText = "Purge error!  --- 0x6D";
 
 constexpr int kLiftCarriage = 3253;
 constexpr int kStartHeightDetection = 3320;

@@ -68,6 +68,8 @@ private:
     int BlankPasses(const device::PassCommandRecord& r);
     void TravelCommands(const device::PassCommandRecord& r);
     int HeadDataPass(device::PassCommandRecord& r);
+    // The exit of a purge between passes that did not run through, by its result code.
+    int PurgeGivenUp(int code);
     void RearSideShifts(device::PassCommandRecord& r);
     void Progress(const device::PassCommandRecord& r);
     int NormalEnd();
@@ -215,6 +217,19 @@ int PassMonitor::ExitOf(machine::WaitEnd end, int stopExit, const std::string& w
     return kGiveUpAbort;
 }
 
+int PassMonitor::PurgeGivenUp(int code) {
+    switch (code) {
+    case machine::kPurgeStopped:
+        return ExitOf(machine::WaitEnd::Stopped, kGiveUp, "the purge between passes");
+    case machine::kPurgeMachineLost:
+        return ExitOf(machine::WaitEnd::MachineLost, kGiveUp, "the purge between passes");
+    default:
+        engine_.StopJobWithMessage(std::string(kPurgeErrorText),
+                                   "the purge between passes failed (" + std::to_string(code) + ")");
+        return kGiveUpAbort;
+    }
+}
+
 int PassMonitor::WaitReply(platform::AutoResetEvent& event, int sliceMs, int stopExit,
                            std::chrono::milliseconds limit, const std::string& what) {
     return ExitOf(machine::WaitForEvent(event, engine_.JobWait(limit, sliceMs)), stopExit, what);
@@ -330,7 +345,7 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         int code = 0;
         if (frame_->PurgeHeads(machine::op::kPurgeInPrint, true,
                                &machine::PrintAbortFlags[machine::kAbortJob], code) == 0)
-            return kGiveUpAbort;
+            return PurgeGivenUp(code);
     }
     if (r.BackFeedPulses > 0)
         Send(3047, r.BackFeedPulses);

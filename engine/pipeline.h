@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace engine {
 
@@ -47,5 +48,7 @@ inline constexpr std::chrono::milliseconds kBoardReplyLimit{20000};
 inline constexpr std::chrono::milliseconds kMaintenanceLimit{300000};
 // How long the end of a job waits for the pass sender and the monitor to finish their last passes.
 inline constexpr std::chrono::milliseconds kJobEndLimit{300000};
+// The system's message of a head purge that failed inside a print.
+inline constexpr std::string_view kPurgeErrorText = "Purge error!  --- 0x6D";
 
 } // namespace engine

@@ -221,7 +221,12 @@ constexpr res::StringEntry kEnglish[] = {
     {61713, "Please enter a number."},
     {61714, "Please enter an integer between %1 and %2."},
     {61716, "Please enter no more than %1 characters."},
+    {62022, "Media management"},
+    {62023, "Name"},
     {62024, "Tip"},
+    {62025, "Please enter a name"},
+    {62026, "The name exists already"},
+    {62027, "Confirm deletion"},
     {62029, "Reset"},
     {res::kFeedPulseLengthInvalid, "The feed length per pulse is 0 or less (check the Y mm per pulse and the "
                                    "feed ratio correction): nothing was fed."},
@@ -272,6 +277,9 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(1006, res::kStaticTexts + 8), "The password file could not be written: the password is unchanged."},
     {res::kLampPulseLengthInvalid, "The X mm per pulse is 0 or less: the UV lamp widths and distances cannot "
                                    "be turned into pulses, nothing was set."},
+    {res::kFineValueNoPulseLength,
+     "The feed length per pulse is 0 or less: the fine step value cannot be converted to pulses and "
+     "was not stored."},
     {res::kTestPassModeMissing, "The pass mode %1 is not in the pass list: the test print was not printed."},
     {res::kTestPassModeEmpty,
      "Entry %1 of the pass list (\"%2\") is no pass count: the test print was not printed."},
@@ -279,6 +287,8 @@ constexpr res::StringEntry kEnglish[] = {
      "The feather lines choice %1 is not in the feather lines list: the test print was not printed."},
     {res::kTestHeadSizeNotLaidOut,
      "This test print has no layout for heads of %1 nozzles: it was not printed."},
+    {res::kTestHeadNotPlaced,
+     "Head %1 has no place in the head arrangement: the test print was not printed."},
     {res::DialogTextId(21, 0), "UV lamp control"},
     {res::DialogTextId(21, 1), "Return"},
     {res::DialogTextId(21, 466), "Apply"},

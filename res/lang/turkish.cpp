@@ -221,7 +221,12 @@ constexpr res::StringEntry kTurkish[] = {
     {61713, "Lütfen bir sayı girin."},
     {61714, "Lütfen %1 ile %2 arasında bir tam sayı girin."},
     {61716, "Lütfen en fazla %1 karakter girin."},
+    {62022, "Ortam yönetimi"},
+    {62023, "Ad"},
     {62024, "Bilgi"},
+    {62025, "Lütfen bir ad girin"},
+    {62026, "Bu ad zaten var"},
+    {62027, "Silmeyi onaylayın"},
     {62029, "Sıfırla"},
     {res::kFeedPulseLengthInvalid, "Darbe başına besleme uzunluğu 0 veya daha az (Y darbe başına mm ve "
                                    "besleme oranı düzeltmesini kontrol edin): besleme yapılmadı."},
@@ -272,6 +277,9 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(1006, res::kStaticTexts + 8), "Parola dosyası yazılamadı: parola değişmedi."},
     {res::kLampPulseLengthInvalid, "X darbe başına mm değeri 0 veya daha küçük: UV lamba genişlikleri ve "
                                    "mesafeleri darbeye çevrilemiyor, hiçbir şey ayarlanmadı."},
+    {res::kFineValueNoPulseLength,
+     "Darbe başına besleme uzunluğu 0 veya daha az: ince adım değeri darbeye çevrilemiyor ve "
+     "kaydedilmedi."},
     {res::kTestPassModeMissing, "%1 pass modu pass listesinde yok: test baskısı yapılmadı."},
     {res::kTestPassModeEmpty,
      "Pass listesinin %1. girdisi (\"%2\") bir pass sayısı değil: test baskısı yapılmadı."},
@@ -279,6 +287,8 @@ constexpr res::StringEntry kTurkish[] = {
                                      "baskısı yapılmadı."},
     {res::kTestHeadSizeNotLaidOut,
      "Bu test baskısının %1 nozullu kafalar için bir düzeni yok: yazdırılmadı."},
+    {res::kTestHeadNotPlaced,
+     "%1 numaralı kafanın kafa düzeninde yeri yok: test baskısı yapılmadı."},
     {res::DialogTextId(21, 0), "UV lamba kontrolü"},
     {res::DialogTextId(21, 1), "Geri"},
     {res::DialogTextId(21, 466), "Uygula"},

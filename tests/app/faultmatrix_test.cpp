@@ -5,7 +5,9 @@
 // where the machine needs one.
 
 #include "device/boardpacket.h"
+#include "device/pciedevice.h"
 #include "params/logwriter.h"
+#include "platform/cardregisters.h"
 #include "sim/simdriver.h"
 #include "tests/app/printjob_fixture.h"
 
@@ -36,10 +38,10 @@ struct FaultCase {
     // What the operator or the service engineer puts right before the next job.
     std::function<void(FaultMatrix&)> repair{};
     // Shown to the operator (a part of a box's text) and written to "command.log"; empty: nothing.
-    std::string shown;
-    std::string logged;
+    std::string shown{};
+    std::string logged{};
     // A question the next job asks because of what happened (a part of its text); empty: none.
-    std::string nextJobAsks;
+    std::string nextJobAsks{};
     // The job itself prints to its end (the fault is ridden out).
     bool printsToTheEnd = false;
 };
@@ -51,6 +53,16 @@ public:
     void Command(int id) { frame_->RunCommand(id); }
     void CutFile(std::uintmax_t bytes) { std::filesystem::resize_file(folder / "job.prn", bytes); }
     void DeleteFile() { std::filesystem::remove(folder / "job.prn"); }
+    // The card's high-water mark: set to a byte, the buffer never drains below it.
+    void SetHighWater(std::uint32_t bytes) {
+        auto* pcie = dynamic_cast<device::CDevicePCIE*>(frame_->Device());
+        ASSERT_TRUE(pcie && pcie->PrimaryCard());
+        using platform::cardreg::HW_MARK;
+        if (highWater_ == 0) {
+            ASSERT_TRUE(pcie->PrimaryCard()->ReadRegister(HW_MARK, highWater_));
+        }
+        ASSERT_TRUE(pcie->PrimaryCard()->WriteRegister(HW_MARK, bytes == 0 ? highWater_ : bytes));
+    }
 
     std::string CommandLog() {
         params::FlushLog();
@@ -68,6 +80,7 @@ public:
     }
 
     app::CMainFrame* frame_ = nullptr;
+    std::uint32_t highWater_ = 0;
 };
 
 const FaultCase kCases[] = {
@@ -92,6 +105,11 @@ const FaultCase kCases[] = {
          },
      .logged = "DMA took 4096 of",
      .printsToTheEnd = true},
+    {.name = "CardBufferDoesNotDrain",
+     .midJob = [](FaultMatrix& t) { t.SetHighWater(1); },
+     .repair = [](FaultMatrix& t) { t.SetHighWater(0); },
+     .shown = "the card did not take the pass data",
+     .logged = "stayed above its high water"},
     {.name = "SilentMotionBoard",
      .midJob =
          [](FaultMatrix& t) { t.Boards().AddFault(0, device::MCB, {.kind = sim::BoardFaultKind::Silent}); },
@@ -128,7 +146,9 @@ const FaultCase kCases[] = {
      .midJob =
          [](FaultMatrix& t) {
              ASSERT_TRUE(t.Driver().RemoveCard(0));
-             std::this_thread::sleep_for(500ms);
+             // The operator sees the machine go offline.
+             ASSERT_TRUE(
+                 ui::WaitPumpingUntil([&t] { return t.frame_->MachineState() <= st::kConnecting; }, 10000));
              ASSERT_TRUE(t.Driver().AddCard(sim::SimCardConfig{}));
          },
      .logged = "Print job stopped"},
@@ -166,14 +186,17 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 30s);
     EXPECT_NE(frame_->MachineState(), st::kPrinting);
-    if (c.printsToTheEnd)
+    if (c.printsToTheEnd) {
         ExpectDotsEqualRaster(kJobLines);
-    else
+    } else {
         EXPECT_LT(Boards().HeadPasses().size(), 10u);
-    if (!c.shown.empty())
+    }
+    if (!c.shown.empty()) {
         EXPECT_TRUE(Shown(c.shown)) << "nothing told the operator: " << c.shown;
-    if (!c.logged.empty())
+    }
+    if (!c.logged.empty()) {
         EXPECT_NE(CommandLog().find(c.logged), std::string::npos) << c.logged;
+    }
 
     // The next job, once the fault is put right: a Reset where the machine is not ready by itself.
     if (c.repair)

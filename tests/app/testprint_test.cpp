@@ -1,7 +1,8 @@
 // A test print through the main frame on the simulated machine: past the gate the frame runs the job
 // of a stand-in family in its print-thread slot; the heads print what the pattern drew, the boards get
 // the test's commands in order, and the settings file keeps the operator's white print style. Every
-// pattern of the generic family prints through the card as drawn.
+// pattern of the generic family, and the label-list alignments of the other families, print through the
+// card as drawn.
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
@@ -9,6 +10,7 @@
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testprintjob.h"
 #include "testprint/vqfactory.h"
@@ -64,9 +66,10 @@ protected:
         return -1;
     }
 
-    // Test code `code` of the generic family from the main window; every pass the heads printed equals
-    // the pass as drawn. The number of passes drawn.
-    std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code);
+    // Test code `code` of the generic family (or of `family`) from the main window; every pass the heads
+    // printed equals the pass as drawn. The number of passes drawn.
+    std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
+                                           std::unique_ptr<testprint::CTestFactroryBase> family = nullptr);
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
 };
@@ -169,12 +172,14 @@ TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
     EXPECT_NE(SettingsFile().find("WhiteHeadPrintStyle=3"), std::string::npos);
 }
 
-std::size_t TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame,
-                                                                testprint::TestPrintCode code) {
+std::size_t
+TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
+                                                    std::unique_ptr<testprint::CTestFactroryBase> family) {
     testsupport::SimulatedMachine& machine = *machine_;
     std::mutex mutex;
     std::vector<testprint::TestPassSnapshot> snapshots;
-    auto factory = std::make_unique<testprint::CVqTestFactrory>();
+    std::unique_ptr<testprint::CTestFactroryBase> factory =
+        family ? std::move(family) : std::make_unique<testprint::CVqTestFactrory>();
     factory->m_Options.pacing = false;
     factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
         std::lock_guard lock(mutex);
@@ -213,6 +218,20 @@ TEST_F(TestPrintFromMainWindow, TheGenericHorizontalPatternsPrintAsDrawn) {
         SCOPED_TRACE(code);
         ExpectGenericPrintsAsDrawn(frame, code);
     }
+}
+
+TEST_F(TestPrintFromMainWindow, TheLabelListAlignmentsPrintAsDrawn) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    // The white-colour-varnish pattern draws only in its arrangement.
+    frame->Params()->MachineSettings.HeadArrangement.PrintHeadRowWCVMode = 1;
+    ASSERT_TRUE(SaveParam());
+    std::unique_ptr<testprint::CTestFactroryBase> families[] = {
+        std::make_unique<testprint::CTwoBitTestFactroty>(), std::make_unique<testprint::CWCVTestFactroty>(),
+        std::make_unique<testprint::CRowCrossTestFactrory>(),
+        std::make_unique<testprint::CKM1024TestFactroty>()};
+    for (auto& family : families)
+        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign, std::move(family)), 0u);
 }
 
 TEST_F(TestPrintFromMainWindow, ThePlatformCheckPrintsAsDrawn) {

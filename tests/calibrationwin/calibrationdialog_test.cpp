@@ -195,17 +195,25 @@ TEST_F(CalibrationDialogTest, EveryChangeOfAValueEnablesApply) {
         return
             [this, id] { static_cast<ui::SpinEdit*>(Control<ui::SpinButton>(id)->parentWidget())->Step(1); };
     };
-    auto edit = [this](int id) { return [this, id] { Control<QLineEdit>(id)->setText("3"); }; };
+    // typed: a refresh that writes the edits enables nothing
+    auto edit = [this](int id) {
+        return [this, id] {
+            QLineEdit* line = Control<QLineEdit>(id);
+            line->selectAll();
+            SendKey(line, Qt::Key_3, "3");
+        };
+    };
     auto list = [this](int id) { return [this, id] { emit Control<QComboBox>(id)->activated(0); }; };
     auto click = [this](int id) { return [this, id] { Control<QAbstractButton>(id)->click(); }; };
     std::vector<std::pair<std::string, std::function<void()>>> changes;
     for (int id : {1060, 481, 1241, 304, 313, 732, 791, 1059, 1240, 1292})
         changes.emplace_back("spin " + std::to_string(id), spin(id));
-    for (int id : {1141, 1142, 558, 360, 667, 1289, 1290, 1291, 1525, 1528, 1917})
+    // V0 (558), the reference, takes no typing
+    for (int id : {1141, 1142, 360, 667, 1289, 1290, 1291, 1525, 1528, 1917})
         changes.emplace_back("edit " + std::to_string(id), edit(id));
     for (int id : {1146, 1170, 1953})
         changes.emplace_back("list " + std::to_string(id), list(id));
-    for (int id : {1759, 1209, 1572, 1571, 1125})
+    for (int id : {1209, 1572, 1571, 1125})
         changes.emplace_back("button " + std::to_string(id), click(id));
     changes.emplace_back("forward cell", [this] { CellEdit(dialog->ForwardPanel(), 15, 7)->setText("3"); });
     changes.emplace_back("reverse cell", [this] { CellEdit(dialog->ReversePanel(), 7, 11)->setText("3"); });
@@ -215,6 +223,13 @@ TEST_F(CalibrationDialogTest, EveryChangeOfAValueEnablesApply) {
         change();
         EXPECT_TRUE(Apply()->isEnabled()) << name;
     }
+    // the layering check box takes clicks where white is printed
+    dialog.reset();
+    Open({{"ColorNo", "5"}, {"WhiteColorNo", "1"}, {"IfPrintWhite", "1"}, {"GroupNo", "1"}},
+         {{"HeadArrayOrder", "0&1&2&3&4"}});
+    EXPECT_FALSE(Apply()->isEnabled());
+    click(D::IDC_IMPROVE)();
+    EXPECT_TRUE(Apply()->isEnabled()) << "button 1759";
 }
 
 TEST_F(CalibrationDialogTest, FourColoursTakeVerticalValuesForCMAndYOnly) {

@@ -247,9 +247,13 @@ TEST_F(HoriGridDialogTest, TypedValuesComeBackAfterSavingAndReloading) {
             }
             ASSERT_EQ(cells, 8 * 4);
             ASSERT_TRUE(dialog->StoreHoriGrid());
-            SaveParam();
             const std::string media = "Film" + std::to_string(bits) + std::to_string(height);
             ASSERT_TRUE(SaveCaliSet(media));
+            // the dialog opens on the selected media's set
+            StringList names;
+            ASSERT_TRUE(ReadCaliList(names));
+            GetPrintParam()->MachineSettings.CaliFileCurIndex = FindStringInList(names, media);
+            SaveParam();
             dialog.reset();
 
             ClearParamLists();
@@ -295,8 +299,10 @@ TEST_F(HoriGridDialogTest, PicturesShowWhichHeadEachCellEdits) {
     };
     for (const Picture& picture : pictures) {
         PrintParam& p = picture.load();
-        FillTables(p, [](int, int head) { return head; });
         OpenDialog();
+        // over the values of the media set the dialog opened on
+        FillTables(p, [](int, int head) { return head; });
+        dialog->RefreshValues();
         dialog->resize(1400, 800);
         dialog->show();
         auto* tab = Control<QTabWidget>(D::IDC_TAB);

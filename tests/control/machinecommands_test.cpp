@@ -53,7 +53,8 @@ protected:
         {.device = [this] { return &device; },
          .settings = [this] { return std::make_shared<const PrintParam>(param); },
          .sleep = [this](int ms) { sleptMs += ms; },
-         .setLayeredCancelConfirmed = [this] { cancelConfirmed = true; }}};
+         .setLayeredCancelConfirmed = [this] { cancelConfirmed = true; },
+         .purgeStageLimit = std::chrono::milliseconds(300)}};
 };
 
 TEST_F(CommandsTest, CancelAsksOnlyWhilePrintingAndRaisesTheFlagWhenGranted) {
@@ -183,6 +184,17 @@ TEST_F(CommandsTest, PurgeResultCodes) {
     const auto codes = device.Codes();
     EXPECT_EQ(codes.back(), 3580);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 3582), 0);
+
+    // A cancel of the print the purge runs in ends the purge; a stage the boards leave unanswered fails
+    // it at the stage limit.
+    services.gate.SetMachineState(st::kCancelRequested);
+    EXPECT_FALSE(commands.PurgeHeads(machine::op::kPurgeInPrint, false, nullptr, code));
+    EXPECT_EQ(code, machine::kPurgeStopped);
+    services.gate.SetMachineState(st::kPurgingWhilePrinting);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(commands.PurgeHeads(machine::op::kPurgeInPrint, false, nullptr, code));
+    EXPECT_EQ(code, machine::kPurgeStageFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(CommandsTest, BoardAlarmBoxes) {

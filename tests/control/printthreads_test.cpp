@@ -294,9 +294,12 @@ TEST_F(PrintThreadTest, EndOfJobMovesFlashAndMoisturisingByTheSettings) {
         boards.Clear();
         SetUp();
         c.set(param->MachineSettings);
-        const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(RunPrint(), 0) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms) << c.name << ": no wait ran out";
+        // Every wait was answered: none ran out into its log line (a time bound would not hold on a
+        // loaded machine).
+        const std::string log = CommandLog();
+        EXPECT_EQ(log.find("did not come within"), std::string::npos) << c.name;
+        EXPECT_EQ(log.find("QUERY X DIS ERROR!"), std::string::npos) << c.name;
         EXPECT_EQ(boards.EndLines(), c.end) << c.name;
         EXPECT_EQ(frame.gate.MachineState(), c.state) << c.name;
     }

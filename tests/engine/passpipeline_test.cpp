@@ -459,6 +459,33 @@ TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {
     EXPECT_EQ(boxes.Shown()[0].text, "Purge error!  --- 0x6D");
 }
 
+// A purge between passes that the boards fail gives the job up with the system's message; one that a
+// cancel ended stops the job without one.
+TEST_F(SimulatedPassPipeline, APurgeBetweenPassesThatDoesNotRunThroughEndsTheJob) {
+    testsupport::MessageBoxRecorder boxes;
+    auto& m = jobParam.MachineSettings;
+    m.TarsCleanIfInstall = 1;
+    m.TarsCleaningDuringPrinting = 1;
+    m.TarsCleaningDuringPrintingFreq = 1;
+    struct Case {
+        int code;
+        std::string shown;
+    };
+    for (const Case& c :
+         {Case{machine::kPurgeStageFailed, "Purge error!  --- 0x6D"}, Case{machine::kPurgeStopped, ""}}) {
+        SCOPED_TRACE(c.code);
+        machine->Boards().ClearTrace();
+        frame.gate.SetMachineState(st::kPrinting);
+        machine::PrintAbortFlags[0] = 0;
+        frame.purgeResult = 0;
+        frame.purgeCode = c.code;
+        auto job = MakeEngine({{}, {}, {}});
+        Run(*job);
+        EXPECT_LT(LineCommands(), 3) << "no pass after the purge";
+        EXPECT_EQ(job->StopReason(), c.shown);
+    }
+}
+
 // Any offline debug mode runs the offline loops: passes are commanded without waiting for a reply.
 TEST_F(SimulatedPassPipeline, AnyNonZeroOfflineModeRunsOffline) {
     for (int mode : {1, 2}) {

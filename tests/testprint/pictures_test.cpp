@@ -165,3 +165,67 @@ TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAlignmentAsStored) {
+    // Two groups of 128 nozzles on two levels, one group each.
+    const auto out = folder / "konica0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                      " --family konica --code 0 --step 2" + " --fonts " + folder.Path().string() +
+                      " ColorNo=4 GroupNo=2 HeadHoleNo=128 ToTalPassList=1,2 HeadLevelList=0,1,0,1,0,1,0,1" +
+                      " HeadPrintInkOrder=0,0,0,0,0,0,0,0"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "konica_code0_small.png");
+}
+
+} // namespace
+
+TEST_F(PictureTest, TestPrintPngDrawsTheVerOffsetFiguresAsStored) {
+    // Four colours in two groups of 128 nozzles, M and Y 64 nozzles along the feed.
+    for (const auto& [code, name] :
+         {std::pair{0, "veroffset_code0_small.png"}, {1, "veroffset_code1_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family veroffset --code " + std::to_string(code) + " --step 2 --fonts " +
+                          folder.Path().string() +
+                          " ColorNo=4 GroupNo=2 HeadHoleNo=128 VerOffset=0,0,0,0,64,64,64,64"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsThePolarisFiguresAsStored) {
+    for (const auto& [code, name] :
+         {std::pair{0, "polaris_code0_small.png"}, {1, "polaris_code1_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family polaris --code " +
+                          std::to_string(code) + " --step 2 --fonts " + folder.Path().string() +
+                          " ColorNo=4 GroupNo=2 HeadHoleNo=256"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheEightColourFiguresAsStored) {
+    for (const auto& [code, name] :
+         {std::pair{0, "eightcolor_code0_small.png"}, {1, "eightcolor_code1_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family eightcolor --code " + std::to_string(code) + " --step 2 --fonts " +
+                          folder.Path().string() + " ColorNo=4 GroupNo=2 HeadHoleNo=256"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}

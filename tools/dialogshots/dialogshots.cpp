@@ -7,10 +7,14 @@
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
+#include "params/paramsave.h"
+#include "params/printparam.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
+#include "ui/controls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPixmap>
 #include <QTabWidget>
 
@@ -21,6 +25,22 @@ const std::vector<DialogShot>& Dialogs() {
         {"calibration",
          [](machine::FrameLink& frame) {
              return std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
+         }},
+        {"calibration-second-media",
+         [](machine::FrameLink& frame) {
+             auto dialog = std::make_unique<calibrationwin::CDialogCalibrationMuti>(frame, nullptr);
+             // as the operator picks the second media of the selector
+             using D = calibrationwin::CDialogCalibrationMuti;
+             if (auto* media = ui::FindControl<QComboBox>(dialog.get(), D::IDC_MEDIA);
+                 media && media->count() >= 2) {
+                 dialog->OnMediaDropDown();
+                 media->setCurrentIndex(1);
+                 dialog->OnMediaSelChange(1);
+                 // the switch saved the new position: the next shots open on the media the folder names
+                 GetPrintParam()->MachineSettings.CaliFileCurIndex = 0;
+                 SaveParam();
+             }
+             return dialog;
          }},
         {"password", [](machine::FrameLink&) { return std::make_unique<headdrivewin::CDlgPasswordInput>(); }},
         {"headvoltage",

@@ -2,8 +2,10 @@
 // the pattern of a test code for a head layout given as settings keys, and every pass is laid at the
 // feeds before it, a colour per channel.
 //
-//   testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
+//   testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
 //                [--step N] [Key=Value ...]
+//
+// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross or km1024.
 //
 // Keys are those of the printer's settings file (printer or list section, as the settings know them);
 // the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
@@ -14,8 +16,14 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "testprint/eightcolorfactory.h"
+#include "testprint/fourwhitefactory.h"
+#include "testprint/konicafactory.h"
+#include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
+#include "testprint/polarisfactory.h"
 #include "testprint/testfactory.h"
+#include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
 
 #include <cstdio>
@@ -36,15 +44,26 @@ using Factory =
 
 const std::map<std::string, Factory>& Families() {
     static const std::map<std::string, Factory> families = {
+        {"eightcolor",
+         [](auto p) { return std::make_unique<testprint::CEightColorTestFactrory>(std::move(p)); }},
         {"generic", [](auto p) { return std::make_unique<testprint::CVqTestFactrory>(std::move(p)); }},
+        {"twobit", [](auto p) { return std::make_unique<testprint::CTwoBitTestFactroty>(std::move(p)); }},
+        {"wcv", [](auto p) { return std::make_unique<testprint::CWCVTestFactroty>(std::move(p)); }},
+        {"rowcross", [](auto p) { return std::make_unique<testprint::CRowCrossTestFactrory>(std::move(p)); }},
+        {"km1024", [](auto p) { return std::make_unique<testprint::CKM1024TestFactroty>(std::move(p)); }},
+        {"konica", [](auto p) { return std::make_unique<testprint::CKonicaTestFactroty>(std::move(p)); }},
+        {"fourwhite",
+         [](auto p) { return std::make_unique<testprint::CFourWhiteTestFactroty>(std::move(p)); }},
+        {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
+        {"veroffset",
+         [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
     };
     return families;
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: testprintpng <out.png> [--family generic] [--code N] [--xres DPI] [--bits B]\n"
-                 "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
+    std::fprintf(stderr, "usage: testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B]\n"
+                         "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
     return 2;
 }
 

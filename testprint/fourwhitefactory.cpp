@@ -1,0 +1,24 @@
+#include "testprint/fourwhitefactory.h"
+
+#include "testprint/vqfactory.h"
+
+namespace testprint {
+
+namespace {
+
+// The patterns of this family are not part of it yet: its codes are accepted and print nothing.
+const TestCodeRow kFourWhiteRows[] = {
+    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kVertArrange, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kSkew, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, nullptr),
+};
+
+} // namespace
+
+CFourWhiteTestFactroty::CFourWhiteTestFactroty(std::shared_ptr<const PrintParam> param)
+    : CTestFactroryBase(kFourWhiteRows, std::move(param)) {}
+
+} // namespace testprint

@@ -1,0 +1,43 @@
+#include "testprint/veroffsetfactory.h"
+
+#include "testprint/veroffsethori.h"
+#include "testprint/vqfactory.h"
+
+namespace testprint {
+
+namespace {
+
+constexpr auto kCali = XResolutionFrom::Calibration;
+constexpr auto kZero = ResolutionIndexFrom::Zero;
+
+TestCodeRow SkewRow() {
+    TestCodeRow row = GenericLikeRow(code::kSkew, PassIndexFrom::One, nullptr);
+    row.width = &VerOffsetSkewWidth;
+    return row;
+}
+
+// The step, head-arrangement, nozzle-check, skew and bidirectional patterns of this family are not
+// drawn yet: their codes are accepted, set up their task and print nothing.
+const TestCodeRow kVerOffsetRows[] = {
+    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CVerOffsetTestHori>),
+    GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, &Create<CVerOffsetHoriSmartTest>),
+    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
+    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
+    {code::kFeedStepCheck, 512, 650, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
+    GenericLikeRow(code::kVertArrange, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, nullptr),
+    SkewRow(),
+    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, nullptr),
+};
+
+} // namespace
+
+std::int32_t VerOffsetSkewWidth(const PrintParam& param, const TaskRecord&) {
+    const auto& h = param.MachineSettings.HeadArrangement;
+    return h.PrintHeadRowWCVMode == 1 && h.ColorNo == 12 && h.WhiteColorNo == 8 ? 900 : 800;
+}
+
+CVerOffsetTestFactroty::CVerOffsetTestFactroty(std::shared_ptr<const PrintParam> param)
+    : CTestFactroryBase(kVerOffsetRows, std::move(param)) {}
+
+} // namespace testprint
