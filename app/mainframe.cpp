@@ -20,6 +20,7 @@
 #include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
+#include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/voltagecommand.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -198,6 +199,7 @@ int CMainFrame::OnCreate() {
     CreateCalibrationDialog();
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
+    SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
     CreateMaintenanceCommands();
 
     auto* updates = new QTimer(this);
