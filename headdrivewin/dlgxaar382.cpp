@@ -138,7 +138,7 @@ QWidget* CXaar382CommandDlg::BuildSettingsGroup() {
     banks_ = ui::SetControlId(new QComboBox(group), IDC_BANK);
     banks_->addItems({StaticText(kDualBank), StaticText(kSingleBank)});
     struct Row {
-        StaticText label;
+        int label;
         QWidget* field;
         int send;
         void (D::*handler)();
