@@ -22,6 +22,7 @@
 #include "headdata/masklist.h"
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/voltagecommand.h"
+#include "headdrivewin/dlgpasswordinput.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -61,6 +62,9 @@
 namespace app {
 
 namespace {
+
+// The SYSTEM sheet ended by the motion page's online upgrade: the frame leaves the settings alone.
+constexpr int kSheetEndedByUpgrade = -2;
 
 // Tool-bar resources: button commands in order, 0 a separator.
 constexpr int kMainToolBarButtons[] = {
@@ -201,6 +205,7 @@ int CMainFrame::OnCreate() {
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
     SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
     CreateMaintenanceCommands();
+    CreateSettingsCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
@@ -609,11 +614,20 @@ void CMainFrame::UpdatePanels(int refresh) {
 void CMainFrame::OnSystemLogin() {
     if (!ReloadAllowed())
         return;
-    const bool shown = runSystemSheet && runSystemSheet();
-    if (shown) {
+    // the SYSTEM sheet unlocks every machine parameter: service staff only
+    if (!headdrivewin::RunServicePasswordGate(this))
+        return;
+    const int result = runSystemSheet ? runSystemSheet() : -1;
+    if (result == kSheetEndedByUpgrade)
+        return;
+    if (result >= 0) {
         SaveMachineParam();
         SaveParam();
     }
+    ReloadAfterSettingsSheet();
+}
+
+void CMainFrame::ReloadAfterSettingsSheet() {
     SetFrameTitle();
     ReloadParams();
     SetCheck(32956, params_->MachineSettings.MultiOriginIndex == 0);

@@ -127,8 +127,13 @@ public:
     std::function<void()> showCalibrationDialog;
     // Command 32789: shows the calibration dialog.
     void OnShowCalibrationDialog();
-    // Runs the SYSTEM sheet modally; false when it could not be shown.
-    std::function<bool()> runSystemSheet;
+    // Runs the SYSTEM sheet modally and returns its result: IDOK or IDCANCEL, -2 when the motion page's
+    // online upgrade ended it, below 0 when it could not be shown.
+    std::function<int()> runSystemSheet;
+    // Runs the Setup sheet modally from the document's remembered page; returns its result as above.
+    std::function<int()> runSetupSheet;
+    // Command 57606.
+    void OnSetupSheet();
     std::function<void()> loadTasks;
     // The process-wide objects of the later subsystems (device message list, layered job, ink alarms,
     // print schemes), freed in this order when the frame goes, before the mask list and the settings record.
@@ -334,6 +339,10 @@ private:
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();
     void CreateCalibrationDialog();
+    // The SYSTEM sheet (32868, behind the service password) and the Setup sheet (57606).
+    void CreateSettingsCommands();
+    // The settings reloaded after a sheet: title, check boxes, panels, masks.
+    void ReloadAfterSettingsSheet();
     void CreateMaintenanceCommands();
     void CreateLoopDialogs();
     void CreatePrintCommand();

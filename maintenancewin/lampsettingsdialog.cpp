@@ -38,7 +38,7 @@ namespace {
 // Static texts of the template, after the list items of the lamp dialogs (maintenance/uvlamptables.h).
 enum StaticText {
     kStatusGroup = 12,
-    kLeftLampLabel,
+    kLeftLampLabel, // the six state labels in the order of the state fields
     kRightLampLabel,
     kShutterStateLabel,
     kAuxLeftStateLabel,
@@ -169,10 +169,7 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent,
     connect(autoClose_, &QCheckBox::toggled, idleTime_, &QWidget::setEnabled);
     connect(shutter_, &QComboBox::currentIndexChanged, this,
             [this](int mode) { intervalPass_->setEnabled(mode == mt::kShutterEveryPasses); });
-    connect(showWarning_, &QCheckBox::toggled, this, [](bool on) {
-        Param().MachineSettings.UVIfShowWarning = on ? 1 : 0;
-        SaveParam();
-    });
+    ConnectShowWarning(showWarning_);
     OnInitDialog();
 }
 
@@ -183,26 +180,18 @@ QPushButton* CDialogSetLight::Button(int id) const {
 }
 
 QWidget* CDialogSetLight::BuildStatusGroup() {
-    auto* group = new QGroupBox(StaticText(kStatusGroup), this);
-    auto* grid = new QGridLayout(group);
-    static constexpr std::array<std::array<int, 2>, 6> kStates = {{{IDC_LEFT_STATE, kLeftLampLabel},
-                                                                   {IDC_RIGHT_STATE, kRightLampLabel},
-                                                                   {IDC_SHUTTER_STATE, kShutterStateLabel},
-                                                                   {IDC_AUX_LEFT_STATE, kAuxLeftStateLabel},
-                                                                   {IDC_AUX_RIGHT_STATE, kAuxRightStateLabel},
-                                                                   {IDC_AUX_MODE_STATE, kAuxModeStateLabel}}};
-    for (std::size_t i = 0; i < kStates.size(); ++i) {
-        const int row = static_cast<int>(i / 3);
-        const int column = 2 * static_cast<int>(i % 3);
-        auto* state = MakeLabel(kStates[i][0], StaticText(kNoInformation), group);
-        state->setMinimumWidth(90);
-        state->setFrameShape(QFrame::StyledPanel);
-        states_[i] = state;
-        grid->addWidget(new QLabel(StaticText(kStates[i][1]), group), row, column);
-        grid->addWidget(state, row, column + 1);
-    }
-    grid->addWidget(MakeButton(IDC_REFRESH, group), 0, 6, 2, 1);
-    return group;
+    static constexpr std::array<int, kLampStateFields> kIds = {IDC_LEFT_STATE,      IDC_RIGHT_STATE,
+                                                               IDC_SHUTTER_STATE,   IDC_AUX_LEFT_STATE,
+                                                               IDC_AUX_RIGHT_STATE, IDC_AUX_MODE_STATE};
+    std::size_t field = 0;
+    return BuildLampStateGroup(this, IDD, kStatusGroup, kLeftLampLabel, kIds, MakeButton(IDC_REFRESH, this),
+                               [&](int id, QWidget* group) {
+                                   auto* state = MakeLabel(id, StaticText(kNoInformation), group);
+                                   state->setMinimumWidth(90);
+                                   state->setFrameShape(QFrame::StyledPanel);
+                                   states_[field++] = state;
+                                   return state;
+                               });
 }
 
 QWidget* CDialogSetLight::BuildLampGroup() {
@@ -257,7 +246,7 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     showWarning_ = ui::SetControlId(new QCheckBox(Text(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
     grid->addWidget(showWarning_, 3, 4);
     grid->addWidget(MakeButton(IDC_APPLY_ALL, box), 3, 5);
-    progress_ = ui::SetControlId(new QProgressBar(box), IDC_PROGRESS);
+    progress_ = MakeWarmUpBar(IDC_PROGRESS, box);
     grid->addWidget(progress_, 4, 0, 1, 6);
     for (QWidget* w :
          std::initializer_list<QWidget*>{leftLevel_, rightLevel_, leftPower_, rightPower_, shutter_,
@@ -308,11 +297,7 @@ QWidget* CDialogSetLight::BuildFurtherGroup() {
 
 void CDialogSetLight::OnInitDialog() {
     const auto& m = Param().MachineSettings;
-    for (auto* list : {leftLevel_, rightLevel_}) {
-        for (const auto& level : mt::LampLevels(m.UVVersion))
-            list->addItem(level.listText);
-        list->setCurrentIndex(0);
-    }
+    FillLevelLists(m.UVVersion, leftLevel_, rightLevel_);
     progress_->hide();
     progress_->setRange(0, mt::UvLampSession::kWarmUpSteps);
     shutter_->setCurrentIndex(m.UvLightDoor);
@@ -455,17 +440,10 @@ void CDialogSetLight::OnLightTest(int side) {
 // ---- what the read-outs and the warm-up show ----
 
 void CDialogSetLight::ShowStatus(const mt::LampStatusView& status) {
-    const std::optional<std::string>* texts[] = {&status.left,    &status.right,    &status.shutter,
-                                                 &status.auxLeft, &status.auxRight, &status.auxMode};
-    for (std::size_t i = 0; i < states_.size(); ++i)
-        if (*texts[i])
-            states_[i]->setText(ui::ToQString(**texts[i]));
-    if (status.selectLeft)
-        leftLevel_->setCurrentIndex(*status.selectLeft);
-    if (status.selectRight)
-        rightLevel_->setCurrentIndex(*status.selectRight);
-    if (status.selectShutter)
-        shutter_->setCurrentIndex(*status.selectShutter);
+    ShowLampStatus(
+        status,
+        [this](std::size_t field, const std::string& text) { states_[field]->setText(ui::ToQString(text)); },
+        leftLevel_, rightLevel_, shutter_);
 }
 
 void CDialogSetLight::StatusReadFailed() {

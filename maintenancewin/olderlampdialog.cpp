@@ -36,7 +36,7 @@ namespace {
 // Static texts of the template.
 enum StaticText {
     kStatusGroup,
-    kLeftLampLabel,
+    kLeftLampLabel, // the six state labels in the order of the state fields
     kRightLampLabel,
     kShutterStateLabel,
     kAuxLeftLabel,
@@ -137,10 +137,7 @@ CUVlampContral::CUVlampContral(machine::FrameLink& frame, QWidget* parent, maint
     connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &D::OnSegments);
     connect(autoClose_, &QCheckBox::toggled, idleTime_, &QWidget::setEnabled);
     connect(lampType_, &QComboBox::currentIndexChanged, this, &D::OnLampTypeChanged);
-    connect(showWarning_, &QCheckBox::toggled, this, [](bool on) {
-        Param().MachineSettings.UVIfShowWarning = on ? 1 : 0;
-        SaveParam();
-    });
+    ConnectShowWarning(showWarning_);
     OnInitDialog();
 }
 
@@ -151,24 +148,17 @@ QPushButton* CUVlampContral::Button(int id) const {
 }
 
 QWidget* CUVlampContral::BuildStatusGroup() {
-    auto* group = new QGroupBox(StaticText(kStatusGroup), this);
-    auto* grid = new QGridLayout(group);
-    static constexpr std::array<std::array<int, 2>, 6> kStates = {{{IDC_LEFT_STATE, kLeftLampLabel},
-                                                                   {IDC_RIGHT_STATE, kRightLampLabel},
-                                                                   {IDC_SHUTTER_STATE, kShutterStateLabel},
-                                                                   {IDC_AUX_LEFT_STATE, kAuxLeftLabel},
-                                                                   {IDC_AUX_RIGHT_STATE, kAuxRightLabel},
-                                                                   {IDC_AUX_MODE_STATE, kAuxModeStateLabel}}};
-    for (std::size_t i = 0; i < kStates.size(); ++i) {
-        const int row = static_cast<int>(i / 3);
-        const int column = 2 * static_cast<int>(i % 3);
-        states_[i] = MakeEdit(kStates[i][0], group);
-        states_[i]->setReadOnly(true);
-        grid->addWidget(new QLabel(StaticText(kStates[i][1]), group), row, column);
-        grid->addWidget(states_[i], row, column + 1);
-    }
-    grid->addWidget(MakeButton(IDC_REFRESH, group), 0, 6, 2, 1);
-    return group;
+    static constexpr std::array<int, kLampStateFields> kIds = {IDC_LEFT_STATE,      IDC_RIGHT_STATE,
+                                                               IDC_SHUTTER_STATE,   IDC_AUX_LEFT_STATE,
+                                                               IDC_AUX_RIGHT_STATE, IDC_AUX_MODE_STATE};
+    std::size_t field = 0;
+    return BuildLampStateGroup(this, IDD, kStatusGroup, kLeftLampLabel, kIds, MakeButton(IDC_REFRESH, this),
+                               [&](int id, QWidget* group) {
+                                   auto* state = MakeEdit(id, group);
+                                   state->setReadOnly(true);
+                                   states_[field++] = state;
+                                   return state;
+                               });
 }
 
 QWidget* CUVlampContral::BuildLampGroup() {
@@ -215,7 +205,7 @@ QWidget* CUVlampContral::BuildLampGroup() {
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_APPLY, IDC_SEGMENTS, IDC_SWITCH_NEWER})
         buttons->addWidget(MakeButton(id, group));
-    progress_ = ui::SetControlId(new QProgressBar(group), IDC_PROGRESS);
+    progress_ = MakeWarmUpBar(IDC_PROGRESS, group);
     buttons->addWidget(progress_, 1);
     grid->addLayout(buttons, 5, 0, 1, 4);
     auto* idle = new QGroupBox(StaticText(kIdleGroup), group);
@@ -275,11 +265,7 @@ QWidget* CUVlampContral::BuildWidthGroup() {
 void CUVlampContral::OnInitDialog() {
     const auto& m = Param().MachineSettings;
     Values = mt::OlderLampRules::ValuesOf(Param());
-    for (auto* list : {leftLevel_, rightLevel_}) {
-        for (const auto& level : mt::LampLevels(m.UVVersion))
-            list->addItem(level.listText);
-        list->setCurrentIndex(0);
-    }
+    FillLevelLists(m.UVVersion, leftLevel_, rightLevel_);
     progress_->hide();
     shutter_->setCurrentIndex(m.UvLightDoor);
     auxMode_->setCurrentIndex(m.UvLightDoor2);
@@ -402,17 +388,9 @@ void CUVlampContral::OnSegments() {
 // ---- what the read-outs and the warm-up show ----
 
 void CUVlampContral::ShowStatus(const mt::LampStatusView& status) {
-    const std::optional<std::string>* texts[] = {&status.left,    &status.right,    &status.shutter,
-                                                 &status.auxLeft, &status.auxRight, &status.auxMode};
-    for (std::size_t i = 0; i < StateTexts.size(); ++i)
-        if (*texts[i])
-            StateTexts[i] = **texts[i];
-    if (status.selectLeft)
-        leftLevel_->setCurrentIndex(*status.selectLeft);
-    if (status.selectRight)
-        rightLevel_->setCurrentIndex(*status.selectRight);
-    if (status.selectShutter)
-        shutter_->setCurrentIndex(*status.selectShutter);
+    ShowLampStatus(
+        status, [this](std::size_t field, const std::string& text) { StateTexts[field] = text; }, leftLevel_,
+        rightLevel_, shutter_);
     UpdateData(false);
 }
 

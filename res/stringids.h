@@ -57,5 +57,12 @@ inline constexpr int kFeedPulseLengthInvalid = 0x30001;
 inline constexpr int kFeedDistanceTooLong = 0x30002;
 // The lamp dialogs refuse distances in X pulses while the pulse length is 0 or less.
 inline constexpr int kLampPulseLengthInvalid = 0x30003;
+// A test print that cannot be laid out for its settings is refused and prints nothing: a pass mode or a
+// feather-lines choice outside its list, a pass-list entry that is no pass count, a head size the
+// pattern has no layout for.
+inline constexpr int kTestPassModeMissing = 0x30100;
+inline constexpr int kTestPassModeEmpty = 0x30101;
+inline constexpr int kTestFeatherChoiceMissing = 0x30102;
+inline constexpr int kTestHeadSizeNotLaidOut = 0x30103;
 
 } // namespace res

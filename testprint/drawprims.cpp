@@ -4,8 +4,11 @@
 #include "testprint/testprintbase.h"
 
 #include "headdata/datatransfer.h"
+#include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "testprint/patternmath.h"
 
 #include <cmath>
@@ -336,10 +339,22 @@ template <class Row> const Row* BandRowFor(std::span<const Row> rows, int nozzle
 
 } // namespace
 
+std::string RefusalText(int id, std::initializer_list<std::string> args) {
+    std::string text = res::LoadString(id);
+    int n = 1;
+    for (const std::string& arg : args) {
+        const std::string mark = "%" + std::to_string(n++);
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), arg);
+    }
+    return text;
+}
+
 bool CTestPrintBase::RefuseHeadSize(std::string_view what) {
-    platform::ShowMessageBox("", "Test pattern: no " + std::string(what) + " for heads of " +
-                                     std::to_string(Param().MachineSettings.HeadArrangement.HeadHoleNo) +
-                                     " nozzles");
+    const std::string nozzles = std::to_string(Param().MachineSettings.HeadArrangement.HeadHoleNo);
+    params::WriteLog(params::kCommandLog,
+                     "test print refused: no " + std::string(what) + " for heads of " + nozzles + " nozzles");
+    platform::ShowMessageBox("", RefusalText(res::kTestHeadSizeNotLaidOut, {nozzles}));
     m_bPlanRefused = 1;
     return false;
 }

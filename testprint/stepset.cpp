@@ -7,6 +7,7 @@
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "params/textutil.h"
+#include "res/stringids.h"
 #include "tasks/taskrecord.h"
 #include "testprint/patternmath.h"
 
@@ -53,13 +54,12 @@ std::int32_t StepPassListValue(const PrintParam& param, const TaskRecord& task) 
     const StringList& list = param.PrintModeLists.ToTalPassList;
     const std::int32_t index = task.TotalPassIndex;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
-        throw std::invalid_argument("Test pattern: the pass mode " + std::to_string(index) +
-                                    " is not in the pass list");
+        throw std::invalid_argument(RefusalText(res::kTestPassModeMissing, {std::to_string(index)}));
     const int passes = TextToInt(list[static_cast<std::size_t>(index)]);
     // Every step pattern divides by the pass count.
     if (passes <= 0)
-        throw std::invalid_argument("Test pattern: the pass mode " + std::to_string(index) +
-                                    " has no passes (\"" + list[static_cast<std::size_t>(index)] + "\")");
+        throw std::invalid_argument(RefusalText(
+            res::kTestPassModeEmpty, {std::to_string(index), list[static_cast<std::size_t>(index)]}));
     return passes;
 }
 
@@ -277,8 +277,7 @@ std::int32_t StepCheckPattern::FeatherLines() const {
     const auto& cal = Param().MachineSettings.Calibration;
     const std::int32_t index = cal.StepFeatherIndex;
     if (index < 0 || static_cast<std::size_t>(index) >= cal.StepPass_FeatherLinesList.size())
-        throw std::invalid_argument("Test pattern: the step feather row " + std::to_string(index) +
-                                    " is not in the feather line list");
+        throw std::invalid_argument(RefusalText(res::kTestFeatherChoiceMissing, {std::to_string(index)}));
     return cal.StepPass_FeatherLinesList[static_cast<std::size_t>(index)];
 }
 

@@ -46,6 +46,11 @@ CTestPrintBase::CTestPrintBase(const PatternContext& context, std::unique_ptr<en
       m_pTestTask(context.task), m_pTestFrame(context.frame), m_nXStart(std::max(context.xStart, 0)),
       m_dXScale(context.scale), m_observer(context.observer), m_bPacing(context.pacing),
       m_nWaitLimitMs(context.waitLimitMs), m_ownedPackers(std::move(owned)) {
+    // A test print prints the factory's task itself, not the engine's copy of it: the pattern sets the
+    // task's width and passes after the engine was made, and the task belongs to the test-print thread
+    // alone (no task list holds it).
+    if (context.task)
+        m_pTask = context.task;
     const PrintParam& param = *context.param;
     const auto& m = param.MachineSettings;
     const auto& h = m.HeadArrangement;

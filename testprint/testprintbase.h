@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <span>
 #include <string>
@@ -70,6 +71,10 @@ struct PatternContext {
     // The clock of the printed date and time; empty: the system's.
     std::function<std::chrono::system_clock::time_point()> clock;
 };
+
+// The string-table text `id` in the operator's language with %1, %2 ... replaced by `args`: what a test
+// print that refuses its settings tells the operator.
+std::string RefusalText(int id, std::initializer_list<std::string> args);
 
 class CTestPrintBase : public engine::CPrint {
 public:
@@ -175,7 +180,8 @@ public:
     bool SetHoriBands(std::span<const HoriBandRow> rows);
     // The same for the bidirectional bands (m_Bidi), from rows of the band table.
     bool SetBidiBands(std::span<const BidiBandRow> rows);
-    // Tells the operator that the pattern has no `what` for the head size and refuses the job; false.
+    // Tells the operator that the pattern has no layout for the head size (the log names `what`) and
+    // refuses the job; false.
     bool RefuseHeadSize(std::string_view what);
 
     // The nozzle-check staircase of channel c on head group g at StairStartX (m_Stairs); the Rem form

@@ -76,14 +76,20 @@ void CVqVertTest::DrawChannel(int pass, int channel) {
     }
     if (pass != 0)
         return;
+    // An offset white row always takes the level and block figure with the position marks, even on a
+    // single head group (the group-1 parts then have no target and are not drawn).
+    if (WhiteOffset()) {
+        DrawLevelRow(channel);
+        DrawBlockSection(channel);
+        DrawPositionMarks(channel);
+        return;
+    }
     if (Param().MachineSettings.HeadArrangement.GroupNo == 1) {
         DrawSingleGroupFigure(channel);
         return;
     }
     DrawLevelRow(channel);
     DrawBlockSection(channel);
-    if (WhiteOffset())
-        DrawPositionMarks(channel);
 }
 
 void CVqVertTest::DrawSingleGroupFigure(int channel) {

@@ -13,6 +13,8 @@
 #include "calibrationwin/calibrationowner.h"
 #include "control/laminationjob.h"
 #include "device/deviceinterface.h"
+#include "headdrive/servicepassword.h"
+#include "headdrivewin/dlgpasswordinput.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "params/paramload.h"
@@ -431,7 +433,7 @@ TEST_F(FrameTest, CarriageRiseHoldsTheHeightAndSendsPulses) {
     EXPECT_EQ(sent[0].data[2] | sent[0].data[3] << 8, 200);
 }
 
-TEST_F(FrameTest, SystemLoginSavesAndReloadsUnlessPrinting) {
+TEST_F(FrameTest, SystemLoginAsksTheServicePasswordThenSavesAndReloads) {
     WriteMachine({{"Strip", "0"}});
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
@@ -441,18 +443,65 @@ TEST_F(FrameTest, SystemLoginSavesAndReloadsUnlessPrinting) {
         ++shown;
         frame->Params()->MachineSettings.Strip = 1;
         frame->Params()->MachineSettings.MultiOriginIndex = 1;
-        return true;
+        return ui::IDCANCEL;
     };
-    frame->SetMachineState(10);
+    auto answer = [](const char* typed) {
+        headdrivewin::SetPasswordAnswers(
+            {.entry = [typed] { return std::optional<std::string>(typed); }, .newPassword = {}});
+    };
+    frame->SetMachineState(2);
+    // no password file: nothing opens, nothing is saved
+    answer("pw");
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 0);
+    folder.Write(headdrive::kPasswordFileName, headdrive::MakePasswordLine("pw", false, headdrive::kMinPasswordRounds));
+    answer("wrong");
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(folder.Read("quillon.ini").find("Strip=1"), std::string::npos);
+
+    answer("pw");
+    frame->SetMachineState(10);
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 0) << "refused while printing";
     frame->SetMachineState(2);
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(GetPrintParam()->MachineSettings.Strip, 1);
+    EXPECT_NE(folder.Read("quillon.ini").find("Strip=1"), std::string::npos);
     EXPECT_TRUE(frame->CheckBox(32957)->isChecked());
     EXPECT_FALSE(frame->CheckBox(32956)->isChecked());
     EXPECT_EQ(frame->windowTitle(), " Quillon for Demo");
+
+    // the motion page's online upgrade ends the sheet with -2: nothing saved, nothing reloaded
+    frame->runSystemSheet = [&shown, frame] {
+        ++shown;
+        frame->Params()->MachineSettings.Strip = 0;
+        return -2;
+    };
+    frame->RunCommand(32868);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(frame->Params()->MachineSettings.Strip, 0) << "not reloaded";
+    EXPECT_NE(folder.Read("quillon.ini").find("Strip=1"), std::string::npos);
+    headdrivewin::SetPasswordAnswers({});
+}
+
+TEST_F(FrameTest, SetupSheetSavesAndReloadsOnOkOrCancel) {
+    WriteMachine({{"Strip", "0"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    int result = ui::IDOK;
+    frame->runSetupSheet = [&result, frame] {
+        frame->Params()->MachineSettings.Strip = 1;
+        return result;
+    };
+    frame->SetMachineState(10);
+    frame->RunCommand(57606);
+    EXPECT_EQ(folder.Read("quillon.ini").find("Strip=1"), std::string::npos) << "refused while printing";
+    frame->SetMachineState(2);
+    frame->RunCommand(57606);
+    EXPECT_NE(folder.Read("quillon.ini").find("Strip=1"), std::string::npos);
+    EXPECT_TRUE(frame->CheckBox(32851)->isChecked()) << "ticked from the reloaded settings";
 }
 
 TEST(RunWaitWnd, GreenBlocksBetweenTheMargins) {

@@ -1,6 +1,7 @@
 // A test print through the main frame on the simulated machine: past the gate the frame runs the job
 // of a stand-in family in its print-thread slot; the heads print what the pattern drew, the boards get
-// the test's commands in order, and the settings file keeps the operator's white print style.
+// the test's commands in order, and the settings file keeps the operator's white print style. Every
+// pattern of the generic family prints through the card as drawn.
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
@@ -221,6 +222,22 @@ TEST_F(TestPrintFromMainWindow, ThePlatformCheckPrintsAsDrawn) {
     frame->Params()->MachineSettings.MaxPrintWidth = 400;
     ASSERT_TRUE(SaveParam());
     EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kPlatformLevel), 1u);
+}
+
+TEST_F(TestPrintFromMainWindow, EveryOtherGenericPatternPrintsAsDrawn) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    // A short, narrow bed: the patterns laid out along it or across it print a few passes.
+    frame->Params()->MachineSettings.MaxVerticalLength = 100;
+    frame->Params()->MachineSettings.MaxPrintWidth = 600;
+    ASSERT_TRUE(SaveParam());
+    namespace code = testprint::code;
+    for (const testprint::TestPrintCode c :
+         {code::kFeedStep, code::kFeedStepShort, code::kFeedStepCheck, code::kVertArrange, code::kNozzleCheck,
+          code::kSkew, code::kBidiEffect, code::kFeedStepFull, code::kFeedStepWholeTable, code::kSpecial}) {
+        SCOPED_TRACE(c);
+        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, c), 0u);
+    }
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {

@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/replies.h"
 #include "maintenance/uvlampsession.h"
+#include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
 
 #include <atomic>
@@ -146,6 +147,33 @@ private:
     std::size_t seen_ = 0;
     std::vector<std::string> timeline_;
     long long nowMs_ = 0;
+};
+
+// The rules on that machine: the settings loaded, the board made, one session of a dialog's form.
+class LampSessionFixture : public testsupport::ParamTest {
+protected:
+    void TearDown() override {
+        session.reset();
+        board.reset();
+        ParamTest::TearDown();
+    }
+
+    // `keys` over `defaults`; the packet boards are those of the loaded settings.
+    PrintParam& StartSession(const Keys& defaults, const Keys& keys, maintenance::LampDialogForm form) {
+        Keys all = defaults;
+        for (const auto& [key, value] : keys)
+            all[key] = value;
+        PrintParam& p = LoadWith(all);
+        board = std::make_unique<LampBoard>();
+        EXPECT_TRUE(board->Opened());
+        session = std::make_unique<maintenance::UvLampSession>(form, memory, board->Hooks(), view);
+        return p;
+    }
+
+    std::unique_ptr<LampBoard> board;
+    maintenance::LampStatusMemory memory;
+    ViewRecorder view;
+    std::unique_ptr<maintenance::UvLampSession> session;
 };
 
 } // namespace lamptest

@@ -21,23 +21,12 @@ namespace mt = maintenance;
 using Lines = std::vector<std::string>;
 
 // The handlers of both lamp dialogs on a simulated packet machine.
-class LampDialogRulesTest : public testsupport::ParamTest {
+class LampDialogRulesTest : public lamptest::LampSessionFixture {
 protected:
-    void TearDown() override {
-        session.reset();
-        board.reset();
-        ParamTest::TearDown();
-    }
-
     PrintParam& Start(const Keys& keys = {}, mt::LampDialogForm form = mt::LampDialogForm::Settings) {
-        Keys all = {{"UVLampCtrl", "1"}, {"MmPerPulseX", "0.5"}, {"UVIfShowWarning", "0"}};
-        for (const auto& [key, value] : keys)
-            all[key] = value;
-        PrintParam& p = LoadWith(all);
-        board = std::make_unique<lamptest::LampBoard>();
-        EXPECT_TRUE(board->Opened());
+        PrintParam& p =
+            StartSession({{"UVLampCtrl", "1"}, {"MmPerPulseX", "0.5"}, {"UVIfShowWarning", "0"}}, keys, form);
         board->SetLamps(2, 40, 40);
-        session = std::make_unique<mt::UvLampSession>(form, memory, board->Hooks(), view);
         return p;
     }
     mt::LampSettingsValues Values() const {
@@ -51,10 +40,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<lamptest::LampBoard> board;
-    mt::LampStatusMemory memory;
-    lamptest::ViewRecorder view;
-    std::unique_ptr<mt::UvLampSession> session;
     Lines segmentsSent;
 };
 

@@ -18,27 +18,14 @@ namespace mt = maintenance;
 using Lines = std::vector<std::string>;
 
 // The read-outs and level appliers on a simulated packet machine.
-class UvLampSessionTest : public testsupport::ParamTest {
+class UvLampSessionTest : public lamptest::LampSessionFixture {
 protected:
-    void TearDown() override {
-        session.reset();
-        board.reset();
-        ParamTest::TearDown();
-    }
-
     PrintParam& Start(const Keys& keys = {}, mt::LampDialogForm form = mt::LampDialogForm::Settings) {
-        Keys all = {{"UVLampCtrl", "1"}, {"MmPerPulseX", "1"}};
-        for (const auto& [key, value] : keys)
-            all[key] = value;
-        PrintParam& p = LoadWith(all);
         control::UvLampLevels.LeftCode = 0;
         control::UvLampLevels.RightCode = 0;
         control::UvLampLevels.LeftPower = 0;
         control::UvLampLevels.RightPower = 0;
-        board = std::make_unique<lamptest::LampBoard>();
-        EXPECT_TRUE(board->Opened());
-        session = std::make_unique<mt::UvLampSession>(form, memory, board->Hooks(), view);
-        return p;
+        return StartSession({{"UVLampCtrl", "1"}, {"MmPerPulseX", "1"}}, keys, form);
     }
     // General tubes at levels (or LED lamps at percents) with the shutter full open.
     static mt::LampChoice Choice(int left, int right, int lampType = 0) {
@@ -55,11 +42,6 @@ protected:
             n += e.kind == sim::BoardTraceKind::Command && e.identifier == 0x591;
         return n;
     }
-
-    std::unique_ptr<lamptest::LampBoard> board;
-    mt::LampStatusMemory memory;
-    lamptest::ViewRecorder view;
-    std::unique_ptr<mt::UvLampSession> session;
 };
 
 TEST_F(UvLampSessionTest, ThreeLevelTubesGoThroughFullPowerToANewLevel) {

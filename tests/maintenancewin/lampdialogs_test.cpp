@@ -145,6 +145,29 @@ TEST_F(LampWindowTest, ApplyAllShowsTheLimitedValuesBackAndSetsUpTheSegments) {
     EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"UvLampSegments 0 -2"}));
 }
 
+TEST_F(LampWindowTest, ASilentBoardTurnsOffTheApplyButtonsEachDialogNames) {
+    Open<D>();
+    board->Boards().AddFault(0, 0x20, sim::BoardFault{});
+    testsupport::MessageBoxRecorder boxes;
+    Button(D::IDC_REFRESH)->click();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "获取UV灯状态失败");
+    for (int id : D::kApplyButtons)
+        EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    EXPECT_EQ(Control<QLabel>(D::IDC_LEFT_STATE)->text(), "40% POWER") << "the answer from before";
+    for (int id : {D::IDC_APPLY_ALL, D::IDC_LAMP_TYPE_APPLY, D::IDC_REFRESH})
+        EXPECT_TRUE(Button(id)->isEnabled()) << id;
+
+    // the older dialog turns off its lamp apply alone
+    Open<O>();
+    board->Boards().AddFault(0, 0x20, sim::BoardFault{});
+    Button(O::IDC_REFRESH)->click();
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_FALSE(Button(O::IDC_APPLY)->isEnabled());
+    for (int id : {O::IDC_WIDTHS_APPLY, O::IDC_RETURN, O::IDC_REFRESH})
+        EXPECT_TRUE(Button(id)->isEnabled()) << id;
+}
+
 TEST_F(LampWindowTest, ANumberlessEditStopsTheHandlerWithItsMessage) {
     Open<D>();
     Edit(D::IDC_LAMP_WIDTH)->setText("wide");

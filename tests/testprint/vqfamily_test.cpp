@@ -114,7 +114,7 @@ TEST_F(GenericFamilyTest, ScaleBandsForHeadSizesTheTableDoesNotList) {
     Drawn(0);
     EXPECT_FALSE(prepared);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "Test pattern: no nozzle bands for heads of 100 nozzles");
+    EXPECT_EQ(boxes.Shown()[0].text, "该测试图没有适用于 100 喷孔喷头的布局，未打印。");
     // On the machine: nothing printed, the machine parked and ready.
     param->MachineSettings.Calibration.HoriTestType = 1;
     auto f = Family();

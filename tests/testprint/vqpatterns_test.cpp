@@ -115,6 +115,16 @@ TEST_F(GenericPatternTest, VerticalTestWithAnOffsetWhiteRow) {
     p->DrawPass(2);
     EXPECT_FALSE(Nozzle(*p, w1, 0, 0).empty());
     EXPECT_TRUE(Nozzle(*p, 0, 0, 0).empty());
+
+    // One head group: the same figure on group 0 rather than the single-group blocks.
+    WhiteOffsetLayout(5, 1, 128);
+    auto single = Drawn(testprint::code::kVertArrange);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(Feeds(*single), (std::vector<std::int32_t>{138, 128, 128}));
+    single->DrawPass(0);
+    EXPECT_EQ(Runs(Nozzle(*single, 0, 0, 3)), 5);
+    EXPECT_EQ(Nozzle(*single, single->m_ColorOrder[6], 0, 0), Span(0, 2100));
+    EXPECT_EQ(Nozzle(*single, 0, 0, 127), Span(100, 500));
 }
 
 TEST_F(GenericPatternTest, NozzleCheckPassesAndWidth) {

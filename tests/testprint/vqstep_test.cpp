@@ -52,11 +52,11 @@ TEST_F(GenericStepTest, PassModesThatCannotBePrintedAreRefused) {
         int code, totalPass, featherIndex;
         const char* message;
     } cases[] = {
-        {2, 5, 0, "Test pattern: the pass mode 5 is not in the pass list"},
-        {3, 3, 0, "Test pattern: the pass mode 3 has no passes (\"0\")"},
-        {17, 4, 0, "Test pattern: the pass mode 0 has no passes (\"x\")"},
-        {4, 2, 5, "Test pattern: the step feather row 5 is not in the feather line list"},
-        {4, 2, -1, "Test pattern: the step feather row -1 is not in the feather line list"},
+        {2, 5, 0, "Pass数选项 5 不在Pass列表中，测试图未打印。"},
+        {3, 3, 0, "Pass列表的第 3 项（\"0\"）不是有效的Pass数，测试图未打印。"},
+        {17, 4, 0, "Pass列表的第 0 项（\"x\"）不是有效的Pass数，测试图未打印。"},
+        {4, 2, 5, "羽化行数选项 5 不在羽化行数列表中，测试图未打印。"},
+        {4, 2, -1, "羽化行数选项 -1 不在羽化行数列表中，测试图未打印。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

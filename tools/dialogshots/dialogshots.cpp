@@ -9,6 +9,8 @@
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
+#include "settingswin/setupsheet.h"
+#include "settingswin/systemsheet.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -59,6 +61,8 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
+        {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
+        {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
     };
     return dialogs;
 }
