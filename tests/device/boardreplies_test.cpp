@@ -615,7 +615,9 @@ TEST_F(BoardReplies, XaarAnswersAreJoinedFromTheirPieces) {
     EXPECT_EQ(text(), std::string("ABCDEFGHIJKLMN\0\0", 16));
     EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0x80, 'x', 'y', 0, 0, 0, 0, 0}), 3209);
     EXPECT_EQ(text(), std::string("xy", 2) + std::string(14, '\0'));
-    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0xFF, '1', '2', '3', '4', '5', '6', '7'}), 3209);
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0x80 | 63, '1', '2', '3', '4', '5', '6', '7'}), 3209);
+    EXPECT_EQ(state.XaarReplyText[63], '1');
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0xFF, '8', '8', '8', '8', '8', '8', '8'}), 3209); // place 127
     EXPECT_EQ(state.XaarReplyText[63], '1');
 }
 
