@@ -54,7 +54,7 @@ private:
 
 CDialogErrorInfo::CDialogErrorInfo(QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, kDialogId);
-    setWindowTitle(QString::fromUtf8("信息列表"));
+    setWindowTitle(ui::DialogText(kDialogId, res::kCaption));
     OnInitDialog();
 }
 
@@ -84,15 +84,15 @@ void CDialogErrorInfo::OnInitDialog() {
     for (int i = 0; i < 5; ++i)
         list_->setColumnWidth(i + 1, columns[i].second);
 
-    logCheck_ = new QCheckBox(QString::fromUtf8("记录Log"), this);
+    logCheck_ = new QCheckBox(ui::DialogText(kDialogId, kLogCheckId), this);
     ui::SetControlId(logCheck_, kLogCheckId);
-    autoScroll_ = new QCheckBox(QString::fromUtf8("自动滚屏"), this);
+    autoScroll_ = new QCheckBox(ui::DialogText(kDialogId, kAutoScrollId), this);
     ui::SetControlId(autoScroll_, kAutoScrollId);
-    outputPreview_ = new QCheckBox(QString::fromUtf8("输出预览"), this);
+    outputPreview_ = new QCheckBox(ui::DialogText(kDialogId, kOutputPreviewId), this);
     ui::SetControlId(outputPreview_, kOutputPreviewId);
-    auto* clear = new QPushButton(QString::fromUtf8("清空列表"), this);
+    auto* clear = new QPushButton(ui::DialogText(kDialogId, kClearListId), this);
     ui::SetControlId(clear, kClearListId);
-    auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+    auto* cancel = new QPushButton(ui::DialogText(kDialogId, 2), this);
     ui::SetControlId(cancel, 2);
     connect(logCheck_, &QCheckBox::clicked, this, &CDialogErrorInfo::OnLogCheck);
     connect(autoScroll_, &QCheckBox::clicked, this, &CDialogErrorInfo::OnAutoScroll);

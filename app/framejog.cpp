@@ -24,7 +24,11 @@ void CMainFrame::CreateJogging() {
         };
     for (int command : {kJogUp, kJogDown, kJogLeft, kJogRight}) {
         QAction* action = Action(command);
-        auto* button = action ? qobject_cast<QToolButton*>(MainToolBar->widgetForAction(action)) : nullptr;
+        QToolButton* button = nullptr;
+        for (QToolBar* toolBar : ToolBars()) {
+            if (action && !button)
+                button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
+        }
         if (!button)
             continue;
         connect(button, &QToolButton::pressed, this, [this, command] {

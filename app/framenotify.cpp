@@ -3,6 +3,7 @@
 
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/stateview.h"
 #include "control/feedbackmonitor.h"
 #include "control/usbfeedback.h"
@@ -242,10 +243,18 @@ void CMainFrame::ConnectShortcutBar() {
     connect(ShortcutBar_, &QToolBox::currentChanged, this,
             [this](int folder) { OnShortcutBarNotify(kShortcutFolderChanged, folder); });
     for (int folder = 0; folder < ShortcutBar_->count(); ++folder) {
-        if (auto* items = qobject_cast<QListWidget*>(ShortcutBar_->widget(folder))) {
-            connect(items, &QListWidget::itemClicked, this, [this, items](QListWidgetItem* item) {
-                OnShortcutBarNotify(kShortcutItemClicked, items->row(item));
-            });
+        auto* items = qobject_cast<QListWidget*>(ShortcutBar_->widget(folder));
+        if (!items)
+            continue;
+        connect(items, &QListWidget::itemClicked, this, [this, items](QListWidgetItem* item) {
+            OnShortcutBarNotify(kShortcutItemClicked, items->row(item));
+        });
+        // items that open what is still to come are greyed like their menu items
+        for (int i = 0; i < items->count(); ++i) {
+            const ShortcutAction action = ShortcutClick(folder, i, shortcutLabels_);
+            const auto* run = std::get_if<RunFrameCommand>(&action);
+            if (run && CommandAwaitsWork(run->command))
+                items->item(i)->setFlags(items->item(i)->flags() & ~Qt::ItemIsEnabled);
         }
     }
 }

@@ -3,8 +3,14 @@
 #include "device/deviceinterface.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "res/strings.h"
+#include "res/windowtexts.h"
 
 namespace app {
+
+std::string CloseRefusedText() {
+    return res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 30));
+}
 
 bool CloseAllowed(int machineState) {
     switch (machineState) {

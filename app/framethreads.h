@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct PrintParam;
 
@@ -42,9 +43,8 @@ struct FrameHook {
 // moisturising states.
 bool CloseAllowed(int machineState);
 
-// The text shown when a close is refused.
-inline constexpr const char* kCloseRefusedText =
-    "请先结束当前工作任务再退出本程序\nPlease close current operation !";
+// The text shown when a close is refused, in the current language.
+std::string CloseRefusedText();
 
 class FrameThreads {
 public:

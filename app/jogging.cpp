@@ -3,6 +3,7 @@
 #include "device/deviceinterface.h"
 #include "machine/machinestate.h"
 #include "params/printparam.h"
+#include "ui/keys.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -189,7 +190,7 @@ bool JogKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int virtualKey = JogVirtualKey(key->key());
-    if (virtualKey == 0)
+    if (virtualKey == 0 || ui::ArrowKeysBelongToControl(watched))
         return false;
     if (type == QEvent::KeyPress)
         jog_.OnKeyDown(virtualKey);

@@ -81,7 +81,8 @@ private:
 };
 
 // The application-wide filter: arrow keys sent to `frame` or any widget inside it go to the jog rules
-// and are consumed (auto-repeated releases are dropped); the frame's deactivation stops a running jog.
+// and are consumed (auto-repeated releases are dropped), unless an edit, list, combo box or menu has them;
+// the frame's deactivation stops a running jog.
 // (The task list takes its Delete key itself.)
 class JogKeyFilter : public QObject {
 public:

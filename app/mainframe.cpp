@@ -7,8 +7,11 @@
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/stateview.h"
+#include "app/statuspane.h"
 #include "app/toolbaroptions.h"
+#include "app/toolbarwrap.h"
 #include "calibrationwin/calibrationowner.h"
 #include "control/deviceinfolist.h"
 #include "control/hotfolder.h"
@@ -35,6 +38,10 @@
 #include "platform/programfolder.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "taskswin/dbsidedlgs.h"
+#include "taskswin/multipletaskdlg.h"
+#include "taskswin/taskloopsetup.h"
+#include "taskswin/taskview.h"
 #include "testprint/testfactory.h"
 #include "ui/controls.h"
 #include "ui/text.h"
@@ -85,6 +92,12 @@ constexpr std::pair<int, void (*)(control::MachineCommands&)> kMachineCommands[]
 
 constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {32814, 8}};
 
+// Texts of the main window: the help file that cannot be opened, commands whose dialogs are still to come.
+constexpr int kHelpCannotOpen = 3, kNotAvailableYet = 22;
+
+// The status bar's lock indicators by their pane ids, with their texts (static texts 40 to 42).
+constexpr std::pair<int, int> kLockPanes[] = {{59137, 40}, {59138, 41}, {59139, 42}};
+
 QString Text(int id) {
     return ui::ToQString(res::LoadString(id));
 }
@@ -92,8 +105,6 @@ QString Text(int id) {
 // A button's label: its menu text without the shortcut, the mnemonic and the dots.
 QString ButtonText(int command) {
     QString text = Text(kMenuTextBase + command);
-    if (text.isEmpty())
-        return QString::number(command);
     text = text.section('\t', 0, 0);
     text.remove(QRegularExpression("\\(&.\\)|\\.\\.\\.$"));
     return text.remove('&');
@@ -178,10 +189,12 @@ int CMainFrame::OnCreate() {
     auto* text = new QLabel(bar);
     text->setObjectName("StatusText");
     bar->addWidget(text, 1);
-    for (const char* pane : {"CAP", "NUM", "SCRL"})
-        bar->addPermanentWidget(new QLabel(pane, bar));
+    for (const auto& [pane, text] : kLockPanes)
+        bar->addPermanentWidget(
+            ui::SetControlId(new QLabel(ui::StaticText(res::kMainWindow, text), bar), pane));
     CreateBars();
     CreateDocumentViews();
+    SizeTaskBar();
     SetUpPrinting();
     CreateRipStreamLink();
     CreateDevices();
@@ -209,29 +222,33 @@ int CMainFrame::OnCreate() {
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
+    connect(updates, &QTimer::timeout, this, &CMainFrame::RefreshStatusPane);
     updates->start(500);
     UpdateCommands();
+    WrapToolBars();
     return 0;
 }
 
 void CMainFrame::CreateBars() {
     const int printVer = params_->MachineSettings.PrintVer;
     const int folderCount = (printVer % 2 == 1 && printVer != 5) ? 3 : 2;
-    auto makeBar = [this](const QString& title, int id, const QString& name) {
-        auto* bar = new CMyCoolBar(title, id, this);
+    // The bars keep their system names ("Task11", "Task22", "Task", "Shortcut") as object names; the
+    // titles the operator sees come from the string table (RelabelBars).
+    auto makeBar = [this](int id, const QString& name) {
+        auto* bar = new CMyCoolBar(name, id, this);
         bar->setObjectName(name);
         return bar;
     };
-    bars_[0] = makeBar("Task11", 36, "Task11");
+    bars_[0] = makeBar(36, "Task11");
     bars_[0]->CreatePanelBar(20001);
-    bars_[1] = makeBar("Task22", 36, "Task22a");
+    bars_[1] = makeBar(36, "Task22a");
     bars_[1]->CreatePanelBar(20002);
-    bars_[2] = makeBar("Task22", 36, "Task22b");
+    bars_[2] = makeBar(36, "Task22b");
     bars_[2]->CreatePanelBar(20003);
-    bars_[3] = makeBar("Task", 38, "Task");
+    bars_[3] = makeBar(38, "Task");
     TaskSplitter_ = new COutlookSplitterWnd(bars_[3]);
     bars_[3]->CreateSplitterBar(TaskSplitter_);
-    bars_[4] = makeBar("Shortcut", 36, "Shortcut");
+    bars_[4] = makeBar(36, "Shortcut");
     ShortcutBar_ = new QToolBox(bars_[4]);
     shortcutLabels_ = app::LoadShortcutLabels(params_->MachineSettings.Intercommunication);
     std::vector<std::vector<QString>> folders;
@@ -253,9 +270,36 @@ void CMainFrame::CreateBars() {
     addDockWidget(Qt::RightDockWidgetArea, bars_[2]);
     for (int i : {1, 2, 4})
         bars_[i]->hide();
+    // a panel bar whose panel is not there would be an empty pane
+    if (!bars_[0]->HasPanel())
+        bars_[0]->hide();
+    RelabelBars();
     resizeDocks({bars_[3]}, {bars_[3]->Layout().horizontal.cy}, Qt::Vertical);
     resizeDocks({bars_[0], bars_[4]}, {bars_[0]->Layout().vertical.cx, bars_[4]->Layout().vertical.cx},
                 Qt::Horizontal);
+}
+
+// The "Task" bar never lower than eight task rows.
+void CMainFrame::SizeTaskBar() {
+    constexpr int kVisibleTaskRows = 8;
+    if (!taskList_)
+        return;
+    const int rows = taskList_->HeightForRows(kVisibleTaskRows);
+    TaskSplitter_->setMinimumHeight(rows);
+    auto& layout = bars_[3]->Layout();
+    layout.horizontal.cy = std::max(layout.horizontal.cy, rows);
+    resizeDocks({bars_[3]}, {layout.horizontal.cy}, Qt::Vertical);
+}
+
+void CMainFrame::RelabelBars() {
+    // titles by what the bar holds: the panel's selector, the task splitter (39), the shortcut bar (37)
+    const int titles[] = {20001, 20002, 20003, 39, 37};
+    for (std::size_t i = 0; i < bars_.size(); ++i)
+        bars_[i]->setWindowTitle(ui::DialogText(res::kMainWindow, titles[i]));
+    for (const auto& [pane, text] : kLockPanes) {
+        if (auto* label = ui::FindControl<QLabel>(statusBar(), pane))
+            label->setText(ui::StaticText(res::kMainWindow, text));
+    }
 }
 
 QAction* CMainFrame::MakeAction(int command) {
@@ -286,7 +330,7 @@ void CMainFrame::BuildMainMenu() {
                 fill(child, sub);
             } else if (!removed.count(item)) {
                 QAction* action = MakeAction(item);
-                action->setText(item == 57664 ? ui::ToQString(AboutMenuText()) : Text(kMenuTextBase + item));
+                action->setText(Text(kMenuTextBase + item));
                 menu->addAction(action);
             }
         }
@@ -311,39 +355,81 @@ void CMainFrame::BuildMainMenu() {
         old->deleteLater();
 }
 
+// Each resource becomes a row of short bars, one per run between its separators: the first keeps the
+// resource's number as its name, the others get ".1", ".2" and so on after it.
 void CMainFrame::BuildToolBars() {
     auto make = [this](int id, std::span<const int> buttons) {
-        auto* toolBar = addToolBar(QString::number(id));
-        toolBar->setObjectName(QString::number(id));
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (int command : buttons) {
-            if (command == 0) {
-                toolBar->addSeparator();
-            } else if (!IsCheckBox(command) && command != kCarriageRiseEdit) {
-                toolBar->addAction(MakeAction(command));
-            } else {
-                // Placeholder the control replaces (CreateToolBarControls).
-                auto* placeholder = new QAction(toolBar);
-                placeholder->setVisible(false);
-                toolBar->addAction(placeholder);
-                placeholders_[command] = placeholder;
+        std::vector<QToolBar*> bars;
+        for (const auto& segment : ToolBarSegments(buttons)) {
+            const QString name =
+                bars.empty() ? QString::number(id) : QString("%1.%2").arg(id).arg(bars.size());
+            auto* toolBar = addToolBar(name);
+            toolBar->setObjectName(name);
+            toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            for (int command : segment) {
+                if (!IsCheckBox(command) && command != kCarriageRiseEdit) {
+                    toolBar->addAction(MakeAction(command));
+                } else {
+                    // Placeholder the control replaces (CreateToolBarControls).
+                    auto* placeholder = new QAction(toolBar);
+                    placeholder->setVisible(false);
+                    toolBar->addAction(placeholder);
+                    placeholders_[command] = placeholder;
+                }
             }
+            bars.push_back(toolBar);
         }
-        return toolBar;
+        return bars;
     };
-    MainToolBar = make(kMainToolBar, kMainToolBarButtons);
-    addToolBarBreak();
-    MachineToolBar = make(kMachineToolBar, kMachineToolBarButtons);
+    mainToolBars_ = make(kMainToolBar, kMainToolBarButtons);
+    machineToolBars_ = make(kMachineToolBar, kMachineToolBarButtons);
+    MainToolBar = mainToolBars_.front();
+    MachineToolBar = machineToolBars_.front();
     RelabelToolBarButtons();
 }
 
+std::vector<QToolBar*> CMainFrame::ToolBars() const {
+    std::vector<QToolBar*> all = mainToolBars_;
+    all.insert(all.end(), machineToolBars_.begin(), machineToolBars_.end());
+    return all;
+}
+
+void CMainFrame::WrapToolBars() {
+    const std::vector<QToolBar*> bars = ToolBars();
+    std::vector<int> widths;
+    std::vector<bool> startsRow;
+    for (QToolBar* bar : bars) {
+        widths.push_back(bar->isHidden() ? 0 : bar->sizeHint().width());
+        startsRow.push_back(bar == MachineToolBar);
+    }
+    const auto starts = ToolBarRowStarts(widths, width(), startsRow);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (toolBarBreak(bars[i]) == starts[i])
+            continue;
+        if (starts[i])
+            insertToolBarBreak(bars[i]);
+        else
+            removeToolBarBreak(bars[i]);
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!mainToolBars_.empty())
+        WrapToolBars();
+}
+
 void CMainFrame::RelabelToolBarButtons() {
-    for (QToolBar* toolBar : {MainToolBar, MachineToolBar}) {
+    for (QToolBar* toolBar : ToolBars()) {
         for (QAction* action : toolBar->actions()) {
             bool ok = false;
             const int command = action->objectName().toInt(&ok);
-            if (ok)
-                action->setIconText(ButtonText(command));
+            if (!ok)
+                continue;
+            // a button whose command has no text in the string table has nothing to offer the operator
+            const QString text = ButtonText(command);
+            action->setIconText(text);
+            action->setVisible(!text.isEmpty());
         }
     }
 }
@@ -351,12 +437,13 @@ void CMainFrame::RelabelToolBarButtons() {
 void CMainFrame::CreateToolBarControls() {
     const auto states = InitialCheckStates(*params_);
     for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
-        QToolBar* toolBar = def.toolBar == kMainToolBar ? MainToolBar : MachineToolBar;
+        QAction* place = placeholders_.at(def.command);
+        auto* toolBar = qobject_cast<QToolBar*>(place->parent());
         auto* box = new QCheckBox(Text(def.labelId), toolBar);
         ui::SetControlId(box, def.command);
         box->setEnabled(CheckBoxEnabled(def.command, *params_));
         connect(box, &QCheckBox::clicked, this, [this, command = def.command] { RunCommand(command); });
-        QAction* placed = toolBar->insertWidget(placeholders_.at(def.command), box);
+        QAction* placed = toolBar->insertWidget(place, box);
         placed->setVisible(!def.hidden);
         checkBoxes_[def.command] = box;
     }
@@ -364,11 +451,13 @@ void CMainFrame::CreateToolBarControls() {
     for (const auto& [command, checked] : states)
         SetCheck(command, checked);
 
+    QAction* place = placeholders_.at(kCarriageRiseEdit);
+    auto* toolBar = qobject_cast<QToolBar*>(place->parent());
     carriageEdit_ =
-        new QLineEdit(ui::ToQString(FormatCarriageRise(params_->MachineSettings.CarriageUp2MM)), MainToolBar);
+        new QLineEdit(ui::ToQString(FormatCarriageRise(params_->MachineSettings.CarriageUp2MM)), toolBar);
     ui::SetControlId(carriageEdit_, kCarriageRiseEdit);
     carriageEdit_->setMinimumSize(38, 18);
-    MainToolBar->insertWidget(placeholders_.at(kCarriageRiseEdit), carriageEdit_);
+    toolBar->insertWidget(place, carriageEdit_);
 }
 
 void CMainFrame::RelabelCheckBoxes() {
@@ -385,8 +474,8 @@ void CMainFrame::RelabelCheckBoxes() {
         box->setFixedSize(metrics.horizontalAdvance(box->text()) + def.margin + std::max(tick, 0),
                           def.height);
     }
-    MainToolBar->update();
-    MachineToolBar->update();
+    for (QToolBar* toolBar : ToolBars())
+        toolBar->update();
 }
 
 void CMainFrame::SetCheck(int command, bool checked) {
@@ -430,6 +519,25 @@ void CMainFrame::ShowStateLine(std::uint16_t id, const QString& text) {
         label->setText(text);
     if (stateView_)
         stateView_->SetStateText(id, text);
+    RefreshStatusPane();
+}
+
+void CMainFrame::RefreshStatusPane() {
+    if (!stateView_)
+        return;
+    const int state = gate_.MachineState();
+    if (!JobUnderWay(state))
+        stateView_->ClearPassProgress();
+    auto label = [](int n) { return ui::DialogText(res::kMainWindow, res::kStaticTexts + n); };
+    const bool layered = machine::LaminationRunningFlag != 0;
+    const bool loop = machine::LoopRunningFlag != 0;
+    const QString operation = layered ? label(kLayeredRunning) : loop ? label(kLoopRunning) : QString();
+    QString hint;
+    if (const int stop = StopHintOf(state))
+        hint = label(stop);
+    else if (layered || loop)
+        hint = label(layered ? kStopLayered : kStopLoop);
+    stateView_->SetRunningHint(operation, hint);
 }
 
 void CMainFrame::ShowPromptLine(const QString& text) {
@@ -525,9 +633,13 @@ void CMainFrame::RunCommand(int command) {
     case kCarriageRiseCommand:
         OnCarriageRise();
         break;
-    case 59392:
-        MainToolBar->setVisible(!MainToolBar->isVisible());
+    case 59392: {
+        const bool show = !MainToolBar->isVisible();
+        for (QToolBar* toolBar : mainToolBars_)
+            toolBar->setVisible(show);
+        WrapToolBars();
         break;
+    }
     case 36:
     case 38: {
         CMyCoolBar* bar = command == 38 ? bars_[3] : bars_[4];
@@ -568,6 +680,14 @@ void CMainFrame::UpdateCommands() {
         if (QAction* action = Action(command))
             update(action);
     }
+    const QString awaiting = ui::DialogText(res::kMainWindow, res::kStaticTexts + kNotAvailableYet);
+    for (int command : kCommandsAwaitingWork) {
+        if (QAction* action = Action(command)) {
+            action->setEnabled(false);
+            action->setStatusTip(awaiting);
+            action->setToolTip(action->iconText() + " - " + awaiting);
+        }
+    }
 }
 
 void CMainFrame::OnCheckBox(int command) {
@@ -587,9 +707,8 @@ void CMainFrame::OnCarriageRise() {
 }
 
 void CMainFrame::SetFrameTitle() {
-    char title[512];
-    std::snprintf(title, sizeof title, " %s for %s", kProductName, CurrentPrinterName(*params_).c_str());
-    setWindowTitle(ui::ToQString(title));
+    setWindowTitle(ui::Format(res::DialogTextId(res::kMainWindow, res::kCaption), kProductName,
+                              CurrentPrinterName(*params_).c_str()));
 }
 
 bool CMainFrame::ReloadAllowed() {
@@ -666,8 +785,32 @@ void CMainFrame::SwitchLanguage(int languageId) {
     gate_.ShowStateText(gate_.GetShownStateText());
     UpdatePanels(0);
     LoadShortcutLabels();
+    SetFrameTitle();
+    RelabelBars();
+    WrapToolBars();
     UpdateCommands();
+    DropHiddenModelessDialogs();
     emit LanguageChanged();
+}
+
+// The modeless dialogs are made once and shown again; one that is hidden now is made anew in the new
+// language the next time. A shown one keeps its texts until it is closed and the program restarts; the
+// loop dialog stays while its loop runs.
+void CMainFrame::DropHiddenModelessDialogs() {
+    auto drop = [](QWidget* dialog) {
+        if (dialog && !dialog->isVisible()) {
+            delete dialog;
+            return true;
+        }
+        return false;
+    };
+    if (drop(ripSetDlg_))
+        ripSetDlg_ = nullptr;
+    drop(findChild<taskswin::CDbPrintingAdjust*>());
+    if (machine::LoopRunningFlag == 0)
+        drop(findChild<taskswin::CTaskLoopSetup*>());
+    if (taskList_ && drop(taskList_->TaskListDialog))
+        taskList_->TaskListDialog = nullptr;
 }
 
 void CMainFrame::OnHelpTopics() {
@@ -676,7 +819,18 @@ void CMainFrame::OnHelpTopics() {
         params::WriteLog("command.log", "help file: the language code is not a plain name");
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path->string())));
+    // A help command that silently does nothing leaves the operator guessing: a missing file, or a
+    // desktop without a viewer for it, is said.
+    std::error_code error;
+    const QString file = QString::fromStdString(path->string());
+    if (std::filesystem::is_regular_file(*path, error) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    params::WriteLog("command.log", "help file cannot be opened: " + path->string());
+    platform::ShowMessageBox(
+        "",
+        ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kHelpCannotOpen), path->c_str())
+            .toStdString());
 }
 
 void CMainFrame::OnAbout() {
@@ -692,7 +846,7 @@ void CMainFrame::RaiseFromAnotherStart() {
 
 bool CMainFrame::OnClose() {
     if (!CloseAllowed(gate_.MachineState())) {
-        platform::ShowMessageBox("", kCloseRefusedText);
+        platform::ShowMessageBox("", CloseRefusedText());
         return false;
     }
     threads_.StopAll(*params_, PumpOnce);

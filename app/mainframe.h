@@ -119,6 +119,7 @@ public:
     // Command and update handlers of the later subsystems; an update handler enables or ticks the action.
     void SetCommandHandler(int command, std::function<void()> handler);
     void SetUpdateHandler(int command, std::function<void(QAction*)> handler);
+    bool HasCommandHandler(int command) const { return handlers_.count(command) != 0; }
     // Refreshes the enable and tick state of every command, as before a menu opens.
     void UpdateCommands();
 
@@ -294,6 +295,11 @@ public:
     taskswin::CTaskView* TaskList() const { return taskList_; }
     QToolBox* ShortcutBar() const { return ShortcutBar_; }
 
+    // The short bars of both tool-bar resources in order (the first of each is "128" and "941").
+    std::vector<QToolBar*> ToolBars() const;
+    // Puts the tool bars into as many rows as the window's width needs.
+    void WrapToolBars();
+
 signals:
     // After a language switch: panes built by later subsystems reload their texts.
     void LanguageChanged();
@@ -302,6 +308,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QAction* MakeAction(int command);
@@ -310,7 +317,12 @@ private:
     void OnCheckBox(int command);
     void RelabelCheckBoxes();
     void RelabelToolBarButtons();
+    void RelabelBars();
+    void SizeTaskBar();
+    void DropHiddenModelessDialogs();
     void ShowStateLine(std::uint16_t id, const QString& text);
+    // The status pane's progress and stop hint after the machine state or a loop or layered print changed.
+    void RefreshStatusPane();
     void StartFeedbackThread();
     control::CommandHooks MakeCommandHooks();
     control::UvLampHooks MakeLampHooks();
@@ -398,6 +410,8 @@ private:
     QLineEdit* carriageEdit_ = nullptr;
     QToolBar* MainToolBar = nullptr;
     QToolBar* MachineToolBar = nullptr;
+    std::vector<QToolBar*> mainToolBars_;
+    std::vector<QToolBar*> machineToolBars_;
     QToolBox* ShortcutBar_ = nullptr;
     COutlookSplitterWnd* TaskSplitter_ = nullptr;
     std::array<CMyCoolBar*, 5> bars_{};

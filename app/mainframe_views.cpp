@@ -5,6 +5,8 @@
 #include "app/mycoolbar.h"
 #include "app/quillondoc.h"
 #include "app/quillonview.h"
+#include "app/stateview.h"
+#include "app/statuspane.h"
 #include "control/inkalarm.h"
 #include "control/laminationjob.h"
 #include "machine/flags.h"
@@ -23,6 +25,7 @@ namespace app {
 namespace {
 
 constexpr int kOpenCommand = 57601;
+constexpr int kSaveTasksCommand = 32873;
 constexpr int kPrintCommand = 32778;
 constexpr int kPauseCommand = 32829;
 constexpr int kCutPrintCommand = 32912;
@@ -72,6 +75,10 @@ void CMainFrame::CreateDocumentViews() {
         if (machine::LaminationRunningFlag != 0)
             job->SetStatusText(text);
     };
+    taskHost.passProgress = [this](int pass, int totalPasses, long long secondsLeft) {
+        if (stateView_ && JobUnderWay(MachineState()))
+            stateView_->SetPassProgress(pass, totalPasses, secondsLeft);
+    };
     taskHost.refreshDuplexAdjust = [this] {
         auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
         if (dialog && dialog->isVisible())
@@ -89,6 +96,7 @@ void CMainFrame::CreateDocumentViews() {
     doc_->RegisterView("CTaskView", tasks,
                        [tasks](int hint, CQuillonDoc& doc) { tasks->OnUpdate(hint, &doc.OpenedFile()); });
     SetCommandHandler(kOpenCommand, [this] { doc_->OnFileOpen(); });
+    SetCommandHandler(kSaveTasksCommand, [tasks] { tasks->SaveAllTasks(); });
     if (!openRipFile)
         openRipFile = [this](const std::string& path, int flag) { doc_->OpenRipFile(path, flag); };
     if (!deleteTaskByFile)

@@ -2,7 +2,6 @@
 
 #include "params/printparam.h"
 
-#include <cstdio>
 #include <map>
 
 namespace app {
@@ -11,8 +10,9 @@ const std::vector<MenuPopupDef>& MainMenuPopups() {
     static const std::vector<MenuPopupDef> popups = {
         {kPopupTextBase + 0, {57601, 32873, kMenuSeparator, 57665}},
         {kPopupTextBase + 1, {59392, 36, 38, kMenuSeparator, 32828, 32814, 32812, 32813}},
+        // 32903, the production statistics on their own, follows the settings whose sheet also shows them
         {kPopupTextBase + 2,
-         {57606, 32892, 32900, 32896, 32905, 32922, 32898, 32924, 32928, 32955, 32964, 32979}},
+         {57606, 32903, 32892, 32900, 32896, 32905, 32922, 32898, 32924, 32928, 32955, 32964, 32979}},
         {kPopupTextBase + 3, {32778, 32829, 32830, 32779, kMenuSeparator, 32784}},
         {kPopupTextBase + 4,
          {32875, 32876, 32894, 32926, kMenuSeparator, 32885, 32886, kMenuSeparator, 32865, 32866}},
@@ -26,12 +26,6 @@ const std::vector<MenuPopupDef>& MainMenuPopups() {
 
 int MainMenuTopLevelCount() {
     return 7;
-}
-
-std::string AboutMenuText() {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %s", "About ", kProductName);
-    return text;
 }
 
 std::set<int> TrimMainMenu(const PrintParam& param) {

@@ -37,9 +37,6 @@ inline constexpr int kPreviewAuto = 32828;
 // Commands removed from menu 128 for this configuration.
 std::set<int> TrimMainMenu(const PrintParam& param);
 
-// The text of About's menu item: "About " and the product name.
-std::string AboutMenuText();
-
 inline constexpr const char* kProductName = "Quillon";
 
 // One keyboard accelerator: a key sequence in Qt's portable text form and its command.

@@ -39,7 +39,8 @@ COutlookSplitterWnd::COutlookSplitterWnd(QWidget* parent) : QSplitter(Qt::Horizo
     widget(0)->resize(113, 200);
     widget(1)->resize(1100, 200);
     resize(500, 200);
-    setSizes({156, 500 - 110});
+    KeepStatusPaneWidth();
+    setSizes({kStatusPaneWidth, 500 - kStatusPaneWidth});
 }
 
 QWidget* COutlookSplitterWnd::GetPane(int row, int column) const {
@@ -52,7 +53,15 @@ void COutlookSplitterWnd::SetPane(int column, QWidget* pane) {
     if (old)
         old->deleteLater();
     pane->setMinimumWidth(10);
+    KeepStatusPaneWidth();
     setSizes(sizesBefore);
+}
+
+// The status pane keeps a width that holds a print's progress at a glance; a wider window goes to the
+// task list.
+void COutlookSplitterWnd::KeepStatusPaneWidth() {
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
 }
 
 CMyCoolBar::CMyCoolBar(const QString& title, int windowId, QWidget* parent) : QDockWidget(title, parent) {
@@ -100,6 +109,7 @@ bool CMyCoolBar::CreatePanelBar(int selector) {
         return true;
     layout_.vertical = {width, 200};
     QWidget* panel = Factory() ? Factory()(selector, this) : nullptr;
+    hasPanel_ = panel != nullptr;
     setWidget(panel ? panel : Placeholder(this));
     return true;
 }
@@ -116,6 +126,7 @@ int CMyCoolBar::UpdatePanels(int refresh) {
     if (!panel)
         return 0;
     QWidget* old = widget();
+    hasPanel_ = true;
     setWidget(panel);
     if (old)
         old->deleteLater();

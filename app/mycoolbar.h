@@ -20,11 +20,16 @@ class CMainFrame;
 class COutlookSplitterWnd : public QSplitter {
     Q_OBJECT
 public:
+    static constexpr int kStatusPaneWidth = 270;
+
     explicit COutlookSplitterWnd(QWidget* parent = nullptr);
     // Pane (0, column): the status panel (0) or the task list (1).
     QWidget* GetPane(int row, int column) const;
     // Replaces the placeholder of a pane when its window is built.
     void SetPane(int column, QWidget* pane);
+
+private:
+    void KeepStatusPaneWidth();
 };
 
 class CMyCoolBar : public QDockWidget {
@@ -54,6 +59,8 @@ public:
     static void SetPanelFactory(PanelFactory factory, PanelReload reload);
 
     Content ContentKind() const { return content_; }
+    // A set-up panel bar whose panel was made (not only its placeholder).
+    bool HasPanel() const { return content_ == SetupPanel && hasPanel_; }
     int PanelSelector() const { return selector_; }
     CoolBarLayout& Layout() { return layout_; }
     QSize sizeHint() const override;
@@ -62,6 +69,7 @@ private:
     CoolBarLayout layout_;
     Content content_ = OutlookBar;
     int selector_ = 0;
+    bool hasPanel_ = false;
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/language.h"
 #include "app/mainframe.h"
+#include "app/settingsnotice.h"
 #include "device/pciecard.h"
 #include "params/logwriter.h"
 #include "params/paramload.h"
@@ -62,13 +63,17 @@ bool CQuillonApp::InitInstance() {
     device::PcieDeviceList();
 
     GetPrintParam();
-    // damaged or missing settings: the operator hears of it before anything is saved over them
-    if (const std::string notice = LoadParamNotice(); !notice.empty())
-        platform::ShowMessageBox("", notice);
-    if (!LoadLanguageResources()) {
+    bool languageChanged = false;
+    if (!LoadLanguageResources(languageChanged)) {
         exitCode_ = 0;
         return false;
     }
+    // damaged or missing settings: the operator hears of it, in the language now installed, before
+    // anything is saved over them
+    if (const std::string notice = SettingsNoticeText(LoadParamNotice()); !notice.empty())
+        platform::ShowMessageBox("", notice);
+    if (languageChanged)
+        SaveParam();
     profile_ = std::make_unique<QSettings>(
         QString::fromStdString((platform::ProgramFolder() / (std::string(kProfileName) + ".ini")).string()),
         QSettings::IniFormat);
@@ -106,7 +111,7 @@ int CQuillonApp::ExitInstance() {
     return exitCode_;
 }
 
-bool CQuillonApp::LoadLanguageResources() {
+bool CQuillonApp::LoadLanguageResources(bool& languageChanged) {
     PrintParam& param = *GetPrintParam();
     const std::string code = LanguageCode(param);
     if (code == "CHS") {
@@ -121,7 +126,7 @@ bool CQuillonApp::LoadLanguageResources() {
         if (answer == platform::MessageAnswer::Yes)
             return true;
         param.SystemSettings.Language = 1;
-        SaveParam();
+        languageChanged = true;
         return LoadResourceLibrary(LibraryFileName(kEnglishLibrary));
     }
     return LoadResourceLibrary(*StartupLibrary(code));

@@ -47,7 +47,9 @@ public:
     int ExitInstance();
     int ExitCode() const { return exitCode_; }
 
-    bool LoadLanguageResources();
+    // Installs the texts of the settings' language; `languageChanged` when the operator chose English
+    // over a language the system may not show, which the caller saves.
+    bool LoadLanguageResources(bool& languageChanged);
     bool LoadResourceLibrary(const std::string& fileName);
 
     CMainFrame* MainFrame() const { return frame_.get(); }

@@ -10,6 +10,7 @@
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 #include "ui/filedialog.h"
+#include "ui/picture.h"
 
 #include <QWidget>
 
@@ -35,12 +36,6 @@ std::string WithoutExtension(const std::string& name) {
 
 bool IsRasterFileName(const std::string& path) {
     return path.size() >= 3 && (path.ends_with("prt") || path.ends_with("prn"));
-}
-
-QImage ToQImage(const imaging::Image& image) {
-    QImage wrapped(image.Bytes().data(), image.Width(), image.Height(),
-                   static_cast<qsizetype>(image.RowBytes()), QImage::Format_BGR888);
-    return wrapped.copy();
 }
 
 } // namespace
@@ -121,8 +116,10 @@ void CQuillonDoc::OpenRipFile(const std::string& path, int flag) {
 }
 
 void CQuillonDoc::OnFileOpen() {
+    // the jobs live in the program folder's "Works"
     const auto paths = ui::GetOpenFileNames(
-        GetView(kPreviewViewName), {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}});
+        GetView(kPreviewViewName), {{"Rip Files(*.prn;*.prt)", "*.prn;*.prt"}, {"All Files(*.*)", "*.*"}},
+        WorksFolder.string());
     if (paths)
         OpenFiles(*paths);
 }
@@ -162,7 +159,7 @@ bool CQuillonDoc::OpenPreview(const std::string& path, int white) {
     if (file != kErasePreview) {
         imaging::Image image;
         if (image.Load(file, imaging::ImageFormat::Jpeg) && image.IsValid())
-            preview_ = ToQImage(image);
+            preview_ = ui::ToQImage(image);
         else
             errorText_ = kPreviewErrorText;
     }

@@ -21,6 +21,9 @@ namespace app {
 
 namespace {
 
+// The preview-layer buttons' commands (the low 16 bits of their ids), which also number their texts.
+constexpr int kPreviewColourCommand = 465, kPreviewWhiteCommand = 466;
+
 const QColor kBackground(250, 250, 250);
 const QColor kGrey(192, 192, 192);
 const QColor kLabelNormal(255, 255, 255);
@@ -124,7 +127,6 @@ void CQuillonView::OnAlarmBlinkTimer() {
 }
 
 void CQuillonView::CreatePreviewButtons() {
-    const bool chinese = IsLanguageChs(settings_);
     const QRect client = viewport()->rect();
     const int r = client.right() + 1;
     const int b = client.bottom() + 1;
@@ -138,10 +140,12 @@ void CQuillonView::CreatePreviewButtons() {
         whiteButton_->setObjectName("66002");
         connect(whiteButton_, &QRadioButton::clicked, this, &CQuillonView::OnPreviewWhite);
     }
-    colourButton_->setText(chinese ? QString::fromUtf8("彩色") : "Normal");
-    whiteButton_->setText(chinese ? QString::fromUtf8("白色") : "White");
-    colourButton_->setGeometry(r - 90, b - 55, 70, 20);
-    whiteButton_->setGeometry(r - 90, b - 30, 70, 20);
+    colourButton_->setText(ui::DialogText(res::kMainWindow, kPreviewColourCommand));
+    whiteButton_->setText(ui::DialogText(res::kMainWindow, kPreviewWhiteCommand));
+    // 70 pixels wide, or as wide as a longer label needs, with the right edge kept 20 pixels in
+    const int width = std::max({70, colourButton_->sizeHint().width(), whiteButton_->sizeHint().width()});
+    colourButton_->setGeometry(r - 20 - width, b - 55, width, 20);
+    whiteButton_->setGeometry(r - 20 - width, b - 30, width, 20);
     colourButton_->setChecked(PreviewLayerFlag == 0);
     whiteButton_->setChecked(PreviewLayerFlag != 0);
     colourButton_->show();

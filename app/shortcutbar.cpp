@@ -1,6 +1,7 @@
 #include "app/shortcutbar.h"
 
 #include "res/strings.h"
+#include "res/windowtexts.h"
 
 namespace app {
 
@@ -38,10 +39,17 @@ ShortcutAction ShortcutClick(int folder, int index, const ShortcutLabels& labels
         if (labels.size() < 2 || index < 0 || index + 1 >= static_cast<int>(labels[1].size()))
             return {};
         const std::string& label = labels[1][static_cast<std::size_t>(index) + 1];
-        static const std::pair<int, ShortcutAction> kByLabel[] = {
-            {149, RunFrameCommand{32789}},  {152, RunFrameCommand{32788}}, {150, RunFrameCommand{32790}},
-            {151, ShowShortcutBox{"双向"}}, {219, RunFrameCommand{32791}}, {220, RunFrameCommand{32878}},
-            {222, ShowShortcutBox{"角度"}}};
+        // the bidirectional and angle tests only show a box with their word (texts of the main window)
+        const std::pair<int, ShortcutAction> kByLabel[] = {
+            {149, RunFrameCommand{32789}},
+            {152, RunFrameCommand{32788}},
+            {150, RunFrameCommand{32790}},
+            {151,
+             ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 1))}},
+            {219, RunFrameCommand{32791}},
+            {220, RunFrameCommand{32878}},
+            {222,
+             ShowShortcutBox{res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 2))}}};
         for (const auto& [id, action] : kByLabel) {
             if (label == res::LoadString(id))
                 return action;

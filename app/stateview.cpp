@@ -1,6 +1,7 @@
 #include "app/stateview.h"
 
 #include "app/dialogerrorinfo.h"
+#include "app/statuspane.h"
 #include "control/deviceinfolist.h"
 #include "res/strings.h"
 #include "ui/observe.h"
@@ -56,6 +57,42 @@ void CStateView::ShowPrompt(const QString& text) {
         ui::Observe("prompt", text);
 }
 
+void CStateView::SetPassProgress(int pass, int totalPasses, long long secondsLeft) {
+    if (pass == pass_ && totalPasses == totalPasses_ && secondsLeft == secondsLeft_)
+        return;
+    pass_ = pass;
+    totalPasses_ = totalPasses;
+    secondsLeft_ = secondsLeft;
+    update();
+}
+
+void CStateView::ClearPassProgress() {
+    SetPassProgress(0, 0, -1);
+}
+
+QString CStateView::ProgressText() const {
+    if (totalPasses_ <= 0)
+        return {};
+    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kPassOfText), pass_,
+                      totalPasses_) +
+           QString("   %1%").arg(PassPercent(pass_, totalPasses_));
+}
+
+QString CStateView::TimeLeftText() const {
+    if (totalPasses_ <= 0 || secondsLeft_ < 0)
+        return {};
+    return ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + kTimeLeftText),
+                      FormatTimeLeft(secondsLeft_).c_str());
+}
+
+void CStateView::SetRunningHint(const QString& operation, const QString& hint) {
+    if (operation == operation_ && hint == hint_)
+        return;
+    operation_ = operation;
+    hint_ = hint;
+    update();
+}
+
 void CStateView::OnBoardPacket(std::vector<std::uint8_t> bytes) {
     bytes.clear();
 }
@@ -83,6 +120,7 @@ void CStateView::OnDraw(QPainter& painter) {
         painter.setPen(QColor(250, 0, 0));
         centred(prompt_, 55);
     }
+    DrawProgressAndHint(painter, width, 80);
     auto& list = control::DeviceInfoList::GetInstance();
     if (list.NewAlarm()) {
         if (auto newest = list.Newest()) {
@@ -91,6 +129,43 @@ void CStateView::OnDraw(QPainter& painter) {
                              Qt::AlignHCenter | Qt::TextWordWrap, ui::ToQString(newest->description));
         }
     }
+}
+
+// The progress in a larger type with a bar under it, then the running operation and its stop hint.
+void CStateView::DrawProgressAndHint(QPainter& painter, int width, int top) {
+    const QRect lines(10, top, std::max(width - 20, 10), 0);
+    auto draw = [&](const QString& text, const QFont& font, const QColor& colour) {
+        if (text.isEmpty())
+            return;
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QRect bounds = painter.boundingRect(lines.translated(0, top - lines.top()),
+                                                  Qt::AlignHCenter | Qt::TextWordWrap, text);
+        painter.drawText(bounds, Qt::AlignHCenter | Qt::TextWordWrap, text);
+        top = bounds.bottom() + 6;
+    };
+    const QFont normal = painter.font();
+    QFont large = normal;
+    large.setPointSizeF(normal.pointSizeF() * 1.4);
+    large.setBold(true);
+    QFont bold = normal;
+    bold.setBold(true);
+    const QColor ink(0, 0, 93);
+    if (totalPasses_ > 0) {
+        draw(ProgressText(), large, ink);
+        const QRect bar(lines.left(), top, lines.width(), 12);
+        painter.fillRect(bar, QColor(255, 255, 255));
+        painter.fillRect(
+            QRect(bar.topLeft(), QSize(bar.width() * PassPercent(pass_, totalPasses_) / 100, bar.height())),
+            QColor(40, 150, 60));
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(bar);
+        top = bar.bottom() + 8;
+        draw(TimeLeftText(), large, ink);
+    }
+    draw(operation_, bold, ink);
+    draw(hint_, bold, QColor(160, 0, 0));
+    painter.setFont(normal);
 }
 
 void CStateView::mousePressEvent(QMouseEvent* event) {

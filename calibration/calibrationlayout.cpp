@@ -2,6 +2,7 @@
 
 #include "params/headlayout.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 
 namespace calibration {
 
@@ -162,10 +163,10 @@ bool ShowsWhiteHorizontalTest(const PrintParam& param) {
     return h.ColorNo == 8 || h.ColorNo == 10 || h.WhiteHeadNoDummy == 1;
 }
 
-std::array<std::string, 2> PanelTabTexts(const PrintParam& param) {
-    if (IsLanguageChs(param))
-        return {"正向校准", "反向校准"};
-    return {"Positive Alignment", "Reverse Alignment"};
+std::array<std::string, 2> PanelTabTexts() {
+    constexpr int kCalibrationDialog = 1047, kForwardTab = 50, kReverseTab = 51;
+    return {res::LoadString(res::DialogTextId(kCalibrationDialog, res::kStaticTexts + kForwardTab)),
+            res::LoadString(res::DialogTextId(kCalibrationDialog, res::kStaticTexts + kReverseTab))};
 }
 
 } // namespace calibration

@@ -43,7 +43,8 @@ std::array<RowLabel, 4> PanelRowLabels(const PrintParam& param);
 // The white horizontal test (button 1960) is offered.
 bool ShowsWhiteHorizontalTest(const PrintParam& param);
 
-// The texts of the forward and reverse tab: Chinese when the language is "CHS", else English.
-std::array<std::string, 2> PanelTabTexts(const PrintParam& param);
+// The texts of the forward and reverse tab in the current language (static texts 50 and 51 of the
+// calibration dialog).
+std::array<std::string, 2> PanelTabTexts();
 
 } // namespace calibration

@@ -59,6 +59,8 @@ constexpr const char* kCopyCaption = "Tip";
 
 // Static texts of the template without an identifier of their own.
 enum StaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
+// the speed names a Turkish operator gets in place of the settings' speed list
+constexpr int kFirstTurkishSpeed = 54, kTurkishSpeeds = 3;
 constexpr int kLayeringItems = 4;
 
 QString Text(int control) {
@@ -68,6 +70,9 @@ QString Text(int control) {
 QString StaticText(int index) {
     return ui::DialogText(D::IDD, res::kStaticTexts + index);
 }
+
+// the grey levels' list items
+constexpr int kOneBitText = 52, kTwoBitText = 53;
 
 QColor Colour(cal::Rgb rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
@@ -266,7 +271,7 @@ QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
     resolution_ = Combo(IDC_RESOLUTION, group);
     speed_ = Combo(IDC_SPEED, group);
     greyLevel_ = Combo(IDC_GREY_LEVEL, group);
-    greyLevel_->addItems({"1 bit", "2 bit"});
+    greyLevel_->addItems({StaticText(kOneBitText), StaticText(kTwoBitText)});
     copyToSpeed_ = ui::SetControlId(new CloseUpComboBox(group), IDC_COPY_TO_SPEED_LIST);
     connect(copyToSpeed_, &QComboBox::activated, this, &D::OnCopyToSpeedSelChange);
     connect(greyLevel_, &QComboBox::activated, this, &D::OnGreyLevelSelChange);
@@ -343,7 +348,7 @@ void CDialogCalibrationMuti::InitVerticalGroup(const PrintParam& param) {
 }
 
 void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
-    const auto texts = cal::PanelTabTexts(param);
+    const auto texts = cal::PanelTabTexts();
     forward_ = new CTestHorizontalPosDlg(param, tab_);
     reverse_ = new CTestHorizontalRevDlg(param, tab_);
     forward_->SetApplyButton(apply_);
@@ -359,7 +364,8 @@ void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
 void CDialogCalibrationMuti::InitHoriSelectors(const PrintParam& param) {
     const int turkish = FindStringInList(param.LanguageList, "TUR");
     if (turkish >= 0 && param.SystemSettings.Language == turkish) {
-        speed_->addItems({"Yavas", "Orta", "Hizli"});
+        for (int speed = 0; speed < kTurkishSpeeds; ++speed)
+            speed_->addItem(StaticText(kFirstTurkishSpeed + speed));
     } else {
         for (const std::string& speed : param.PrintModeLists.SpeedList)
             speed_->addItem(ui::ToQString(speed));

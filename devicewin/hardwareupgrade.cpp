@@ -53,7 +53,7 @@ public:
 private:
     void Upload() {
         if (!u_.card)
-            return Report(kNoDeviceFound);
+            return Report(NoDeviceFoundText());
         auto image = ReadWholeFile(u_.path);
         if (!image)
             return Report(kOpenFpgaFileError);

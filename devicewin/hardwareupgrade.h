@@ -18,23 +18,23 @@
 
 namespace devicewin {
 
+// A target's name in the list is a text of the dialog (labels 10 to 18 of dialog 1053).
 struct UpgradeTargetInfo {
-    std::string_view listText;
     std::string_view partCode; // the path must contain it...
     std::string_view fmCode;   // ...and this one too (empty: nothing more)
 };
 
 // The targets in list order; the index is the target number.
 inline constexpr std::array<UpgradeTargetInfo, 9> kUpgradeTargets{{
-    {"PCIE卡", "FPGA_PCIE_", ""},
-    {"运动控制板", "QB-RA01", "FM1"},
-    {"供墨板", "QB-UL", "FM1"},
-    {"小车板", "QB-VS", "FM2"},
-    {"按键板", "QB-HN03", "FM1"},
-    {"纠偏板", "QB-RA04", "FM1"},
-    {"PCIE卡点火", "QB-WD", "FM3"},
-    {"PCIE卡路由", "QB-WD", "FM2"},
-    {"喷头驱动板", "QB-JE", "FM1"},
+    {"FPGA_PCIE_", ""},
+    {"QB-RA01", "FM1"},
+    {"QB-UL", "FM1"},
+    {"QB-VS", "FM2"},
+    {"QB-HN03", "FM1"},
+    {"QB-RA04", "FM1"},
+    {"QB-WD", "FM3"},
+    {"QB-WD", "FM2"},
+    {"QB-JE", "FM1"},
 }};
 inline constexpr int kFpgaTarget = 0;
 

@@ -142,20 +142,19 @@ inline constexpr std::array<PanelRegister, 13> kReadAllRegisters{{{0x10, 1681},
                                                                   {0x38, 1180}}};
 
 struct PulseTimingControl {
-    int editId;
-    std::string_view label;
+    int editId;         // its label is the register pair's name, in the string table
     std::uint32_t high; // register of the high nibble
     std::uint32_t low;  // register of the low nibble
 };
 inline constexpr std::array<PulseTimingControl, 8> kPulseTiming{{
-    {1820, "PULSE2_1_WIDTH", 0x160, 0x164},
-    {1335, "PULSE2_1_TO_PULSE1_1", 0x168, 0x16C},
-    {838, "PULSE1_1_WIDTH", 0x170, 0x174},
-    {1905, "PULSE1_1_DELAY", 0x178, 0x17C},
-    {1906, "PULSE2_2_WIDTH", 0x180, 0x184},
-    {1907, "PULSE2_2_TO_PLUSE1_2", 0x188, 0x18C},
-    {1908, "PULSE1_2_WIDTH", 0x190, 0x194},
-    {1592, "PULSE1_2_DELAY", 0x198, 0x19C},
+    {1820, 0x160, 0x164},
+    {1335, 0x168, 0x16C},
+    {838, 0x170, 0x174},
+    {1905, 0x178, 0x17C},
+    {1906, 0x180, 0x184},
+    {1907, 0x188, 0x18C},
+    {1908, 0x190, 0x194},
+    {1592, 0x198, 0x19C},
 }};
 // The value shown for a pair of nibble registers; none when either reads with all bits set.
 std::optional<int> PulseTimingValue(std::uint32_t high, std::uint32_t low);

@@ -32,8 +32,14 @@ using namespace platform::cardreg;
 namespace {
 
 constexpr std::string_view kOutOfRange = "Out of range!";
-constexpr std::string_view kCannotOpenCommandFile = "无法打开请检查文件是否正确!";
-constexpr std::string_view kNoCommandPackets = "请检查命令文件是否正确!";
+// The dialog's texts that belong to no control.
+constexpr int kDialog = 1001;
+constexpr int kSingleTestGroup = 1, kKilobytes = 2, kIncrease = 3, kDecrease = 4, kRandom = 5,
+              kDeviceLine = 6, kBarLine = 7, kCannotOpenCommandFile = 8, kNoCommandPackets = 9;
+
+std::string LabelString(int label) {
+    return res::LoadString(res::DialogTextId(kDialog, res::kStaticTexts + label));
+}
 constexpr std::string_view kNotHexadecimal = "Please enter a hexadecimal number.";
 constexpr std::uint16_t kDebugTlpSize = 128;
 
@@ -88,16 +94,15 @@ void CPcieYkDebugDlg::done(int result) {
 
 // --- layout --------------------------------------------------------------------------------------------
 
-template <typename Handler>
-QPushButton* CPcieYkDebugDlg::AddButton(const char* text, int id, Handler handler) {
-    auto* button = ui::SetControlId(new QPushButton(text, this), id);
+template <typename Handler> QPushButton* CPcieYkDebugDlg::AddButton(int id, Handler handler) {
+    auto* button = ui::SetControlId(new QPushButton(ui::DialogText(kDialog, id), this), id);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, handler);
     return button;
 }
 
 void CPcieYkDebugDlg::CreateControls() {
-    setWindowTitle("Dialog");
+    setWindowTitle(ui::DialogText(kDialog, res::kCaption));
     auto* top = new QVBoxLayout(this);
     auto* devices = new QHBoxLayout;
     devices->addWidget(ui::SetControlId(new QComboBox(this), IDC_DEVICE));
@@ -116,17 +121,17 @@ void CPcieYkDebugDlg::CreateControls() {
     top->addLayout(columns);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(AddButton("OK", IDOK, &CPcieYkDebugDlg::OnOK));
-    buttons->addWidget(ui::SetControlId(new QPushButton("Cancel", this), IDCANCEL));
+    buttons->addWidget(AddButton(IDOK, &CPcieYkDebugDlg::OnOK));
+    buttons->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDCANCEL), this), IDCANCEL));
     connect(ui::FindControl<QPushButton>(this, IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
     top->addLayout(buttons);
     connect(ui::FindControl<QComboBox>(this, IDC_DEVICE), &QComboBox::currentIndexChanged, this,
             &CPcieYkDebugDlg::OnReadAll);
 }
 
-QLineEdit* CPcieYkDebugDlg::AddField(QGridLayout* grid, int row, int column, const char* label, int id) {
+QLineEdit* CPcieYkDebugDlg::AddField(QGridLayout* grid, int row, int column, int id) {
     auto* edit = ui::SetControlId(new QLineEdit(this), id);
-    grid->addWidget(new QLabel(label, this), row, column);
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, id), this), row, column);
     grid->addWidget(edit, row, column + 1);
     return edit;
 }
@@ -134,59 +139,48 @@ QLineEdit* CPcieYkDebugDlg::AddField(QGridLayout* grid, int row, int column, con
 QWidget* CPcieYkDebugDlg::CreatePacketGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    const std::pair<const char*, int> fields[] = {
-        {"DST", IDC_DST}, {"SRC", IDC_SRC}, {"ID", IDC_ID}, {"DLC", IDC_DLC}, {"PARA", IDC_PARA}};
     int row = 0;
-    for (const auto& [label, id] : fields)
-        AddField(grid, row++, 0, label, id);
-    grid->addWidget(AddButton("Send", IDC_SEND, &CPcieYkDebugDlg::OnSendPacket), row++, 1);
-    AddField(grid, row++, 0, "发送间隔(ms)", IDC_SEND_INTERVAL);
+    for (int id : {IDC_DST, IDC_SRC, IDC_ID, IDC_DLC, IDC_PARA})
+        AddField(grid, row++, 0, id);
+    grid->addWidget(AddButton(IDC_SEND, &CPcieYkDebugDlg::OnSendPacket), row++, 1);
+    AddField(grid, row++, 0, IDC_SEND_INTERVAL);
     auto* loops = new QHBoxLayout;
-    loops->addWidget(AddButton("Loop Send", IDC_LOOP_SEND, &CPcieYkDebugDlg::OnLoopSend));
-    loops->addWidget(AddButton("IncVal CMD", IDC_INCVAL_CMD, &CPcieYkDebugDlg::OnIncValCmd));
-    loops->addWidget(AddButton("Stop", IDC_STOP, &CPcieYkDebugDlg::OnStopLoop));
+    loops->addWidget(AddButton(IDC_LOOP_SEND, &CPcieYkDebugDlg::OnLoopSend));
+    loops->addWidget(AddButton(IDC_INCVAL_CMD, &CPcieYkDebugDlg::OnIncValCmd));
+    loops->addWidget(AddButton(IDC_STOP, &CPcieYkDebugDlg::OnStopLoop));
     grid->addLayout(loops, row++, 0, 1, 2);
-    AddField(grid, row++, 0, "Command File", IDC_COMMAND_FILE)->setReadOnly(true);
+    AddField(grid, row++, 0, IDC_COMMAND_FILE)->setReadOnly(true);
     auto* file = new QHBoxLayout;
-    file->addWidget(AddButton("Locate", IDC_LOCATE, &CPcieYkDebugDlg::OnLocateCommandFile));
-    file->addWidget(AddButton("Send File", IDC_SEND_FILE, &CPcieYkDebugDlg::OnSendFile));
-    file->addWidget(AddButton("Loop File", IDC_LOOP_FILE, &CPcieYkDebugDlg::OnLoopFile));
-    file->addWidget(AddButton("StopFile", IDC_STOP_FILE, &CPcieYkDebugDlg::OnStopFile));
+    file->addWidget(AddButton(IDC_LOCATE, &CPcieYkDebugDlg::OnLocateCommandFile));
+    file->addWidget(AddButton(IDC_SEND_FILE, &CPcieYkDebugDlg::OnSendFile));
+    file->addWidget(AddButton(IDC_LOOP_FILE, &CPcieYkDebugDlg::OnLoopFile));
+    file->addWidget(AddButton(IDC_STOP_FILE, &CPcieYkDebugDlg::OnStopFile));
     grid->addLayout(file, row++, 0, 1, 2);
-    AddField(grid, row++, 0, "文件间隔(ms)", IDC_FILE_INTERVAL);
+    AddField(grid, row++, 0, IDC_FILE_INTERVAL);
     return box;
 }
 
 QWidget* CPcieYkDebugDlg::CreateRegisterGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(AddButton("MSG_FIFO", IDC_MSG_FIFO, &CPcieYkDebugDlg::OnReadMsgFifo), 0, 0);
+    grid->addWidget(AddButton(IDC_MSG_FIFO, &CPcieYkDebugDlg::OnReadMsgFifo), 0, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_VALUE), 0, 1, 1, 3);
-    grid->addWidget(AddButton("MSG_FIFO_DEPTH", IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1,
-                    0);
+    grid->addWidget(AddButton(IDC_MSG_FIFO_DEPTH, &CPcieYkDebugDlg::OnReadMsgFifoDepth), 1, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_MSG_FIFO_DEPTH_VALUE), 1, 1);
-    const std::pair<const char*, int> shown[] = {{"INT_ENABLE", IDC_INT_ENABLE},
-                                                 {"DBG_CTL", IDC_DBG_CTL},
-                                                 {"HW_MARK", IDC_HW_MARK},
-                                                 {"LW_MARK", IDC_LW_MARK},
-                                                 {"CUR_MARK", IDC_CUR_MARK},
-                                                 {"CARD_INDEX", IDC_CARD_INDEX},
-                                                 {"GRAY_INK_TYPE", IDC_GRAY_INK_TYPE},
-                                                 {"GRAY_SCALE_SEL", IDC_GRAY_SCALE_SEL},
-                                                 {"FIBER_CHANNEL", IDC_FIBER_CHANNEL},
-                                                 {"FIBER_LOOPBACK", IDC_FIBER_LOOPBACK},
-                                                 {"CB_DATA_SIZE", IDC_CB_DATA_SIZE}};
+    const int shown[] = {IDC_INT_ENABLE,    IDC_DBG_CTL,        IDC_HW_MARK,       IDC_LW_MARK,
+                         IDC_CUR_MARK,      IDC_CARD_INDEX,     IDC_GRAY_INK_TYPE, IDC_GRAY_SCALE_SEL,
+                         IDC_FIBER_CHANNEL, IDC_FIBER_LOOPBACK, IDC_CB_DATA_SIZE};
     int row = 2;
-    for (const auto& [label, id] : shown)
-        AddField(grid, row++, 0, label, id);
-    grid->addWidget(AddButton("set", IDC_SET_GRAY_SCALE_SEL, &CPcieYkDebugDlg::OnSetGrayScaleSel), 9, 2);
-    grid->addWidget(AddButton("set", IDC_SET_FIBER_CHANNEL, &CPcieYkDebugDlg::OnSetFiberChannel), 10, 2);
-    grid->addWidget(AddButton("set", IDC_SET_FIBER_REGISTERS, &CPcieYkDebugDlg::OnSetFiberRegisters), 12, 2);
+    for (int id : shown)
+        AddField(grid, row++, 0, id);
+    grid->addWidget(AddButton(IDC_SET_GRAY_SCALE_SEL, &CPcieYkDebugDlg::OnSetGrayScaleSel), 9, 2);
+    grid->addWidget(AddButton(IDC_SET_FIBER_CHANNEL, &CPcieYkDebugDlg::OnSetFiberChannel), 10, 2);
+    grid->addWidget(AddButton(IDC_SET_FIBER_REGISTERS, &CPcieYkDebugDlg::OnSetFiberRegisters), 12, 2);
     auto* actions = new QHBoxLayout;
-    actions->addWidget(AddButton("Read all", IDC_READ_ALL, &CPcieYkDebugDlg::OnReadAll));
-    actions->addWidget(AddButton("ResetN", IDC_RESET_N, &CPcieYkDebugDlg::OnResetN));
-    actions->addWidget(AddButton("DDR loop", IDC_DDR_LOOP, &CPcieYkDebugDlg::OnDdrLoop));
-    actions->addWidget(AddButton("Fiber loop", IDC_FIBER_LOOP, &CPcieYkDebugDlg::OnFiberLoop));
+    actions->addWidget(AddButton(IDC_READ_ALL, &CPcieYkDebugDlg::OnReadAll));
+    actions->addWidget(AddButton(IDC_RESET_N, &CPcieYkDebugDlg::OnResetN));
+    actions->addWidget(AddButton(IDC_DDR_LOOP, &CPcieYkDebugDlg::OnDdrLoop));
+    actions->addWidget(AddButton(IDC_FIBER_LOOP, &CPcieYkDebugDlg::OnFiberLoop));
     grid->addLayout(actions, row, 0, 1, 3);
     return box;
 }
@@ -196,10 +190,10 @@ QWidget* CPcieYkDebugDlg::CreatePulseGroup() {
     auto* grid = new QGridLayout(box);
     int i = 0;
     for (const auto& pulse : kPulseTiming) {
-        AddField(grid, i / 2, (i % 2) * 2, pulse.label.data(), pulse.editId);
+        AddField(grid, i / 2, (i % 2) * 2, pulse.editId);
         ++i;
     }
-    grid->addWidget(AddButton("set", IDC_SET_PULSE_TIMING, &CPcieYkDebugDlg::OnSetPulseTiming), 4, 3);
+    grid->addWidget(AddButton(IDC_SET_PULSE_TIMING, &CPcieYkDebugDlg::OnSetPulseTiming), 4, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return box;
@@ -208,40 +202,45 @@ QWidget* CPcieYkDebugDlg::CreatePulseGroup() {
 QWidget* CPcieYkDebugDlg::CreateTestGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    auto* single = new QGroupBox("单发测试(数据)", box);
+    auto* single = new QGroupBox(ui::StaticText(kDialog, kSingleTestGroup), box);
     auto* singleRow = new QHBoxLayout(single);
-    singleRow->addWidget(AddButton("Print Start", IDC_PRINT_START, &CPcieYkDebugDlg::OnPrintStart));
-    singleRow->addWidget(AddButton("Print End", IDC_PRINT_END, &CPcieYkDebugDlg::OnPrintEnd));
-    singleRow->addWidget(AddButton("Send IncVal", IDC_SEND_INCVAL, &CPcieYkDebugDlg::OnSendIncVal));
-    singleRow->addWidget(ui::SetControlId(new QLabel("0MB", this), IDC_STREAMED));
+    singleRow->addWidget(AddButton(IDC_PRINT_START, &CPcieYkDebugDlg::OnPrintStart));
+    singleRow->addWidget(AddButton(IDC_PRINT_END, &CPcieYkDebugDlg::OnPrintEnd));
+    singleRow->addWidget(AddButton(IDC_SEND_INCVAL, &CPcieYkDebugDlg::OnSendIncVal));
+    singleRow->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel("0MB", this), IDC_STREAMED)));
     grid->addWidget(single, 0, 0, 1, 4);
-    grid->addWidget(AddButton("DMA Data", IDC_DMA_DATA, &CPcieYkDebugDlg::OnDmaData), 1, 0);
-    grid->addWidget(AddButton("DMA file", IDC_DMA_FILE, &CPcieYkDebugDlg::OnDmaFile), 1, 1);
-    grid->addWidget(AddButton("Fiber DMA", IDC_FIBER_DMA, &CPcieYkDebugDlg::OnFiberDma), 1, 2);
-    auto* progress = ui::SetControlId(new QLabel("0%", this), IDC_DMA_PROGRESS);
+    grid->addWidget(AddButton(IDC_DMA_DATA, &CPcieYkDebugDlg::OnDmaData), 1, 0);
+    grid->addWidget(AddButton(IDC_DMA_FILE, &CPcieYkDebugDlg::OnDmaFile), 1, 1);
+    grid->addWidget(AddButton(IDC_FIBER_DMA, &CPcieYkDebugDlg::OnFiberDma), 1, 2);
+    // the transfer tests' readouts
+    auto* progress = ui::MarkDataText(ui::SetControlId(new QLabel("0%", this), IDC_DMA_PROGRESS));
     progress->setMinimumHeight(progress->fontMetrics().height() * 3);
     grid->addWidget(progress, 2, 0, 1, 4);
-    AddField(grid, 3, 0, "Size", IDC_BLOCK_SIZE);
-    grid->addWidget(new QLabel("KB", this), 3, 2);
-    AddField(grid, 4, 0, "Number", IDC_BLOCK_COUNT);
-    grid->addWidget(new QLabel("Data type", this), 5, 0);
+    AddField(grid, 3, 0, IDC_BLOCK_SIZE);
+    grid->addWidget(new QLabel(ui::StaticText(kDialog, kKilobytes), this), 3, 2);
+    AddField(grid, 4, 0, IDC_BLOCK_COUNT);
+    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_DATA_TYPE), this), 5, 0);
     auto* types = ui::SetControlId(new QComboBox(this), IDC_DATA_TYPE);
-    types->addItems({"Increase", "Decrease", "Random"});
+    for (int type : {kIncrease, kDecrease, kRandom})
+        types->addItem(ui::StaticText(kDialog, type));
     grid->addWidget(types, 5, 1);
-    grid->addWidget(AddButton("Send data", IDC_SEND_DATA, &CPcieYkDebugDlg::OnSendData), 6, 0);
-    grid->addWidget(AddButton("Read data", IDC_READ_DATA, &CPcieYkDebugDlg::OnReadData), 6, 1);
+    grid->addWidget(AddButton(IDC_SEND_DATA, &CPcieYkDebugDlg::OnSendData), 6, 0);
+    grid->addWidget(AddButton(IDC_READ_DATA, &CPcieYkDebugDlg::OnReadData), 6, 1);
     return box;
 }
 
 QWidget* CPcieYkDebugDlg::CreateSettingsGroup() {
     auto* box = new QGroupBox(this);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(ui::SetControlId(new QCheckBox("启用循环发送", this), IDC_LOOP_ENABLE), 0, 0);
-    AddField(grid, 0, 1, "循环点数", IDC_LOOP_POINTS);
+    grid->addWidget(
+        ui::SetControlId(new QCheckBox(ui::DialogText(kDialog, IDC_LOOP_ENABLE), this), IDC_LOOP_ENABLE), 0,
+        0);
+    AddField(grid, 0, 1, IDC_LOOP_POINTS);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_DEX_DATA), 1, 0, 1, 3);
-    grid->addWidget(ui::SetControlId(new QCheckBox("保存文件", this), IDC_DUMP_DEX_DATA), 2, 0);
-    grid->addWidget(ui::SetControlId(new QCheckBox("自动递增数据", this), IDC_AUTO_INC_DATA), 2, 1);
-    grid->addWidget(AddButton("保存", IDC_SAVE, &CPcieYkDebugDlg::OnSaveSettings), 2, 2);
+    for (int id : {IDC_DUMP_DEX_DATA, IDC_AUTO_INC_DATA})
+        grid->addWidget(ui::SetControlId(new QCheckBox(ui::DialogText(kDialog, id), this), id), 2,
+                        id == IDC_DUMP_DEX_DATA ? 0 : 1);
+    grid->addWidget(AddButton(IDC_SAVE, &CPcieYkDebugDlg::OnSaveSettings), 2, 2);
     return box;
 }
 
@@ -258,7 +257,7 @@ void CPcieYkDebugDlg::Enable(std::initializer_list<int> ids, bool enabled) {
 
 bool CPcieYkDebugDlg::OnInitDialog() {
     if (cards_.GetDeviceCount() == 0) {
-        ui::MessageBox(kNoDeviceFound);
+        ui::MessageBox(NoDeviceFoundText());
         Enable({IDC_SEND}, false);
     } else {
         BindCards();
@@ -280,7 +279,7 @@ void CPcieYkDebugDlg::BindCards() {
     auto* list = ui::FindControl<QComboBox>(this, IDC_DEVICE);
     QSignalBlocker quiet(list);
     for (int i = 0; i < cards_.GetDeviceCount(); ++i)
-        list->addItem(QString::asprintf("Device %d", i));
+        list->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kDeviceLine), i));
     list->setCurrentIndex(0);
     primary_ = cards_.GetDevice(0);
     secondary_ = cards_.GetDeviceCount() >= 2 ? cards_.GetDevice(1) : nullptr;
@@ -293,10 +292,10 @@ void CPcieYkDebugDlg::BindCards() {
     platform::BarRecord bars;
     primary_->GetBarInfo(bars);
     auto* barList = ui::FindControl<QComboBox>(this, IDC_BARS);
-    static constexpr const char* kBarLines[3] = {"Bars 0: %x(%x)", "Bars 1: %x(%x)", "Bars 2: %x(%x)"};
     for (std::size_t i = 0; i < 3; ++i)
-        barList->addItem(QString::asprintf(kBarLines[i], static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
-                                           static_cast<unsigned>(bars.length[i])));
+        barList->addItem(ui::Format(res::DialogTextId(kDialog, res::kStaticTexts + kBarLine),
+                                    static_cast<int>(i), static_cast<unsigned>(bars.base[i] & 0xFFFFFFFF),
+                                    static_cast<unsigned>(bars.length[i])));
     barList->setCurrentIndex(0);
 }
 
@@ -509,7 +508,7 @@ void CPcieYkDebugDlg::LoadCommandFile() {
     if (!in.is_open() || contents.readFailed) {
         CommandFilePath_.clear();
         shown->setText(QString());
-        ui::MessageBox(kCannotOpenCommandFile);
+        ui::MessageBox(LabelString(kCannotOpenCommandFile));
         return;
     }
     shown->setText(ui::ToQString(CommandFilePath_));
@@ -528,7 +527,7 @@ CommandFileRecord CPcieYkDebugDlg::CommandFileJob() const {
 
 bool CPcieYkDebugDlg::CommandPacketsLoaded() {
     if (CommandPackets_.empty())
-        ui::MessageBox(kNoCommandPackets);
+        ui::MessageBox(LabelString(kNoCommandPackets));
     return !CommandPackets_.empty();
 }
 

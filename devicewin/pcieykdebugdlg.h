@@ -153,8 +153,9 @@ private:
     QWidget* CreatePulseGroup();
     QWidget* CreateTestGroup();
     QWidget* CreateSettingsGroup();
-    QLineEdit* AddField(QGridLayout* grid, int row, int column, const char* label, int id);
-    template <typename Handler> QPushButton* AddButton(const char* text, int id, Handler handler);
+    // A labelled edit and a button, their texts from the string table.
+    QLineEdit* AddField(QGridLayout* grid, int row, int column, int id);
+    template <typename Handler> QPushButton* AddButton(int id, Handler handler);
     QLineEdit* Field(int id) const;
     void Enable(std::initializer_list<int> ids, bool enabled);
 

@@ -33,16 +33,20 @@ std::string InstallPackagePath(std::string_view argument, std::string& why) {
 
 int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err) {
     const std::string hardwareId(platform::kCardHardwareId);
-    if (args.empty())
+    if (args.empty()) {
+        err << kUsage;
         return 0;
+    }
     if (args[0].starts_with('0')) {
         std::uint8_t result = 0;
         if (!calls.uninstall(hardwareId.c_str(), &result))
             err << "Warning: " << kRemovalWarning << '\n';
         return result;
     }
-    if (args.size() < 2)
+    if (args.size() < 2) {
+        err << kUsage;
         return 0;
+    }
     std::string why;
     auto package = InstallPackagePath(args[1], why);
     if (package.empty()) {

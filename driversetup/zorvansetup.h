@@ -24,9 +24,17 @@ DriverSetupCalls HalvoraCalls();
 
 inline constexpr std::string_view kRemovalWarning = "Not all devices un-installed";
 
-// Runs the command line (without the program's name) and returns the exit code: 0 without an action; for
-// a removal the library's result byte; for an installation 1 when it succeeded, else 0. Warnings and
-// refusals go to `err`.
+// What the program prints on standard error when its arguments ask for nothing (none, or an install
+// without the package): how to call it and what its exit code means.
+inline constexpr std::string_view kUsage =
+    "usage: ZorvanSetup 0              remove the PCIe card's driver\n"
+    "       ZorvanSetup 1 PACKAGE      install the driver package PACKAGE for the card\n"
+    "A first argument beginning with \"0\" removes, any other installs. The exit code of a removal is the\n"
+    "driver-setup library's result byte; of an installation 1 when the driver was installed, 0 when not.\n";
+
+// Runs the command line (without the program's name) and returns the exit code: 0 without an action (the
+// usage then goes to `err`); for a removal the library's result byte; for an installation 1 when it
+// succeeded, else 0. Warnings and refusals go to `err`.
 int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err);
 
 // The package an installation may hand on: an existing regular file whose name does not begin with "-",

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -556,9 +557,12 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
             rate_ *= param_.SystemSettings.WorkRatio;
     }
     auto* view = engine_.m_pTaskView;
+    const long long remaining =
+        n >= 2 ? static_cast<long long>((totalPasses_ - static_cast<double>(n)) * secondsPerPass_) : -1;
+    if (view && totalPasses_ > 0 && !TestPrint())
+        view->SetPassProgress(static_cast<int>(std::min<std::uint64_t>(n, INT32_MAX)), totalPasses_,
+                              remaining);
     if (n >= 2 && view && totalPasses_ > 0) {
-        const long long remaining =
-            static_cast<long long>((totalPasses_ - static_cast<double>(n)) * secondsPerPass_);
         const std::string text = FormatProgressText(remaining, n, totalPasses_, totalArea_, rate_);
         view->SetRemainingTimeText(text);
         if (task_ && !task_->IsGroup) {

@@ -29,38 +29,41 @@ void Fill(QComboBox* box, const std::vector<std::string>& entries) {
         box->addItem(ui::ToQString(entry));
 }
 
+// The two notes above and below the fields.
+constexpr int kCarriageNote = 1, kSkipWhiteNote = 2;
+
 } // namespace
 
 CRipSetDlg::CRipSetDlg(const PrintParam& param, const RipFileHeader& headerCopy, QWidget* parent)
     : QDialog(parent), param_(param), header_(headerCopy) {
     setObjectName(ui::ControlName(IDD));
-    setWindowTitle("打印设置");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     setModal(false);
 
     m_edSize = ReadOnlyEdit(this, IDC_SIZE);
     m_edResolution = ReadOnlyEdit(this, IDC_RESOLUTION);
     m_edColors = ReadOnlyEdit(this, IDC_COLORS);
-    m_cbPrintMode = ui::SetControlId(new QComboBox(this), IDC_PRINT_MODE);
-    m_cbSpeed = ui::SetControlId(new QComboBox(this), IDC_SPEED);
-    m_cbDirection = ui::SetControlId(new QComboBox(this), IDC_DIRECTION);
-    auto* ok = ui::SetControlId(new QPushButton("确定", this), IDOK);
-    auto* cancel = ui::SetControlId(new QPushButton("取消", this), IDCANCEL);
+    // the lists hold the print modes, speeds and directions of the settings
+    m_cbPrintMode = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_PRINT_MODE));
+    m_cbSpeed = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_SPEED));
+    m_cbDirection = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_DIRECTION));
+    auto* ok = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CRipSetDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CRipSetDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("注意：请在打印之前检查小车是否已经移动到合适的位置上!", this), 0,
-                      Qt::AlignCenter);
+    layout->addWidget(new QLabel(ui::StaticText(IDD, kCarriageNote), this), 0, Qt::AlignCenter);
     auto* grid = new QGridLayout;
-    const char* captions[] = {"尺寸(毫米)", "文件分辨率", "颜色", "打印方式", "速度", "方向"};
+    const int captions[] = {IDC_SIZE, IDC_RESOLUTION, IDC_COLORS, IDC_PRINT_MODE, IDC_SPEED, IDC_DIRECTION};
     QWidget* fields[] = {m_edSize, m_edResolution, m_edColors, m_cbPrintMode, m_cbSpeed, m_cbDirection};
     for (int i = 0; i < 6; ++i) {
-        grid->addWidget(new QLabel(captions[i], this), 0, i);
+        grid->addWidget(new QLabel(ui::DialogText(IDD, captions[i]), this), 0, i);
         grid->addWidget(fields[i], 1, i);
     }
     layout->addLayout(grid);
-    layout->addWidget(new QLabel("确定打印后，跳白打印功能将被自动取消", this), 0, Qt::AlignCenter);
+    layout->addWidget(new QLabel(ui::StaticText(IDD, kSkipWhiteNote), this), 0, Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

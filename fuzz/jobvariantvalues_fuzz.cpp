@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tasks::CutSelectionRecord s = tasks::SelectionOfTaskCut(task, width, height, previewDir);
     if (!s.CutSet && (s.X != 0 || s.Y != 0 || s.Width != width || s.Height != height))
         __builtin_trap();
-    taskswin::CutInfoText(s, sizeMm, width, height, Word(data, size, 14), Word(data, size, 15), previewDir);
+    taskswin::CutInfoText(s, sizeMm, width, height, Word(data, size, 14), Word(data, size, 15));
 
     auto drag =
         taskswin::SelectionFromDrag(Word(data, size, 16) % 4096, Word(data, size, 17) % 4096,

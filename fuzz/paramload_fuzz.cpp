@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // the same text as the whole system file: a refusal always says why
     fuzzsupport::WriteFile(folder / "quillon.ini", text);
-    if (!LoadParam() && !LoadParamNotice().starts_with("The machine settings could not be loaded from "))
+    if (!LoadParam() && LoadParamNotice().kind != LoadNotice::Kind::Refused)
         std::abort();
 
     // the same text as the printer's calibration sets

@@ -4,10 +4,10 @@
 #include "headdrive/groupnos.h"
 #include "params/headlayout.h"
 #include "params/textutil.h"
+#include "res/strings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace headdrive {
 
@@ -331,11 +331,10 @@ VoltageRange PageVoltageRange(const PrintParam& p) {
 
 std::array<std::string, 2> VoltageTabTexts(const PrintParam& p) {
     const auto& v = p.MachineSettings.VoltageAndInk;
-    char range[48];
-    std::snprintf(range, sizeof range, "(%dV-%dV)", v.MinJetVoltageVal, v.MaxJetVoltageVal);
-    if (IsLanguageChs(p))
-        return {std::string("喷头基准电压设置") + range, "当前喷头电压"};
-    return {std::string("Head voltage setting") + range, "Current Head Voltage"};
+    constexpr int kVoltageDialog = 285, kSettingTab = 0, kCurrentTab = 1;
+    return {res::FormatString(res::DialogTextId(kVoltageDialog, res::kStaticTexts + kSettingTab),
+                              v.MinJetVoltageVal, v.MaxJetVoltageVal),
+            res::LoadString(res::DialogTextId(kVoltageDialog, res::kStaticTexts + kCurrentTab))};
 }
 
 float ClampVoltage(float value, VoltageRange range) {

@@ -71,8 +71,8 @@ struct VoltageRange {
 };
 VoltageRange PageVoltageRange(const PrintParam& param);
 
-// The texts of the two tabs: the setting tab with "(%dV-%dV)", the current voltage tab; Chinese when the
-// language is "CHS", else English.
+// The texts of the two tabs in the installed language: the setting tab followed by "(%dV-%dV)", the
+// current voltage tab.
 std::array<std::string, 2> VoltageTabTexts(const PrintParam& param);
 
 // Below the minimum gives the minimum, else above the maximum the maximum; a value that is no number

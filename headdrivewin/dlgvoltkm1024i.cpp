@@ -94,11 +94,14 @@ QWidget* CDlgVoltKM1024i::BuildSetGroup() {
     auto* group = new QGroupBox(StaticText(kSetGroupTitle), this);
     auto* grid = new QGridLayout(group);
     grid->addWidget(ui::SetControlId(new QLabel(StaticText(kPairLabel), group), IDC_PAIR_LABEL), 0, 0);
-    pairs_ = ui::SetControlId(new QComboBox(group), IDC_PAIR);
+    // the pairs name the settings' heads, the ink types are the settings' own list
+    pairs_ = ui::MarkDataText(ui::SetControlId(new QComboBox(group), IDC_PAIR));
     grid->addWidget(pairs_, 0, 1, 1, 3);
     grid->addWidget(Label(IDC_HINT, group), 1, 0, 1, 4);
-    grid->addWidget(ui::SetControlId(new QLabel(group), IDC_SET_LEFT), 2, 1, Qt::AlignHCenter);
-    grid->addWidget(ui::SetControlId(new QLabel(group), IDC_SET_RIGHT), 2, 3, Qt::AlignHCenter);
+    grid->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(group), IDC_SET_LEFT)), 2, 1,
+                    Qt::AlignHCenter);
+    grid->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(group), IDC_SET_RIGHT)), 2, 3,
+                    Qt::AlignHCenter);
     for (std::size_t f = 0; f < kFields.size(); ++f) {
         const int row = 3 + static_cast<int>(f % 3);
         const int column = f < 3 ? 0 : 2;
@@ -116,7 +119,7 @@ QWidget* CDlgVoltKM1024i::BuildSetGroup() {
     grid->addWidget(leftCorrection_, 6, 1);
     grid->addWidget(Label(IDC_RIGHT_CORRECTION_LABEL, group), 6, 2);
     grid->addWidget(rightCorrection_, 6, 3);
-    inkTypes_ = ui::SetControlId(new QComboBox(group), IDC_INK_TYPE);
+    inkTypes_ = ui::MarkDataText(ui::SetControlId(new QComboBox(group), IDC_INK_TYPE));
     grid->addWidget(Label(IDC_INK_TYPE_LABEL, group), 7, 0);
     grid->addWidget(inkTypes_, 7, 1, 1, 3);
     auto* apply = ui::SetControlId(new QPushButton(Text(IDC_APPLY), group), IDC_APPLY);
@@ -133,8 +136,10 @@ QWidget* CDlgVoltKM1024i::BuildQueryGroup() {
     slot_->setFixedWidth(kFieldWidth);
     grid->addWidget(Label(IDC_SLOT_LABEL, group), 0, 0);
     grid->addWidget(slot_, 0, 1);
-    grid->addWidget(ui::SetControlId(new QLabel(group), IDC_QUERY_LEFT), 1, 1, Qt::AlignHCenter);
-    grid->addWidget(ui::SetControlId(new QLabel(group), IDC_QUERY_RIGHT), 1, 3, Qt::AlignHCenter);
+    grid->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(group), IDC_QUERY_LEFT)), 1, 1,
+                    Qt::AlignHCenter);
+    grid->addWidget(ui::MarkDataText(ui::SetControlId(new QLabel(group), IDC_QUERY_RIGHT)), 1, 3,
+                    Qt::AlignHCenter);
     for (std::size_t f = 0; f < kFields.size(); ++f) {
         const int row = 2 + static_cast<int>(f % 3);
         const int column = f < 3 ? 0 : 2;

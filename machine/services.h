@@ -87,6 +87,9 @@ public:
     virtual void SetTaskCopiesText(const TaskRecord* task, const std::string& text) = 0;
     // Nothing when `skip` is set (test prints).
     virtual void SetPrintProgress(double fraction, bool skip) = 0;
+    // The pass the boards took last of the job's passes, and the seconds left (-1 until known), for the
+    // status pane.
+    virtual void SetPassProgress(int /*pass*/, int /*totalPasses*/, long long /*secondsLeft*/) {}
     // False without a printing task.
     virtual bool SaveResumePoint(std::int32_t linesFed, std::int32_t passIndex) = 0;
     virtual void RefreshDuplexAdjust() = 0;

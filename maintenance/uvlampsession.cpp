@@ -19,7 +19,7 @@ namespace {
 constexpr int kWarmUpStepBoundMs = 3000; // a step lasts two seconds at most: the bound only guards
 
 std::string PercentText(int percent) {
-    return percent == 0 ? std::string("OFF") : std::to_string(percent) + "%";
+    return percent == 0 ? OffText() : std::to_string(percent) + "%";
 }
 
 int Version(const PrintParam& p) {

@@ -8,11 +8,9 @@ namespace maintenance {
 
 namespace {
 
-constexpr LampLevel kThreeLevels[] = {
-    {"OFF", 0, "OFF"}, {"40%", 40, "40% POWER"}, {"60%", 60, "60% POWER"}, {"100%", 100, "100% POWER"}};
-constexpr LampLevel kFiveLevels[] = {{"OFF", 0, "OFF"},        {"50%", 50, "50% POWER"},
-                                     {"60%", 60, "60% POWER"}, {"70%", 70, "70% POWER"},
-                                     {"85%", 85, "85% POWER"}, {"100%", 100, "100% POWER"}};
+constexpr LampLevel kThreeLevels[] = {{"OFF", 0}, {"40%", 40}, {"60%", 60}, {"100%", 100}};
+constexpr LampLevel kFiveLevels[] = {{"OFF", 0},  {"50%", 50}, {"60%", 60},
+                                     {"70%", 70}, {"85%", 85}, {"100%", 100}};
 
 // Three levels: level n of the left lamp sets bits 0, 2, 4 up to its n-th; the right lamp's are one
 // bit higher.
@@ -23,6 +21,8 @@ constexpr std::uint8_t kThreeLevelLeft[] = {0x00, 0x01, 0x05, 0x15};
 constexpr int kShutterTexts = 0;
 constexpr int kAuxModeTexts = kShutterTexts + kShutterModes;
 constexpr int kLampTypeTexts = kAuxModeTexts + kAuxModes;
+// The lamp levels' and idle times' words, clear of the lists above.
+constexpr int kOffText = 200, kPowerText = 201, kMinutesText = 202;
 
 const LampLevel* Level(int uvVersion, int level) {
     const auto levels = LampLevels(uvVersion);
@@ -62,14 +62,21 @@ int LevelOfPercent(int uvVersion, int percent) {
     return 0;
 }
 
+std::string OffText() {
+    return res::LoadString(res::DialogTextId(kLampSettingsDialog, res::kStaticTexts + kOffText));
+}
+
 std::string LevelStatusText(int uvVersion, int level) {
     const LampLevel* row = Level(uvVersion, level);
-    return row ? row->statusText : "OFF";
+    if (!row || row->percent == 0)
+        return OffText();
+    return res::FormatString(res::DialogTextId(kLampSettingsDialog, res::kStaticTexts + kPowerText),
+                             row->percent);
 }
 
 std::string LevelListText(int uvVersion, int level) {
     const LampLevel* row = Level(uvVersion, level);
-    return row ? row->listText : "OFF";
+    return row && row->percent != 0 ? row->listText : OffText();
 }
 
 int LegacyLevelCode(int uvVersion, int level, bool right) {
@@ -161,10 +168,10 @@ bool PowerEditsShown(int lampType, int ledCtrlType) {
 }
 
 std::string IdleTimeText(int index) {
-    static constexpr const char* kTexts[kIdleTimes] = {"10min", "20min", "30min", "40min", "50min", "60min"};
     if (index < 0 || index >= kIdleTimes)
         return {};
-    return kTexts[index];
+    return res::FormatString(res::DialogTextId(kLampSettingsDialog, res::kStaticTexts + kMinutesText),
+                             10 * (index + 1));
 }
 
 int ShutterModeTextId(int mode) {

@@ -14,9 +14,8 @@ namespace maintenance {
 inline constexpr int kLampSettingsDialog = 1051;
 
 struct LampLevel {
-    const char* listText;   // as the level lists show it
-    int percent;            // what the packet boards are sent
-    const char* statusText; // as the state display shows it
+    const char* listText; // as the level lists show it ("OFF" in the installed language, LevelListText)
+    int percent;          // what the packet boards are sent
 };
 
 // Three levels ("UVVersion" 0) or five ("UVVersion" 1); index 0 is off.
@@ -25,8 +24,10 @@ std::span<const LampLevel> LampLevels(int uvVersion);
 // (0, off, for a percent that is not in the table).
 int PercentOfLevel(int uvVersion, int level);
 int LevelOfPercent(int uvVersion, int percent);
-// A level's status text; "OFF" outside the table.
+// A level's status text ("60% POWER"), and its text in the level lists ("60%"); "OFF" (in the installed
+// language) for level 0 and outside the table.
 std::string LevelStatusText(int uvVersion, int level);
+std::string OffText();
 std::string LevelListText(int uvVersion, int level);
 
 // The older boards' lamp byte. Three levels: the left lamp on bits 0, 2, 4 (0x01, 0x05, 0x15), the right
@@ -68,7 +69,7 @@ bool PercentLamps(int lampType, int ledCtrlType);
 // LED control types whose dialogs show the percent edits (1-4).
 bool PowerEditsShown(int lampType, int ledCtrlType);
 
-// The idle-time list: "10min" to "60min".
+// The idle-time list: "10min" to "60min" (in the installed language).
 inline constexpr int kIdleTimes = 6;
 std::string IdleTimeText(int index);
 

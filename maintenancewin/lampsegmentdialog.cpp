@@ -115,8 +115,10 @@ QWidget* CDialogSetLightSegment::BuildLamp(int side) {
     for (int row = 0; row < kRows; ++row) {
         const RowIds ids = RowControls(row);
         const auto r = static_cast<std::size_t>(row);
-        lamp.on[r] = ui::SetControlId(new QCheckBox(StaticText(kRowLabel).arg(row + 1), group),
-                                      side == 0 ? ids.leftCheck : ids.rightCheck);
+        lamp.on[r] = ui::SetControlId(
+            new QCheckBox(ui::Format(res::DialogTextId(D::IDD, res::kStaticTexts + kRowLabel), row + 1),
+                          group),
+            side == 0 ? ids.leftCheck : ids.rightCheck);
         lamp.power[r] = side == 0 ? MakePower(ids.leftEdit, ids.leftSpin, group)
                                   : MakePower(ids.rightEdit, ids.rightSpin, group);
         const int column = 2 * (row / 15);

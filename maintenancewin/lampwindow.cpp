@@ -68,8 +68,8 @@ void ConnectShowWarning(QCheckBox* box) {
 
 void FillLevelLists(int uvVersion, QComboBox* left, QComboBox* right) {
     for (auto* list : {left, right}) {
-        for (const auto& level : maintenance::LampLevels(uvVersion))
-            list->addItem(level.listText);
+        for (int level = 0; level < static_cast<int>(maintenance::LampLevels(uvVersion).size()); ++level)
+            list->addItem(QString::fromStdString(maintenance::LevelListText(uvVersion, level)));
         list->setCurrentIndex(0);
     }
 }

@@ -236,57 +236,56 @@ std::vector<PrinterListEntry> LoadPrinterList() {
 namespace {
 
 std::mutex g_noticeMutex;
-std::string g_notice; // what the operator must know of the last load
+LoadNotice g_notice; // what the operator must know of the last load
 
-void SetLoadNotice(std::string text) {
+void SetLoadNotice(LoadNotice notice) {
     std::lock_guard lock(g_noticeMutex);
-    g_notice = std::move(text);
+    g_notice = std::move(notice);
 }
 
 // A printer of the list without its sections loads the defaults, and the next save writes them into
 // the file as if they were its settings: the log and the operator hear of it at the load.
 void ReportMissingSections(const CIniFile& file, const params::PrinterSections& sections) {
     const auto& doc = file.Document();
-    std::string missing;
-    int count = 0;
+    LoadNotice notice{.kind = LoadNotice::Kind::MissingSections, .file = params::SettingsFileName(file)};
     for (const std::string* section : {&sections.printer, &sections.list})
         if (!doc.HasSection(*section))
-            missing += (count++ == 0 ? "[" : " and [") + params::LoggedText(*section) + "]";
-    if (count == 0)
+            notice.missing.push_back("[" + params::LoggedText(*section) + "]");
+    if (notice.missing.empty())
         return;
-    const std::string fileName = params::SettingsFileName(file);
-    const std::string printer = params::LoggedText(sections.printer);
-    params::LogSettingsFault("Settings: " + fileName + " has no " + missing + " for the printer " + printer +
+    notice.printer = params::LoggedText(sections.printer);
+    std::string missing;
+    for (const auto& section : notice.missing)
+        missing += (missing.empty() ? "" : " and ") + section;
+    params::LogSettingsFault("Settings: " + notice.file + " has no " + missing + " for the printer " +
+                             notice.printer +
                              " of its PrinterList; defaults loaded, and a save writes them there");
-    SetLoadNotice("The settings file " + fileName + (count == 1 ? " has no section " : " has no sections ") +
-                  missing + " for the printer " + printer +
-                  ".\nThat printer now has default settings, and the next save writes them into " +
-                  "the file.");
+    SetLoadNotice(std::move(notice));
 }
 
 // Why `file`, which holds the printer list in use, gave no printer.
-std::string WhyNoPrinter(const CIniFile& file) {
+LoadNotice WhyNoPrinter(const CIniFile& file) {
+    LoadNotice notice{.kind = LoadNotice::Kind::Refused, .file = params::SettingsFileName(file)};
     std::error_code ec;
-    if (!file.Exists())
-        return std::filesystem::exists(file.Path(), ec) ? "the file cannot be read" : "the file is missing";
+    if (!file.Exists()) {
+        notice.why = std::filesystem::exists(file.Path(), ec) ? LoadNotice::Why::FileUnreadable
+                                                              : LoadNotice::Why::FileMissing;
+        return notice;
+    }
     const auto& doc = file.Document();
-    std::string why = !doc.HasSection(kSystemList) ? "no [SYSTEM_LIST] section"
-                      : !doc.Get(kSystemList, "PrinterList")
-                          ? "no PrinterList in [SYSTEM_LIST]"
-                          : "PrinterList in [SYSTEM_LIST] names no printer";
-    if (doc.Utf16ByteOrderMark())
-        why += "; the file is UTF-16 text, where settings files are 8-bit text";
-    else if (auto line = doc.FirstNulLine())
-        why += "; line " + std::to_string(line) + " holds a NUL byte: the file is not text";
-    return why;
+    notice.why = !doc.HasSection(kSystemList)           ? LoadNotice::Why::NoListSection
+                 : !doc.Get(kSystemList, "PrinterList") ? LoadNotice::Why::NoPrinterList
+                                                        : LoadNotice::Why::EmptyPrinterList;
+    notice.utf16 = doc.Utf16ByteOrderMark();
+    if (!notice.utf16)
+        notice.nulLine = doc.FirstNulLine();
+    return notice;
 }
 
 // A refused load: the log names the file and why; the operator gets the load-failure message.
-bool RefuseLoad(const std::string& fileName, const std::string& why) {
-    params::LogSettingsFault("Settings: " + fileName + " refused: " + why);
-    SetLoadNotice("The machine settings could not be loaded from " + fileName + ": " + why +
-                  ".\nThe program runs with default settings until the file is mended; the command log " +
-                  "holds the details.");
+bool RefuseLoad(LoadNotice notice) {
+    params::LogSettingsFault("Settings: " + notice.file + " refused: " + LoggedWhy(notice));
+    SetLoadNotice(std::move(notice));
     return false;
 }
 
@@ -306,16 +305,41 @@ bool ReadPrinterSections(CIniFile& file) {
     return true;
 }
 
-std::string LoadParamNotice() {
+LoadNotice LoadParamNotice() {
     std::lock_guard lock(g_noticeMutex);
     return g_notice;
+}
+
+std::string LoggedWhy(const LoadNotice& notice) {
+    using Why = LoadNotice::Why;
+    std::string why;
+    switch (notice.why) {
+    case Why::FileMissing:
+        return "the file is missing";
+    case Why::FileUnreadable:
+        return "the file cannot be read";
+    case Why::NoListSection:
+        why = "no [SYSTEM_LIST] section";
+        break;
+    case Why::NoPrinterList:
+        why = "no PrinterList in [SYSTEM_LIST]";
+        break;
+    case Why::EmptyPrinterList:
+        why = "PrinterList in [SYSTEM_LIST] names no printer";
+        break;
+    }
+    if (notice.utf16)
+        why += "; the file is UTF-16 text, where settings files are 8-bit text";
+    else if (notice.nulLine > 0)
+        why += "; line " + std::to_string(notice.nulLine) + " holds a NUL byte: the file is not text";
+    return why;
 }
 
 namespace {
 
 bool LoadPrinter(CIniFile& file, const PrintParam& p) {
     if (p.PrinterList.empty())
-        return RefuseLoad(params::SettingsFileName(file), WhyNoPrinter(file));
+        return RefuseLoad(WhyNoPrinter(file));
     return ReadPrinterSections(file);
 }
 
@@ -335,7 +359,7 @@ bool LoadWorkingRecord(PrintParam& p) {
 
     CIniFile system(kSystemFile);
     if (!system.Exists())
-        return RefuseLoad(kSystemFile, WhyNoPrinter(system));
+        return RefuseLoad(WhyNoPrinter(system));
     if (!ReadSystemSectionInto(system, p))
         return false;
     std::string fileName = CurrentParameterFileName(p);

@@ -5,6 +5,8 @@
 #include "params/inifile.h"
 #include "params/printparam.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 // Reads the system section of quillon.ini and the current printer's parameters into the process-wide
@@ -15,10 +17,31 @@
 // new snapshot; readers of the old one keep it whole.
 bool LoadParam();
 
-// What the operator must know of the last LoadParam, or empty: why it refused the settings (the
-// load-failure message), or the current printer's sections that the file lacks, so that a save would
-// write defaults there. The command log holds the same, with every replaced value besides.
-std::string LoadParamNotice();
+// What the operator must know of the last LoadParam: why it refused the settings, or the current
+// printer's sections that the file lacks, so that a save would write defaults there. The windows word it
+// in the operator's language; the command log holds the same in its own words, with every replaced
+// value besides.
+struct LoadNotice {
+    enum class Kind { None, Refused, MissingSections };
+    // Why a refused file gave no printer.
+    enum class Why { FileMissing, FileUnreadable, NoListSection, NoPrinterList, EmptyPrinterList };
+
+    Kind kind = Kind::None;
+    std::string file{}; // the settings file, as the log names it ("quillon.ini", "cfg/m.ini")
+    // Refused
+    Why why = Why::FileMissing;
+    bool utf16 = false;      // the file is UTF-16 text
+    std::size_t nulLine = 0; // the first line holding a NUL byte, 0 for none
+    // MissingSections: "[P]" and/or "[P_LIST]", and the printer P
+    std::vector<std::string> missing{};
+    std::string printer{};
+
+    bool operator==(const LoadNotice&) const = default;
+};
+LoadNotice LoadParamNotice();
+
+// The refusal's reason as the command log words it.
+std::string LoggedWhy(const LoadNotice& notice);
 
 // Reads the SYSTEM section of quillon.ini into the process-wide record, lists cfg and chooses the
 // current parameter file and printer.

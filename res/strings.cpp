@@ -1,11 +1,13 @@
 #include "res/strings.h"
 
 #include "res/stringids.h"
+#include "res/windowtexts.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 namespace res {
 
@@ -220,6 +222,7 @@ constexpr StringEntry kChinese[] = {
     {kMenuTexts + 32896, "前压梁控制(&B)"},
     {kMenuTexts + 32898, "白色喷头设置(&W)"},
     {kMenuTexts + 32900, "电压设置(&V)"},
+    {kMenuTexts + 32903, "产量统计(&T)"},
     {kMenuTexts + 32905, "横梁控制(&Z)"},
     {kMenuTexts + 32912, "裁切打印"},
     {kMenuTexts + 32917, "自动清洗(&P)"},
@@ -617,7 +620,7 @@ constexpr StringEntry kChinese[] = {
     {DialogTextId(1056, 1999), "UV自动开关"},
     {DialogTextId(1056, kStaticTexts + 0), "左灯控制"},
     {DialogTextId(1056, kStaticTexts + 1), "右灯控制"},
-    {DialogTextId(1056, kStaticTexts + 2), "%1段"},
+    {DialogTextId(1056, kStaticTexts + 2), "%d段"},
     {DialogTextId(31000, 1), "确定"},
     {DialogTextId(31000, 2), "取消"},
     {DialogTextId(31000, 12321), "应用"},
@@ -628,15 +631,35 @@ constexpr StringEntry kChinese[] = {
 static_assert(std::is_sorted(std::begin(kChinese), std::end(kChinese),
                              [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; }));
 
+// The windows' own texts (captions, labels, buttons), kept with their translations in one file.
+constexpr StringEntry kWindowTexts[] = {
+#define QN_WINDOW_TEXT(id, chinese, english, turkish) {id, chinese},
+#include "res/windowtexts.inc"
+#undef QN_WINDOW_TEXT
+};
+
 std::shared_mutex languageLock;
 std::map<int, std::string> languageTable;
+
+// Both tables in one, sorted by id.
+const std::vector<StringEntry>& Chinese() {
+    static const std::vector<StringEntry> table = [] {
+        std::vector<StringEntry> all(std::begin(kChinese), std::end(kChinese));
+        all.insert(all.end(), std::begin(kWindowTexts), std::end(kWindowTexts));
+        std::stable_sort(all.begin(), all.end(),
+                         [](const StringEntry& a, const StringEntry& b) { return a.id < b.id; });
+        return all;
+    }();
+    return table;
+}
 
 } // namespace
 
 std::string LoadBaseString(int id) {
-    auto it = std::lower_bound(std::begin(kChinese), std::end(kChinese), id,
+    const auto& table = Chinese();
+    auto it = std::lower_bound(table.begin(), table.end(), id,
                                [](const StringEntry& e, int key) { return e.id < key; });
-    if (it == std::end(kChinese) || it->id != id)
+    if (it == table.end() || it->id != id)
         return {};
     return it->text;
 }
@@ -662,7 +685,7 @@ void SetLanguageTable(std::span<const StringEntry> table) {
 }
 
 std::span<const StringEntry> BaseTable() {
-    return kChinese;
+    return Chinese();
 }
 
 } // namespace res

@@ -3,6 +3,7 @@
 // The program's string table: texts looked up by their numeric id. The Chinese texts are built in; a
 // language library (English, Turkish) installs its own table over them at start-up.
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -24,6 +25,19 @@ constexpr int DialogTextId(int dialog, int control) {
 // The text of an id in the installed language; ids the language table lacks fall back to the
 // built-in text, and an id known to neither gives an empty string. Safe from any thread.
 std::string LoadString(int id);
+
+// A text with printf conversions filled with `args` (numbers, UTF-8 `const char*`): every language keeps
+// the conversions of the built-in text, which the language tests hold.
+template <typename... Args> std::string FormatString(int id, Args... args) {
+    const std::string format = LoadString(id);
+    const int size = std::snprintf(nullptr, 0, format.c_str(), args...);
+    if (size <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format.c_str(), args...);
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
 
 // The built-in Chinese text of an id, empty when unknown.
 std::string LoadBaseString(int id);

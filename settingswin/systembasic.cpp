@@ -161,7 +161,7 @@ void CSystemSettingBasic::BuildForm() {
     printer->setEnabled(false);
     boxes_[IDC_PRINTER] = printer;
 
-    current_ = ui::SetControlId(new QLabel(this), IDC_CURRENT_PRINTER);
+    current_ = ui::MarkDataText(ui::SetControlId(new QLabel(this), IDC_CURRENT_PRINTER));
     QFont font = current_->font();
     font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
@@ -181,7 +181,8 @@ QWidget* CSystemSettingBasic::BuildPrinterBox() {
     auto* layout = new QVBoxLayout(box);
     auto* row = new QHBoxLayout;
     for (int control : settings::kFilterControls) {
-        auto* filter = ui::SetControlId(new QComboBox(box), control);
+        // the printer files' own series, makers, drop sizes and models
+        auto* filter = ui::MarkDataText(ui::SetControlId(new QComboBox(box), control));
         connect(filter, &QComboBox::activated, this, [this] { FillPrinterGrid(false); });
         filters_.push_back(filter);
         row->addWidget(filter);
@@ -206,6 +207,8 @@ bool CSystemSettingBasic::LoadSettings() {
     for (const auto& name : param.PrinterList)
         printer->addItem(ui::ToQString(name));
     Select(printer, param.SystemSettings.Printer);
+    // the settings' language codes, shown as the settings hold them
+    ui::MarkDataText(language);
     for (const auto& code : param.LanguageList)
         language->addItem(ui::ToQString(code));
     Select(language, param.SystemSettings.Language);

@@ -71,46 +71,6 @@ void ForEachReadableFile(const std::vector<fs::path>& files, std::vector<fs::pat
 
 } // namespace
 
-const StatisticsTexts& ChineseStatisticsTexts() {
-    static const StatisticsTexts texts{{"按日", "按月", "按年"},
-                                       "全部",
-                                       "序号",
-                                       "日期",
-                                       "产量",
-                                       "合计",
-                                       "文件名",
-                                       "平方米",
-                                       "%",
-                                       "Pass",
-                                       "方向",
-                                       "分辨率",
-                                       "起始时间",
-                                       "结束时间"};
-    return texts;
-}
-
-const StatisticsTexts& EnglishStatisticsTexts() {
-    static const StatisticsTexts texts{{"Day", "Month", "Year"},
-                                       "All",
-                                       "No.",
-                                       "Date",
-                                       "Output",
-                                       "Total",
-                                       "Name",
-                                       "sq.m.",
-                                       "%",
-                                       "Pass",
-                                       "Direction",
-                                       "Resolution",
-                                       "StartTime",
-                                       "EndTime"};
-    return texts;
-}
-
-const StatisticsTexts& StatisticsTextsFor(const PrintParam& settings) {
-    return IsLanguageChs(settings) ? ChineseStatisticsTexts() : EnglishStatisticsTexts();
-}
-
 std::vector<std::string> YearChoices(std::string_view all) {
     std::vector<std::string> items{std::string(all)};
     for (int year = 2001; year <= 2030; ++year)

@@ -15,19 +15,6 @@ struct PrintParam;
 namespace tasks {
 
 // The texts of the statistics page in one of its two sets.
-struct StatisticsTexts {
-    std::array<std::string_view, 3> DisplayModes; // by day, by month, by year
-    std::string_view All;                         // first item of the year and month choices
-    std::string_view Number, Date, TotalArea, TotalLabel, FileName, JobArea, Percent, Passes, Direction,
-        Resolution, StartTime, EndTime;
-};
-
-// The Chinese set when the language setting is the position of "CHS" in the language list, else the
-// English set.
-const StatisticsTexts& StatisticsTextsFor(const PrintParam& settings);
-const StatisticsTexts& ChineseStatisticsTexts();
-const StatisticsTexts& EnglishStatisticsTexts();
-
 // The year choices: the first item, then "2001" to "2030" (item i is the year 2000 + i); the month
 // choices: the first item, then "1" to "12".
 std::vector<std::string> YearChoices(std::string_view all);

@@ -4,6 +4,7 @@
 #include "tasks/taskrecord.h"
 #include "ui/controls.h"
 #include "ui/messagebox.h"
+#include "ui/picture.h"
 #include "ui/text.h"
 
 #include <QGridLayout>
@@ -21,20 +22,13 @@ namespace {
 constexpr QSize kFrameSize(825, 595); // 550 x 366 dialog units
 const QColor kRubberBand(50, 50, 255);
 
-QImage ToQImage(const imaging::Image& image) {
-    QImage out(image.Width(), image.Height(), QImage::Format_RGB888);
-    for (int y = 0; y < image.Height(); ++y)
-        std::memcpy(out.scanLine(y), image.Row(y), size_t(image.RowBytes()));
-    return out;
-}
-
 } // namespace
 
 CDialogCutImage::CDialogCutImage(QWidget* parent, TaskRecord* task, const PrintParam& settings,
                                  std::function<int()> machineState, std::function<void()> print)
     : QDialog(parent), task_(task), settings_(settings), machineState_(std::move(machineState)),
       print_(std::move(print)) {
-    setWindowTitle("裁切打印");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     previewPath_ = task_->PreviewPath;
     horizontalCopies_ = task_->HorizontalCopies;
     verticalCopies_ = task_->VerticalCopies;
@@ -46,9 +40,10 @@ CDialogCutImage::CDialogCutImage(QWidget* parent, TaskRecord* task, const PrintP
     frame_->setFrameShape(QFrame::Box);
     frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid->addWidget(frame_, 0, 0, 4, 1);
-    printButton_ = ui::SetControlId(new QPushButton("打印", this), IDC_PRINT);
-    cutButton_ = ui::SetControlId(new QPushButton("剪切", this), IDC_CUT);
-    originalButton_ = ui::SetControlId(new QPushButton("原图", this), IDC_ORIGINAL);
+    printButton_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_PRINT), this), IDC_PRINT);
+    cutButton_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_CUT), this), IDC_CUT);
+    originalButton_ =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_ORIGINAL), this), IDC_ORIGINAL);
     info_ = ui::SetControlId(new QLabel(this), IDC_INFO);
     grid->addWidget(printButton_, 0, 1);
     grid->addWidget(cutButton_, 1, 1);
@@ -78,7 +73,7 @@ bool CDialogCutImage::OnInitDialog() {
     tasks::CutRegionRequest = {};
     const std::string original = PreviewSibling(previewPath_, "_Original.jpg");
     if (original.empty() || !picture_.Load(original)) {
-        ui::MessageBox("no Image");
+        ui::MessageBox(ui::StaticText(IDD, kNoImageText).toStdString());
         return false;
     }
     FittedPicture fit =
@@ -139,7 +134,7 @@ void CDialogCutImage::paintEvent(QPaintEvent* event) {
     imaging::Image shown = picture_;
     if (!shown.Crop(s.X, s.Y, s.Width, s.Height))
         return;
-    QImage image = ToQImage(shown);
+    QImage image = ui::ToQImage(shown);
     const QPoint origin = FrameOrigin();
     if (dragging_ || released_) {
         QPoint corner = dragging_ ? mapFromGlobal(QCursor::pos()) : dragEnd_;
@@ -174,14 +169,12 @@ void CDialogCutImage::OnOriginal() {
 }
 
 void CDialogCutImage::OnPrintCut() {
-    const bool chinese = ChineseTexts(settings_);
     if (!CutSelectionValid(tasks::CutSelection, width_, height_)) {
-        ui::MessageBox(chinese ? "剪切信息错误" : "Cut info is wrong");
+        ui::MessageBox(ui::StaticText(IDD, kCutInfoWrongText).toStdString());
         return;
     }
     if (WhiteOrReversePrinting(settings_) && (horizontalCopies_ > 1 || verticalCopies_ > 1)) {
-        ui::MessageBox(chinese ? "不支持白色打底及反向的多份剪切打印"
-                               : "White back and Reverse with muti cut copies is not support");
+        ui::MessageBox(ui::StaticText(IDD, kCutCopiesRefusedText).toStdString());
         return;
     }
     tasks::CutRegionRequest = tasks::MakeCutRegionRequest(tasks::CutSelection, width_, height_,
@@ -191,8 +184,8 @@ void CDialogCutImage::OnPrintCut() {
 }
 
 void CDialogCutImage::UpdateCutInfo() {
-    info_->setText(ui::ToQString(CutInfoText(tasks::CutSelection, size_, width_, height_, horizontalCopies_,
-                                             verticalCopies_, ChineseTexts(settings_))));
+    info_->setText(ui::ToQString(
+        CutInfoText(tasks::CutSelection, size_, width_, height_, horizontalCopies_, verticalCopies_)));
 }
 
 } // namespace taskswin

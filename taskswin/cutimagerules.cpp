@@ -3,6 +3,8 @@
 #include "params/textutil.h"
 
 #include "params/printparam.h"
+#include "res/strings.h"
+#include "res/windowtexts.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
@@ -82,28 +84,21 @@ bool WhiteOrReversePrinting(const PrintParam& settings) {
     return m.ForcePrintYDir != 0 && (m.PrintVer == 5 || m.CurrentPrinter.PrinterSeries == "RV");
 }
 
-bool ChineseTexts(const PrintParam& settings) {
-    return IsLanguageChs(settings);
-}
-
 std::string CutInfoText(const tasks::CutSelectionRecord& s, const CutTaskSize& size, int32_t width,
-                        int32_t height, int32_t horizontalCopies, int32_t verticalCopies, bool chinese) {
+                        int32_t height, int32_t horizontalCopies, int32_t verticalCopies) {
     char text[512];
     if (s.CutSet && width > 0 && height > 0) {
         int32_t cutWidth = ToInt(float(size.WidthMm) * float(s.Width) / float(width));
         int32_t cutHeight = int32_t(int64_t(size.HeightMm) * s.Height / height);
-        std::snprintf(
-            text, sizeof text,
-            chinese ? "裁切尺寸(毫米)\n宽度:%d\n长度:%d\n水平份数:%d\n竖直份数:%d\n打印总宽:%d\n打印总长:%d"
-                    : "CutSize(mm)\nWidth:%d\nHeight:%d\nHoriCopies:%d\nVertiCopies:%d\nTotalWidth:%d\n"
-                      "TotalHeight:%d",
-            cutWidth, cutHeight, horizontalCopies, verticalCopies,
-            SaturatingProduct(horizontalCopies, cutWidth), SaturatingProduct(verticalCopies, cutHeight));
+        const std::string format =
+            res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kCutInfoText));
+        std::snprintf(text, sizeof text, format.c_str(), cutWidth, cutHeight, horizontalCopies,
+                      verticalCopies, SaturatingProduct(horizontalCopies, cutWidth),
+                      SaturatingProduct(verticalCopies, cutHeight));
     } else {
-        std::snprintf(text, sizeof text,
-                      chinese ? "未裁切\n水平份数:%d\n竖直份数:%d\n"
-                              : "No Cut Info\nHoriCopies:%d\nVertiCopies:%d\n",
-                      horizontalCopies, verticalCopies);
+        const std::string format =
+            res::LoadString(res::DialogTextId(kCutDialog, res::kStaticTexts + kNoCutInfoText));
+        std::snprintf(text, sizeof text, format.c_str(), horizontalCopies, verticalCopies);
     }
     return text;
 }

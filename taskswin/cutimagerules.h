@@ -37,10 +37,15 @@ bool CutSelectionValid(const tasks::CutSelectionRecord& selection, int32_t width
 
 // White underprint or reverse printing is on; several copies then cannot be cut.
 bool WhiteOrReversePrinting(const PrintParam& settings);
-bool ChineseTexts(const PrintParam& settings);
 
+// The dialog's text about the cut and the copies, in the current language.
 std::string CutInfoText(const tasks::CutSelectionRecord& selection, const CutTaskSize& size, int32_t width,
-                        int32_t height, int32_t horizontalCopies, int32_t verticalCopies, bool chinese);
+                        int32_t height, int32_t horizontalCopies, int32_t verticalCopies);
+
+// Texts of the cut print dialog (dialog 1050) besides its controls.
+inline constexpr int kCutDialog = 1050;
+inline constexpr int kCutInfoText = 1, kNoCutInfoText = 2, kCutInfoWrongText = 3, kCutCopiesRefusedText = 4,
+                     kNoImageText = 5;
 
 // The buttons are usable unless the machine prints or is paused in a print (states 10, 11, 22).
 bool CutButtonsEnabled(int machineState);

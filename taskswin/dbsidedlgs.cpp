@@ -29,23 +29,30 @@ QString Number(int32_t value) {
     return QString::number(value);
 }
 
+// Labels of the set-up dialog that have no control of their own.
+constexpr int kFolderGroup = 1, kRegionGroup = 2, kMmLabel = 3, kBuildFailedText = 7;
+// The fine adjustment's two groups.
+constexpr int kShiftGroup = 1, kRotateGroup = 2;
+
 } // namespace
 
 CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintParam& settings,
                                            FrameNotify notify, QWidget* parent)
     : QDialog(parent), settings_(settings), notify_(std::move(notify)) {
-    setWindowTitle("Dialog");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* layout = new QGridLayout(this);
-    auto* folder = new QGroupBox("Folder", this);
+    auto* folder = new QGroupBox(ui::StaticText(IDD, kFolderGroup), this);
     auto* folderGrid = new QGridLayout(folder);
     input_ = ui::SetControlId(new QLineEdit(ui::ToQString(rasterPath), folder), IDC_INPUT);
-    browse_ = ui::SetControlId(new QPushButton("Browse", folder), IDC_BROWSE_INPUT);
+    browse_ =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_INPUT), folder), IDC_BROWSE_INPUT);
     auto* output = ui::SetControlId(new QLineEdit(folder), IDC_OUTPUT);
-    auto* browseOutput = ui::SetControlId(new QPushButton("Browse", folder), IDC_BROWSE_OUTPUT);
-    auto* outputLabel = new QLabel("Output:", folder);
+    auto* browseOutput =
+        ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE_OUTPUT), folder), IDC_BROWSE_OUTPUT);
+    auto* outputLabel = new QLabel(ui::DialogText(IDD, IDC_OUTPUT), folder);
     for (QWidget* hidden : std::initializer_list<QWidget*>{output, browseOutput, outputLabel})
         hidden->setVisible(false);
-    folderGrid->addWidget(new QLabel("Input:", folder), 0, 0);
+    folderGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_INPUT), folder), 0, 0);
     folderGrid->addWidget(input_, 0, 1);
     folderGrid->addWidget(browse_, 0, 2);
     folderGrid->addWidget(outputLabel, 1, 0);
@@ -53,31 +60,32 @@ CDbSidePrintSetupDlg::CDbSidePrintSetupDlg(const std::string& rasterPath, PrintP
     folderGrid->addWidget(browseOutput, 1, 2);
     layout->addWidget(folder, 0, 0, 1, 3);
 
-    auto* region = new QGroupBox("Calibration region", this);
+    auto* region = new QGroupBox(ui::StaticText(IDD, kRegionGroup), this);
     auto* regionGrid = new QGridLayout(region);
     height_ = ui::SetControlId(new QLineEdit(region), IDC_HEIGHT);
     sideExtend_ = ui::SetControlId(new QLineEdit(region), IDC_SIDE_EXTEND);
     count_ = ui::SetControlId(new QLineEdit(region), IDC_COUNT);
-    regionGrid->addWidget(new QLabel("Height:", region), 0, 0);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_HEIGHT), region), 0, 0);
     regionGrid->addWidget(height_, 0, 1);
-    regionGrid->addWidget(new QLabel("mm", region), 0, 2);
-    regionGrid->addWidget(new QLabel("Block width:", region), 1, 0);
+    regionGrid->addWidget(new QLabel(ui::StaticText(IDD, kMmLabel), region), 0, 2);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_SIDE_EXTEND), region), 1, 0);
     regionGrid->addWidget(sideExtend_, 1, 1);
-    regionGrid->addWidget(new QLabel("mm", region), 1, 2);
-    regionGrid->addWidget(new QLabel("Count:", region), 2, 0);
+    regionGrid->addWidget(new QLabel(ui::StaticText(IDD, kMmLabel), region), 1, 2);
+    regionGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_COUNT), region), 2, 0);
     regionGrid->addWidget(count_, 2, 1);
-    auto* beside = ui::SetControlId(new QCheckBox(" Block beside picture", region), IDC_BESIDE);
+    auto* beside = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_BESIDE), region), IDC_BESIDE);
     beside->setVisible(false);
-    create_ = ui::SetControlId(new QPushButton("Create files", region), IDC_CREATE);
+    create_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_CREATE), region), IDC_CREATE);
     regionGrid->addWidget(create_, 3, 1);
     layout->addWidget(region, 1, 0, 1, 3);
 
-    progressText_ = ui::SetControlId(new QLabel("Create now...", this), IDC_PROGRESS_TEXT);
+    progressText_ =
+        ui::SetControlId(new QLabel(ui::DialogText(IDD, IDC_PROGRESS_TEXT), this), IDC_PROGRESS_TEXT);
     progress_ = ui::SetControlId(new QProgressBar(this), IDC_PROGRESS);
     layout->addWidget(progressText_, 2, 0, 1, 3);
     layout->addWidget(progress_, 3, 0, 1, 3);
-    ok_ = ui::SetControlId(new QPushButton("确定", this), IDOK);
-    cancel_ = ui::SetControlId(new QPushButton("取消", this), IDCANCEL);
+    ok_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
+    cancel_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     ok_->setDefault(true);
     layout->addWidget(ok_, 4, 1);
     layout->addWidget(cancel_, 4, 2);
@@ -154,7 +162,9 @@ void CDbSidePrintSetupDlg::OnBuildFinished(bool ok) {
         }
         return;
     }
-    const std::string text = "Creating prt files failed: " + builder->Error();
+    const std::string text =
+        ui::Format(res::DialogTextId(IDD, res::kStaticTexts + kBuildFailedText), builder->Error().c_str())
+            .toStdString();
     progressText_->setText(ui::ToQString(text));
     ui::MessageBox(text);
 }
@@ -194,19 +204,18 @@ AdjustSpin::AdjustSpin(int id, bool horizontal, QWidget* parent) : QWidget(paren
 
 CDbPrintingAdjust::CDbPrintingAdjust(PrintParam& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
-    setWindowTitle("Adjust");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* layout = new QVBoxLayout(this);
     struct Row {
         int edit, spin;
         bool horizontal;
-        const char* label;
     };
-    const Row rows[4] = {{IDC_X_EDIT, IDC_X_SPIN, true, "X"},
-                         {IDC_Y_EDIT, IDC_Y_SPIN, false, "Y"},
-                         {IDC_L_EDIT, IDC_L_SPIN, false, "左侧向上(顺时针):"},
-                         {IDC_R_EDIT, IDC_R_SPIN, false, "右侧向上(逆时针):"}};
-    auto* shift = new QGroupBox("X/Y 移动 (mm)", this);
-    auto* rotate = new QGroupBox("L/R 旋转 (mm)", this);
+    const Row rows[4] = {{IDC_X_EDIT, IDC_X_SPIN, true},
+                         {IDC_Y_EDIT, IDC_Y_SPIN, false},
+                         {IDC_L_EDIT, IDC_L_SPIN, false},
+                         {IDC_R_EDIT, IDC_R_SPIN, false}};
+    auto* shift = new QGroupBox(ui::StaticText(IDD, kShiftGroup), this);
+    auto* rotate = new QGroupBox(ui::StaticText(IDD, kRotateGroup), this);
     auto* shiftGrid = new QGridLayout(shift);
     auto* rotateGrid = new QGridLayout(rotate);
     for (int i = 0; i < 4; ++i) {
@@ -215,27 +224,27 @@ CDbPrintingAdjust::CDbPrintingAdjust(PrintParam& settings, QWidget* parent)
         edits_[i] = ui::SetControlId(new QLineEdit(group), rows[i].edit);
         edits_[i]->setReadOnly(true);
         spins_[i] = new AdjustSpin(rows[i].spin, rows[i].horizontal, group);
-        grid->addWidget(new QLabel(ui::ToQString(rows[i].label), group), i % 2, 0);
+        grid->addWidget(new QLabel(ui::DialogText(IDD, rows[i].edit), group), i % 2, 0);
         grid->addWidget(edits_[i], i % 2, 1);
         grid->addWidget(spins_[i], i % 2, 2);
         connect(spins_[i], &AdjustSpin::Clicked, this, [this, i](int delta) { OnSpinClick(i, delta); });
     }
     steps_ = ui::SetControlId(new QComboBox(shift), IDC_STEP);
-    shiftGrid->addWidget(new QLabel("变化尺度", shift), 2, 0);
+    shiftGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_STEP), shift), 2, 0);
     shiftGrid->addWidget(steps_, 2, 1);
     shiftStatus_ = ui::SetControlId(new QLabel(shift), IDC_SHIFT_STATUS);
-    shiftGrid->addWidget(new QLabel("X/Y 移动状态:", shift), 3, 0);
+    shiftGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_SHIFT_STATUS), shift), 3, 0);
     shiftGrid->addWidget(shiftStatus_, 3, 1, 1, 2);
     rotateStatus_ = ui::SetControlId(new QLabel(rotate), IDC_ROTATE_STATUS);
-    rotateGrid->addWidget(new QLabel("L/R 移动状态:", rotate), 2, 0);
+    rotateGrid->addWidget(new QLabel(ui::DialogText(IDD, IDC_ROTATE_STATUS), rotate), 2, 0);
     rotateGrid->addWidget(rotateStatus_, 2, 1, 1, 2);
     layout->addWidget(shift);
     layout->addWidget(rotate);
     auto* buttons = new QHBoxLayout;
-    auto* apply = ui::SetControlId(new QPushButton("应用", this), IDC_APPLY);
-    auto* clear = ui::SetControlId(new QPushButton("清零", this), IDC_CLEAR);
-    auto* close = ui::SetControlId(new QPushButton("退出", this), IDOK);
-    auto* cancel = ui::SetControlId(new QPushButton("Cancel", this), IDCANCEL);
+    auto* apply = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_APPLY), this), IDC_APPLY);
+    auto* clear = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_CLEAR), this), IDC_CLEAR);
+    auto* close = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     clear->setVisible(false);
     cancel->setVisible(false);
     close->setDefault(true);

@@ -1,6 +1,8 @@
 #include "taskswin/dbsiderules.h"
 
 #include "params/printparam.h"
+#include "res/strings.h"
+#include "res/windowtexts.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,12 @@
 #include <cstdio>
 
 namespace taskswin {
+
+namespace {
+constexpr int kDuplexSetupDialog = 999, kDuplexAdjustDialog = 1000;
+// the fine adjustment's two status formats (static texts 10 and 11)
+constexpr int kShiftStatusFormat = 10, kRotateStatusFormat = 11;
+} // namespace
 
 int32_t ParseMarkSetting(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -21,12 +29,13 @@ int32_t ParseMarkSetting(std::string_view text) {
 }
 
 std::string BuildProgressText(int kind, int percent) {
-    static constexpr std::array<const char*, 3> kTexts = {
-        "Creating prt files ... %d%%", "Creating front prt file ... %d%%", "Creating Rear prt file ... %d%%"};
+    // labels 4 to 6 of the set-up dialog
     if (kind < 0 || kind > 2)
         return {};
-    char text[64];
-    std::snprintf(text, sizeof text, kTexts[size_t(kind)], percent);
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexSetupDialog, res::kStaticTexts + 4 + kind));
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), percent);
     return text;
 }
 
@@ -66,15 +75,17 @@ void ApplyDbAdjust(MachineSettingsRecord& m, int32_t x, int32_t y, int32_t left,
 
 std::string ShiftStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    std::snprintf(text, sizeof text, "X %.2lf     Y %.2lf", m.DbPrtShiftLR / 1000.0,
-                  m.DbPrtShiftUpDown / 1000.0);
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kShiftStatusFormat));
+    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtShiftLR / 1000.0, m.DbPrtShiftUpDown / 1000.0);
     return text;
 }
 
 std::string RotateStatusText(const MachineSettingsRecord& m) {
     char text[96];
-    std::snprintf(text, sizeof text, "L %.2lf     R %.2lf", m.DbPrtRotateLUp / 1000.0,
-                  m.DbPrtRotateRUp / 1000.0);
+    const std::string format =
+        res::LoadString(res::DialogTextId(kDuplexAdjustDialog, res::kStaticTexts + kRotateStatusFormat));
+    std::snprintf(text, sizeof text, format.c_str(), m.DbPrtRotateLUp / 1000.0, m.DbPrtRotateRUp / 1000.0);
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "tasks/taskrecord.h"
 #include "ui/controls.h"
 #include "ui/dialoginputconfirm.h"
+#include "ui/keys.h"
 #include "ui/text.h"
 
 #include <QAbstractTableModel>
@@ -64,7 +65,8 @@ constexpr int kTypedColumn = 12;
 constexpr int kDeleteQuestion = 57632;
 constexpr int kSwitchQuestion = 62010;
 constexpr int kSchemeNamePrompt = 62012;
-constexpr const char* kSaveFailedText = "Saving the layer scheme failed!";
+// Labels of the dialog that have no control of their own.
+constexpr int kTaskGroup = 1, kSaveFailedText = 2;
 // The list's text buffer, as the cells are copied into it.
 constexpr int kCellTextBuffer = 259;
 
@@ -74,10 +76,6 @@ QString Text(int id) {
 
 void Refuse() {
     platform::ShowMessageBox("", res::LoadString(res::kPromptNotAllowed));
-}
-
-bool IsArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 } // namespace
@@ -128,7 +126,7 @@ CDialogLaminationPrint::CDialogLaminationPrint(control::LaminationJob& job, cons
                                                LaminationDialogHooks hooks, QWidget* parent)
     : QDialog(parent), job_(job), params_(params), hooks_(std::move(hooks)) {
     setObjectName(ui::ControlName(IDD));
-    setWindowTitle(QString::fromUtf8("分层打印"));
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     BuildLayout();
     ShowTask();
     if (LastLayerSchemeIndex < 0 || LastLayerSchemeIndex >= control::kLayerSchemeCount)
@@ -150,31 +148,31 @@ void CDialogLaminationPrint::BuildLayout() {
         auto* l = ui::SetControlId(new QLabel(text, this), id);
         return l;
     };
-    auto* taskBox = new QGroupBox(QString::fromUtf8("任务信息"), this);
+    auto* taskBox = new QGroupBox(ui::StaticText(IDD, kTaskGroup), this);
     auto* taskGrid = new QGridLayout(taskBox);
-    auto* name = label(IDC_TASK_NAME, QString::fromUtf8("任务名"));
+    auto* name = ui::MarkDataText(label(IDC_TASK_NAME, ui::DialogText(IDD, IDC_TASK_NAME)));
     name->setAlignment(Qt::AlignCenter);
     taskGrid->addWidget(name, 0, 0, 1, 4);
-    const std::pair<const char*, int> fields[] = {{"状态:", IDC_STATE},         {"颜色:", IDC_COLORS},
-                                                  {"分辨率:", IDC_RESOLUTION},  {"灰度:", IDC_GREY},
-                                                  {"镜像模式:", IDC_MIRROR},    {"竖直份数:", IDC_VERTICAL},
-                                                  {"水平份数:", IDC_HORIZONTAL}};
+    const int fields[] = {IDC_STATE,  IDC_COLORS,   IDC_RESOLUTION, IDC_GREY,
+                          IDC_MIRROR, IDC_VERTICAL, IDC_HORIZONTAL};
     int at = 2;
-    for (const auto& [caption, id] : fields) {
-        taskGrid->addWidget(new QLabel(QString::fromUtf8(caption), taskBox), at / 4, at % 4);
+    for (int id : fields) {
+        taskGrid->addWidget(new QLabel(ui::DialogText(IDD, id), taskBox), at / 4, at % 4);
         taskGrid->addWidget(label(id, {}), at / 4, at % 4 + 1);
         at += 2;
     }
     state_ = findChild<QLabel*>(ui::ControlName(IDC_STATE));
 
-    schemes_ = ui::SetControlId(new QComboBox(this), IDC_SCHEMES);
-    auto* save = ui::SetControlId(new QPushButton(QString::fromUtf8("保存"), this), IDC_SAVE);
+    schemes_ = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_SCHEMES));
+    auto* save = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_SAVE), this), IDC_SAVE);
     auto* add = ui::SetControlId(
         new QPushButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), {}, this), IDC_ADD);
     auto* remove =
         ui::SetControlId(new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), {}, this), IDC_DELETE);
+    add->setToolTip(ui::DialogText(IDD, IDC_ADD));
+    remove->setToolTip(ui::DialogText(IDD, IDC_DELETE));
     auto* schemeRow = new QHBoxLayout;
-    schemeRow->addWidget(new QLabel(QString::fromUtf8("预设方案"), this));
+    schemeRow->addWidget(new QLabel(ui::DialogText(IDD, IDC_SCHEMES), this));
     schemeRow->addWidget(schemes_, 1);
     schemeRow->addWidget(save);
     schemeRow->addWidget(add);
@@ -194,16 +192,11 @@ void CDialogLaminationPrint::BuildLayout() {
 
     running_ = label(IDC_RUNNING, Text(res::kTextNo));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QString::fromUtf8("分层打印中:"), this));
+    buttons->addWidget(new QLabel(ui::DialogText(IDD, IDC_RUNNING), this));
     buttons->addWidget(running_);
     buttons->addStretch(1);
-    const std::pair<const char*, int> commands[] = {{"打印", IDC_PRINT},
-                                                    {"暂停", IDC_PAUSE},
-                                                    {"继续", IDC_CONTINUE},
-                                                    {"取消本层", IDC_CANCEL_LAYER},
-                                                    {"取消打印", IDC_CANCEL_PRINT}};
-    for (const auto& [caption, id] : commands)
-        buttons->addWidget(ui::SetControlId(new QPushButton(QString::fromUtf8(caption), this), id));
+    for (int id : {IDC_PRINT, IDC_PAUSE, IDC_CONTINUE, IDC_CANCEL_LAYER, IDC_CANCEL_PRINT})
+        buttons->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(IDD, id), this), id));
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
@@ -337,7 +330,8 @@ void CDialogLaminationPrint::OnSaveScheme() {
         return;
     job_.SchemeName = *name;
     if (!job_.SaveLayers(scheme))
-        platform::ShowMessageBox("", kSaveFailedText);
+        platform::ShowMessageBox("",
+                                 ui::StaticText(CDialogLaminationPrint::IDD, kSaveFailedText).toStdString());
     FillSchemes(scheme);
 }
 
@@ -493,8 +487,11 @@ bool CDialogLaminationPrint::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // a key the focus widget leaves goes on to its parents: hand it to the frame once only
+    // (arrow keys stay with a list, combo box or edit that moves with them)
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == QApplication::focusWidget()) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (ui::IsArrowKey(key->key()) && ui::ArrowKeysBelongToControl(watched))
+            return QDialog::eventFilter(watched, event);
         const bool down = type == QEvent::KeyPress;
         if (hooks_.frameKey)
             hooks_.frameKey(key->key(), down, key->count());
@@ -503,7 +500,7 @@ bool CDialogLaminationPrint::eventFilter(QObject* watched, QEvent* event) {
             hooks_.returnToOrigin();
             return true;
         }
-        if (IsArrow(key->key()))
+        if (ui::IsArrowKey(key->key()))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include "taskswin/taskview.h"
 #include "taskswin/taskviewrules.h"
 #include "ui/controls.h"
+#include "ui/keys.h"
 #include "ui/text.h"
 
 #include <QComboBox>
@@ -78,7 +79,7 @@ SizeMm MemberSizeMm(const TaskRecord& member, const PrintParam& settings, bool e
 CMultipleTaskDlg::CMultipleTaskDlg(CTaskView* view, const PrintParam& settings, TaskListDialogHost host,
                                    QWidget* parent)
     : QDialog(parent), view_(view), settings_(settings), host_(std::move(host)) {
-    setWindowTitle("列表任务");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     setModal(false);
     grid_ = ui::SetControlId(new QTableWidget(0, kColumns, this), IDC_GRID);
     grid_->verticalHeader()->hide();
@@ -92,9 +93,9 @@ CMultipleTaskDlg::CMultipleTaskDlg(CTaskView* view, const PrintParam& settings, 
     grid_->setStyleSheet("QTableWidget { background: white; }");
     grid_->setColumnWidth(0, kFirstColumnWidth);
     grid_->installEventFilter(this);
-    moveUp_ = ui::SetControlId(new QPushButton("上移", this), IDC_MOVE_UP);
-    moveDown_ = ui::SetControlId(new QPushButton("下移", this), IDC_MOVE_DOWN);
-    save_ = ui::SetControlId(new QPushButton("保存", this), IDC_SAVE);
+    moveUp_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_MOVE_UP), this), IDC_MOVE_UP);
+    moveDown_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_MOVE_DOWN), this), IDC_MOVE_DOWN);
+    save_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_SAVE), this), IDC_SAVE);
     moveUp_->setEnabled(false);
     moveDown_->setEnabled(false);
     connect(moveUp_, &QPushButton::clicked, this, &CMultipleTaskDlg::OnMoveUp);
@@ -459,7 +460,7 @@ void CMultipleTaskDlg::changeEvent(QEvent* event) {
         OnActivate(false);
 }
 
-bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event) {
+bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event, const QObject* receiver) {
     const int key = event->key();
     auto run = [this](int command) {
         CtrlKeyHeld = false;
@@ -474,33 +475,37 @@ bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event) {
                 if (key == letter)
                     run(command);
         }
+        if (ui::IsArrowKey(key) && ui::ArrowKeysBelongToControl(receiver))
+            return false;
         if (host_.jogKey)
             host_.jogKey(key, true);
     } else if (event->type() == QEvent::KeyRelease) {
         if (key == Qt::Key_Control)
             CtrlKeyHeld = false;
+        if (ui::IsArrowKey(key) && ui::ArrowKeysBelongToControl(receiver))
+            return false;
         // a held key's auto-repeat releases are not the key going up
         if (host_.jogKey && !event->isAutoRepeat())
             host_.jogKey(key, false);
     } else {
         return false;
     }
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    return ui::IsArrowKey(key);
 }
 
 bool CMultipleTaskDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
-        return PreTranslateMessage(static_cast<QKeyEvent*>(event));
+        return PreTranslateMessage(static_cast<QKeyEvent*>(event), watched);
     return QDialog::eventFilter(watched, event);
 }
 
 void CMultipleTaskDlg::keyPressEvent(QKeyEvent* event) {
-    if (!PreTranslateMessage(event))
+    if (!PreTranslateMessage(event, this))
         QDialog::keyPressEvent(event);
 }
 
 void CMultipleTaskDlg::keyReleaseEvent(QKeyEvent* event) {
-    if (!PreTranslateMessage(event))
+    if (!PreTranslateMessage(event, this))
         QDialog::keyReleaseEvent(event);
 }
 

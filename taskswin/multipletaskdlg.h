@@ -61,8 +61,9 @@ public:
     void OnMoveUp();
     void OnMoveDown();
     void OnSave();
-    // A key press or release for the dialog; true when it was consumed.
-    bool PreTranslateMessage(QKeyEvent* event);
+    // A key press or release for the dialog, sent to `receiver`; true when it was consumed. Arrow keys go
+    // to the frame's jogging unless the control that has them moves with them (the grid, its lists).
+    bool PreTranslateMessage(QKeyEvent* event, const QObject* receiver = nullptr);
 
     QTableWidget* Grid() const { return grid_; }
     const std::vector<TaskRecord*>& Members() const { return members_; }

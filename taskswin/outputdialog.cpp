@@ -1,7 +1,6 @@
 #include "taskswin/outputdialog.h"
 
 #include "params/printparam.h"
-#include "taskswin/cutimagerules.h"
 #include "ui/controls.h"
 #include "ui/messagebox.h"
 #include "ui/text.h"
@@ -21,18 +20,44 @@ namespace taskswin {
 
 namespace {
 
+// Texts of the page that belong to no control: its unit, the display modes and the column headings.
+enum Label {
+    kUnitLabel = 1,
+    kByDay = 10,
+    kByMonth,
+    kByYear,
+    kAllChoice,
+    kNumberHeading,
+    kDateHeading,
+    kTotalAreaHeading,
+    kTotalLabel,
+    kFileNameHeading,
+    kJobAreaHeading,
+    kPercentHeading,
+    kPassesHeading,
+    kDirectionHeading,
+    kResolutionHeading,
+    kStartTimeHeading,
+    kEndTimeHeading,
+    kUnreadableFiles,
+};
+
+QString PageText(int label) {
+    return ui::StaticText(COutputDialog::IDD, label);
+}
+
 void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
     auto* item = new QTableWidgetItem(ui::ToQString(text));
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     grid->setItem(row, column, item);
 }
 
-QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<std::string_view>& headers,
+QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<int>& headers,
                        const std::vector<int>& widths) {
     auto* grid = ui::SetControlId(new QTableWidget(0, int(headers.size()), parent), id);
     QStringList labels;
-    for (auto h : headers)
-        labels << ui::ToQString(h);
+    for (int h : headers)
+        labels << (h == 0 ? QString() : PageText(h));
     grid->setHorizontalHeaderLabels(labels);
     grid->verticalHeader()->setVisible(false);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,17 +75,16 @@ QTableWidget* MakeGrid(QWidget* parent, int id, const std::vector<std::string_vi
 
 COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path programFolder,
                              std::chrono::system_clock::time_point now, QWidget* parent)
-    : QDialog(parent), settings_(settings), texts_(tasks::StatisticsTextsFor(settings)),
-      programFolder_(std::move(programFolder)), historyFiles_(tasks::ListHistoryFiles(programFolder_)),
-      now_(now) {
-    setWindowTitle("产量统计");
+    : QDialog(parent), settings_(settings), programFolder_(std::move(programFolder)),
+      historyFiles_(tasks::ListHistoryFiles(programFolder_)), now_(now) {
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* layout = new QGridLayout(this);
     mode_ = ui::SetControlId(new QComboBox(this), IDC_DISPLAY_MODE);
     year_ = ui::SetControlId(new QComboBox(this), IDC_YEAR);
     month_ = ui::SetControlId(new QComboBox(this), IDC_MONTH);
-    auto* query = ui::SetControlId(new QPushButton("查询", this), IDC_QUERY);
-    auto* back = ui::SetControlId(new QPushButton("返回", this), IDC_BACK);
-    auto* excel = ui::SetControlId(new QPushButton("Excel", this), IDC_EXCEL);
+    auto* query = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_QUERY), this), IDC_QUERY);
+    auto* back = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BACK), this), IDC_BACK);
+    auto* excel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_EXCEL), this), IDC_EXCEL);
     auto* list = ui::SetControlId(new QListWidget(this), IDC_LIST);
     excel->setVisible(false);
     list->setVisible(false);
@@ -69,19 +93,21 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
     layout->addWidget(year_, 0, 1);
     layout->addWidget(month_, 0, 2);
     layout->addWidget(query, 0, 3);
-    layout->addWidget(new QLabel("今日产量:", this), 1, 0);
+    layout->addWidget(new QLabel(ui::DialogText(IDD, IDC_TODAY), this), 1, 0);
     layout->addWidget(today_, 1, 1);
-    layout->addWidget(new QLabel("单位: 平方米", this), 1, 2);
+    layout->addWidget(new QLabel(PageText(kUnitLabel), this), 1, 2);
     auto* box = new QGroupBox(this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(5, 10, 5, 5);
-    const auto& t = texts_;
-    totals_ = MakeGrid(box, IDC_TOTALS, {"", t.Number, t.Date, t.TotalArea}, {20, 60, 100, 120});
-    totals_->setColumnWidth(0, QFontMetrics(totals_->font()).horizontalAdvance("序号") + 20);
-    jobs_ = MakeGrid(box, IDC_JOBS,
-                     {t.Number, t.Date, t.FileName, t.JobArea, t.Percent, t.Passes, t.Direction, t.Resolution,
-                      t.StartTime, t.EndTime},
-                     {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
+    totals_ =
+        MakeGrid(box, IDC_TOTALS, {0, kNumberHeading, kDateHeading, kTotalAreaHeading}, {20, 60, 100, 120});
+    // the first column holds the label of the total row
+    totals_->setColumnWidth(0, QFontMetrics(totals_->font()).horizontalAdvance(PageText(kTotalLabel)) + 20);
+    jobs_ =
+        MakeGrid(box, IDC_JOBS,
+                 {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
+                  kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
+                 {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
     boxLayout->addWidget(totals_);
     boxLayout->addWidget(jobs_);
     layout->addWidget(box, 2, 0, 1, 4);
@@ -95,13 +121,14 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
 
 void COutputDialog::OnInitDialog() {
     mode_->clear();
-    for (auto m : texts_.DisplayModes)
-        mode_->addItem(ui::ToQString(m));
+    for (int m : {kByDay, kByMonth, kByYear})
+        mode_->addItem(PageText(m));
     year_->clear();
-    for (const auto& y : tasks::YearChoices(texts_.All))
+    const std::string all = PageText(kAllChoice).toStdString();
+    for (const auto& y : tasks::YearChoices(all))
         year_->addItem(ui::ToQString(y));
     month_->clear();
-    for (const auto& m : tasks::MonthChoices(texts_.All))
+    for (const auto& m : tasks::MonthChoices(all))
         month_->addItem(ui::ToQString(m));
     mode_->setCurrentIndex(0);
     year_->setCurrentIndex(0);
@@ -153,7 +180,7 @@ void COutputDialog::ShowTotals(const tasks::TotalsTable& table) {
         SetCell(totals_, row, 3, r.Area);
         ++row;
     }
-    SetCell(totals_, row, 0, std::string(texts_.TotalLabel));
+    SetCell(totals_, row, 0, PageText(kTotalLabel).toStdString());
     SetCell(totals_, row, 2, table.RowCount);
     SetCell(totals_, row, 3, table.Total);
     totals_->scrollToItem(totals_->item(row, 3));
@@ -189,8 +216,7 @@ void COutputDialog::OnBack() {
 void COutputDialog::SayUnreadable(const std::vector<std::filesystem::path>& files) {
     if (files.empty())
         return;
-    std::string text = ChineseTexts(settings_) ? "以下历史文件无法读取, 未计入:"
-                                               : "These history files could not be read and are not counted:";
+    std::string text = PageText(kUnreadableFiles).toStdString();
     for (const auto& f : files)
         text += "\n" + f.filename().string();
     ui::MessageBox(text);

@@ -56,7 +56,6 @@ private:
     void SayUnreadable(const std::vector<std::filesystem::path>& files);
 
     const PrintParam& settings_;
-    const tasks::StatisticsTexts& texts_;
     std::filesystem::path programFolder_;
     std::vector<std::filesystem::path> historyFiles_;
     std::chrono::system_clock::time_point now_;

@@ -22,20 +22,20 @@ constexpr int kLayersUnusable = 4165;
 } // namespace
 
 CSetupCWKWC::CSetupCWKWC(TaskRecord* task, QWidget* parent) : QDialog(parent), task_(task) {
-    setWindowTitle("多层打印设置");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     auto* grid = new QGridLayout(this);
     bottom_ = ui::SetControlId(new QLineEdit(this), IDC_BOTTOM);
     bottom_->setReadOnly(true);
     top_ = ui::SetControlId(new QLineEdit(this), IDC_TOP);
-    auto* browse = ui::SetControlId(new QPushButton("浏览", this), IDC_BROWSE);
-    auto* ok = ui::SetControlId(new QPushButton("确定", this), IDOK);
-    auto* cancel = ui::SetControlId(new QPushButton("取消", this), IDCANCEL);
+    auto* browse = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BROWSE), this), IDC_BROWSE);
+    auto* ok = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     auto* group = ui::SetControlId(new QGroupBox(this), IDC_GROUP);
     group->setVisible(false);
     group->setEnabled(false);
-    grid->addWidget(new QLabel("底层图像", this), 0, 0);
+    grid->addWidget(new QLabel(ui::DialogText(IDD, IDC_BOTTOM), this), 0, 0);
     grid->addWidget(bottom_, 0, 1);
-    grid->addWidget(new QLabel("顶层图像", this), 1, 0);
+    grid->addWidget(new QLabel(ui::DialogText(IDD, IDC_TOP), this), 1, 0);
     grid->addWidget(top_, 1, 1);
     grid->addWidget(browse, 1, 2);
     grid->addWidget(ok, 2, 1, Qt::AlignRight);

@@ -88,6 +88,9 @@ QString Number(int value) {
     return QString::number(value);
 }
 
+// Texts of the dialog that belong to no control: the choices of the two lists and the unit of the delay.
+constexpr int kOneStation = 1, kAlternateStations = 2, kSeconds = 3, kIntermittent = 4, kContinuous = 5;
+
 } // namespace
 
 CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupHost host, QWidget* parent)
@@ -95,54 +98,55 @@ CTaskLoopSetup::CTaskLoopSetup(PrintParam& settings, CTaskView* view, LoopSetupH
           machine::LoopRunningFlag = 0;
           machine::NextTaskEvent.Set();
       }) {
-    setWindowTitle("循环打印");
+    setWindowTitle(ui::DialogText(IDD, res::kCaption));
     setModal(false);
     auto* grid = new QGridLayout(this);
-    inUse_ = ui::SetControlId(new QCheckBox("启用循环打印", this), IDC_IN_USE);
+    inUse_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_IN_USE), this), IDC_IN_USE);
     inUse_->setVisible(false);
     inUse_->setEnabled(false);
     mode_ = ui::SetControlId(new QComboBox(this), IDC_MODE);
-    mode_->addItems({"单向打印", "正反交替"});
+    mode_->addItems({ui::StaticText(IDD, kOneStation), ui::StaticText(IDD, kAlternateStations)});
     copies_ = ui::SetControlId(new QLineEdit(this), IDC_COPIES);
-    autoFlash_ = ui::SetControlId(new QCheckBox("循环之间自动闪喷", this), IDC_AUTO_FLASH);
+    autoFlash_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_AUTO_FLASH), this), IDC_AUTO_FLASH);
     autoFlash_->setVisible(false);
     autoFlash_->setEnabled(false);
-    waitPins_ = ui::SetControlId(new QCheckBox("判断定位销状态", this), IDC_WAIT_PINS);
+    waitPins_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_PINS), this), IDC_WAIT_PINS);
     mediaLength_ = ui::SetControlId(new QLineEdit(this), IDC_MEDIA_LENGTH);
-    waitSignal_ = ui::SetControlId(new QCheckBox("等待手柄按键", this), IDC_WAIT_SIGNAL);
+    waitSignal_ =
+        ui::SetControlId(new QCheckBox(ui::DialogText(IDD, IDC_WAIT_SIGNAL), this), IDC_WAIT_SIGNAL);
     delay_ = ui::SetControlId(new QLineEdit(this), IDC_DELAY);
     combineType_ = ui::SetControlId(new QComboBox(this), IDC_COMBINE_TYPE);
-    combineType_->addItems({"间断(硬介质)", "连续(软介质)"});
-    start_ = ui::SetControlId(new QPushButton("循环打印", this), IDC_START);
-    stop_ = ui::SetControlId(new QPushButton("退出循环打印", this), IDC_STOP);
-    manual_ = ui::SetControlId(new QPushButton("手动", this), IDC_MANUAL);
-    auto* apply = ui::SetControlId(new QPushButton("应用", this), IDC_APPLY);
-    auto* ok = ui::SetControlId(new QPushButton("确定", this), IDOK);
-    auto* cancel = ui::SetControlId(new QPushButton("取消", this), IDCANCEL);
+    combineType_->addItems({ui::StaticText(IDD, kIntermittent), ui::StaticText(IDD, kContinuous)});
+    start_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_START), this), IDC_START);
+    stop_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_STOP), this), IDC_STOP);
+    manual_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_MANUAL), this), IDC_MANUAL);
+    auto* apply = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_APPLY), this), IDC_APPLY);
+    auto* ok = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     total_ = ui::SetControlId(new QLabel("0", this), IDC_TOTAL);
     subTask_ = ui::SetControlId(new QLabel("0", this), IDC_SUB_TASK);
     subTaskCopies_ = ui::SetControlId(new QLabel("0", this), IDC_SUB_TASK_COPIES);
 
     int row = 0;
-    auto line = [&](const char* label, QWidget* widget, QWidget* extra = nullptr) {
-        grid->addWidget(new QLabel(label, this), row, 0);
+    auto line = [&](int control, QWidget* widget, QWidget* extra = nullptr) {
+        grid->addWidget(new QLabel(ui::DialogText(IDD, control), this), row, 0);
         grid->addWidget(widget, row, 1);
         if (extra)
             grid->addWidget(extra, row, 2);
         ++row;
     };
     grid->addWidget(inUse_, row++, 0, 1, 3);
-    line("", mode_);
-    line("打印份数", copies_);
+    line(IDC_MODE, mode_);
+    line(IDC_COPIES, copies_);
     grid->addWidget(autoFlash_, row++, 0, 1, 3);
     grid->addWidget(waitPins_, row++, 0, 1, 3);
-    line("介质长度", mediaLength_);
+    line(IDC_MEDIA_LENGTH, mediaLength_);
     grid->addWidget(waitSignal_, row++, 0, 1, 3);
-    line("自动延时", delay_, new QLabel("秒", this));
-    line("连续打印方式", combineType_);
-    line("当前打印总份数:", total_);
-    line("当前任务序号:", subTask_);
-    line("当前任务份数:", subTaskCopies_);
+    line(IDC_DELAY, delay_, new QLabel(ui::StaticText(IDD, kSeconds), this));
+    line(IDC_COMBINE_TYPE, combineType_);
+    line(IDC_TOTAL, total_);
+    line(IDC_SUB_TASK, subTask_);
+    line(IDC_SUB_TASK_COPIES, subTaskCopies_);
     grid->addWidget(start_, row, 0);
     grid->addWidget(stop_, row, 1);
     grid->addWidget(manual_, row++, 2);

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -130,6 +131,7 @@ CTaskView::CTaskView(const PrintParam& settings, TaskViewHost host, QWidget* par
     grid_->setDragEnabled(false);
     grid_->setSortingEnabled(false);
     grid_->setStyleSheet("QTableWidget { background: rgb(250,250,250); }");
+    grid_->setWordWrap(false);
     grid_->setItemDelegate(new TaskCellDelegate(this));
     grid_->setColumnWidth(0, kFixedColumnWidth);
     grid_->installEventFilter(this);
@@ -184,6 +186,7 @@ bool CTaskView::SetupColumns() {
     for (int id : kHeaderIds)
         headers << (id == 0 ? QString() : Text(id));
     grid_->setHorizontalHeaderLabels(headers);
+    FitColumns();
     auto refillOptions = [this] {
         MirrorOptions.clear();
         for (int id : kMirrorTextIds)
@@ -231,6 +234,7 @@ void CTaskView::resizeEvent(QResizeEvent* event) {
 void CTaskView::OnSize(int cx, int cy) {
     grid_->setGeometry(2, 2, std::max(cx - 4, 0), std::max(cy - 6, 0));
     SetupColWidth(cx);
+    FitColumns();
 }
 
 void CTaskView::OnGridItemChanged() {
@@ -247,6 +251,30 @@ void CTaskView::SetCell(int row, int column, const std::string& text) {
         grid_->setItem(row - 1, column, item);
     }
     item->setText(ui::ToQString(text));
+    WidenColumnFor(column, item->text());
+}
+
+// A column is never narrower than its title and its texts: the share of the width it gets is the least.
+void CTaskView::WidenColumnFor(int column, const QString& text, int padding) {
+    const int needed = grid_->fontMetrics().horizontalAdvance(text) + padding;
+    if (grid_->columnWidth(column) < needed)
+        grid_->setColumnWidth(column, needed);
+}
+
+void CTaskView::FitColumns() {
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+        if (const QTableWidgetItem* header = grid_->horizontalHeaderItem(c))
+            WidenColumnFor(c, header->text(), kHeaderPadding);
+        for (int r = 0; r < grid_->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = grid_->item(r, c))
+                WidenColumnFor(c, item->text());
+        }
+    }
+}
+
+int CTaskView::HeightForRows(int rows) const {
+    return grid_->horizontalHeader()->height() + rows * grid_->verticalHeader()->defaultSectionSize() +
+           2 * grid_->frameWidth() + grid_->horizontalScrollBar()->sizeHint().height() + 6;
 }
 
 std::string CTaskView::CellText(int row, int column) const {
@@ -571,6 +599,13 @@ void CTaskView::SetRemainingTimeText(const std::string& text) {
 
 void CTaskView::SetTaskCopiesText(const TaskRecord* task, const std::string& text) {
     PostToGui([this, task, text] { SetTaskCopiesTextNow(task, text); });
+}
+
+void CTaskView::SetPassProgress(int pass, int totalPasses, long long secondsLeft) {
+    PostToGui([this, pass, totalPasses, secondsLeft] {
+        if (host_.passProgress)
+            host_.passProgress(pass, totalPasses, secondsLeft);
+    });
 }
 
 void CTaskView::SetPrintProgress(double fraction, bool skip) {

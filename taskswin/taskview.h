@@ -60,6 +60,8 @@ struct TaskViewHost {
     // Every remaining-time text of a running job as well, from the pass monitor's thread (the layered
     // job shows it beside its layer).
     std::function<void(const std::string& text)> remainingTimeText;
+    // The printing job's pass and seconds left (-1 until known), on the user-interface thread.
+    std::function<void(int pass, int totalPasses, long long secondsLeft)> passProgress;
 };
 
 class CTaskView : public QWidget, public tasks::TaskRowServices, public machine::TaskViewServices {
@@ -73,6 +75,8 @@ public:
 
     tasks::TaskList& List() { return list_; }
     QTableWidget* Grid() const { return grid_; }
+    // The height that shows the header and `rows` task rows whole.
+    int HeightForRows(int rows) const;
     int TaskCount() const { return static_cast<int>(list_.Tasks.size()); }
 
     // Grid set-up.
@@ -112,6 +116,7 @@ public:
     void SetRemainingTimeText(const std::string& text) override;
     void SetTaskCopiesText(const TaskRecord* task, const std::string& text) override;
     void SetPrintProgress(double fraction, bool skip) override;
+    void SetPassProgress(int pass, int totalPasses, long long secondsLeft) override;
     bool SaveResumePoint(int32_t linesFed, int32_t passIndex) override;
     void RefreshDuplexAdjust() override;
     void UpdateLoopCounters(int total, int subTask, int subTaskCopies);
@@ -222,6 +227,9 @@ private:
     TaskViewHost host_;
     tasks::TaskList list_;
     QTableWidget* grid_ = nullptr;
+    static constexpr int kCellPadding = 12, kHeaderPadding = 16;
+    void WidenColumnFor(int column, const QString& text, int padding = kCellPadding);
+    void FitColumns();
     QTimer* timer_ = nullptr;
     std::thread groupPreview_;
     bool inListCall_ = false; // the list holds its records lock while it calls the rows

@@ -51,19 +51,20 @@ void SetOpenFilesHandler(OpenFilesHandler handler) {
     installedFilesHandler = std::move(handler);
 }
 
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
-                                                         const std::vector<FileFilter>& filters) {
+std::optional<std::vector<std::string>>
+GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters, std::string_view folder) {
     OpenFilesHandler handler;
     {
         std::lock_guard lock(handlerMutex);
         handler = installedFilesHandler;
     }
     if (handler)
-        return handler(filters);
+        return handler(filters, folder);
     QStringList texts;
     for (const auto& filter : filters)
         texts << NameFilterOf(filter);
-    const QStringList chosen = QFileDialog::getOpenFileNames(parent, QString(), QString(), texts.join(";;"));
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(parent, QString(), ToQString(folder), texts.join(";;"));
     if (chosen.isEmpty())
         return std::nullopt;
     std::vector<std::string> paths;

@@ -24,9 +24,10 @@ struct FileFilter {
 std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter,
                                            std::string_view initialPath = {});
 
-// Several files at once, with a choice of filters; none when the operator cancelled.
-std::optional<std::vector<std::string>> GetOpenFileNames(QWidget* parent,
-                                                         const std::vector<FileFilter>& filters);
+// Several files at once, with a choice of filters, starting in `folder` (the last folder used when
+// empty); none when the operator cancelled.
+std::optional<std::vector<std::string>>
+GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters, std::string_view folder = {});
 
 // The filter as the dialog takes it: the description as the system writes it, its patterns apart by
 // spaces ("Rip Files(*.prn;*.prt)" gives "Rip Files(*.prn *.prt)"), since the dialog reads one pattern
@@ -36,8 +37,8 @@ QString NameFilterOf(const FileFilter& filter);
 using OpenFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.
 void SetOpenFileHandler(OpenFileHandler handler);
-using OpenFilesHandler =
-    std::function<std::optional<std::vector<std::string>>(const std::vector<FileFilter>&)>;
+using OpenFilesHandler = std::function<std::optional<std::vector<std::string>>(
+    const std::vector<FileFilter>& filters, std::string_view folder)>;
 void SetOpenFilesHandler(OpenFilesHandler handler);
 
 } // namespace ui

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName("Quillon");
+    // the name message boxes take as their caption; as the display name Qt would add it to every title
+    QApplication::setApplicationName("Quillon");
     ui::InstallMessageBoxes(nullptr);
 
     sim::SimMachine machine(sim::LoadSimulatorConfig());

@@ -542,7 +542,7 @@ class Road:
         if moved:
             raise StepFailed(f"the held job went on: {', '.join(moved)}")
         go = self.observer.mark()
-        self.menu("alt+p", "k")  # Print > Continue
+        self.menu("alt+p", "t")  # Print > Continue
         self.wait_state(STATE_PRINTING, go, HOLD_S, "printing state after Continue")
         self.wait_for("progress after Continue", lambda: self.observer.since(go, "progress"), NO_PROGRESS_S)
         self.shot("continued")

@@ -77,7 +77,7 @@ protected:
 
     // File > Open of `path`, as the operator chooses it in the file dialog.
     static void Open(app::CMainFrame* frame, const std::filesystem::path& path) {
-        ui::SetOpenFilesHandler([path](const std::vector<ui::FileFilter>&) {
+        ui::SetOpenFilesHandler([path](const std::vector<ui::FileFilter>&, std::string_view) {
             return std::optional<std::vector<std::string>>(std::vector<std::string>{path.string()});
         });
         frame->RunCommand(57601);

@@ -9,6 +9,9 @@
 #include "machine/machinestate.h"
 #include "params/printparam.h"
 #include "res/stringids.h"
+#include "tasks/taskarchive.h"
+#include "tasks/taskrecord.h"
+#include "taskswin/taskview.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
@@ -16,7 +19,9 @@
 #include "ui/wait.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -151,6 +156,10 @@ protected:
         machine::FeedbackStopFlag = 0;
         Printer p = BasicPrinter("Demo");
         p.keys["Intercommunication"] = "1";
+        p.listKeys["DirectionList"] = "Bidi&Unbidi";
+        p.listKeys["SpeedDisplayList"] = "Fast";
+        p.listKeys["ToTalPassList"] = "8";
+        p.listKeys["PrintTypeDisplayList"] = "720*600(4pass)";
         WriteSystemFile({p});
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-jog-%1").arg(getpid());
@@ -193,6 +202,37 @@ TEST_F(JogFrameTest, ArrowKeysInsideTheFrameJogAndDeactivationStops) {
     QApplication::sendEvent(frame, &deactivate);
     EXPECT_EQ(frame->MachineState(), st::kReady);
     EXPECT_EQ(frame->Jog().Source(), app::kJogSourceNone);
+}
+
+// The task list's direction cell as a drop-down list with the keyboard focus: Down picks the next
+// direction and moves nothing.
+TEST_F(JogFrameTest, DownInAFocusedComboBoxChangesItsValueAndSendsNoJog) {
+    TaskRecord task;
+    task.StateTextId = res::kTaskReady;
+    task.FilePath = "/jobs/a.prn";
+    task.VerticalCopies = task.HorizontalCopies = 1;
+    folder.Write("Works/Tasks.dat", tasks::WriteTaskFile({&task}));
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto* grid = frame->TaskList()->Grid();
+    ASSERT_EQ(grid->rowCount(), 1);
+    frame->TaskList()->OnGridClick(1, 8);
+    grid->editItem(grid->item(0, 8));
+    auto* combo = grid->findChild<QComboBox*>("CellList");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->currentIndex(), 0);
+    QApplication::setActiveWindow(frame);
+    combo->setFocus();
+    if (QApplication::focusWidget() != combo)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+
+    Key(combo, QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->currentText(), "Unbidi");
+    EXPECT_EQ(frame->Jog().Source(), app::kJogSourceNone);
+    EXPECT_EQ(frame->MachineState(), st::kReady);
+    Key(combo, QEvent::KeyRelease, Qt::Key_Down);
+    EXPECT_EQ(frame->MachineState(), st::kReady);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
+#include "app/pendingcommands.h"
 #include "app/quillonapp.h"
 #include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
@@ -36,6 +37,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -211,7 +213,7 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
         EXPECT_FALSE(commands.count(removed)) << removed;
     for (int kept : {32924, 32778, 32809, 57664})
         EXPECT_TRUE(commands.count(kept)) << kept;
-    EXPECT_EQ(frame->Action(57664)->text(), "About  Quillon");
+    EXPECT_EQ(frame->Action(57664)->text(), "关于 Quillon(&A)...");
     EXPECT_EQ(frame->Action(32778)->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(frame->Action(32779)->shortcut(), QKeySequence("Ctrl+C"));
 
@@ -222,13 +224,38 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
     EXPECT_EQ(ui::FindControl<QLineEdit>(frame, 32936)->text(), "0.0mm");
 
     EXPECT_TRUE(frame->Bar("Task")->isVisible());
-    EXPECT_TRUE(frame->Bar("Task11")->isVisible());
+    EXPECT_FALSE(frame->Bar("Task11")->isVisible()); // no print set-up panel to show
     EXPECT_FALSE(frame->Bar("Shortcut")->isVisible());
     EXPECT_FALSE(frame->Bar("Task22a")->isVisible());
     EXPECT_EQ(frame->TaskSplitter()->count(), 2);
     EXPECT_EQ(frame->ShortcutBar()->count(), 2); // PrintVer 4: no front-beam folder
     EXPECT_TRUE(ui::WaitPumpingUntil(
         [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "未联机"; }, 2000));
+}
+
+// Commands whose dialogs are still to come are greyed in the menus, on the bars and in the shortcut bar;
+// the list names only commands that nothing handles yet. The statistics have their item in Settings.
+TEST_F(FrameTest, CommandsStillToComeAreDisabledAndStatisticsHaveTheirMenuItem) {
+    WriteMachine({{"PrintVer", "3"}, {"UVLampCtrl", "1"}});
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateCommands();
+    for (int command : app::kCommandsAwaitingWork) {
+        EXPECT_FALSE(frame->HasCommandHandler(command))
+            << command << " has its dialog now: take it off the list";
+        if (QAction* action = frame->Action(command)) {
+            EXPECT_FALSE(action->isEnabled()) << command;
+        }
+    }
+    EXPECT_TRUE(frame->Action(32792)->isEnabled()); // Flash is there
+    auto* tests = qobject_cast<QListWidget*>(frame->ShortcutBar()->widget(1));
+    ASSERT_NE(tests, nullptr);
+    EXPECT_TRUE(tests->item(0)->flags() & Qt::ItemIsEnabled);  // horizontal test: the calibration dialog
+    EXPECT_FALSE(tests->item(1)->flags() & Qt::ItemIsEnabled); // step test: its dialog is still to come
+    auto* settingsMenu = frame->menuBar()->findChild<QMenu*>("popup2");
+    ASSERT_NE(settingsMenu, nullptr);
+    EXPECT_TRUE(settingsMenu->actions().contains(frame->Action(32903)));
+    EXPECT_TRUE(frame->Action(32903)->isEnabled());
 }
 
 TEST_F(FrameTest, ProfileBesideTheProgramKeepsFourRecentFiles) {
@@ -255,8 +282,9 @@ TEST_F(FrameTest, SecondStartRaisesTheFirstWithoutTouchingTheCard) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.MainFrame(), nullptr);
     // the second start says so, naming the running program
-    EXPECT_NE(said.find("Quillon is already running for this user (process " + std::to_string(getpid()) + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("Quillon is already running for this user (process " + std::to_string(getpid()) + ")"),
+        std::string::npos)
         << said;
     for (const auto& entry : machine.Driver().Trace()) {
         EXPECT_NE(entry.kind, sim::TraceKind::Open);
@@ -273,7 +301,7 @@ TEST_F(FrameTest, CloseRefusedWhileBusyThenStopsTheWorkersAndFreesTheDevice) {
     frame->SetMachineState(10);
     EXPECT_FALSE(frame->close());
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, app::kCloseRefusedText);
+    EXPECT_EQ(boxes.Shown()[0].text, app::CloseRefusedText());
     EXPECT_NE(frame->Device(), nullptr);
 
     frame->SetMachineState(2);
@@ -526,18 +554,24 @@ public slots:
     void Open(const QUrl& url) { opened.push_back(url); }
 };
 
-TEST_F(FrameTest, HelpOpensTheFileOfTheLanguage) {
+TEST_F(FrameTest, HelpOpensTheFileOfTheLanguageOrSaysItCannot) {
     WriteMachine();
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    const std::string help = (folder.Path() / "CHSHelpFile.mht").string();
+    frame->RunCommand(57667); // no help file yet
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(help), std::string::npos) << boxes.Shown()[0].text;
+    folder.Write("CHSHelpFile.mht", "<html></html>");
     frame->RunCommand(57667);
     GetPrintParam()->LanguageList[0] = "../x";
     frame->RunCommand(57667);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), (folder.Path() / "CHSHelpFile.mht").string());
+    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), help);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 } // namespace
@@ -572,11 +606,15 @@ TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
     ASSERT_EQ(tasks->TaskCount(), 1);
     EXPECT_EQ(tasks->CellText(1, 1), "saved.prn");
 
-    ui::SetOpenFilesHandler([raster](const std::vector<ui::FileFilter>&) {
-        return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
-    });
+    std::string startFolder;
+    ui::SetOpenFilesHandler(
+        [raster, &startFolder](const std::vector<ui::FileFilter>&, std::string_view start) {
+            startFolder = start;
+            return std::optional<std::vector<std::string>>(std::vector<std::string>{raster});
+        });
     frame->RunCommand(57601);
     ui::SetOpenFilesHandler(nullptr);
+    EXPECT_EQ(startFolder, (folder.Path() / "Works").string());
     ASSERT_EQ(tasks->TaskCount(), 2);
     EXPECT_EQ(tasks->CellText(2, 1), "opened.prn");
     EXPECT_EQ(tasks->List().SelectedRow, 2);

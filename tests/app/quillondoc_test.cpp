@@ -8,6 +8,7 @@
 #include "params/printparam.h"
 #include "tasks/ripfilewriter.h"
 #include "taskswin/taskview.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 
@@ -232,11 +233,18 @@ TEST_F(QuillonDocTest, LayerButtonsFollowTheLanguageAndRefreshTheTaskPreview) {
     EXPECT_EQ(PreviewLayerFlag, 1);
     EXPECT_EQ(refreshes, 1);
 
+    // a language switch installs the library's texts, and the buttons are made again in them
     settings->SystemSettings.Language = 1;
+    testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
     view.OnRecreateButtons();
     white = view.findChild<QRadioButton*>("66002");
     EXPECT_EQ(white->text(), "White");
     EXPECT_TRUE(white->isChecked());
+    {
+        testsupport::InstalledLanguage turkish(testsupport::kTurkishLibraryPath);
+        view.OnRecreateButtons();
+        EXPECT_EQ(view.findChild<QRadioButton*>("66001")->text(), "Renkli");
+    }
     view.OnPreviewColour();
     EXPECT_EQ(PreviewLayerFlag, 0);
 }

@@ -6,7 +6,10 @@
 #include "app/framethreads.h"
 #include "app/language.h"
 #include "app/menumodel.h"
+#include "app/statuspane.h"
 #include "app/toolbaroptions.h"
+#include "app/toolbarwrap.h"
+#include "machine/machinestate.h"
 #include "params/printparam.h"
 #include "platform/events.h"
 #include "res/strings.h"
@@ -57,7 +60,48 @@ TEST_F(MenuTrim, TurkishMachinesHideChineseAndRvSeriesKeepsItsSettings) {
     const auto removed = app::TrimMainMenu(p);
     EXPECT_TRUE(removed.count(32809));
     EXPECT_FALSE(removed.count(32964));
-    EXPECT_EQ(app::AboutMenuText(), "About  Quillon");
+}
+
+// The tool bars cut at their separators, and a bar that does not fit begins the next row.
+TEST(ToolBarWrap, SegmentsAtSeparatorsAndRowsThatFit) {
+    const int buttons[] = {1, 2, 0, 0, 3, 0, 4, 5, 0};
+    EXPECT_EQ(app::ToolBarSegments(buttons), (std::vector<std::vector<int>>{{1, 2}, {3}, {4, 5}}));
+    const struct {
+        std::vector<int> widths;
+        int available;
+        std::vector<bool> forced, starts;
+    } cases[] = {
+        {{300, 300, 300}, 1000, {}, {true, false, false}},
+        {{300, 300, 300}, 700, {}, {true, false, true}},
+        {{300, 300, 300}, 1000, {false, false, true}, {true, false, true}}, // a new resource
+        {{1200, 100}, 1000, {}, {true, true}},                              // too wide: a row of its own
+        {{}, 1000, {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::ToolBarRowStarts(c.widths, c.available, c.forced), c.starts) << &c - cases;
+}
+
+// What the status pane says stops what runs, and how it writes the time left.
+TEST(StatusPane, StopHintsAndTimeLeft) {
+    namespace st = machine::state;
+    const std::pair<int, int> hints[] = {{st::kPrinting, app::kStopByCancel},
+                                         {st::kBoardPaused, app::kContinueOrCancel},
+                                         {st::kIdleFlashing, app::kStopByBack},
+                                         {st::kCleaning, app::kStopByEndCleaning},
+                                         {st::kMoving, app::kStopByRelease},
+                                         {st::kPurging, app::kStopByReset},
+                                         {st::kReady, 0},
+                                         {st::kCancelRequested, 0}};
+    for (const auto& [state, hint] : hints)
+        EXPECT_EQ(app::StopHintOf(state), hint) << state;
+    EXPECT_TRUE(app::JobUnderWay(st::kBoardPaused));
+    EXPECT_FALSE(app::JobUnderWay(st::kIdleFlashing));
+    EXPECT_EQ(app::FormatTimeLeft(3 * 3600 + 5 * 60 + 9), "03:05:09");
+    EXPECT_EQ(app::FormatTimeLeft(100 * 3600), "100:00:00");
+    EXPECT_EQ(app::FormatTimeLeft(-5), "00:00:00");
+    EXPECT_EQ(app::PassPercent(9, 14), 64);
+    EXPECT_EQ(app::PassPercent(20, 14), 100);
+    EXPECT_EQ(app::PassPercent(3, 0), 0);
 }
 
 TEST(Accelerators, PrintAndCancelKeysDoWhatTheMenuShows) {

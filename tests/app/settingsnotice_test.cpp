@@ -1,4 +1,5 @@
-// Damaged settings files at start-up: the operator sees why, once, before anything is saved over them.
+// Damaged settings files at start-up: the operator sees why, once, in the settings' language, before
+// anything is saved over them.
 
 #include "params/paramload.h"
 #include "tests/app/program_fixture.h"
@@ -23,10 +24,16 @@ TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
     } cases[] = {
         {"zeros", std::string(512, '\0'),
          "The machine settings could not be loaded from quillon.ini: no [SYSTEM_LIST] section; line 1 holds "
-         "a "
-         "NUL byte: the file is not text."},
+         "a NUL byte: the file is not text."},
         {"nosections", "[SYSTEM]\nPrinter=0\n[SYSTEM_LIST]\nPrinterList=Lost\n",
          "The settings file quillon.ini has no sections [Lost] and [Lost_LIST] for the printer Lost."},
+        // in the settings' own language
+        {"turkish",
+         "[SYSTEM]\nLanguage=2\nPrinter=0\n[SYSTEM_LIST]\nLanguageList=CHS&ENU&TUR\nPrinterList=Lost\n",
+         "quillon.ini ayar dosyasında [Lost] ve [Lost_LIST] bölümleri yok (yazıcı: Lost)."},
+        {"chinese",
+         "[SYSTEM]\nLanguage=0\nPrinter=0\n[SYSTEM_LIST]\nLanguageList=CHS&ENU&TUR\nPrinterList=Lost\n",
+         "参数文件 quillon.ini 中没有段 [Lost] 和 [Lost_LIST]（打印机 Lost）。"},
     };
     for (const auto& c : cases) {
         folder.Write("quillon.ini", c.text);

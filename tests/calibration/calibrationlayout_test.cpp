@@ -2,6 +2,8 @@
 
 #include "params/printparam.h"
 
+#include "tests/support/installed_language.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,16 +167,15 @@ TEST(WhiteHorizontalTest, OfferedForEightWhiteAndShiftedWhiteHeads) {
     }
 }
 
-TEST(PanelTabTexts, ChineseOnlyForTheChineseLanguage) {
-    PrintParam p;
-    p.LanguageList = {"CHS", "ENU", "TUR"};
-    p.SystemSettings.Language = 0;
-    EXPECT_EQ(calibration::PanelTabTexts(p)[1], "反向校准");
-    for (int language : {1, 2}) {
-        p.SystemSettings.Language = language;
-        EXPECT_EQ(calibration::PanelTabTexts(p)[0], "Positive Alignment");
-        EXPECT_EQ(calibration::PanelTabTexts(p)[1], "Reverse Alignment");
+TEST(PanelTabTexts, FollowTheInstalledLanguage) {
+    EXPECT_EQ(calibration::PanelTabTexts()[1], "反向校准");
+    {
+        testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
+        EXPECT_EQ(calibration::PanelTabTexts()[0], "Positive Alignment");
+        EXPECT_EQ(calibration::PanelTabTexts()[1], "Reverse Alignment");
     }
+    testsupport::InstalledLanguage turkish(testsupport::kTurkishLibraryPath);
+    EXPECT_EQ(calibration::PanelTabTexts()[0], "İleri hizalama");
 }
 
 } // namespace

@@ -6,19 +6,14 @@
 
 #include "platform/profile.h"
 #include "tests/support/programfolder_fixture.h"
+#include "tests/support/runprogram.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
-
-extern char** environ;
 
 namespace {
 
@@ -78,6 +73,20 @@ TEST_F(ZorvanSetupTest, TheFirstArgumentChoosesTheAction) {
         EXPECT_EQ(library.calls, c.call.empty() ? std::vector<std::string>{} : std::vector{c.call})
             << testing::PrintToString(c.args);
     }
+}
+
+TEST_F(ZorvanSetupTest, ArgumentsThatAskForNothingGetTheUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"1"}, {"--help"}, {"x"}}) {
+        Recorded library;
+        std::ostringstream err;
+        EXPECT_EQ(RunZorvanSetup(args, library.Calls(), err), 0) << testing::PrintToString(args);
+        EXPECT_EQ(err.str(), driversetup::kUsage) << testing::PrintToString(args);
+        EXPECT_TRUE(library.calls.empty());
+    }
+    Recorded library;
+    std::ostringstream err;
+    RunZorvanSetup({"0"}, library.Calls(), err);
+    EXPECT_EQ(err.str(), "") << "an action prints no usage";
 }
 
 TEST_F(ZorvanSetupTest, AFailedRemovalWarnsOnStandardError) {
@@ -162,28 +171,6 @@ TEST_F(HalvoraTest, ChecksItsArgumentsRecordsTheCallAndAnswersAsSet) {
     EXPECT_EQ(flag, 0) << "a flag out of range keeps its default";
 }
 
-// Runs the program with `args`; its exit code, and its standard error in `err`.
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& errFile, std::string& err) {
-    std::vector<std::string> all{ZORVANSETUP_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, ZORVANSETUP_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    err = testsupport::ReadFile(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(HalvoraTest, TheProgramsExitCodesFollowTheLibrarysResults) {
     std::string package = Package();
     const struct {
@@ -205,10 +192,12 @@ TEST_F(HalvoraTest, TheProgramsExitCodesFollowTheLibrarysResults) {
     };
     for (const auto& c : cases) {
         folder.Write("Halvora.ini", "[Results]\n" + c.results + "\n");
-        std::string err;
-        EXPECT_EQ(RunProgram(c.args, folder / "err.txt", err), c.exit) << testing::PrintToString(c.args);
+        const auto run = testsupport::RunProgram(ZORVANSETUP_PATH, c.args, folder.Path());
+        EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
         EXPECT_EQ(Get("Function"), c.function) << testing::PrintToString(c.args);
-        EXPECT_EQ(err.find("Not all devices un-installed") != std::string::npos, c.warning) << err;
+        EXPECT_EQ(run.err.find("Not all devices un-installed") != std::string::npos, c.warning) << run.err;
+        EXPECT_EQ(run.err.find("usage:") != std::string::npos, c.function.empty() && c.args.size() < 2)
+            << testing::PrintToString(c.args);
     }
 }
 

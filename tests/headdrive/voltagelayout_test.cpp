@@ -1,11 +1,11 @@
 #include "headdrive/voltagelayout.h"
 
 #include "params/printparam.h"
+#include "tests/support/installed_language.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -91,6 +91,7 @@ TEST(VoltageLayout, OkStoresEachPositionFromItsCellHeldToTheRange) {
     EXPECT_EQ(stored[1], 123);
     EXPECT_EQ(stored[2], 100);
     EXPECT_EQ(stored[3], 0);
+    const testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
     EXPECT_EQ(hd::VoltageTabTexts(p)[0], "Head voltage setting(10V-30V)");
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using testsupport::ParamTest;
 
@@ -49,7 +50,7 @@ TEST_F(DamagedFileTest, ACleanFileLogsNothing) {
     Load();
     ASSERT_TRUE(LoadParam());
     EXPECT_EQ(CommandLog(), "");
-    EXPECT_EQ(LoadParamNotice(), "");
+    EXPECT_EQ(LoadParamNotice().kind, LoadNotice::Kind::None);
 }
 
 // Each refused file: LoadParam fails, the log names the file and why, the operator's message says it.
@@ -95,10 +96,10 @@ TEST_F(DamagedFileTest, ARefusedFileSaysWhy) {
 
         const std::string line = std::string("Settings: ") + c.file + " refused: " + c.why;
         EXPECT_NE(CommandLog().find(line), std::string::npos) << c.name << "\n" << CommandLog();
-        const std::string notice = LoadParamNotice();
-        EXPECT_TRUE(notice.starts_with(std::string("The machine settings could not be loaded from ") +
-                                       c.file + ": " + c.why))
-            << c.name << ": " << notice;
+        const LoadNotice notice = LoadParamNotice();
+        EXPECT_EQ(notice.kind, LoadNotice::Kind::Refused) << c.name;
+        EXPECT_EQ(notice.file, c.file) << c.name;
+        EXPECT_TRUE(LoggedWhy(notice).starts_with(c.why)) << c.name << ": " << LoggedWhy(notice);
     }
 }
 
@@ -207,11 +208,11 @@ TEST_F(DamagedFileTest, APrinterWithoutItsSectionsIsReportedAtTheLoad) {
     struct Case {
         bool printerSection, listSection;
         const char* missing;
-        const char* sections;
+        std::vector<std::string> sections;
     } cases[] = {
-        {false, false, "[P2] and [P2_LIST]", "sections"},
-        {true, false, "[P2_LIST]", "section"},
-        {false, true, "[P2]", "section"},
+        {false, false, "[P2] and [P2_LIST]", {"[P2]", "[P2_LIST]"}},
+        {true, false, "[P2_LIST]", {"[P2_LIST]"}},
+        {false, true, "[P2]", {"[P2]"}},
     };
     for (const auto& c : cases) {
         std::string text = GoodSystemText();
@@ -229,12 +230,14 @@ TEST_F(DamagedFileTest, APrinterWithoutItsSectionsIsReportedAtTheLoad) {
                                     " for the printer P2 of its PrinterList"),
                   std::string::npos)
             << CommandLog();
-        EXPECT_TRUE(LoadParamNotice().starts_with(std::string("The settings file quillon.ini has no ") +
-                                                  c.sections + " " + c.missing + " for the printer P2."))
-            << LoadParamNotice();
+        const LoadNotice expected{.kind = LoadNotice::Kind::MissingSections,
+                                  .file = "quillon.ini",
+                                  .missing = c.sections,
+                                  .printer = "P2"};
+        EXPECT_EQ(LoadParamNotice(), expected) << c.missing;
     }
     // a good load forgets the notice of the last one
     folder.Write("quillon.ini", GoodSystemText());
     ASSERT_TRUE(LoadParam());
-    EXPECT_EQ(LoadParamNotice(), "");
+    EXPECT_EQ(LoadParamNotice(), LoadNotice{});
 }

@@ -123,17 +123,7 @@ TEST_F(StatisticsTest, OldGbkNamesAreReadAsText) {
     EXPECT_EQ(list.Rows[0][2], "你好.prn");
 }
 
-TEST(StatisticsTexts, FollowTheLanguageAndTheChoicesCoverTheYears) {
-    PrintParam settings;
-    settings.LanguageList = {"ENG", "CHS"};
-    settings.SystemSettings.Language = 1;
-    EXPECT_EQ(StatisticsTextsFor(settings).TotalLabel, "合计");
-    settings.SystemSettings.Language = 0;
-    EXPECT_EQ(StatisticsTextsFor(settings).TotalLabel, "Total");
-    settings.LanguageList = {"ENG"}; // no Chinese entry: English
-    settings.SystemSettings.Language = -1;
-    EXPECT_EQ(StatisticsTextsFor(settings).DisplayModes[2], "Year");
-
+TEST(StatisticsChoices, CoverTheYearsAndMonths) {
     auto years = YearChoices("All");
     ASSERT_EQ(years.size(), 31u);
     EXPECT_EQ(years[1], "2001");

@@ -9,6 +9,7 @@
 #include "taskswin/cutimagedlg.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/setupcwkwc.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "ui/controls.h"
@@ -71,6 +72,7 @@ protected:
         dlg.OnLButtonDown(origin + from);
         dlg.OnLButtonUp(origin + to);
     }
+    testsupport::InstalledLanguage english{testsupport::kEnglishLibraryPath};
     testsupport::MessageBoxRecorder boxes;
     TaskRecord task;
     PrintParam settings;
@@ -108,6 +110,21 @@ TEST_F(CutDialog, CutPrintsAndReopensOnTheSameCut) {
               2);
     Click(again.get(), CDialogCutImage::IDC_ORIGINAL);
     EXPECT_FALSE(tasks::CutSelection.CutSet);
+}
+
+// The cut shows the picture in the colours of the main window's preview: a yellow original stays yellow.
+TEST_F(CutDialog, ShowsThePictureInThePreviewsColours) {
+    imaging::Image yellow;
+    ASSERT_TRUE(yellow.Create(1650, 800));
+    yellow.Fill({255, 255, 0});
+    ASSERT_TRUE(yellow.SaveJpeg(folder.Path() / "job_Original.jpg"));
+    auto dlg = Open();
+    dlg->resize(dlg->sizeHint());
+    const QImage shown = dlg->grab().toImage();
+    const QColor pixel = shown.pixelColor(dlg->FrameOrigin() + QPoint(20, 20));
+    EXPECT_GT(pixel.red(), 200) << pixel.name().toStdString();
+    EXPECT_GT(pixel.green(), 200) << pixel.name().toStdString();
+    EXPECT_LT(pixel.blue(), 60) << pixel.name().toStdString();
 }
 
 TEST_F(CutDialog, RefusalsAndButtonsWhilePrinting) {

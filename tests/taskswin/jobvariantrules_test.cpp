@@ -7,6 +7,7 @@
 #include "taskswin/compositerules.h"
 #include "taskswin/cutimagerules.h"
 #include "taskswin/dbsiderules.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -214,14 +215,14 @@ TEST(CutRules, WhiteOrReverseAndInfoText) {
         EXPECT_EQ(WhiteOrReversePrinting(p), c.active) << &c - cases;
     }
     CutTaskSize size{400, 300};
+    EXPECT_EQ(CutInfoText({0, 0, 825, 400, false}, size, 825, 400, 1, 1), "未裁切\n水平份数:1\n竖直份数:1\n");
+    testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
     EXPECT_EQ(
-        CutInfoText({0, 0, 412, 200, true}, size, 825, 400, 2, 3, false),
+        CutInfoText({0, 0, 412, 200, true}, size, 825, 400, 2, 3),
         "CutSize(mm)\nWidth:199\nHeight:150\nHoriCopies:2\nVertiCopies:3\nTotalWidth:398\nTotalHeight:450");
-    EXPECT_EQ(CutInfoText({0, 0, 825, 400, false}, size, 825, 400, 1, 1, true),
-              "未裁切\n水平份数:1\n竖直份数:1\n");
     // totals of damaged copy counts saturate instead of overflowing
     EXPECT_EQ(
-        CutInfoText({0, 0, 825, 400, true}, size, 825, 400, 1280068684, -14, false),
+        CutInfoText({0, 0, 825, 400, true}, size, 825, 400, 1280068684, -14),
         "CutSize(mm)\nWidth:400\nHeight:300\nHoriCopies:1280068684\nVertiCopies:-14\nTotalWidth:2147483647\n"
         "TotalHeight:-4200");
 }

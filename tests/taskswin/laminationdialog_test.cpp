@@ -235,7 +235,8 @@ TEST_F(LaminationDialogTest, ARunningJobLocksTheList) {
     EXPECT_EQ(Cell(*d, 0, 13), "");
 }
 
-// Keys go on to the frame's jogging handlers; Ctrl+B returns the carriage; the arrows stay in the dialog.
+// Keys go on to the frame's jogging handlers and Ctrl+B returns the carriage; the arrows stay with the
+// list that has the focus and move its selection.
 TEST_F(LaminationDialogTest, KeysReachTheFrameAndCtrlBReturns) {
     std::vector<std::pair<int, bool>> keys;
     int returns = 0;
@@ -252,11 +253,11 @@ TEST_F(LaminationDialogTest, KeysReachTheFrameAndCtrlBReturns) {
     list->selectRow(0);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(list, &down);
-    EXPECT_EQ(list->currentIndex().row(), 0); // consumed: the selection stays
+    EXPECT_EQ(list->currentIndex().row(), 1); // the list's key: its selection moves
     QKeyEvent ctrlB(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier);
     QApplication::sendEvent(list, &ctrlB);
     EXPECT_EQ(returns, 1);
-    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{{Qt::Key_Down, true}, {Qt::Key_B, true}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{{Qt::Key_B, true}}));
 }
 
 // The job's steps run on the window's thread while the worker waits: Print starts it, every layer's print

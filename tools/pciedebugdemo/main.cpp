@@ -16,7 +16,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Quillon");
+    // the name message boxes take as their caption; as the display name Qt would add it to every title
+    QApplication::setApplicationName("Quillon");
     ui::InstallMessageBoxes(nullptr);
     bool upgrade = argc > 1 && std::strcmp(argv[1], "--upgrade") == 0;
 

@@ -10,9 +10,28 @@
 #include <string>
 #include <string_view>
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ripclient FILE.prn | --cancel | --pause | --continue | --end\n"
+    "Plays the outside raster image processor against a running Quillon of the same user: streams FILE.prn\n"
+    "(header, print, its lines, end) or sends one code, and prints every answer as \"code N count C -> "
+    "R\".\n";
+
+bool KnownOption(std::string_view argument) {
+    return argument == "--cancel" || argument == "--pause" || argument == "--continue" || argument == "--end";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ripclient FILE.prn | --cancel | --pause | --continue | --end\n");
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // an unknown option is not a file to stream (write "./-name" for such a file)
+    if (argc != 2 || (argv[1][0] == '-' && !KnownOption(argv[1]))) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const ripclient::Reporter report = [](const ripclient::Answer& a) {

@@ -13,12 +13,17 @@
 
 namespace {
 
-int Usage(std::FILE* to = stderr, int code = 2) {
-    std::fprintf(to,
-                 "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
-                 "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
-                 "       ripfilewriter --demo-samples FOLDER\n");
-    return code;
+constexpr const char* kUsage =
+    "usage: ripfilewriter OUTPUT [--colours N] [--width PIXELS] [--lines N] [--bits 1|2]\n"
+    "                    [--xres DPI] [--yres DPI] [--pattern blank|solid|bars|checker]\n"
+    "       ripfilewriter --demo-samples FOLDER\n"
+    "Writes a raster print job (.prn) with a test pattern to OUTPUT, or the demo machine's sample jobs\n"
+    "that FOLDER lacks. Exit code 0 when it was written, 1 when it could not be, 2 for arguments it\n"
+    "does not understand.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 bool ParseInt(std::string_view text, int32_t& value) {
@@ -44,11 +49,13 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
     const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (first == "--demo-samples")
         return argc == 3 ? WriteDemoSamples(argv[2]) : Usage();
-    if (first == "--help" || first == "-h")
-        return Usage(stdout, 0);
-    // an option where the output belongs would otherwise become a file of that name
+    // an option where the output belongs is a mistake, not a file name (write "./-name" for such a file)
     if (first.starts_with('-'))
         return Usage();
     RipRasterGeometry geometry{.Colours = 4, .Width = 2000, .Lines = 1000};
