@@ -23,6 +23,7 @@
 #include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
+#include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/voltagecommand.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "machine/events.h"
@@ -215,6 +216,7 @@ int CMainFrame::OnCreate() {
     CreateCalibrationDialog();
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
+    SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
     CreateMaintenanceCommands();
     CreateSettingsCommands();
 

@@ -250,6 +250,19 @@ int HomeFound(const Reply& r, BoardReplyState&, int) {
     return r.D(0) <= 4 ? 3640 + r.D(0) : 0;
 }
 
+// A piece of a Xaar head's answer: D0 the place of its first character (bit 7: the last piece), D1-D7 the
+// characters. The first piece clears the text; the last one announces the answer.
+int XaarAnswer(const Reply& r, BoardReplyState& s, int code) {
+    constexpr std::size_t kPiece = 7;
+    const std::size_t at = r.D(0) & 0x7F;
+    auto& text = s.XaarReplyText;
+    if (at == 0)
+        text.fill('\0');
+    for (std::size_t i = 0; i < kPiece && at + i < text.size(); ++i)
+        text[at + i] = static_cast<char>(r.D(1 + i));
+    return (r.D(0) & 0x80) ? code : 0;
+}
+
 struct Row {
     std::uint16_t identifier;
     int code;
@@ -273,6 +286,7 @@ const Row kRows[] = {
     {0x165, 357, Data165},
     {0x181, 385, CopyData<&S::WaveReplyStatus>},
     {0x189, 393, WordAndByte<&S::WaveWriteStatus189>},
+    {0x18D, 3209, XaarAnswer},
     {0x18F, 399, WordAndByte<&S::Status18F>},
     {0x301, 0, Position},
     {0x303, 3601, DataByte<&S::AxisStatus303, 1>},

@@ -165,6 +165,9 @@ struct BoardReplyState {
     WordAndByte Status18F{};
     std::uint8_t AutoFeedStatus1 = 0;
     std::uint8_t AutoFeedStatus2 = 0;
+    // The last answer of a Xaar 382 head, as text from character 0 on (reply 3209); the rest is zero.
+    static constexpr std::size_t kXaarReplyChars = 64;
+    std::array<char, kXaarReplyChars> XaarReplyText{};
 };
 
 // The time-out settings as the device keeps them after limiting them.

@@ -202,6 +202,11 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
 }
 
 void BoardsCore::OnCommandFrame(int deviceNumber, const Frame& frame) {
+    if (frame[0] == kXaarFrameStart) {
+        Record({deviceNumber, BoardTraceKind::Command, 0, 0, {frame.begin(), frame.end()}, frame});
+        scheduler_.After(milliseconds(0), [this, deviceNumber, frame] { OnXaarFrame(deviceNumber, frame); });
+        return;
+    }
     Packet p = Decode(frame);
     bool intact = IsIntact(frame);
     Record({deviceNumber, intact ? BoardTraceKind::Command : BoardTraceKind::Rejected, p.destination,

@@ -124,6 +124,12 @@ struct MotionState {
     std::uint32_t dotBits = 1; // the head data width the head boards were set to: a dot of 1 or 2 bits
 };
 
+// The start byte of the Xaar 382 head frames that reach the head boards through the command FIFO.
+inline constexpr std::uint8_t kXaarFrameStart = 0xEE;
+// The head boards' answer of a Xaar head, in pieces: D0 the first character's place (bit 7 set on the
+// last piece), D1-D7 seven characters.
+inline constexpr std::uint16_t kXaarAnswerIdentifier = 0x18D;
+
 class BoardsCore {
 public:
     BoardsCore(SimPcieDriver& cards, SimBoardsConfig config);
@@ -173,6 +179,8 @@ private:
 
     // Routing, messages, faults, trace (boards.cpp).
     void Process(int deviceNumber, const Frame& frame);
+    // A Xaar 382 head frame (start byte 0xEE): the first head board behind the card answers it.
+    void OnXaarFrame(int deviceNumber, const Frame& frame);
     Board* Find(int deviceNumber, std::uint8_t address);
     void Send(Board& from, std::uint16_t identifier, std::initializer_list<std::uint8_t> data,
               std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);

@@ -605,4 +605,20 @@ TEST_F(BoardReplies, EachWaiterReadsItsOwnReplysValues) {
     EXPECT_FALSE(replies.WaitFor(4005, second->sequence, std::chrono::milliseconds(10)).has_value());
 }
 
+// A Xaar head's answer in pieces: only the last one announces it; the next answer starts clean, and a
+// piece placed past the record's end keeps to it.
+TEST_F(BoardReplies, XaarAnswersAreJoinedFromTheirPieces) {
+    Connect();
+    auto text = [this] { return std::string(state.XaarReplyText.data(), 16); };
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0, 'A', 'B', 'C', 'D', 'E', 'F', 'G'}), 0);
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0x87, 'H', 'I', 'J', 'K', 'L', 'M', 'N'}), 3209);
+    EXPECT_EQ(text(), std::string("ABCDEFGHIJKLMN\0\0", 16));
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0x80, 'x', 'y', 0, 0, 0, 0, 0}), 3209);
+    EXPECT_EQ(text(), std::string("xy", 2) + std::string(14, '\0'));
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0x80 | 63, '1', '2', '3', '4', '5', '6', '7'}), 3209);
+    EXPECT_EQ(state.XaarReplyText[63], '1');
+    EXPECT_EQ(InjectAndDecode(CB, 0x18D, {0xFF, '8', '8', '8', '8', '8', '8', '8'}), 3209); // place 127
+    EXPECT_EQ(state.XaarReplyText[63], '1');
+}
+
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(BoardFaults, CommandsWithABadCheckByteAreIgnored) {
     frame[15] ^= 0x01;
     client.Send(frame);
     auto wrongStart = simtest::Command(MCB, 0x102);
-    wrongStart[0] = 0xEE;
+    wrongStart[0] = 0xEF; // 0xEE starts the Xaar head frames
     client.Send(wrongStart);
     EXPECT_TRUE(Quiet(client));
     auto trace = machine.Boards().Trace();

@@ -3,6 +3,8 @@
 #include "calibrationwin/calibrationdialog.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
+#include "headdrivewin/dlgxaar382.h"
+#include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
@@ -50,6 +52,22 @@ const std::vector<DialogShot>& Dialogs() {
         {"km1024ivoltage",
          [](machine::FrameLink& frame) {
              return std::make_unique<headdrivewin::CDlgVoltKM1024i>(frame, nullptr);
+         }},
+        {"wavedownload-kyocera",
+         [](machine::FrameLink& frame) {
+             auto dialog = std::make_unique<headdrivewin::CKyoceraWaveSetup>(frame, nullptr);
+             dialog->SetHeadType("Kyocera");
+             return dialog;
+         }},
+        {"wavedownload-ricoh",
+         [](machine::FrameLink& frame) {
+             auto dialog = std::make_unique<headdrivewin::CKyoceraWaveSetup>(frame, nullptr);
+             dialog->SetHeadType("Ricoh");
+             return dialog;
+         }},
+        {"xaar382",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<headdrivewin::CXaar382CommandDlg>(frame, nullptr);
          }},
         {"uvlamp",
          [](machine::FrameLink& frame) {
