@@ -20,7 +20,6 @@ inline constexpr int kCommandsAwaitingWork[] = {
     32979, // automatic loading (maintenance)
     32920, // ink scraping options (maintenance)
     32880, // ink path set-up (maintenance)
-    32924, // Xaar 382 head commands (head drive)
     32955, // Ricoh waveforms (head drive)
     32788, // feed-step calibration (calibration)
     32890, // head vertical test (calibration)
