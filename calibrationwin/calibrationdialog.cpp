@@ -169,8 +169,8 @@ QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
     grid->setContentsMargins(0, 0, 0, 0);
     auto* mediaRow = new QHBoxLayout;
     mediaRow->addWidget(new QLabel(Text(IDC_MEDIA), box));
-    // the operator's own names of the calibration sets
-    media_ = ui::MarkDataText(ui::SetControlId(new CloseUpComboBox(box), IDC_MEDIA));
+    media_ = ui::MarkDataText(
+        ui::SetControlId(new CloseUpComboBox(box), IDC_MEDIA)); // media set names are the operator's
     mediaRow->addWidget(media_, 1);
     connect(media_, &CloseUpComboBox::DroppedDown, this, &D::OnMediaDropDown);
     connect(media_, &QComboBox::activated, this, &D::OnMediaSelChange);
