@@ -202,6 +202,7 @@ private:
     void OnParamSet(Board&, const packet::Packet&, std::uint16_t);
     void OnParamQuery(Board&, const packet::Packet&, std::uint16_t);
     void OnRegister(Board&, const packet::Packet&, std::uint16_t);
+    std::optional<std::uint32_t> KeyboardRegister(Board& board, std::uint8_t node, std::uint32_t reg) const;
     void OnTensionWrite(Board&, const packet::Packet&, std::uint16_t);
     void OnEcho(Board&, const packet::Packet&, std::uint16_t);
     void OnAcknowledge(Board&, const packet::Packet&, std::uint16_t);

@@ -212,6 +212,11 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         ReadInt(ini, section, "Travel", 0, 2000000000L, settings.travel);
         ReadInt(ini, section, "PulsesPerSecondPerLevel", 1, 100000000L, settings.pulsesPerSecondPerLevel);
     }
+    auto& tension = boards.tension;
+    ReadInt(ini, "Tension", "FrontTension", -2147483647L, 2147483647L, tension.frontTension);
+    ReadInt(ini, "Tension", "RearTension", -2147483647L, 2147483647L, tension.rearTension);
+    ReadInt(ini, "Tension", "FrontWriteStatus", 0, 255, tension.frontWriteStatus);
+    ReadInt(ini, "Tension", "RearWriteStatus", 0, 255, tension.rearWriteStatus);
     boards.boards = DefaultBoards(machine.cards, latencyMs);
     machine.defaultBoards = false;
     for (const auto& section : ini.Sections())

@@ -88,6 +88,7 @@ constexpr res::StringEntry kEnglish[] = {
     {4196, "Door switch signal active, print anyway?"},
     {4200, "The anti-collision stop was triggered during the last print. Resume the print?"},
     {4201, "Skipping white..."},
+    {4202, "The rear tension value is set too low, above 25 is advised\nSet it anyway?"},
     {4203, "The current print mode is not supported"},
     {4204, "The current UV lamp settings may switch the lamps off too late. Print anyway?"},
     {res::kLampRangeNotCovered, "The current UV lamp settings may switch the lamps off too late!"},
@@ -172,6 +173,7 @@ constexpr res::StringEntry kEnglish[] = {
     {163, "Size(mm)"},
     {164, "Error loading the print tasks"},
     {165, "PASS"},
+    {167, "Warning: importing the parameters overwrites the current ones!\nExport the valid parameters before importing!\nContinue?"},
     {168, "Direction"},
     {171, "Time left"},
     {173, "Ver. copies"},
@@ -227,6 +229,7 @@ constexpr res::StringEntry kEnglish[] = {
     {62025, "Please enter a name"},
     {62026, "The name exists already"},
     {62027, "Confirm deletion"},
+    {62028, "Ink system communication failed"},
     {62029, "Reset"},
     {res::kFeedPulseLengthInvalid, "The feed length per pulse is 0 or less (check the Y mm per pulse and the "
                                    "feed ratio correction): nothing was fed."},

@@ -88,6 +88,7 @@ constexpr res::StringEntry kTurkish[] = {
     {4196, "Kapı sinyali etkin, yine de basılsın mı?"},
     {4200, "Son baskıda çarpışma koruması devreye girdi. Baskıya devam edilsin mi?"},
     {4201, "Beyaz atlama hesaplanıyor"},
+    {4202, "Arka gerginlik değeri çok düşük, 25'ten büyük olması önerilir\nYine de ayarlansın mı?"},
     {4203, "Geçerli baskı modu desteklenmiyor"},
     {4204, "Geçerli UV lamba ayarları lambaları çok geç kapatabilir. Yine de basılsın mı?"},
     {res::kLampRangeNotCovered, "Mevcut UV lamba ayarları lambaları çok geç kapatabilir!"},
@@ -172,6 +173,7 @@ constexpr res::StringEntry kTurkish[] = {
     {163, "Boyut(mm)"},
     {164, "Baskı görevleri yükleme hatası"},
     {165, "PASS"},
+    {167, "Uyarı: parametreleri içe aktarmak mevcut parametrelerin üzerine yazar!\nİçe aktarmadan önce geçerli parametreleri dışa aktarın!\nDevam edilsin mi?"},
     {168, "Yön"},
     {171, "Kalan süre"},
     {173, "Dikey kopya"},
@@ -227,6 +229,7 @@ constexpr res::StringEntry kTurkish[] = {
     {62025, "Lütfen bir ad girin"},
     {62026, "Bu ad zaten var"},
     {62027, "Silmeyi onaylayın"},
+    {62028, "Mürekkep sistemiyle iletişim kurulamadı"},
     {62029, "Sıfırla"},
     {res::kFeedPulseLengthInvalid, "Darbe başına besleme uzunluğu 0 veya daha az (Y darbe başına mm ve "
                                    "besleme oranı düzeltmesini kontrol edin): besleme yapılmadı."},

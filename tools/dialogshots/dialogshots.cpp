@@ -6,9 +6,11 @@
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
+#include "maintenancewin/tightenupdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/setupsheet.h"
@@ -80,6 +82,20 @@ const std::vector<DialogShot>& Dialogs() {
         {"uvlamp-segments",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
+         }},
+        {"tension",
+         [](machine::FrameLink& frame) {
+             // the dialog of a VY machine (rear drive, one fan), whatever series the folder's printer is
+             auto& series = GetPrintParam()->MachineSettings.CurrentPrinter.PrinterSeries;
+             const std::string kept = series;
+             series = "VY";
+             auto dialog = std::make_unique<maintenancewin::CTightenUpSetup>(frame, nullptr);
+             series = kept;
+             return dialog;
+         }},
+        {"inksupply",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
