@@ -2,6 +2,7 @@
 #include "maintenancewin/tightenupdialog.h"
 
 #include "control/inkalarm.h"
+#include "sim/boardpacket.h"
 #include "params/printparam.h"
 #include "tests/maintenance/lampboard.h"
 #include "tests/support/machine_recorders.h"
