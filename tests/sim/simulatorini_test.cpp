@@ -58,7 +58,12 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
                                   "Present=1\n"
                                   "[CB2_1]\n"
                                   "Fault=half\n"
-                                  "FaultWords=3\n");
+                                  "FaultWords=3\n"
+                                  "[Tension]\n"
+                                  "FrontTension=128\n"
+                                  "RearTension=-7\n"
+                                  "FrontWriteStatus=5\n"
+                                  "RearWriteStatus=256\n");
     auto config = sim::LoadSimulatorConfig();
     ASSERT_EQ(config.cards.cards.size(), 2u);
     EXPECT_EQ(config.cards.cards[0].deviceNumber, 4);
@@ -101,6 +106,11 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     ASSERT_EQ(cb21->faults.size(), 1u);
     EXPECT_EQ(cb21->faults[0].kind, sim::BoardFaultKind::HalfMessage);
     EXPECT_EQ(cb21->faults[0].words, 3);
+    const auto& tension = config.boards.tension;
+    EXPECT_EQ(tension.frontTension, 128);
+    EXPECT_EQ(tension.rearTension, -7);
+    EXPECT_EQ(tension.frontWriteStatus, 5);
+    EXPECT_EQ(tension.rearWriteStatus, 0) << "a status is one byte";
 }
 
 TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
