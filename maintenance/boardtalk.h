@@ -32,8 +32,8 @@ public:
     void Send(int code, int p1 = -1, int p2 = -1, int p3 = -1, int p4 = -1);
     // The board data of the answer with `replyCode`, or none when it did not come within `timeoutMs`,
     // the command was not sent or there is no device.
-    std::optional<device::BoardReplyState> Ask(int replyCode, int timeoutMs, int code, int p1 = -1, int p2 = -1,
-                                               int p3 = -1, int p4 = -1);
+    std::optional<device::BoardReplyState> Ask(int replyCode, int timeoutMs, int code, int p1 = -1,
+                                               int p2 = -1, int p3 = -1, int p4 = -1);
     void Sleep(int ms);
 
 private:

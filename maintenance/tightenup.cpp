@@ -54,8 +54,8 @@ MediaEntry ParseMediaEntry(std::string_view text) {
     auto cut = text.find(',');
     entry.name = std::string(text.substr(0, cut));
     std::string_view rest = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    int* numbers[] = {&entry.ratio, &entry.fans[0], &entry.fans[1], &entry.fans[2], &entry.fans[3],
-                      &entry.torque};
+    int* numbers[] = {&entry.ratio,   &entry.fans[0], &entry.fans[1],
+                      &entry.fans[2], &entry.fans[3], &entry.torque};
     for (int* number : numbers) {
         *number = rest.empty() ? 0 : platform::profile::ParseDecimalInt(rest);
         cut = rest.find(',');
@@ -66,8 +66,8 @@ MediaEntry ParseMediaEntry(std::string_view text) {
 
 std::string FormatMediaEntry(const MediaEntry& e) {
     return e.name + "," + std::to_string(e.ratio) + "," + std::to_string(e.fans[0]) + "," +
-           std::to_string(e.fans[1]) + "," + std::to_string(e.fans[2]) + "," + std::to_string(e.fans[3]) + "," +
-           std::to_string(e.torque);
+           std::to_string(e.fans[1]) + "," + std::to_string(e.fans[2]) + "," + std::to_string(e.fans[3]) +
+           "," + std::to_string(e.torque);
 }
 
 bool MediaNameUsable(std::string_view name) {
@@ -515,8 +515,8 @@ void TightenUpRules::ReadCurrentState() {
     std::array<std::string, 4> states = state_.fanStates;
     for (int i = 0; i < FanCount(series); ++i) {
         const auto running = ReadRegister(kFirstFanNode + i, kFanStateRegister, kAnswerMs);
-        const auto speed = running ? ReadRegister(kFirstFanNode + i, kFanSpeedReadRegister, kAnswerMs)
-                                   : std::nullopt;
+        const auto speed =
+            running ? ReadRegister(kFirstFanNode + i, kFanSpeedReadRegister, kAnswerMs) : std::nullopt;
         if (!speed) {
             Tell(kTimeOutText);
             return;

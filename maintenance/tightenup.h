@@ -48,7 +48,7 @@ inline constexpr int kRatioMax = 500;
 inline constexpr int kPercentMax = 100; // fans and torque
 inline constexpr int kDistanceMax = 100;
 inline constexpr int kTorqueAdvisedMin = 25;
-inline constexpr int kRatioBase = 5000;            // the front drive holds 5000 minus the ratio
+inline constexpr int kRatioBase = 5000;                // the front drive holds 5000 minus the ratio
 inline constexpr std::uint32_t kRatioReadMax = 200000; // above: no ratio the drive could hold
 inline constexpr int kNewFanSpeed = 5;
 inline constexpr int kNewTorque = 70;
@@ -125,7 +125,7 @@ struct TightenFields {
 // The controls as the dialog shows them.
 struct TightenUpState {
     TightenFields fields;
-    bool ratioBlank = false; // the ratio edit shows no number (opening without custom entries)
+    bool ratioBlank = false;        // the ratio edit shows no number (opening without custom entries)
     std::vector<std::string> items; // list box 1170: the custom names, then "Custom..."
     int selection = -1;
     bool listEnabled = false;

@@ -9,7 +9,9 @@ maintenance::BoardHooks WindowBoardHooks(machine::FrameLink& frame, maintenance:
     if (!given.device)
         given.device = [&frame] { return frame.Device(); };
     if (!given.waitUntil)
-        given.waitUntil = [](const std::function<bool()>& done, int ms) { return ui::WaitPumpingUntil(done, ms); };
+        given.waitUntil = [](const std::function<bool()>& done, int ms) {
+            return ui::WaitPumpingUntil(done, ms);
+        };
     if (!given.sleep)
         given.sleep = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
     return given;

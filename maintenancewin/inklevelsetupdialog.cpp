@@ -57,7 +57,8 @@ CDlgInkLevelSetup::CDlgInkLevelSetup(machine::FrameLink& frame, std::function<vo
     layout->addLayout(buttons);
 
     connect(showLevels_, &QCheckBox::toggled, this, &D::OnShowLevelsChanged);
-    connect(ui::FindControl<QPushButton>(this, IDC_CLEAR_ERRORS), &QPushButton::clicked, this, &D::OnClearErrors);
+    connect(ui::FindControl<QPushButton>(this, IDC_CLEAR_ERRORS), &QPushButton::clicked, this,
+            &D::OnClearErrors);
     connect(ui::FindControl<QPushButton>(this, IDC_READ_PARAMETERS), &QPushButton::clicked, this,
             &D::OnReadParameters);
     connect(ui::FindControl<QPushButton>(this, IDC_APPLY_PARAMETERS), &QPushButton::clicked, this,
@@ -91,7 +92,8 @@ QWidget* CDlgInkLevelSetup::BuildColourGroup() {
         // the colour names are the ink names in every language; the cleaning fluid has its text
         auto* check = box.id == IDC_CLEANING_FLUID
                           ? new QCheckBox(Text(box.id), group)
-                          : ui::MarkDataText(new QCheckBox(QString::fromLatin1(mt::InkColourName(box, special)), group));
+                          : ui::MarkDataText(
+                                new QCheckBox(QString::fromLatin1(mt::InkColourName(box, special)), group));
         colours_[i] = ui::SetControlId(check, box.id);
         grid->addWidget(check, 1 + static_cast<int>(i / 5), static_cast<int>(i % 5));
     }

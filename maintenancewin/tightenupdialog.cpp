@@ -92,10 +92,13 @@ CTightenUpSetup::CTightenUpSetup(machine::FrameLink& frame, QWidget* parent, mt:
         rules_->ReadTension(mt::kRearNode);
         Show();
     });
-    const std::pair<int, void (R::*)()> handlers[] = {
-        {IDC_TORQUE_SET, &R::SetTorque}, {IDC_APPLY, &R::Apply}, {IDC_ADD, &R::Add},
-        {IDC_EDIT, &R::Edit},           {IDC_DELETE, &R::Delete}, {IDC_FANS_OFF, &R::FansOff},
-        {IDC_STATE_REFRESH, &R::ReadCurrentState}};
+    const std::pair<int, void (R::*)()> handlers[] = {{IDC_TORQUE_SET, &R::SetTorque},
+                                                      {IDC_APPLY, &R::Apply},
+                                                      {IDC_ADD, &R::Add},
+                                                      {IDC_EDIT, &R::Edit},
+                                                      {IDC_DELETE, &R::Delete},
+                                                      {IDC_FANS_OFF, &R::FansOff},
+                                                      {IDC_STATE_REFRESH, &R::ReadCurrentState}};
     for (const auto& [id, handler] : handlers)
         connect(button(id), &QPushButton::clicked, this, [this, handler = handler] { Run(handler); });
     connect(button(IDC_TIGHTEN), &QPushButton::clicked, this, [this] {

@@ -79,7 +79,8 @@ void SetSaveFileHandler(SaveFileHandler handler) {
     installedSaveHandler = std::move(handler);
 }
 
-std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter, std::string_view defaultSuffix) {
+std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
+                                           std::string_view defaultSuffix) {
     SaveFileHandler handler;
     {
         std::lock_guard lock(handlerMutex);

@@ -60,7 +60,8 @@ protected:
         Lines lines;
         for (const auto& e : board->Boards().Trace())
             if (e.kind == sim::BoardTraceKind::Command && e.identifier == 0x550 && e.data.size() == 3)
-                lines.push_back(std::to_string(e.data[0]) + "=" + std::to_string(platform::GetLe16(e.data, 1)));
+                lines.push_back(std::to_string(e.data[0]) + "=" +
+                                std::to_string(platform::GetLe16(e.data, 1)));
         return lines;
     }
     Lines Clears() {
@@ -84,7 +85,8 @@ TEST_F(InkSupplyTest, ApplyRaisesLowValuesSkipsSilentParametersAndRefusesWhatThe
     enabled[6] = false;
     ASSERT_TRUE(rules->ApplyParameters(texts, enabled));
     EXPECT_EQ(Sets(), (Lines{"0=0", "1=0", "2=1", "3=1", "4=65535", "5=12", "7=9"}));
-    EXPECT_EQ(texts, (std::array<std::string, mt::kInkParameters>{"0", "0", "1", "1", "65535", " 12", "7", "9"}));
+    EXPECT_EQ(texts,
+              (std::array<std::string, mt::kInkParameters>{"0", "0", "1", "1", "65535", " 12", "7", "9"}));
     EXPECT_EQ(slept, std::vector<int>(7, 30));
 
     const auto read = rules->ReadParameters();

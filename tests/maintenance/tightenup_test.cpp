@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,7 +59,9 @@ protected:
         rules.reset();
         TensionBoardTest::TearDown();
     }
-    void StartTimer(int id, int ms) override { timers.push_back(std::to_string(id) + " " + std::to_string(ms)); }
+    void StartTimer(int id, int ms) override {
+        timers.push_back(std::to_string(id) + " " + std::to_string(ms));
+    }
     mt::TightenUpState& S() { return rules->State(); }
     // A register write of the test's own, answered before the rules ask anything.
     void Write(int node, int reg, int value) {
@@ -335,7 +337,8 @@ TEST_F(TightenUpTest, AddAppendsAndDeleteSelectsTheEntryBeforeOrPreparesANewOne)
 TEST_F(TightenUpTest, ExportAndImportCarryTheWholeListAndRefuseWhatWouldBreakIt) {
     std::string list = "0,2,30,30,30,30,0&1,1,50,50,50,50,0";
     for (int i = 0; i < 58; ++i)
-        list += "&Media number " + std::to_string(i) + " of the roll,4" + std::to_string(i % 10) + ",10,20,30,40,55";
+        list += "&Media number " + std::to_string(i) + " of the roll,4" + std::to_string(i % 10) +
+                ",10,20,30,40,55";
     ASSERT_GT(list.size(), 2047u);
     Open({{"TightenPaperIndex", "2"}, {"TightenPaperCustomIndex", "5"}}, {{"TightenPaperList", list}});
     const auto exported = List();
@@ -384,7 +387,8 @@ TEST_F(TightenUpTest, ExportAndImportCarryTheWholeListAndRefuseWhatWouldBreakIt)
 }
 
 TEST_F(TightenUpTest, OkStoresDistanceAndFansBeforePrintWithoutACommand) {
-    Open({{"TightenPaperIndex", "2"}, {"TightenPaperCustomIndex", "1"}}, {{"TightenPaperList", kThreeCustoms}});
+    Open({{"TightenPaperIndex", "2"}, {"TightenPaperCustomIndex", "1"}},
+         {{"TightenPaperList", kThreeCustoms}});
     ClearCommands();
     S().fields.distance = 40;
     S().fields.fansBeforePrint = true;

@@ -2,8 +2,8 @@
 #include "maintenancewin/tightenupdialog.h"
 
 #include "control/inkalarm.h"
-#include "sim/boardpacket.h"
 #include "params/printparam.h"
+#include "sim/boardpacket.h"
 #include "tests/maintenance/lampboard.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
@@ -122,7 +122,8 @@ TEST_F(TensionInkWindowTest, TighteningLocksItsButtonUntilTheTimerReadsTheTensio
     EXPECT_FALSE(Control<QPushButton>(T::IDC_TIGHTEN)->isEnabled());
     EXPECT_EQ(Edit(T::IDC_FRONT_TENSION)->text(), "77");
     board->Boards().SetTension({79, 0, 0, 0});
-    EXPECT_TRUE(ui::WaitPumpingUntil([&] { return Control<QPushButton>(T::IDC_TIGHTEN)->isEnabled(); }, 4000));
+    EXPECT_TRUE(
+        ui::WaitPumpingUntil([&] { return Control<QPushButton>(T::IDC_TIGHTEN)->isEnabled(); }, 4000));
     EXPECT_EQ(Edit(T::IDC_FRONT_TENSION)->text(), "79");
 }
 
@@ -145,7 +146,8 @@ TEST_F(TensionInkWindowTest, ExportAndImportGoThroughTheFileDialogs) {
     testsupport::MessageBoxRecorder boxes{platform::MessageAnswer::Ok};
     Control<QLabel>(T::IDC_IMPORT)->linkActivated("");
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "警告：导入参数将导致现有参数被覆盖！\n建议导入前先将有效参数导出保存！\n是否继续？");
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "警告：导入参数将导致现有参数被覆盖！\n建议导入前先将有效参数导出保存！\n是否继续？");
     auto* list = Control<QComboBox>(T::IDC_MEDIA_LIST);
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->itemText(0), "Mesh");
