@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -199,7 +200,11 @@ TEST_F(TensionInkWindowTest, ASilentInkBoardLeavesDashesInDisabledEdits) {
     sim::BoardFault silent;
     ASSERT_TRUE(board->Boards().AddFault(0, sim::packet::ISB, silent));
     testsupport::MessageBoxRecorder boxes;
+    // the eight unanswered reads keep the window alive: a timer due meanwhile runs
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] { timerRan = true; });
     dialog = std::make_unique<CDlgInkLevelSetup>(frame, nullptr);
+    EXPECT_TRUE(timerRan);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "墨路系统交互失败");
     for (int id : {1976, 1977, 1170, 1171, 1172, 1173, 1174, 1175}) {
