@@ -10,6 +10,8 @@
 
 #include "device/deviceinterface.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 

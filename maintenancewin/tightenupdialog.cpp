@@ -62,7 +62,7 @@ int NumberOr(const QLineEdit* edit, int kept) {
 } // namespace
 
 CTightenUpSetup::CTightenUpSetup(machine::FrameLink& frame, QWidget* parent, mt::BoardHooks hooks)
-    : QDialog(parent), frame_(frame) {
+    : QDialog(parent) {
     ui::SetControlId(this, IDD);
     setWindowTitle(Text(0));
     talk_ = std::make_unique<mt::BoardTalk>(WindowBoardHooks(frame, std::move(hooks)));

@@ -103,7 +103,6 @@ private:
     void OnExport();
     void OnImport();
 
-    machine::FrameLink& frame_;
     std::unique_ptr<maintenance::BoardTalk> talk_;
     std::unique_ptr<maintenance::TightenUpRules> rules_;
     QLineEdit* front_ = nullptr;
