@@ -1,6 +1,7 @@
 #include "testprint/eightcolorfactory.h"
 
 #include "testprint/eightcolorhori.h"
+#include "testprint/eightcolorstep.h"
 
 namespace testprint {
 
@@ -13,16 +14,17 @@ constexpr auto kZero = ResolutionIndexFrom::Zero;
 
 // The step check of code 4 and the full check of code 15 share geometry and pattern.
 constexpr TestCodeRow StepCheckRow(TestPrintCode code) {
-    return {code, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr};
+    return {code, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepCheck>, nullptr};
 }
 
-// The step, vertical, nozzle-check, skew, vertical-correction and bidirectional patterns are not drawn
-// yet: their codes set up their task and print nothing.
+// The vertical, nozzle-check, skew, vertical-correction and bidirectional patterns are not drawn yet:
+// their codes set up their task and print nothing.
 const TestCodeRow kEightColorRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CEightColorTestHori>, nullptr},
     {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CEightColorHoriSmartTest>, nullptr},
-    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
+    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepTest>, nullptr},
+    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepSmartTest>,
+     nullptr},
     StepCheckRow(code::kFeedStepCheck),
     {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, nullptr, nullptr},
     {code::kNozzleCheck, 1024, 650, kCali, 0, PassIndexFrom::Zero, kZero, nullptr, nullptr},
