@@ -20,6 +20,9 @@ TEST_F(EightColorPictureTest, EachPatternAsStored) {
         {2, "", "eightcolor_code2_small.png"},
         {3, "", "eightcolor_code3_small.png"},
         {4, "", "eightcolor_code4_small.png"},
+        {6, "--time 1797582605", "eightcolor_code6_small.png"},
+        {6, "--time 1797582605 --bits 2 --debug 1 HeadManufacturer=Ricoh\\ Gen5 OneDropVol=7pl",
+         "eightcolor_code6_debug2bit_small.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
