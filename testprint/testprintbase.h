@@ -167,6 +167,11 @@ public:
     void DrawBidiLabels(int channel);
     void DrawBidiLabelsCwc(int channel);
     void DrawChannelLabel(int channel, int group, int x, int nozzle);
+    // A bidirectional reference bar of channel c (head group 0) at column a over the bar band, and a pair
+    // of ticks of channel c, group g over two bands; with MarkWidth a side stripe each way, set every
+    // `step` columns.
+    void BidiBar(int c, std::int64_t a, int step = 1);
+    void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     // Into channel c on head group g: the label (labelChannel, labelGroup) with its first line on nozzle
     // n and its first byte at column x, replacing the bytes under it (rowStep as GetChannelLabelGlyph
     // takes it); the signed-number glyph of `value` the same way.
@@ -324,8 +329,6 @@ private:
     void RowLines(int c, std::int64_t first, std::int64_t last, std::int64_t step, std::int64_t x1,
                   std::int64_t x2);
     void VertStairsFigure(int c);
-    void BidiBar(int c, std::int64_t a);
-    void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     void BidiChannelMarks(int c, NozzleBand first, NozzleBand second);
     void BidiMarksCwc(int c, int kind, NozzleBand first, NozzleBand second);
     bool IsWhite(int channel) const;

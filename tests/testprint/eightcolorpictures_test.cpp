@@ -23,6 +23,8 @@ TEST_F(EightColorPictureTest, EachPatternAsStored) {
         {6, "--time 1797582605", "eightcolor_code6_small.png"},
         {6, "--time 1797582605 --bits 2 --debug 1 HeadManufacturer=Ricoh\\ Gen5 OneDropVol=7pl",
          "eightcolor_code6_debug2bit_small.png"},
+        {9, "", "eightcolor_code9_small.png"},
+        {14, "", "eightcolor_code14_small.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
