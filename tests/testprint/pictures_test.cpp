@@ -229,3 +229,20 @@ TEST_F(PictureTest, TestPrintPngDrawsTheEightColourFiguresAsStored) {
         ExpectStoredPicture(picture, name);
     }
 }
+
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaVerticalFiguresAsStored) {
+    // Two groups of 128 nozzles on two levels, one group each.
+    for (const auto& [code, name] :
+         {std::pair{5, "konica_code5_small.png"}, {10, "konica_code10_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family konica --code " +
+                          std::to_string(code) + " --step 2 --fonts " + folder.Path().string() +
+                          " ColorNo=4 GroupNo=2 HeadHoleNo=128 HeadLevelList=0,1,0,1,0,1,0,1" +
+                          " HeadPrintInkOrder=0,0,0,0,0,0,0,0"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
