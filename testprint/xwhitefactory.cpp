@@ -2,15 +2,16 @@
 
 #include "testprint/konicavert.h"
 #include "testprint/vqfactory.h"
+#include "testprint/xwhitehori.h"
 
 namespace testprint {
 
 namespace {
 
-// The checks, the vertical test, the nozzle check, the skew check and the bidirectional test of this
-// family come later: their codes are accepted and print nothing yet.
+// The horizontal check, the vertical test, the nozzle check, the skew check and the bidirectional test
+// of this family come later: their codes are accepted and print nothing yet.
 const TestCodeRow kExtraWhiteRows[] = {
-    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CxWhiteTestHori>),
     GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, nullptr),
     GenericLikeRow(code::kVertArrange, PassIndexFrom::Zero, nullptr),
     GenericLikeRow(code::kNozzleCheck, PassIndexFrom::Zero, nullptr),

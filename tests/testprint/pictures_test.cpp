@@ -246,3 +246,15 @@ TEST_F(PictureTest, TestPrintPngDrawsTheKonicaVerticalFiguresAsStored) {
         ExpectStoredPicture(picture, name);
     }
 }
+
+TEST_F(PictureTest, TestPrintPngDrawsTheExtraWhiteAlignmentAsStored) {
+    // Six colours and two whites in line, two groups of 128 nozzles.
+    const auto out = folder / "xwhite0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                      " --family xwhite --code 0 --step 2" + " --fonts " + folder.Path().string() +
+                      " ColorNo=8 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "xwhite_code0_small.png");
+}
