@@ -258,3 +258,25 @@ TEST_F(PictureTest, TestPrintPngDrawsTheExtraWhiteAlignmentAsStored) {
     ASSERT_TRUE(picture.Load(out));
     ExpectStoredPicture(picture, "xwhite_code0_small.png");
 }
+
+TEST_F(PictureTest, TestPrintPngDrawsTheFourWhiteAlignmentsAsStored) {
+    // An offset white row on two groups of 128 nozzles (layout E), and six channels with dummy white
+    // heads on four groups of 256 (layout C: the dummy heads' scales stand well up the head).
+    const std::pair<const char*, const char*> layouts[] = {
+        {"fourwhite_code0_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128 WhiteHeadVerPos=-30"},
+        {"fourwhite_pairs_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=4 HeadHoleNo=256 WhiteHeadNoDummy=1"},
+    };
+    for (const auto& [name, keys] : layouts) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family fourwhite --code 0" + " --step 2 --fonts " + folder.Path().string() +
+                          " HeadHoleNo=128" + keys),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
