@@ -282,6 +282,13 @@ TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
     ASSERT_NE(job, nullptr);
     ASSERT_NE(dynamic_cast<testprint::CKonicaTestFactroty*>(job->Factory.get()), nullptr);
     EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, job->TestCode, std::move(job->Factory)), 2u);
+    // The family's alignment and vertical correction print as drawn too.
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              26u);
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kVertCorrection,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              3u);
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
