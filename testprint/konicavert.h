@@ -101,11 +101,11 @@ public:
     void DrawChannel(int pass, int channel) override;
     std::int32_t GetPassFeed(int pass) override;
 
+private:
     // The channel pass p measures; -1 for a pass past the plan.
     int MeasuredChannel(int pass) const;
     int RulerChannel() const;
 
-private:
     VertCorrectConfig m_Config;
 };
 

@@ -122,7 +122,6 @@ TEST_F(KonicaVertCorrectTest, MeasuresOneChannelAPassBesideTheRuler) {
     // The K ruler of pass 3 names channel 4: it equals a ruler drawn with that label.
     auto* q = dynamic_cast<testprint::CKonicaVertCorrectTest*>(p.get());
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(q->MeasuredChannel(3), 4);
     const int k = order[0];
     q->Transfer(k)->ClearRows();
     q->m_Tick.TickLabelChannel = 4;
