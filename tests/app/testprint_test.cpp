@@ -6,10 +6,13 @@
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
+#include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/familychoice.h"
+#include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testprintjob.h"
@@ -225,6 +228,35 @@ TEST_F(TestPrintFromMainWindow, EveryOtherGenericPatternPrintsAsDrawn) {
         SCOPED_TRACE(c);
         EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, c), 0u);
     }
+}
+
+TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    // Four groups on two levels: the lower two groups of every colour, then the upper two.
+    PrintParam& param = *frame->Params();
+    testsupport::SetUpRasterMachine(param.MachineSettings, {kWordBits, 256, kColours, 4, kColours, 0});
+    auto& h = param.MachineSettings.HeadArrangement;
+    h.HeadLevelList.assign(kColours * 4, 0);
+    h.HeadPrintInkOrder.assign(kColours * 4, 0);
+    for (int c = 0; c < kColours; ++c)
+        for (int g = 0; g < 4; ++g) {
+            const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+            h.HeadLevelList[i] = g / 2;
+            h.HeadPrintInkOrder[i] = g % 2;
+        }
+    ASSERT_TRUE(SaveParam());
+    auto job = testprint::MakeTestJob(testprint::TestLauncher::VertArrange, PrintParamSnapshot());
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(dynamic_cast<testprint::CKonicaTestFactroty*>(job->Factory.get()), nullptr);
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, job->TestCode, std::move(job->Factory)), 2u);
+    // The family's alignment and vertical correction print as drawn too.
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              26u);
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kVertCorrection,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              3u);
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {

@@ -210,3 +210,54 @@ TEST_F(PictureTest, TestPrintPngDrawsTheEightColourFiguresAsStored) {
         ExpectStoredPicture(picture, name);
     }
 }
+
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaVerticalFiguresAsStored) {
+    // Two groups of 128 nozzles on two levels, one group each.
+    for (const auto& [code, name] :
+         {std::pair{5, "konica_code5_small.png"}, {10, "konica_code10_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family konica --code " +
+                          std::to_string(code) + " --step 2 --fonts " + folder.Path().string() +
+                          " ColorNo=4 GroupNo=2 HeadHoleNo=128 HeadLevelList=0,1,0,1,0,1,0,1" +
+                          " HeadPrintInkOrder=0,0,0,0,0,0,0,0"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheExtraWhiteAlignmentAsStored) {
+    // Six colours and two whites in line, two groups of 128 nozzles.
+    const auto out = folder / "xwhite0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                      " --family xwhite --code 0 --step 2" + " --fonts " + folder.Path().string() +
+                      " ColorNo=8 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "xwhite_code0_small.png");
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheFourWhiteAlignmentsAsStored) {
+    // An offset white row on two groups of 128 nozzles (layout E), and six channels with dummy white
+    // heads on four groups of 256 (layout C: the dummy heads' scales stand well up the head).
+    const std::pair<const char*, const char*> layouts[] = {
+        {"fourwhite_code0_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128 WhiteHeadVerPos=-30"},
+        {"fourwhite_pairs_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=4 HeadHoleNo=256 WhiteHeadNoDummy=1"},
+    };
+    for (const auto& [name, keys] : layouts) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family fourwhite --code 0" + " --step 2 --fonts " + folder.Path().string() +
+                          " HeadHoleNo=128" + keys),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}

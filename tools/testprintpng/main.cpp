@@ -5,7 +5,8 @@
 //   testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
 //                [--step N] [--debug D] [--time SECONDS] [Key=Value ...]
 //
-// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross or km1024.
+// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross, km1024, polaris, veroffset,
+// eightcolor or xwhite.
 //
 // Keys are those of the printer's settings file (printer or list section, as the settings know them);
 // the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
@@ -26,6 +27,7 @@
 #include "testprint/testfactory.h"
 #include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
+#include "testprint/xwhitefactory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +63,7 @@ const std::map<std::string, Factory>& Families() {
         {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
         {"veroffset",
          [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
+        {"xwhite", [](auto p) { return std::make_unique<testprint::CxWhiteHeadHoriArray>(std::move(p)); }},
     };
     return families;
 }
