@@ -4,6 +4,7 @@
 #include "testprint/eightcolorjethole.h"
 #include "testprint/eightcolorlean.h"
 #include "testprint/eightcolorstep.h"
+#include "testprint/eightcolorvert.h"
 
 namespace testprint {
 
@@ -19,8 +20,6 @@ constexpr TestCodeRow StepCheckRow(TestPrintCode code) {
     return {code, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepCheck>, nullptr};
 }
 
-// The vertical and vertical-correction patterns are not drawn yet: their codes set up their task and
-// print nothing.
 const TestCodeRow kEightColorRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CEightColorTestHori>, nullptr},
     {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CEightColorHoriSmartTest>, nullptr},
@@ -28,11 +27,12 @@ const TestCodeRow kEightColorRows[] = {
     {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepSmartTest>,
      nullptr},
     StepCheckRow(code::kFeedStepCheck),
-    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, nullptr, nullptr},
+    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, &Create<CEightColorVertTest>, nullptr},
     {code::kNozzleCheck, 1024, 650, kCali, 0, PassIndexFrom::Zero, kZero, &Create<CEightColorJetHoleTest>,
      nullptr},
     {code::kSkew, 1536, 800, kCali, 1, kOne, kZero, &Create<CEightColorLeanCheck>, nullptr},
-    {code::kVertCorrection, 1536, 650, kJob, 0, kOne, ResolutionIndexFrom::Setting, nullptr, nullptr},
+    {code::kVertCorrection, 1536, 650, kJob, 0, kOne, ResolutionIndexFrom::Setting,
+     &Create<CEightColorVertCorrectTest>, nullptr},
     {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, &Create<CEightColorTestBidiEffect>, nullptr},
     StepCheckRow(code::kFeedStepFull),
 };

@@ -20,10 +20,12 @@ TEST_F(EightColorPictureTest, EachPatternAsStored) {
         {2, "", "eightcolor_code2_small.png"},
         {3, "", "eightcolor_code3_small.png"},
         {4, "", "eightcolor_code4_small.png"},
+        {5, "", "eightcolor_code5_small.png"},
         {6, "--time 1797582605", "eightcolor_code6_small.png"},
         {6, "--time 1797582605 --bits 2 --debug 1 HeadManufacturer=Ricoh\\ Gen5 OneDropVol=7pl",
          "eightcolor_code6_debug2bit_small.png"},
         {9, "", "eightcolor_code9_small.png"},
+        {10, "", "eightcolor_code10_small.png"},
         {14, "", "eightcolor_code14_small.png"},
     };
     for (const Case& c : cases) {
