@@ -209,7 +209,7 @@ void CEightColorJetHoleTest::DrawHeader() {
     n += small;
     DrawAsciiText(c, g, m_strHead, 0, n, 0, 0);
     n += small;
-    DrawAsciiText(c, g, "Bit:" + FormatInt(m_nBits), 0, n, 0, 0);
+    DrawAsciiText(c, g, "Bit:" + FormatInt(m_nBits), 0, n, 0, 0); // "Bit:%d", the bits a dot
     n += small;
     DrawDateTime(c, g, 0, n, 0, 0);
 }
