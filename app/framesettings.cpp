@@ -6,6 +6,7 @@
 #include "app/toolbaroptions.h"
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
+#include "settings/printschemes.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
@@ -27,6 +28,7 @@ void CMainFrame::CreateSettingsCommands() {
     if (!runSetupSheet)
         runSetupSheet = [this] { return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage); };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
+    releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
 
 void CMainFrame::OnSetupSheet() {

@@ -195,6 +195,7 @@ constexpr res::StringEntry kEnglish[] = {
     {62008, "Forward"},
     {62009, "Reverse"},
     {62010, "Switch to this scheme?"},
+    {62011, "Saved"},
     {62012, "Name of the saved scheme"},
     {62013, "Lamp"},
     {62014, "Half open"},

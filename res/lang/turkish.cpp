@@ -195,6 +195,7 @@ constexpr res::StringEntry kTurkish[] = {
     {62008, "İleri"},
     {62009, "Geri"},
     {62010, "Bu şemaya geçilsin mi?"},
+    {62011, "Kaydedildi"},
     {62012, "Kayıtlı şemanın adı"},
     {62013, "Lamba"},
     {62014, "Yarı açık"},

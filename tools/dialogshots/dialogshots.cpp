@@ -13,6 +13,7 @@
 #include "maintenancewin/tightenupdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/schemedialog.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
@@ -99,6 +100,8 @@ const std::vector<DialogShot>& Dialogs() {
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
+        {"printscheme",
+         [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
     };
     return dialogs;
 }
