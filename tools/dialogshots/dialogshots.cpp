@@ -7,6 +7,8 @@
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "machine/framelink.h"
+#include "machine/machinestate.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
@@ -17,6 +19,7 @@
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
+#include "ui/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +53,8 @@ std::unique_ptr<QWidget> MeasuredOriginPage(machine::FrameLink& frame) {
     emit type->activated(1);
     count->setCurrentIndex(2);
     emit count->activated(2);
+    // the boards answer once the machine is ready
+    ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; }, 60000);
     page->OnMeasure();
     // one shot of the sheet on that page
     auto* tabs = sheet->findChild<QTabWidget*>();
