@@ -113,6 +113,8 @@ void CPrintSettingOrigin::Build() {
     mg->addWidget(button(1193), 0, 4);
     auto* note = label(1509, Text(1509));
     note->setWordWrap(true);
+    // room for the reminder on two lines, as it wraps in the longer languages
+    note->setMinimumHeight(2 * note->fontMetrics().lineSpacing() + 4);
     mg->addWidget(note, 1, 0, 1, 5);
     for (int k = 0; k < st::kMediaSlots; ++k) {
         positions_[k] = ui::SetControlId(new QLineEdit(this), kPositionIds[k]);
