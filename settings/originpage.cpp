@@ -531,10 +531,12 @@ SkewEnd SkewCheck(PrintParam& param, OriginPageValues& values, const OriginBoard
     const int skew = SaturatedInt(static_cast<double>(p2 - p1) * m.MmPerPulseX);
     const int change = SaturatedInt(static_cast<double>(w2 - w1) * m.MmPerPulseX);
     if (m.IfSlope == 1) {
-        const long long skewMm = std::llabs(skew), changeMm = std::llabs(change);
+        // the int range's lowest value has no positive counterpart
+        const int skewMm = std::abs(std::max(skew, -std::numeric_limits<int>::max()));
+        const int changeMm = std::abs(std::max(change, -std::numeric_limits<int>::max()));
         char numbers[2][32];
-        std::snprintf(numbers[0], sizeof numbers[0], "%lld mm\n", skewMm);
-        std::snprintf(numbers[1], sizeof numbers[1], "%lld mm\n", changeMm);
+        std::snprintf(numbers[0], sizeof numbers[0], "%d mm\n", skewMm);
+        std::snprintf(numbers[1], sizeof numbers[1], "%d mm\n", changeMm);
         const int verdict = skewMm >= m.SlopeRefuseWidth ? kSkewBeyondText : kSkewWithinText;
         platform::ShowMessageBox("", res::LoadString(kSkewText) + numbers[0] +
                                          res::LoadString(kWidthChangeText) + numbers[1] +
