@@ -7,6 +7,7 @@
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
 #include "settings/printschemes.h"
+#include "settingswin/originpage.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
@@ -26,7 +27,14 @@ void CMainFrame::CreateSettingsCommands() {
             return settingswin::RunSystemSheet(*this, this, {.rebuildCalibration = showCalibrationDialog});
         };
     if (!runSetupSheet)
-        runSetupSheet = [this] { return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage); };
+        runSetupSheet = [this] {
+            settingswin::SetupSheetParts parts;
+            parts.before.resize(4);
+            parts.before[3] = [](machine::FrameLink& frame) {
+                return new settingswin::CPrintSettingOrigin(frame);
+            };
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage, parts);
+        };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
