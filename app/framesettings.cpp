@@ -6,6 +6,7 @@
 #include "app/toolbaroptions.h"
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
@@ -25,7 +26,11 @@ void CMainFrame::CreateSettingsCommands() {
             return settingswin::RunSystemSheet(*this, this, {.rebuildCalibration = showCalibrationDialog});
         };
     if (!runSetupSheet)
-        runSetupSheet = [this] { return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage); };
+        runSetupSheet = [this] {
+            settingswin::SetupSheetParts parts;
+            parts.before = {{}, {}, [](machine::FrameLink& frame) { return new settingswin::CPrintSettingTemp(frame); }};
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage, parts);
+        };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
 }
 
