@@ -57,7 +57,8 @@ std::string VisibleOf(const st::ControlChanges& c, int id) {
 
 const int kEditLC = st::kSetPointControls[st::kSetLC].edit, kEditLM = st::kSetPointControls[st::kSetLM].edit,
           kEditW = st::kSetPointControls[st::kSetW].edit, kEditO = st::kSetPointControls[st::kSetO].edit;
-const int kLabelLC = st::kSetPointControls[st::kSetLC].label, kLabelLM = st::kSetPointControls[st::kSetLM].label,
+const int kLabelLC = st::kSetPointControls[st::kSetLC].label,
+          kLabelLM = st::kSetPointControls[st::kSetLM].label,
           kLabelW = st::kSetPointControls[st::kSetW].label, kLabelO = st::kSetPointControls[st::kSetO].label;
 constexpr int kRowLC = 1164, kRowLM = 1165, kRowW = 1314, kRowW6W7 = 1315, kReadW6W7 = 1297;
 
@@ -68,79 +69,117 @@ TEST(HeadTempLayout, LabelsAndEnablingByArrangement) {
         std::vector<std::pair<int, std::string>> texts;
         std::vector<std::pair<int, std::string>> enabled;
     } cases[] = {
-        {"4 colours", [] { return Layout(4, 0, 2); },
+        {"4 colours",
+         [] { return Layout(4, 0, 2); },
          {{1282, "K0 - K1"}, {1285, "Y0 - Y1"}},
-         {{kEditLC, "off"}, {kEditLM, "off"}, {kEditW, "off"}, {kRowLC, "off"}, {kRowW, "off"}, {666, "off"},
-          {kEditO, "off"}, {st::kSetButton, "on"}}},
-        {"5 colours, 1 white", [] { return Layout(5, 1, 2); },
+         {{kEditLC, "off"},
+          {kEditLM, "off"},
+          {kEditW, "off"},
+          {kRowLC, "off"},
+          {kRowW, "off"},
+          {666, "off"},
+          {kEditO, "off"},
+          {st::kSetButton, "on"}}},
+        {"5 colours, 1 white",
+         [] { return Layout(5, 1, 2); },
          {{kRowW, "W0 - W1"}},
          {{kEditW, "on"}, {kRowW, "on"}, {kRowW6W7, "on"}, {kEditLC, "off"}, {kRowLM, "off"}}},
-        {"6 colours", [] { return Layout(6, 0, 3); },
+        {"6 colours",
+         [] { return Layout(6, 0, 3); },
          {{kRowLC, "LC0 - LC2"}, {kRowLM, "LM0 - LM2"}},
          {{kEditLC, "on"}, {kRowLM, "on"}, {kEditW, "off"}, {kRowW, "off"}}},
-        {"6 rows, 2 white", [] { return Layout(6, 2, 1); },
+        {"6 rows, 2 white",
+         [] { return Layout(6, 2, 1); },
          {{kRowW, "W0 - W1"}, {1282, "K0"}, {kRowLM, "LM0"}},
          {{kEditW, "on"}, {kEditLC, "off"}, {kRowLC, "off"}}},
-        {"6 rows: white and varnish", [] {
+        {"6 rows: white and varnish",
+         [] {
              auto p = Layout(6, 2, 2);
              p->MachineSettings.HeadArrangement.OilColorNo = 1;
              return p;
          },
          {{kRowLC, "W0 - W1"}, {kRowLM, "V0 - V1"}, {kLabelLC, "W"}, {kLabelLM, "V"}},
          {{kEditLC, "on"}, {kEditLM, "on"}, {kEditW, "off"}}},
-        {"7 rows, 1 white", [] { return Layout(7, 1, 2); },
+        {"7 rows, 1 white",
+         [] { return Layout(7, 1, 2); },
          {{kRowW, "W0 - W1"}},
          {{kEditLC, "on"}, {kEditW, "on"}, {kRowW6W7, "on"}}},
-        {"8 colours", [] { return Layout(8, 0, 2); },
-         {{kRowLC, "B0 - B1"}, {kRowLM, "G0 - G1"}, {kRowW, "R0 - R1"}, {kRowW6W7, "O0 - O1"}, {kLabelLC, "B"},
-          {kLabelLM, "G"}, {kLabelW, "R"}, {kLabelO, "O"}},
+        {"8 colours",
+         [] { return Layout(8, 0, 2); },
+         {{kRowLC, "B0 - B1"},
+          {kRowLM, "G0 - G1"},
+          {kRowW, "R0 - R1"},
+          {kRowW6W7, "O0 - O1"},
+          {kLabelLC, "B"},
+          {kLabelLM, "G"},
+          {kLabelW, "R"},
+          {kLabelO, "O"}},
          {{kEditLC, "on"}, {kEditW, "on"}, {kEditO, "on"}, {kRowW6W7, "on"}}},
-        {"8 colours, brown", [] {
+        {"8 colours, brown",
+         [] {
              auto p = Layout(8, 0, 2);
              p->MachineSettings.SpecialEightColor = 1;
              return p;
          },
          {{kRowW6W7, "Br0 - Br1"}, {kLabelO, "Br"}},
          {{kEditO, "on"}}},
-        {"8 rows, 2 white", [] { return Layout(8, 2, 2); },
+        {"8 rows, 2 white",
+         [] { return Layout(8, 2, 2); },
          {{kRowW, "W0 - W3"}},
          {{kEditLC, "on"}, {kEditLM, "on"}, {kEditW, "on"}, {kRowLC, "on"}, {kEditO, "off"}}},
-        {"8 rows, 4 white by 4", [] { return Layout(8, 4, 4); },
-         {{kLabelLC, "W"}, {kLabelLM, "V"}, {kLabelW, "B"}, {kRowLC, "W0 - W3"}, {kRowLM, "V0 - V3"},
-          {kRowW, "B0 - B3"}, {kRowW6W7, "O0 - O3"}},
+        {"8 rows, 4 white by 4",
+         [] { return Layout(8, 4, 4); },
+         {{kLabelLC, "W"},
+          {kLabelLM, "V"},
+          {kLabelW, "B"},
+          {kRowLC, "W0 - W3"},
+          {kRowLM, "V0 - V3"},
+          {kRowW, "B0 - B3"},
+          {kRowW6W7, "O0 - O3"}},
          {{kEditLC, "on"}, {kRowLC, "on"}, {kEditW, "on"}}},
-        {"8 rows, 4 white, two rows and varnish", [] {
+        {"8 rows, 4 white, two rows and varnish",
+         [] {
              auto p = Layout(8, 4, 2);
              p->MachineSettings.HeadArrangement.PrintHead2RowCW1RowVXMode = 1;
              return p;
          },
          {{kRowLC, "W10 - W11"}, {kRowLM, "W20 - W21"}, {kRowW, "W30 - W31"}, {kRowW6W7, "W40 - W41"}},
          {{kEditW, "on"}, {kEditLC, "off"}, {kRowLC, "kept"}}},
-        {"8 rows, 4 white", [] { return Layout(8, 4, 2); },
+        {"8 rows, 4 white",
+         [] { return Layout(8, 4, 2); },
          {{kRowW, "W0 - W7"}},
          {{kEditW, "on"}, {kEditLC, "off"}, {kRowLC, "off"}}},
-        {"12 rows, 8 white, white-colour-varnish", [] {
+        {"12 rows, 8 white, white-colour-varnish",
+         [] {
              auto p = Layout(12, 8, 2);
              p->MachineSettings.HeadArrangement.PrintHeadRowWCVMode = 1;
              return p;
          },
          {{kRowLC, "W0 - W7"}, {kRowLM, "V0 - V7"}, {kRowW, ""}},
          {{kEditW, "on"}, {kEditLC, "off"}, {kEditLM, "off"}}},
-        {"eight white beside four colours", [] {
+        {"eight white beside four colours",
+         [] {
              auto p = Layout(12, 8, 2);
              p->MachineSettings.HeadArrangement.EightWhiteFlag = 1;
              return p;
          },
          {{2008, "W1 0 - 1"}, {2016, "W8 0 - 1"}, {1282, "K0 - K1"}, {kRowLC, "(kept)"}},
          {{kEditLC, "off"}, {kRowLC, "off"}, {kRowW, "off"}, {666, "off"}, {kEditW, "on"}, {kEditO, "off"}}},
-        {"not editable", [] {
+        {"not editable",
+         [] {
              auto p = Layout(4, 0, 2);
              p->MachineSettings.UVLampCtrl = 0;
              return p;
          },
          {},
-         {{st::kSetButton, "off"}, {1024, "off"}, {1037, "off"}, {1025, "off"}, {666, "kept"}, {kEditLC, "off"}}},
-        {"not editable, Xaar 382 heads", [] {
+         {{st::kSetButton, "off"},
+          {1024, "off"},
+          {1037, "off"},
+          {1025, "off"},
+          {666, "kept"},
+          {kEditLC, "off"}}},
+        {"not editable, Xaar 382 heads",
+         [] {
              auto p = Layout(4, 0, 2);
              p->MachineSettings.UVLampCtrl = 0;
              p->MachineSettings.CurrentPrinter.HeadManufacturer = "Xaar382";
@@ -316,7 +355,8 @@ TEST(HeadTempReadouts, RowTextsAndWhereTheyShow) {
         EXPECT_EQ(st::ComposeReadouts(*Layout(4, 0, 1), cold)[st::kReadK], "05");
     }
     {
-        SCOPED_TRACE("colour-white-colour with 8 groups: no separator between groups 3 and 4, one at the end");
+        SCOPED_TRACE(
+            "colour-white-colour with 8 groups: no separator between groups 3 and 4, one at the end");
         auto p = Layout(5, 1, 8);
         p->MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1;
         const auto rows = st::CurTempRowTexts(*p, t);
