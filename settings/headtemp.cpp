@@ -242,16 +242,18 @@ void EnableByLayout(const PrintParam& p, Changes& c, int w) {
     }
 }
 
-void EightWhiteLayout(const PrintParam& p, Changes& c) {
+// The eight-white set-up, in place of the labels and the enabling by layout.
+void SetupEightWhitePage(const PrintParam& p, Changes& c) {
     const auto& h = Heads(p);
     const int colourRows = h.ColorNo - h.WhiteColorNo;
     if (h.GroupNo == 1) {
         ColourRowLabels(p, c, 6);
     } else {
         ColourRowLabels(p, c, colourRows == 6 ? 6 : 4);
+        static const char* const whites[] = {"W1 0 - %d", "W2 0 - %d", "W3 0 - %d", "W4 0 - %d",
+                                             "W5 0 - %d", "W6 0 - %d", "W7 0 - %d", "W8 0 - %d"};
         for (int i = 0; i < 8; ++i)
-            c.Text(c.Label(kReadW1 + i),
-                   Printf(("W" + std::to_string(i + 1) + " 0 - %d").c_str(), h.GroupNo - 1));
+            c.Text(c.Label(kReadW1 + i), Printf(whites[i], h.GroupNo - 1));
     }
     c.Input(kSetO, false);
     if (colourRows == 4) {
@@ -363,7 +365,7 @@ ControlChanges TempPageLayout(const PrintParam& p) {
     Changes c(changes);
     Editability(p, c);
     if (IsEightWhiteLayout(p)) {
-        EightWhiteLayout(p, c);
+        SetupEightWhitePage(p, c);
         return changes;
     }
     const int w = EffectiveWhiteRows(p);

@@ -40,7 +40,7 @@ protected:
                   {"PrintVer", "5"},
                   {"UVLampCtrl", "1"},
                   {"OutputInterface", "UV_PCIE_V3"},
-                  {"HeadManufacturer", "KM1024"}};
+                  {"HeadManufacturer", "Ricoh Gen5"}};
         for (const auto& [key, value] : keys)
             k[key] = value;
         LoadWith(k, {{"HeadArrayOrder", "0,0&0,1&1,0&1,1&2,0&2,1&3,0&3,1&4,0&4,1"},

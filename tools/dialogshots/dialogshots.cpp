@@ -6,14 +6,18 @@
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "machine/framelink.h"
+#include "machine/machinestate.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
+#include "ui/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,6 +87,19 @@ const std::vector<DialogShot>& Dialogs() {
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
+        {"temperature",
+         [](machine::FrameLink& frame) {
+             settingswin::SetupSheetParts parts;
+             parts.before = {[](machine::FrameLink& f) { return new settingswin::CPrintSettingTemp(f); }};
+             auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, parts);
+             // the page as it reads after two cycles of the reading, once the boards have started
+             ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; },
+                                  60000);
+             sheet->show();
+             if (auto* page = dynamic_cast<settingswin::CPrintSettingTemp*>(sheet->GetPage(0)))
+                 ui::WaitPumpingUntil([page] { return page->Refreshes() >= 2; }, 30000);
+             return sheet;
+         }},
     };
     return dialogs;
 }
