@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -160,6 +161,46 @@ TEST_F(HeadTempReadingTest, OlderBoardsTickOnlyWhenReadyAndAnswered) {
     machine::CommandReplyEvent.Set();
     EXPECT_FALSE(st::TempTimerProc(p, gate, &recorder, {}));
     EXPECT_EQ(recorder.Codes(), (std::vector<int>{3046, 3046}));
+}
+
+} // namespace
+
+namespace {
+
+// What the targets' sending puts on the simulated links.
+class HeadTempLinkTest : public testsupport::ParamTest {};
+
+TEST_F(HeadTempLinkTest, OlderBoardsGetAllSixtyFourTargetsEvenWhenZero) {
+    testsupport::SimulatedMachine usb{testsupport::FastUsbMachine()};
+    LoadWith({{"ColorNo", "4"}, {"GroupNo", "1"}, {"OutputInterface", "UV_USB"}},
+             {{"HeadArrayOrder", "0,0&1,0&2,0&3,0"}, {"JetTemp", "0&1&2&3"}});
+    auto older = device::CreateDevice("UV_USB");
+    ASSERT_TRUE(older);
+    usb.UsbLink().ClearWrites();
+    st::SendSetPoints(*older, *GetPrintParam(), {});
+    const auto writes = usb.UsbLink().Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    const auto& frame = writes[0].frame;
+    ASSERT_GE(frame.size(), 64u);
+    EXPECT_TRUE(std::all_of(frame.end() - 64, frame.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(HeadTempLinkTest, PolarisColourCodesReachNoPacketBoard) {
+    testsupport::SimulatedMachine pcie;
+    LoadWith(
+        {{"ColorNo", "6"}, {"GroupNo", "1"}, {"HeadManufacturer", "Polaris512"}, {"UsbChannelsMode", "0"}},
+        {{"HeadArrayOrder", "0,0&1,0&2,0&3,0&4,0&5,0"}, {"JetTemp", "0&1&2&3&4&5"}});
+    auto current = device::CreateDevice(std::string(device::kBoardTypePcieV3));
+    ASSERT_EQ(current->ReconnectDevice(), 1);
+    pcie.Boards().ClearTrace();
+    st::SendSetPoints(*current, *GetPrintParam(), {40, 40, 40, 40, 40, 40, 0, 0});
+    for (const auto& entry : pcie.Boards().Trace())
+        EXPECT_NE(entry.kind, sim::BoardTraceKind::Command) << std::hex << entry.identifier;
+    // what does reach them
+    current->SendCommand(3542, 0, 40, -1, -1, 0);
+    const auto trace = pcie.Boards().Trace();
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+                            [](const auto& e) { return e.kind == sim::BoardTraceKind::Command; }));
 }
 
 } // namespace
