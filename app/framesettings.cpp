@@ -28,7 +28,8 @@ void CMainFrame::CreateSettingsCommands() {
     if (!runSetupSheet)
         runSetupSheet = [this] {
             settingswin::SetupSheetParts parts;
-            parts.before = {{}, {}, [](machine::FrameLink& frame) { return new settingswin::CPrintSettingTemp(frame); }};
+            parts.before = {
+                {}, {}, [](machine::FrameLink& frame) { return new settingswin::CPrintSettingTemp(frame); }};
             return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage, parts);
         };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
