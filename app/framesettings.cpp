@@ -7,7 +7,6 @@
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
 #include "settings/printschemes.h"
-#include "settingswin/originpage.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
@@ -28,12 +27,8 @@ void CMainFrame::CreateSettingsCommands() {
         };
     if (!runSetupSheet)
         runSetupSheet = [this] {
-            settingswin::SetupSheetParts parts;
-            parts.before.resize(4);
-            parts.before[3] = [](machine::FrameLink& frame) {
-                return new settingswin::CPrintSettingOrigin(frame);
-            };
-            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage, parts);
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
+                                             settingswin::BuiltSetupPages());
         };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);

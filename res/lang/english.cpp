@@ -636,6 +636,10 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(35, 806), "Vertical resolution"},
     {res::DialogTextId(35, 841), "Head parameters"},
     {res::DialogTextId(35, 844), "Print modes"},
+    {res::DialogTextId(107, 0), "Temperature"},
+    {res::DialogTextId(107, 1205), "Set"},
+    {res::DialogTextId(107, res::kStaticTexts + 0), "Head temperature setting"},
+    {res::DialogTextId(107, res::kStaticTexts + 1), "Current head temperatures"},
     {res::DialogTextId(278, 0), "Production statistics"},
 };
 

@@ -636,6 +636,10 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(35, 806), "Dikey çözünürlük"},
     {res::DialogTextId(35, 841), "Kafa parametreleri"},
     {res::DialogTextId(35, 844), "Baskı modları"},
+    {res::DialogTextId(107, 0), "Sıcaklık"},
+    {res::DialogTextId(107, 1205), "Ayarla"},
+    {res::DialogTextId(107, res::kStaticTexts + 0), "Kafa sıcaklığı ayarı"},
+    {res::DialogTextId(107, res::kStaticTexts + 1), "Kafaların güncel sıcaklıkları"},
     {res::DialogTextId(278, 0), "Üretim istatistikleri"},
 };
 

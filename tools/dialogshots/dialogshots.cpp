@@ -18,6 +18,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/originpage.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/schemedialog.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
@@ -34,16 +35,9 @@ namespace dialogshots {
 namespace {
 
 // The Setup sheet with the pages built so far, the origin page at its place.
-settingswin::SetupSheetParts SetupPages() {
-    settingswin::SetupSheetParts parts;
-    parts.before.resize(4);
-    parts.before[3] = [](machine::FrameLink& frame) { return new settingswin::CPrintSettingOrigin(frame); };
-    return parts;
-}
-
 // The origin page after the operator measured two media on the demo machine's table.
 std::unique_ptr<QWidget> MeasuredOriginPage(machine::FrameLink& frame) {
-    auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, SetupPages());
+    auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, settingswin::BuiltSetupPages());
     sheet->adjustSize();
     sheet->show();
     auto* page = sheet->findChild<settingswin::CPrintSettingOrigin*>();
@@ -148,7 +142,7 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
         {"setup",
          [](machine::FrameLink& frame) {
-             return settingswin::MakeSetupSheet(frame, nullptr, 0, SetupPages());
+             return settingswin::MakeSetupSheet(frame, nullptr, 0, settingswin::BuiltSetupPages());
          }},
         {"origin-measured", MeasuredOriginPage},
         {"origin-correction",
@@ -169,6 +163,19 @@ const std::vector<DialogShot>& Dialogs() {
                  frame, false, static_cast<float>(m.OriginPos), static_cast<float>(m.OriginPosY));
          }},
         {"origin-edge", [](machine::FrameLink&) { return std::make_unique<maintenancewin::CEdgeSetting>(); }},
+        {"temperature",
+         [](machine::FrameLink& frame) {
+             settingswin::SetupSheetParts parts;
+             parts.before = {[](machine::FrameLink& f) { return new settingswin::CPrintSettingTemp(f); }};
+             auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, parts);
+             // the page as it reads after two cycles of the reading, once the boards have started
+             ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; },
+                                  60000);
+             sheet->show();
+             if (auto* page = dynamic_cast<settingswin::CPrintSettingTemp*>(sheet->GetPage(0)))
+                 ui::WaitPumpingUntil([page] { return page->Refreshes() >= 2; }, 30000);
+             return sheet;
+         }},
     };
     return dialogs;
 }
