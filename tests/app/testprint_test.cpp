@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -70,22 +72,40 @@ protected:
     }
 
     // Test code `code` of the generic family (or of `family`) from the main window; every pass the heads
-    // printed equals the pass as drawn. The number of passes drawn.
+    // printed equals the pass as drawn, the channels from `placed` on printing nothing. The number of
+    // passes drawn; `channelDots`, when given, gets the dots drawn per channel.
     std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
-                                           std::unique_ptr<testprint::CTestFactroryBase> family = nullptr);
+                                           std::unique_ptr<testprint::CTestFactroryBase> family = nullptr,
+                                           int placed = std::numeric_limits<int>::max(),
+                                           std::vector<std::int64_t>* channelDots = nullptr);
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
 };
 
+// The dots drawn for channel `c` in one pass.
+std::int64_t ChannelDots(const testprint::TestPassSnapshot& snapshot, int c) {
+    std::int64_t dots = 0;
+    for (int g = 0; g < snapshot.groups; ++g)
+        for (int n = 0; n < snapshot.nozzles; ++n)
+            for (const std::uint8_t byte : snapshot.BitsOf(c, g, n))
+                dots += std::popcount(byte);
+    return dots;
+}
+
 // The heads' dots of one pass as drawn in `snapshot`: each head (channel c, group g) on data channel
 // c x groups + g; KM512i heads of an even head number take their nozzles last first. The columns lie at
-// one offset for the whole pass.
-void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot) {
+// one offset for the whole pass. Channels from `placed` on are white channels the machine does not use:
+// their heads print nothing.
+void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
+                        int placed = std::numeric_limits<int>::max()) {
     const int nozzles = snapshot.nozzles;
     const sim::UnpackedPass pass =
         sim::UnpackHeadWords({kWordBits, nozzles, snapshot.forward != 0}, printed.bytes);
     std::int64_t offset = -1;
     std::int64_t dots = 0;
+    std::int64_t drawn = 0;
+    for (int c = 0; c < std::min(snapshot.channels, placed); ++c)
+        drawn += ChannelDots(snapshot, c);
     for (int c = 0; c < snapshot.channels; ++c)
         for (int g = 0; g < snapshot.groups; ++g) {
             const int head = c * snapshot.groups + g;
@@ -96,6 +116,7 @@ void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestP
                     if (!row[static_cast<std::size_t>(x)])
                         continue;
                     ++dots;
+                    EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
                     if (offset < 0) // the first dot fixes where the image starts in the pass
                         for (std::int64_t o = 0; o <= x; ++o)
                             if (snapshot.Dot(c, g, n, x - o)) {
@@ -108,7 +129,7 @@ void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestP
                 }
             }
         }
-    EXPECT_EQ(dots, snapshot.DotCount()) << "pass " << snapshot.pass;
+    EXPECT_EQ(dots, drawn) << "pass " << snapshot.pass;
 }
 
 TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
@@ -177,7 +198,8 @@ TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
 
 std::size_t
 TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
-                                                    std::unique_ptr<testprint::CTestFactroryBase> family) {
+                                                    std::unique_ptr<testprint::CTestFactroryBase> family,
+                                                    int placed, std::vector<std::int64_t>* channelDots) {
     testsupport::SimulatedMachine& machine = *machine_;
     std::mutex mutex;
     std::vector<testprint::TestPassSnapshot> snapshots;
@@ -206,7 +228,12 @@ TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, test
     for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
         dots += snapshots[p].DotCount();
         if (snapshots[p].DotCount() > 0)
-            ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+            ExpectHeadsPrinted(printed[before + p], snapshots[p], placed);
+        if (channelDots) {
+            channelDots->resize(static_cast<std::size_t>(snapshots[p].channels));
+            for (int c = 0; c < snapshots[p].channels; ++c)
+                (*channelDots)[static_cast<std::size_t>(c)] += ChannelDots(snapshots[p], c);
+        }
     }
     EXPECT_GT(dots, 0);
     return snapshots.size();
@@ -289,6 +316,37 @@ TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
     EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kVertCorrection,
                                          std::make_unique<testprint::CKonicaTestFactroty>()),
               3u);
+}
+
+// Four colours and two white rows: the white heads print what the patterns drew into the white
+// channels, as far as the machine uses its white rows (only the first `NumOfWhiteInUse` are placed, as in
+// a raster job).
+TEST_F(TestPrintFromMainWindow, TheWhiteHeadsPrintWhatThePatternDrewIntoThem) {
+    constexpr int kAll = 6, kWhites = 2;
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    PrintParam& param = *frame->Params();
+    testsupport::SetUpRasterMachine(param.MachineSettings, {kWordBits, 256, kAll, kGroups, kAll, 0});
+    auto& h = param.MachineSettings.HeadArrangement;
+    h.WhiteColorNo = kWhites;
+    namespace code = testprint::code;
+    const struct {
+        testprint::TestPrintCode code;
+        int inUse;
+    } cases[] = {{code::kVertArrange, kWhites},
+                 {code::kHoriAlign, kWhites},
+                 {code::kVertArrange, 1},
+                 {code::kVertArrange, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << ", whites in use " << c.inUse);
+        h.NumOfWhiteInUse = c.inUse;
+        ASSERT_TRUE(SaveParam());
+        std::vector<std::int64_t> drawn;
+        ExpectGenericPrintsAsDrawn(frame, c.code, nullptr, kAll - kWhites + c.inUse, &drawn);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kAll));
+        for (int w = kAll - kWhites; w < kAll; ++w)
+            EXPECT_GT(drawn[static_cast<std::size_t>(w)], 0) << "white channel " << w;
+    }
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
