@@ -9,8 +9,10 @@
 #include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/eightcolorfactory.h"
 #include "testprint/familychoice.h"
 #include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
@@ -18,6 +20,7 @@
 #include "testprint/testprintjob.h"
 #include "testprint/vqfactory.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
@@ -347,6 +350,47 @@ TEST_F(TestPrintFromMainWindow, TheWhiteHeadsPrintWhatThePatternDrewIntoThem) {
         for (int w = kAll - kWhites; w < kAll; ++w)
             EXPECT_GT(drawn[static_cast<std::size_t>(w)], 0) << "white channel " << w;
     }
+}
+
+// Two groups on two head levels: each level's group is the first of its level. The eight-colour
+// family's alignment prints as drawn; a group numbered past its level's groups would put nozzles above
+// the pass rows, and the job is refused before any pass, with the colour-count message.
+TEST_F(TestPrintFromMainWindow, TheEightColourAlignmentPrintsAsDrawnOnTwoHeadLevels) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    PrintParam& param = *frame->Params();
+    auto& h = param.MachineSettings.HeadArrangement;
+    auto layOut = [&](int inkOrderOfUpperGroup) {
+        for (int c = 0; c < kColours; ++c)
+            for (int g = 0; g < kGroups; ++g) {
+                const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+                h.HeadLevelList[i] = g;
+                h.HeadPrintInkOrder[i] = g == 0 ? 0 : inkOrderOfUpperGroup;
+            }
+        ASSERT_TRUE(SaveParam());
+    };
+    layOut(0);
+    EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign,
+                                         std::make_unique<testprint::CEightColorTestFactrory>()),
+              0u);
+
+    layOut(1);
+    testsupport::MessageBoxRecorder boxes;
+    auto job = std::make_unique<testprint::TestPrintJob>();
+    job->TestCode = testprint::code::kHoriAlign;
+    job->XResolution = 720;
+    job->BitsPerPixel = 1;
+    job->Factory = std::make_unique<testprint::CEightColorTestFactrory>();
+    job->Factory->m_Options.pacing = false;
+    const std::size_t before = machine_->Boards().HeadPasses().size();
+    ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+    ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
+    ASSERT_TRUE(frame->WaitPrintThreadEnded(60000));
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+    EXPECT_EQ(machine_->Boards().HeadPasses().size(), before);
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(207));
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
