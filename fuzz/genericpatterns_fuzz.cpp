@@ -25,18 +25,9 @@ using namespace fuzzpatterns;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        platform::SetMessageBoxHandler([](std::string_view, std::string_view, platform::MessageButtons) {
-            return platform::MessageAnswer::Ok;
-        });
-        return true;
-    }();
-    (void)quiet;
-    (void)fuzzsupport::ProgramFolder();
+    QuietPatternRun();
     fuzzing::Input in{data, size};
-    auto param = std::make_shared<PrintParam>();
-    Layout(*param, in);
-    Settings(*param, in);
+    auto param = PatternSettings(in);
     const testprint::TestPrintCode code = kCodes[static_cast<std::uint32_t>(in.Int()) % 11];
 
     testprint::CVqTestFactrory factory(param);

@@ -40,18 +40,9 @@ std::unique_ptr<testprint::CTestFactroryBase> Family(int which, std::shared_ptr<
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        platform::SetMessageBoxHandler([](std::string_view, std::string_view, platform::MessageButtons) {
-            return platform::MessageAnswer::Ok;
-        });
-        return true;
-    }();
-    (void)quiet;
-    (void)fuzzsupport::ProgramFolder();
+    QuietPatternRun();
     fuzzing::Input in{data, size};
-    auto param = std::make_shared<PrintParam>();
-    Layout(*param, in);
-    Settings(*param, in);
+    auto param = PatternSettings(in);
     auto& m = param->MachineSettings;
     auto& h = m.HeadArrangement;
     h.WhiteHeadNoDummy = in.Small() & 1;

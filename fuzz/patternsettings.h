@@ -10,9 +10,12 @@
 #include "testprint/testprintbase.h"
 
 #include "fuzz/fuzzinput.h"
+#include "fuzz/fuzzsupport.h"
+#include "platform/messagebox.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace fuzzpatterns {
@@ -20,6 +23,18 @@ namespace fuzzpatterns {
 inline const int kNozzles[] = {64, 128, 256, 320, 382, 512};
 inline const int kResolutions[] = {360, 720, 1440};
 inline constexpr std::int64_t kRowBitsCap = std::int64_t{1} << 24; // bits of a channel's rows drawn per input
+
+// Once per program: message boxes answer at once, and the program folder exists.
+inline void QuietPatternRun() {
+    static const bool quiet = [] {
+        platform::SetMessageBoxHandler([](std::string_view, std::string_view, platform::MessageButtons) {
+            return platform::MessageAnswer::Ok;
+        });
+        return true;
+    }();
+    (void)quiet;
+    (void)fuzzsupport::ProgramFolder();
+}
 
 inline std::string SmallText(fuzzing::Input& in) {
     std::string text;
@@ -85,6 +100,14 @@ inline void Settings(PrintParam& p, fuzzing::Input& in) {
         p.PrintModeLists.ToTalPassList.push_back(SmallText(in));
     for (int i = 0; i < 4; ++i)
         cal.VerErr.push_back(in.Small());
+}
+
+// A head layout and the settings the patterns read, from the input.
+inline std::shared_ptr<PrintParam> PatternSettings(fuzzing::Input& in) {
+    auto param = std::make_shared<PrintParam>();
+    Layout(*param, in);
+    Settings(*param, in);
+    return param;
 }
 
 // No dot of a row lies beside its image part.

@@ -24,18 +24,20 @@
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
+#include "tests/testprint/headsprinted.h"
 #include "ui/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <mutex>
 
 namespace {
 
 namespace st = machine::state;
+using testsupport::ChannelDots;
+using testsupport::ExpectHeadsPrinted;
 
 constexpr int kWordBits = 16;
 constexpr int kColours = 4;
@@ -84,56 +86,6 @@ protected:
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
 };
-
-// The dots drawn for channel `c` in one pass.
-std::int64_t ChannelDots(const testprint::TestPassSnapshot& snapshot, int c) {
-    std::int64_t dots = 0;
-    for (int g = 0; g < snapshot.groups; ++g)
-        for (int n = 0; n < snapshot.nozzles; ++n)
-            for (const std::uint8_t byte : snapshot.BitsOf(c, g, n))
-                dots += std::popcount(byte);
-    return dots;
-}
-
-// The heads' dots of one pass as drawn in `snapshot`: each head (channel c, group g) on data channel
-// c x groups + g; KM512i heads of an even head number take their nozzles last first. The columns lie at
-// one offset for the whole pass. Channels from `placed` on are white channels the machine does not use:
-// their heads print nothing.
-void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
-                        int placed = std::numeric_limits<int>::max()) {
-    const int nozzles = snapshot.nozzles;
-    const sim::UnpackedPass pass =
-        sim::UnpackHeadWords({kWordBits, nozzles, snapshot.forward != 0}, printed.bytes);
-    std::int64_t offset = -1;
-    std::int64_t dots = 0;
-    std::int64_t drawn = 0;
-    for (int c = 0; c < std::min(snapshot.channels, placed); ++c)
-        drawn += ChannelDots(snapshot, c);
-    for (int c = 0; c < snapshot.channels; ++c)
-        for (int g = 0; g < snapshot.groups; ++g) {
-            const int head = c * snapshot.groups + g;
-            const auto heads = sim::HeadNozzleDots(pass, {head, 0, nozzles});
-            for (int n = 0; n < nozzles; ++n) {
-                const auto& row = heads[static_cast<std::size_t>(head % 2 == 0 ? nozzles - 1 - n : n)];
-                for (std::int64_t x = 0; x < static_cast<std::int64_t>(row.size()); ++x) {
-                    if (!row[static_cast<std::size_t>(x)])
-                        continue;
-                    ++dots;
-                    EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
-                    if (offset < 0) // the first dot fixes where the image starts in the pass
-                        for (std::int64_t o = 0; o <= x; ++o)
-                            if (snapshot.Dot(c, g, n, x - o)) {
-                                offset = o;
-                                break;
-                            }
-                    EXPECT_TRUE(offset >= 0 && snapshot.Dot(c, g, n, x - offset))
-                        << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
-                        << " column " << x;
-                }
-            }
-        }
-    EXPECT_EQ(dots, drawn) << "pass " << snapshot.pass;
-}
 
 TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
     app::CMainFrame* frame = Start();
@@ -231,7 +183,7 @@ TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, test
     for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
         dots += snapshots[p].DotCount();
         if (snapshots[p].DotCount() > 0)
-            ExpectHeadsPrinted(printed[before + p], snapshots[p], placed);
+            ExpectHeadsPrinted(printed[before + p], snapshots[p], kWordBits, placed);
         if (channelDots) {
             channelDots->resize(static_cast<std::size_t>(snapshots[p].channels));
             for (int c = 0; c < snapshots[p].channels; ++c)

@@ -1,6 +1,7 @@
 // The review tools: the glyph fonts the project ships, drawn by tools/glyphfonts, and the "as printed"
 // pictures of patterns, in-process and through tools/testprintpng, against stored pictures.
 
+#include "tests/testprint/storedpicture.h"
 #include "tests/testprint/testprint_fixture.h"
 
 #include "imaging/image.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+using testsupport::ExpectStoredPicture;
+using testsupport::RunTool;
 using testsupport::StandInPattern;
 
 class PictureTest : public testsupport::TestPrintTest {};
@@ -22,28 +25,6 @@ class PictureTest : public testsupport::TestPrintTest {};
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int RunTool(const std::string& command) {
-    return std::system((command + " 2>/dev/null").c_str());
-}
-
-// The picture equals the stored one `name`; a differing or missing picture is written to the temporary
-// folder for review.
-void ExpectStoredPicture(const imaging::Image& picture, const std::string& name) {
-    ASSERT_TRUE(picture.IsValid());
-    imaging::Image stored;
-    const bool loaded = stored.Load(std::filesystem::path(TESTPRINT_DATA) / name);
-    bool same = loaded && stored.Width() == picture.Width() && stored.Height() == picture.Height();
-    for (int y = 0; same && y < picture.Height(); ++y)
-        for (int x = 0; same && x < picture.Width(); ++x)
-            same = stored.Pixel(x, y) == picture.Pixel(x, y);
-    if (!same) {
-        const auto actual = std::filesystem::temp_directory_path() / name;
-        imaging::Image copy = picture;
-        copy.SavePng(actual);
-        ADD_FAILURE() << name << " differs from the stored picture; this run drew " << actual.string();
-    }
 }
 
 struct FontFile {
