@@ -294,7 +294,7 @@ void CLumentaPrint::PassPacing(int i) {
 bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
     const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
     if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
-        PassDataReadyEvent.Set();
+        HandOverPass();
         loop.held = false;
     } else {
         loop.held = true;

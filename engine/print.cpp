@@ -17,6 +17,7 @@
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -230,6 +231,8 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // passed with its start move.
     machine::StartPositionSentFlag = 0;
     PassSenderDoneEvent.Reset();
+    TakeJobSettings();
+    PassRecordQueue.ClearAll();
     std::thread sender([this] { m_parts.passSender(*this); });
     PassBufferFreeEvent.Set();
 
@@ -407,6 +410,29 @@ void CPrint::SendJobEnd() {
         m_pFrame->Device()->SendCommand(kJobEndCommand, -1, -1, -1, -1, -1);
     PassBufferFreeEvent.Reset();
     PassDataReadyEvent.Reset();
+    PassRecordQueue.ClearAll();
+}
+
+void CPrint::HandOverPass() {
+    PassItem item;
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (device)
+        item.record = device->PassRecord();
+    item.words = m_nSendWords;
+    item.job = m_jobSettings;
+    const auto& m = m_pParam->MachineSettings;
+    if (std::uint8_t* buffer = OutputBuffer(m_nSendIndex)) {
+        std::int64_t bytes = PassByteCount(m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
+        bytes = std::clamp<std::int64_t>(bytes, 0, m_nOutputBytes);
+        item.first = {buffer, static_cast<std::size_t>(bytes)};
+        if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
+            std::uint8_t* second =
+                m.OutputBitWidth == 32 ? GetCard2Buffer32(m_nSendIndex) : GetCard2Buffer64(m_nSendIndex);
+            if (second)
+                item.second = {second, item.first.size()};
+        }
+    }
+    PassRecordQueue.Hand(std::move(item));
 }
 
 PackerKind CPrint::JobPackerKind() const {
