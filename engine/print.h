@@ -309,6 +309,8 @@ public:
     FeatherSetting m_feather;
     FeatherMaskSet m_featherMasks;
     std::int32_t m_nFeatherlessLines = 0;
+    // The pass loop's count of interleaved passes, which the packers read as their interleave phase.
+    std::atomic<std::int32_t> m_nInterleavePass{0};
     std::uint8_t m_bTestPrint = 0;
     std::unique_ptr<ArcOffsetTable> m_pArcYOffsets;
     std::unique_ptr<ArcOffsetTable> m_pArcBeamOffsets;
