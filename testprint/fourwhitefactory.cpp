@@ -1,14 +1,16 @@
 #include "testprint/fourwhitefactory.h"
 
+#include "testprint/fourwhitehori.h"
 #include "testprint/vqfactory.h"
 
 namespace testprint {
 
 namespace {
 
-// The patterns of this family are not part of it yet: its codes are accepted and print nothing.
+// The patterns of codes 1, 5, 6, 9 and 14 are not part of this family yet: those codes are accepted and
+// print nothing.
 const TestCodeRow kFourWhiteRows[] = {
-    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CFourWhiteTestHori>),
     GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, nullptr),
     GenericLikeRow(code::kVertArrange, PassIndexFrom::One, nullptr),
     GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, nullptr),

@@ -1,20 +1,21 @@
 #include "testprint/konicafactory.h"
 
 #include "testprint/konicahori.h"
+#include "testprint/konicavert.h"
 
 namespace testprint {
 
 namespace {
 
-// The patterns of codes 1, 5, 6, 9, 10 and 14 are not part of this family yet: those codes are accepted
-// and print nothing.
+// The patterns of codes 1, 6, 9 and 14 are not part of this family yet: those codes are accepted and
+// print nothing.
 const TestCodeRow kKonicaRows[] = {
     KonicaLikeRow(code::kHoriAlign, &Create<CKonicaTestHori>),
     KonicaLikeRow(code::kHoriCheck, nullptr),
-    KonicaLikeRow(code::kVertArrange, nullptr),
+    KonicaLikeRow(code::kVertArrange, &Create<CKonicaVertTest>),
     KonicaLikeRow(code::kNozzleCheck, nullptr),
     KonicaLikeRow(code::kSkew, nullptr),
-    KonicaLikeRow(code::kVertCorrection, nullptr),
+    KonicaLikeRow(code::kVertCorrection, &Create<CKonicaVertCorrectTest>),
     KonicaLikeRow(code::kBidiEffect, nullptr),
 };
 

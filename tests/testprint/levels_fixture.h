@@ -1,0 +1,87 @@
+#pragma once
+
+// A family's patterns on heads that stand on several head levels, drawn without a device: every level
+// holds GroupNo / (levels + 1) groups, interleaved by ink order.
+
+#include "tests/testprint/testprint_fixture.h"
+
+#include "params/headlayout.h"
+#include "testprint/passsnapshot.h"
+#include "testprint/testfactory.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+inline void SetUpLevelLayout(PrintParam& param, int colours, int groups, int nozzles, int levels) {
+    SetUpTestLayout(param, colours, groups, nozzles);
+    auto& h = param.MachineSettings.HeadArrangement;
+    const int perLevel = std::max(1, groups / (levels + 1));
+    const std::size_t heads = static_cast<std::size_t>(colours * groups);
+    h.HeadLevelList.assign(heads, 0);
+    h.HeadPrintInkOrder.assign(heads, 0);
+    for (int c = 0; c < colours; ++c)
+        for (int g = 0; g < groups; ++g) {
+            const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+            if (i >= heads)
+                continue;
+            h.HeadLevelList[i] = std::min(levels, g / perLevel);
+            h.HeadPrintInkOrder[i] = g % perLevel;
+        }
+}
+
+class LevelFamilyTest : public TestPrintTest {
+protected:
+    void Layout(int colours, int groups, int nozzles, int levels) {
+        SetUpLevelLayout(*param, colours, groups, nozzles, levels);
+    }
+    // The pattern of `code` of `family` as RunTestPrint makes it, every pass drawn into `passes`; null
+    // when the family makes none.
+    std::unique_ptr<testprint::CTestPrintBase> Draw(testprint::CTestFactroryBase& family,
+                                                    testprint::TestPrintCode code, std::int32_t bits = 1) {
+        family.m_nXResolution = 720;
+        family.PrepareTask(code, bits);
+        auto p = family.CreatePattern(code);
+        passes.clear();
+        bytes = family.m_Task.BytesPerLine;
+        colourOffset = family.m_Task.ColorOffsetFlag;
+        if (p) {
+            order = p->m_ColorOrder;
+            EXPECT_TRUE(
+                p->DrawWithoutDevice([this](const testprint::TestPassSnapshot& s) { passes.push_back(s); }));
+        }
+        return p;
+    }
+    // Whether nozzle n of group g of channel c prints in columns [from, to) of pass p.
+    bool Prints(int p, int c, int g, int n, std::int64_t from, std::int64_t to) const {
+        const auto& s = passes[static_cast<std::size_t>(p)];
+        for (std::int64_t x = from; x < to; ++x)
+            if (s.Dot(c, g, n, x))
+                return true;
+        return false;
+    }
+    // Whether channel c has any dot in pass p.
+    bool Inked(int p, int c) const {
+        const auto& s = passes[static_cast<std::size_t>(p)];
+        for (int g = 0; g < s.groups; ++g)
+            for (int n = 0; n < s.nozzles; ++n)
+                if (!s.BitsOf(c, g, n).empty())
+                    return true;
+        return false;
+    }
+    std::vector<int> Fed() const {
+        std::vector<int> fed;
+        for (const auto& s : passes)
+            if (s.feedRows != 0)
+                fed.push_back(s.pass);
+        return fed;
+    }
+    std::vector<testprint::TestPassSnapshot> passes;
+    std::array<std::int32_t, 10> order{};
+    std::int32_t bytes = 0;
+    std::int32_t colourOffset = -1;
+};
+
+} // namespace testsupport
