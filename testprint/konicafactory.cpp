@@ -1,21 +1,23 @@
 #include "testprint/konicafactory.h"
 
+#include "testprint/konicachecks.h"
 #include "testprint/konicahori.h"
+#include "testprint/levelplan.h"
 
 namespace testprint {
 
 namespace {
 
-// The patterns of codes 1, 5, 6, 9, 10 and 14 are not part of this family yet: those codes are accepted
-// and print nothing.
+// The patterns of codes 5 and 10 are not part of this family yet: those codes are accepted and print
+// nothing.
 const TestCodeRow kKonicaRows[] = {
     KonicaLikeRow(code::kHoriAlign, &Create<CKonicaTestHori>),
-    KonicaLikeRow(code::kHoriCheck, nullptr),
+    KonicaLikeRow(code::kHoriCheck, &Create<CKonicaHoriSmartTest>),
     KonicaLikeRow(code::kVertArrange, nullptr),
-    KonicaLikeRow(code::kNozzleCheck, nullptr),
-    KonicaLikeRow(code::kSkew, nullptr),
+    KonicaLikeRow(code::kNozzleCheck, &Create<CKonicaJetHoleTest>),
+    KonicaLikeRow(code::kSkew, &Create<CKonicaLeanCheck>),
     KonicaLikeRow(code::kVertCorrection, nullptr),
-    KonicaLikeRow(code::kBidiEffect, nullptr),
+    KonicaLikeRow(code::kBidiEffect, &Create<CKonicaTestBidiEffect>),
 };
 
 } // namespace
