@@ -10,6 +10,7 @@
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testprintjob.h"
@@ -35,10 +36,13 @@ constexpr int kGroups = 2;
 
 class TestPrintFromMainWindow : public testsupport::ProgramTest {
 protected:
-    // A ready four-colour machine of two head groups whose heads keep what they print.
-    app::CMainFrame* Start(int nozzles = 64) {
+    // A ready four-colour machine of two head groups (or `colours` of `groups` on words of `wordBits`)
+    // whose heads keep what they print.
+    app::CMainFrame* Start(int nozzles = 64, int wordBits = kWordBits, int colours = kColours,
+                           int groups = kGroups) {
+        wordBits_ = wordBits;
         auto config = testsupport::FastMachine();
-        config.boards.bytesPerColumn = nozzles * kWordBits / 8;
+        config.boards.bytesPerColumn = static_cast<std::uint32_t>(nozzles * wordBits / 8);
         config.boards.keepHeadData = true;
         config.boards.passDataWaitMs = 60'000;
         machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
@@ -48,7 +52,7 @@ protected:
         testsupport::WriteGlyphFonts(folder.Path());
         PrintParam& param = *frame->Params();
         testsupport::SetUpRasterMachine(param.MachineSettings,
-                                        {kWordBits, nozzles, kColours, kGroups, kColours, 0});
+                                        {wordBits, nozzles, colours, groups, colours, 0});
         param.MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 3;
         EXPECT_TRUE(SaveParam());
         return frame;
@@ -72,15 +76,17 @@ protected:
                                            std::unique_ptr<testprint::CTestFactroryBase> family = nullptr);
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
+    int wordBits_ = kWordBits;
 };
 
 // The heads' dots of one pass as drawn in `snapshot`: each head (channel c, group g) on data channel
 // c x groups + g; KM512i heads of an even head number take their nozzles last first. The columns lie at
 // one offset for the whole pass.
-void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot) {
+void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
+                        int wordBits = kWordBits) {
     const int nozzles = snapshot.nozzles;
     const sim::UnpackedPass pass =
-        sim::UnpackHeadWords({kWordBits, nozzles, snapshot.forward != 0}, printed.bytes);
+        sim::UnpackHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
     std::int64_t offset = -1;
     std::int64_t dots = 0;
     for (int c = 0; c < snapshot.channels; ++c)
@@ -203,7 +209,7 @@ TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, test
     for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
         dots += snapshots[p].DotCount();
         if (snapshots[p].DotCount() > 0)
-            ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+            ExpectHeadsPrinted(printed[before + p], snapshots[p], wordBits_);
     }
     EXPECT_GT(dots, 0);
     return snapshots.size();
@@ -256,6 +262,27 @@ TEST_F(TestPrintFromMainWindow, EveryOtherGenericPatternPrintsAsDrawn) {
           code::kSkew, code::kBidiEffect, code::kFeedStepFull, code::kFeedStepWholeTable, code::kSpecial}) {
         SCOPED_TRACE(c);
         EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, c), 0u);
+    }
+}
+
+TEST_F(TestPrintFromMainWindow, TheKonicaHeadChecksPrintAsDrawn) {
+    // Four groups of 256 nozzles on two levels, a board version that starts without the height
+    // detection.
+    app::CMainFrame* frame = Start(256, kWordBits, kColours, 4);
+    ASSERT_NE(frame, nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.PrintVer = 4;
+    auto& h = m.HeadArrangement;
+    for (std::size_t i = 0; i < h.HeadLevelList.size(); ++i) {
+        h.HeadLevelList[i] = static_cast<std::int32_t>(i % 4 / 2);
+        h.HeadPrintInkOrder[i] = static_cast<std::int32_t>(i % 2);
+    }
+    ASSERT_TRUE(SaveParam());
+    for (const testprint::TestPrintCode test : {testprint::code::kHoriCheck, testprint::code::kNozzleCheck,
+                                                testprint::code::kSkew, testprint::code::kBidiEffect}) {
+        SCOPED_TRACE(test);
+        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, test, std::make_unique<testprint::CKonicaTestFactroty>()),
+                  0u);
     }
 }
 
