@@ -4,6 +4,8 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/strings.h"
+#include "res/windowtexts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -197,7 +199,7 @@ CarriageRiseValue ParseCarriageRise(const std::string& text) {
 bool CarriageRise(double mm, PrintParam& param, device::CZorVanDeviceInterface* device) {
     auto& m = param.MachineSettings;
     if (!(m.CarriageMmPerPulse > 0)) {
-        platform::ShowMessageBox("", "CarriageMmPerPulse must be above 0: the carriage cannot rise.");
+        platform::ShowMessageBox("", res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 23)));
         return false;
     }
     m.CarriageUp2MM = mm;
