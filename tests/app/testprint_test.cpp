@@ -10,6 +10,7 @@
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/fourwhitefactory.h"
 #include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
@@ -74,6 +75,11 @@ protected:
     // printed equals the pass as drawn. The number of passes drawn.
     std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
                                            std::unique_ptr<testprint::CTestFactroryBase> family = nullptr);
+
+    // The checks `codes` of the Konica family (no white channels) or of the four-white family on four
+    // groups on two levels, `colours` channels (`whites` of them white) on words of `wordBits`.
+    void ExpectHeadChecksPrintAsDrawn(int colours, int whites, int wordBits,
+                                      std::vector<testprint::TestPrintCode> codes);
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
     int wordBits_ = kWordBits;
@@ -265,25 +271,43 @@ TEST_F(TestPrintFromMainWindow, EveryOtherGenericPatternPrintsAsDrawn) {
     }
 }
 
-TEST_F(TestPrintFromMainWindow, TheKonicaHeadChecksPrintAsDrawn) {
+void TestPrintFromMainWindow::ExpectHeadChecksPrintAsDrawn(int colours, int whites, int wordBits,
+                                                           std::vector<testprint::TestPrintCode> codes) {
     // Four groups of 256 nozzles on two levels, a board version that starts without the height
-    // detection.
-    app::CMainFrame* frame = Start(256, kWordBits, kColours, 4);
+    // detection; the white heads all in use.
+    app::CMainFrame* frame = Start(256, wordBits, colours, 4);
     ASSERT_NE(frame, nullptr);
     auto& m = frame->Params()->MachineSettings;
     m.PrintVer = 4;
     auto& h = m.HeadArrangement;
+    h.WhiteColorNo = whites;
+    h.NumOfWhiteInUse = whites;
     for (std::size_t i = 0; i < h.HeadLevelList.size(); ++i) {
         h.HeadLevelList[i] = static_cast<std::int32_t>(i % 4 / 2);
         h.HeadPrintInkOrder[i] = static_cast<std::int32_t>(i % 2);
     }
     ASSERT_TRUE(SaveParam());
-    for (const testprint::TestPrintCode test : {testprint::code::kHoriCheck, testprint::code::kNozzleCheck,
-                                                testprint::code::kSkew, testprint::code::kBidiEffect}) {
-        SCOPED_TRACE(test);
-        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, test, std::make_unique<testprint::CKonicaTestFactroty>()),
-                  0u);
+    for (const testprint::TestPrintCode code : codes) {
+        SCOPED_TRACE(code);
+        std::unique_ptr<testprint::CTestFactroryBase> family;
+        if (whites == 0)
+            family = std::make_unique<testprint::CKonicaTestFactroty>();
+        else
+            family = std::make_unique<testprint::CFourWhiteTestFactroty>();
+        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, code, std::move(family)), 0u);
     }
+}
+
+TEST_F(TestPrintFromMainWindow, TheKonicaHeadChecksPrintAsDrawn) {
+    namespace code = testprint::code;
+    ExpectHeadChecksPrintAsDrawn(4, 0, kWordBits,
+                                 {code::kHoriCheck, code::kNozzleCheck, code::kSkew, code::kBidiEffect});
+}
+
+TEST_F(TestPrintFromMainWindow, TheFourWhiteHeadChecksPrintAsDrawn) {
+    // Eight channels, four of them white: 32 heads on words of 32 bits.
+    namespace code = testprint::code;
+    ExpectHeadChecksPrintAsDrawn(8, 4, 32, {code::kNozzleCheck, code::kSkew});
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {
