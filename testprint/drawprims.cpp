@@ -150,11 +150,11 @@ void CTestPrintBase::DrawLeanCheckLines(int channel) {
     }
 }
 
-void CTestPrintBase::BidiBar(int c, std::int64_t a) {
+void CTestPrintBase::BidiBar(int c, std::int64_t a, int step) {
     const std::int64_t m = m_Bidi.MarkWidth;
     Bars(c, 0, a, 1, m_Bidi.BarBand);
-    Bars(c, 0, a - 5 * m, m, m_Bidi.BarBand);
-    Bars(c, 0, a + 4 * m, m, m_Bidi.BarBand);
+    Bars(c, 0, a - 5 * m, m, m_Bidi.BarBand, step);
+    Bars(c, 0, a + 4 * m, m, m_Bidi.BarBand, step);
 }
 
 void CTestPrintBase::DrawBidiGroupBars(int channel) {

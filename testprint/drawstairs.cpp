@@ -9,6 +9,7 @@
 #include "params/printparam.h"
 #include "testprint/patternmath.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace testprint {
@@ -118,12 +119,12 @@ void CTestPrintBase::RowLines(int c, std::int64_t first, std::int64_t last, std:
 
 // --- the nozzle-check staircase ---
 
-void CTestPrintBase::StairsFigure(int c, int g, bool remainder) {
+void CTestPrintBase::DrawJetHoleSteps(int c, int g, std::int64_t x, std::int64_t w, std::int64_t gap,
+                                      bool remainder) {
     CDataTransfer* t = Transfer(c);
     if (!t)
         return;
     const int n = Heads(Param()).HeadHoleNo;
-    const std::int64_t w = m_Stairs.StairWidth, gap = m_Stairs.StairGap, x = m_Stairs.StairStartX;
     auto step = [&](int phase, int nozzle) {
         const std::int64_t left = x + (3 - phase) * (w + gap);
         t->DrawNozzleLine(g, nozzle, ToInt(left), ToInt(left + w - 1));
@@ -135,6 +136,49 @@ void CTestPrintBase::StairsFigure(int c, int g, bool remainder) {
     if (remainder)
         for (int phase = 0; phase < n % 4; ++phase)
             step(phase, 4 * (n / 4) + phase);
+}
+
+void CTestPrintBase::DrawDropLevelFigure(int c, int g, std::int64_t x, std::int64_t sw,
+                                         std::span<const std::string_view> levelHeads, bool levelLines,
+                                         int labelGroup) {
+    CDataTransfer* t = Transfer(c);
+    if (!t)
+        return;
+    const int n = Heads(Param()).HeadHoleNo;
+    const int b = std::max(BitsPerPixel(), 1);
+    auto blocks = [&](std::int64_t from, std::int64_t width, int phase) {
+        for (int i = 0; i < n; ++i)
+            if (phase < 0)
+                t->DrawNozzleLine(g, i, ToInt(from), ToInt(from + width - 1));
+            else
+                t->DrawNozzleDashedLine(g, i, ToInt(from), ToInt(from + width - 1), b, phase);
+    };
+    // Phase 1 leaves out the first bit of a dot and phase 0 the second: with two bits a dot the blocks
+    // show the large, the second-bit and the first-bit drop of every nozzle.
+    if (std::find(levelHeads.begin(), levelHeads.end(), HeadType()) != levelHeads.end()) {
+        std::int64_t w = 4 * sw / 3;
+        if (w % b != 0)
+            w += b - w % b;
+        blocks(x, w, -1);
+        blocks(x + w, w, 1);
+        blocks(x + 2 * w, w, 0);
+    } else {
+        blocks(x, 2 * sw, -1);
+        blocks(x + 2 * sw, 2 * sw, 0);
+    }
+    if (levelLines)
+        for (int level = 0; level < 3; ++level)
+            t->SetNozzleDotsLevel(g, ToInt(x + 4 * sw + 16 * (level + 1)), 0, n - 1, level);
+    Label(c, c, labelGroup, g, x + 2 * sw - 4 * std::int64_t{LabelWidth()}, n / 2 - LabelHeight() / 2);
+}
+
+void CTestPrintBase::StairsFigure(int c, int g, bool remainder) {
+    CDataTransfer* t = Transfer(c);
+    if (!t)
+        return;
+    const int n = Heads(Param()).HeadHoleNo;
+    const std::int64_t w = m_Stairs.StairWidth, gap = m_Stairs.StairGap, x = m_Stairs.StairStartX;
+    DrawJetHoleSteps(c, g, x, w, gap, remainder);
     const std::int64_t solid = x + 3 * gap + 4 * w;
     for (int i = 0; i < n; ++i)
         t->DrawNozzleLine(g, i, ToInt(solid), ToInt(solid + 4 * w - 1));

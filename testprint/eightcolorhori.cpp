@@ -21,6 +21,25 @@ std::int64_t ColumnBytes(std::int64_t columns) {
 
 } // namespace
 
+std::vector<std::vector<LevelHead>> PlaceLevelHeads(const CTestPrintBase& p, int levels) {
+    const auto& h = p.Param().MachineSettings.HeadArrangement;
+    std::vector<std::vector<LevelHead>> placed;
+    for (int v = 0; v < levels && v < CTestPrintBase::kHeadLevels; ++v) {
+        auto& level = placed.emplace_back();
+        for (const std::int32_t head : p.m_HeadLevelLists[static_cast<std::size_t>(v)]) {
+            LevelHead at;
+            const bool known =
+                head >= 0 && static_cast<std::size_t>(head) < h.HeadArrayOrder.size() &&
+                ParseIntPair(h.HeadArrayOrder[static_cast<std::size_t>(head)], at.row, at.group);
+            if (!known)
+                throw std::invalid_argument(RefusalText(res::kTestHeadNotPlaced, {std::to_string(head)}));
+            if (at.row >= 0 && at.row < h.ColorNo && at.group >= 0 && at.group < h.GroupNo)
+                level.push_back(at);
+        }
+    }
+    return placed;
+}
+
 CEightColorHoriBase::CEightColorHoriBase(const PatternContext& context) : CTestPrintBase(context) {
     const auto& h = Param().MachineSettings.HeadArrangement;
     Task().ColorOffsetFlag = 0;
@@ -104,21 +123,7 @@ CEightColorTestHori::CEightColorTestHori(const PatternContext& context) : CEight
     Task().BytesPerLine = static_cast<std::int32_t>(ColumnBytes(
         2 * std::int64_t{m_nMargin} + c * (16 * std::int64_t{m_nPitch} + m_nPair) + (c - 1) * m_nRowGap));
 
-    // Place every head of every level; a head HeadArrayOrder does not place stops the print before it
-    // starts, a place outside the layout is left out.
-    for (int v = 0; v < m_nLevels; ++v) {
-        auto& level = m_Levels.emplace_back();
-        for (const std::int32_t head : m_HeadLevelLists[static_cast<std::size_t>(v)]) {
-            PlacedHead placed;
-            const bool known =
-                head >= 0 && static_cast<std::size_t>(head) < h.HeadArrayOrder.size() &&
-                ParseIntPair(h.HeadArrayOrder[static_cast<std::size_t>(head)], placed.row, placed.group);
-            if (!known)
-                throw std::invalid_argument(RefusalText(res::kTestHeadNotPlaced, {std::to_string(head)}));
-            if (placed.row >= 0 && placed.row < h.ColorNo && placed.group >= 0 && placed.group < h.GroupNo)
-                level.push_back(placed);
-        }
-    }
+    m_Levels = PlaceLevelHeads(*this, m_nLevels);
 }
 
 std::int64_t CEightColorTestHori::ScaleStart(const PlacedHead& head) const {

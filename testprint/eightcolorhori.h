@@ -12,6 +12,16 @@
 
 namespace testprint {
 
+// A head of a level placed by HeadArrayOrder: colour row and head group.
+struct LevelHead {
+    int row = 0;
+    int group = 0;
+};
+// The heads of levels 0 .. levels - 1 (the base's head-level lists) placed by HeadArrayOrder, in head
+// order; a place outside the layout is left out. A head HeadArrayOrder does not place throws
+// std::invalid_argument with the operator's text: the print stops before it starts.
+std::vector<std::vector<LevelHead>> PlaceLevelHeads(const CTestPrintBase& pattern, int levels);
+
 // What both patterns share: the level count, the groups of a level and the pass plan.
 class CEightColorHoriBase : public CTestPrintBase {
 public:
@@ -39,11 +49,7 @@ public:
     explicit CEightColorTestHori(const PatternContext& context);
     void DrawChannel(int pass, int channel) override;
 
-    // A head of a level placed by HeadArrayOrder: colour row and head group.
-    struct PlacedHead {
-        int row = 0;
-        int group = 0;
-    };
+    using PlacedHead = LevelHead;
     // The heads of level v that lie in the layout, in head order.
     const std::vector<PlacedHead>& LevelHeads(int v) const { return m_Levels[static_cast<std::size_t>(v)]; }
 

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
+#include "testprint/fourwhitehori.h"
 #include "testprint/patternmath.h"
 #include "testprint/stairs.h"
 
@@ -10,28 +11,9 @@
 
 namespace testprint {
 
-namespace fourwhite {
-
-Layout LayoutOf(const PrintParam& param) {
-    const auto& h = param.MachineSettings.HeadArrangement;
-    if (h.GroupNo != 4)
-        return Layout::E;
-    if (h.ColorNo == 8 && h.WhiteHeadNoDummy == 0)
-        return Layout::A;
-    if (h.ColorNo == 10)
-        return Layout::B;
-    if (h.ColorNo == 6 && h.WhiteHeadNoDummy == 1)
-        return Layout::C;
-    if (h.ColorNo == 8 && h.WhiteHeadNoDummy == 1)
-        return Layout::D;
-    return Layout::E;
-}
-
-} // namespace fourwhite
-
 namespace {
 
-using fourwhite::Layout;
+using Layout = FourWhiteLayout;
 
 const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
     return p.Param().MachineSettings.HeadArrangement;
@@ -54,7 +36,7 @@ CFourWhiteJetHoriSmartTest::CFourWhiteJetHoriSmartTest(const PatternContext& con
     const auto& h = Heads(*this);
     const double s = XScale();
     const int b = BitsPerPixel();
-    const Layout layout = fourwhite::LayoutOf(Param());
+    const Layout layout = FourWhiteLayoutOf(Param());
     Task().ColorOffsetFlag = 0;
     m_nPassCount = h.GroupNo == 4 && IsOneOf(h.ColorNo, {6, 8, 10}) && !TwoOfFour(layout) ? 8 : 6;
     BlockWidth = b * Scaled(400, s);
@@ -118,7 +100,7 @@ void CFourWhiteJetHoriSmartTest::DrawChannel(int pass, int c) {
         }
         return;
     }
-    const Layout layout = fourwhite::LayoutOf(Param());
+    const Layout layout = FourWhiteLayoutOf(Param());
     const int f = layout == Layout::A || layout == Layout::C ? 4 : 6;
     const std::int64_t fixed = std::int64_t{c} - f;
     switch (layout) {
@@ -156,7 +138,7 @@ std::int32_t CFourWhiteJetHoriSmartTest::GetPassFeed(int pass) {
         return ToInt(rows);
     if (pass % 2 == 0 && pass <= 4)
         return 0;
-    const Layout layout = fourwhite::LayoutOf(Param());
+    const Layout layout = FourWhiteLayoutOf(Param());
     // A feed of W - 40 or W + 40 that comes to -1 is a feed like any other below 0: no motion.
     switch (layout) {
     case Layout::A:
@@ -267,7 +249,7 @@ CFourWhiteTestBidiEffect::CFourWhiteTestBidiEffect(const PatternContext& context
     const auto& h = Heads(*this);
     const double s = XScale();
     const int b = BitsPerPixel();
-    const Layout layout = fourwhite::LayoutOf(Param());
+    const Layout layout = FourWhiteLayoutOf(Param());
     Task().ColorOffsetFlag = 0;
     m_nPassCount = TwoOfFour(layout) ? 10 : (h.WhiteHeadVerPos < 0 ? 5 : 7);
     m_Bidi.SlotPitch = b * Scaled(200, s);
@@ -348,7 +330,7 @@ void CFourWhiteTestBidiEffect::TwoGroupLabels(int c) {
 void CFourWhiteTestBidiEffect::DrawChannel(int pass, int c) {
     const auto& h = Heads(*this);
     if (h.WhiteHeadVerPos >= 0) {
-        if (TwoOfFour(fourwhite::LayoutOf(Param()))) {
+        if (TwoOfFour(FourWhiteLayoutOf(Param()))) {
             if (pass == 0) {
                 ReferenceBars(c);
                 TwoGroupLabels(c);
@@ -387,7 +369,7 @@ std::int32_t CFourWhiteTestBidiEffect::GetPassFeed(int pass) {
     const auto& h = Heads(*this);
     const std::int64_t rows = ChannelRows(*this);
     const bool ahead = h.WhiteHeadVerPos < 0;
-    switch (fourwhite::LayoutOf(Param())) {
+    switch (FourWhiteLayoutOf(Param())) {
     case Layout::C:
         if (ahead)
             return pass == 3 || pass == 7 ? ToInt(rows / 2) : 0;

@@ -13,16 +13,6 @@
 
 namespace testprint {
 
-namespace fourwhite {
-
-// The white arrangements the patterns tell apart (in this order): A four groups of eight channels,
-// B four groups of ten, C four groups of six with two of each white channel's heads in use, D the same
-// with eight channels, E any other.
-enum class Layout : std::uint8_t { A, B, C, D, E };
-Layout LayoutOf(const PrintParam& param);
-
-} // namespace fourwhite
-
 class CFourWhiteJetHoriSmartTest : public CTestPrintBase {
 public:
     explicit CFourWhiteJetHoriSmartTest(const PatternContext& context);

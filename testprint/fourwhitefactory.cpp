@@ -1,6 +1,7 @@
 #include "testprint/fourwhitefactory.h"
 
 #include "testprint/fourwhitechecks.h"
+#include "testprint/fourwhitehori.h"
 #include "testprint/fourwhitevert.h"
 #include "testprint/vqfactory.h"
 
@@ -16,9 +17,8 @@ std::unique_ptr<CTestPrintBase> CreateWhiteVertTest(const PatternContext& contex
     return std::make_unique<CFourWhiteVertTest>(context);
 }
 
-// The pattern of code 0 is not part of this family yet: the code is accepted and prints nothing.
 const TestCodeRow kFourWhiteRows[] = {
-    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CFourWhiteTestHori>),
     GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, &Create<CFourWhiteJetHoriSmartTest>),
     GenericLikeRow(code::kVertArrange, PassIndexFrom::One, &CreateWhiteVertTest),
     GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, &Create<CFourWhiteJetHoleTest>),

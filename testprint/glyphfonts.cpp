@@ -253,6 +253,14 @@ GlyphFont& CTestPrintBase::TextFont(int size) {
     return m_TextFonts[size == 0 || size == 1 ? static_cast<std::size_t>(size) : 2];
 }
 
+std::int32_t CTestPrintBase::AsciiGlyphWidth(int size) const {
+    return m_TextFonts[size == 0 || size == 1 ? static_cast<std::size_t>(size) : 2].width;
+}
+
+std::int32_t CTestPrintBase::AsciiGlyphHeight(int size) const {
+    return m_TextFonts[size == 0 || size == 1 ? static_cast<std::size_t>(size) : 2].height;
+}
+
 void CTestPrintBase::DrawAsciiText(int channel, int group, std::string_view text, int x, int n, int size,
                                    int orBits) {
     GlyphFont& font = TextFont(size);

@@ -2,21 +2,20 @@
 
 #include "testprint/konicachecks.h"
 #include "testprint/konicahori.h"
+#include "testprint/konicavert.h"
 #include "testprint/levelplan.h"
 
 namespace testprint {
 
 namespace {
 
-// The patterns of codes 5 and 10 are not part of this family yet: those codes are accepted and print
-// nothing.
 const TestCodeRow kKonicaRows[] = {
     KonicaLikeRow(code::kHoriAlign, &Create<CKonicaTestHori>),
     KonicaLikeRow(code::kHoriCheck, &Create<CKonicaHoriSmartTest>),
-    KonicaLikeRow(code::kVertArrange, nullptr),
+    KonicaLikeRow(code::kVertArrange, &Create<CKonicaVertTest>),
     KonicaLikeRow(code::kNozzleCheck, &Create<CKonicaJetHoleTest>),
     KonicaLikeRow(code::kSkew, &Create<CKonicaLeanCheck>),
-    KonicaLikeRow(code::kVertCorrection, nullptr),
+    KonicaLikeRow(code::kVertCorrection, &Create<CKonicaVertCorrectTest>),
     KonicaLikeRow(code::kBidiEffect, &Create<CKonicaTestBidiEffect>),
 };
 

@@ -6,6 +6,7 @@
 #include "testprint/drawvalues.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct PrintParam;
 
@@ -25,6 +26,10 @@ inline constexpr StairsSizes kStairsWide{120, 8, 480, 240};
 // Each size truncated after the X scale, then times `bits` (the bits per pixel of the families that
 // widen their figures for two-bit dots). StairStartX 0.
 StairsParams ScaledStairs(StairsSizes sizes, double scale, int bits = 1);
+
+// The head types whose two-bit nozzle check shows three drop levels side by side.
+inline constexpr std::string_view kDropLevelHeadTypes[] = {"Kyocera-KJ4A", "KM1024a", "Ricoh Gen5",
+                                                           "Ricoh Gen6"};
 
 // Figures in one row of the nozzle check by ColorNo: a layout with white heads in line with the colour
 // heads shows every channel; without white heads or with the white heads offset only the colour

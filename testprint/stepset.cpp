@@ -123,19 +123,32 @@ StepVernierPattern::StepVernierPattern(const PatternContext& context, const Step
     m_nFeed = ToInt(static_cast<std::int64_t>(static_cast<double>(RowsPerPass()) / PassMode() + 0.5));
 }
 
+const StepLineRow* StepVernierPattern::LinesFor(int nozzles, int groups) const {
+    const StepLineRow* chosen = nullptr;
+    for (const StepLineRow& row : m_Layout.lines) {
+        if (row.groups != 0 && row.groups != groups)
+            continue;
+        if (!m_Layout.linesByBandRule) {
+            if (row.nozzles == 0 || row.nozzles == nozzles)
+                return &row;
+        } else if (row.nozzles <= nozzles && (!chosen || row.nozzles > chosen->nozzles)) {
+            chosen = &row;
+        }
+    }
+    return chosen;
+}
+
 void StepVernierPattern::PlanPasses() {
     const auto& h = Heads(*this);
     const double s = XScale();
     m_nTickWidth = Scaled(80, s);
     m_nTickOverlap = Scaled(-5, s);
     m_nHalfCount = 10;
-    for (const StepLineRow& row : m_Layout.lines)
-        if ((row.nozzles == 0 || row.nozzles == h.HeadHoleNo) &&
-            (row.groups == 0 || row.groups == h.GroupNo)) {
-            m_nLinePitch = row.pitch;
-            m_nLineCount = row.count;
-            return;
-        }
+    if (const StepLineRow* row = LinesFor(h.HeadHoleNo, h.GroupNo)) {
+        m_nLinePitch = row->pitch;
+        m_nLineCount = row->count;
+        return;
+    }
     RefuseHeadSize("step lines");
 }
 
@@ -171,10 +184,14 @@ void StepVernierPattern::DrawSecondSet(int c, std::int64_t offset) {
 }
 
 void StepVernierPattern::DrawNumbers(int c, std::int64_t offset) {
-    const int k = NumberDivisor(Heads(*this).GroupNo, m_nMaxHeadLevel);
-    if (k == 0)
-        return;
-    const std::int64_t nozzle = (offset + (m_nLineCount + 2) * std::int64_t{m_nLinePitch}) / k;
+    const std::int64_t figure = (m_nLineCount + 2) * std::int64_t{m_nLinePitch};
+    std::int64_t nozzle = (figure - NumberHeight()) / 2 + 20;
+    if (m_Layout.numbers == StepNumberPlace::GroupShare) {
+        const int k = NumberDivisor(Heads(*this).GroupNo, m_nMaxHeadLevel);
+        if (k == 0)
+            return;
+        nozzle = (offset + figure) / k;
+    }
     for (std::int64_t i = 0; i <= 2 * m_nHalfCount; ++i)
         Number(c, ToInt(m_nHalfCount - i), 0,
                i * GroupPitch() + m_nTickWidth - 4 * std::int64_t{NumberWidth()}, ToInt(nozzle));

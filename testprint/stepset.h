@@ -76,18 +76,22 @@ struct StepLineRow {
     std::int32_t count = 0;
 };
 
-// Where the vernier's numbers stand: on head group 0, at the nozzle of the figure's rows shared out
-// over the head groups that print them.
-enum class StepNumberPlace : std::uint8_t { GroupShare };
+// Where the vernier's numbers stand, on head group 0: at the nozzle of the figure's rows shared out over
+// the head groups that print them (GroupShare), or centred beside the figure's lines, 20 nozzles up
+// (FigureMiddle).
+enum class StepNumberPlace : std::uint8_t { GroupShare, FigureMiddle };
 
 struct StepVernierLayout {
     std::span<const StepVernierPass> passes;
-    std::span<const StepLineRow> lines; // the first matching row counts
+    // The first matching row counts; with `linesByBandRule` the rows ascend by nozzles and a head size
+    // not listed takes the row of the largest listed size below it (refused below the smallest).
+    std::span<const StepLineRow> lines;
     // HeadHoleNo from which the entries other than K draw; 0: always.
     std::int32_t extraChannelsFrom = 0;
     // The channels after K print in the same passes, each below the one before.
     bool stackChannels = false;
     StepNumberPlace numbers = StepNumberPlace::GroupShare;
+    bool linesByBandRule = false;
 };
 
 class StepVernierPattern : public StepPatternBase {
@@ -105,6 +109,7 @@ public:
 
 private:
     std::int64_t GroupPitch() const;
+    const StepLineRow* LinesFor(int nozzles, int groups) const;
     void DrawFirstSet(int channel, std::int64_t offset);
     void DrawSecondSet(int channel, std::int64_t offset);
     void DrawNumbers(int channel, std::int64_t offset);

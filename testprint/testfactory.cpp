@@ -156,6 +156,7 @@ std::unique_ptr<CTestPrintBase> CTestFactroryBase::CreatePattern(TestPrintCode c
     context.parts = m_Options.parts;
     context.pacing = m_Options.pacing;
     context.fontFolder = m_Options.fontFolder;
+    context.clock = m_Options.clock;
     if (m_pMainFrame)
         context.waitLimitMs = m_pMainFrame->boardWaitLimitMs;
     std::unique_ptr<CTestPrintBase> pattern;

@@ -46,6 +46,8 @@ struct PatternOptions {
     engine::EngineParts parts;
     bool pacing = true;
     std::filesystem::path fontFolder;
+    // The clock of the printed date and time; empty: the system's.
+    std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 enum class XResolutionFrom : std::uint8_t {

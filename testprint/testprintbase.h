@@ -141,6 +141,9 @@ public:
     void DrawDateTime(int channel, int group, int x, int n, int size, int orBits);
     // The value in small digits, first digit at column x; a minus sign prints as the digit 0.
     void DrawDecimalNumber(int channel, int group, int value, int x, int n);
+    // Width (bytes) and height (lines) of a text glyph of size 0, 1 or 2 (any other value 2).
+    std::int32_t AsciiGlyphWidth(int size) const;
+    std::int32_t AsciiGlyphHeight(int size) const;
     // Width (bytes) and height (lines) of a channel label and of a signed-number cell.
     std::int32_t LabelWidth() const { return m_LabelCell[0]; }
     std::int32_t LabelHeight() const { return m_LabelCell[1]; }
@@ -172,6 +175,11 @@ public:
     void DrawBidiMarkAt(int channel, int group, std::int64_t a, NozzleBand first, NozzleBand second,
                         int step = 1);
     void DrawChannelLabel(int channel, int group, int x, int nozzle);
+    // A bidirectional reference bar of channel c (head group 0) at column a over the bar band, and a pair
+    // of ticks of channel c, group g over two bands; with MarkWidth a side stripe each way, set every
+    // `step` columns.
+    void BidiBar(int c, std::int64_t a, int step = 1);
+    void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     // Into channel c on head group g: the label (labelChannel, labelGroup) with its first line on nozzle
     // n and its first byte at column x, replacing the bytes under it (rowStep as GetChannelLabelGlyph
     // takes it); the signed-number glyph of `value` the same way.
@@ -215,6 +223,18 @@ public:
     void DrawJetHoleStairsRemRow7(int channel);
     // The column step from one channel's staircase to the next.
     std::int32_t StairsFigurePitch() const;
+    // The staircase alone, from column x on head group g of channel c: four steps `width` columns wide and
+    // `gap` apart, step k (nozzles k, k + 4 ...) the k-th from the right; with `remainder` the nozzles past
+    // the last multiple of four print on the steps too.
+    void DrawJetHoleSteps(int channel, int group, std::int64_t x, std::int64_t width, std::int64_t gap,
+                          bool remainder);
+    // The drop-level figure that follows a staircase of `stepWidth` columns, from column x (every nozzle):
+    // for a head type of `levelHeads` a full, a first-bit and a second-bit block of a third of four steps
+    // each (held to whole dots), for any other a full and a second-bit block of two steps each; with
+    // `levelLines` one-column lines of drop levels 0, 1 and 2 after them; then the label of (channel,
+    // labelGroup) centred on the blocks.
+    void DrawDropLevelFigure(int channel, int group, std::int64_t x, std::int64_t stepWidth,
+                             std::span<const std::string_view> levelHeads, bool levelLines, int labelGroup);
 
     // The vertical test's block figure (m_VertBlock): the K blocks with every channel's block between
     // them and the rule under them, every channel's block beside them, and on the odd head groups a third
@@ -319,8 +339,6 @@ private:
     void RowLines(int c, std::int64_t first, std::int64_t last, std::int64_t step, std::int64_t x1,
                   std::int64_t x2);
     void VertStairsFigure(int c);
-    void BidiBar(int c, std::int64_t a);
-    void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     void BidiChannelMarks(int c, NozzleBand first, NozzleBand second);
     void BidiMarksCwc(int c, int kind, NozzleBand first, NozzleBand second);
     bool IsWhite(int channel) const;

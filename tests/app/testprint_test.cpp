@@ -6,10 +6,12 @@
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
+#include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/familychoice.h"
 #include "testprint/fourwhitefactory.h"
 #include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
@@ -20,6 +22,7 @@
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
+#include "tests/testprint/headsprinted.h"
 #include "ui/wait.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@
 namespace {
 
 namespace st = machine::state;
+using testsupport::ExpectHeadsPrinted;
 
 constexpr int kWordBits = 16;
 constexpr int kColours = 4;
@@ -84,41 +88,6 @@ protected:
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
     int wordBits_ = kWordBits;
 };
-
-// The heads' dots of one pass as drawn in `snapshot`: each head (channel c, group g) on data channel
-// c x groups + g; KM512i heads of an even head number take their nozzles last first. The columns lie at
-// one offset for the whole pass.
-void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
-                        int wordBits = kWordBits) {
-    const int nozzles = snapshot.nozzles;
-    const sim::UnpackedPass pass =
-        sim::UnpackHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
-    std::int64_t offset = -1;
-    std::int64_t dots = 0;
-    for (int c = 0; c < snapshot.channels; ++c)
-        for (int g = 0; g < snapshot.groups; ++g) {
-            const int head = c * snapshot.groups + g;
-            const auto heads = sim::HeadNozzleDots(pass, {head, 0, nozzles});
-            for (int n = 0; n < nozzles; ++n) {
-                const auto& row = heads[static_cast<std::size_t>(head % 2 == 0 ? nozzles - 1 - n : n)];
-                for (std::int64_t x = 0; x < static_cast<std::int64_t>(row.size()); ++x) {
-                    if (!row[static_cast<std::size_t>(x)])
-                        continue;
-                    ++dots;
-                    if (offset < 0) // the first dot fixes where the image starts in the pass
-                        for (std::int64_t o = 0; o <= x; ++o)
-                            if (snapshot.Dot(c, g, n, x - o)) {
-                                offset = o;
-                                break;
-                            }
-                    EXPECT_TRUE(offset >= 0 && snapshot.Dot(c, g, n, x - offset))
-                        << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
-                        << " column " << x;
-                }
-            }
-        }
-    EXPECT_EQ(dots, snapshot.DotCount()) << "pass " << snapshot.pass;
-}
 
 TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
     app::CMainFrame* frame = Start();
@@ -308,6 +277,35 @@ TEST_F(TestPrintFromMainWindow, TheFourWhiteHeadChecksPrintAsDrawn) {
     // Eight channels, four of them white: 32 heads on words of 32 bits.
     namespace code = testprint::code;
     ExpectHeadChecksPrintAsDrawn(8, 4, 32, {code::kNozzleCheck, code::kSkew});
+}
+
+TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    // Four groups on two levels: the lower two groups of every colour, then the upper two.
+    PrintParam& param = *frame->Params();
+    testsupport::SetUpRasterMachine(param.MachineSettings, {kWordBits, 256, kColours, 4, kColours, 0});
+    auto& h = param.MachineSettings.HeadArrangement;
+    h.HeadLevelList.assign(kColours * 4, 0);
+    h.HeadPrintInkOrder.assign(kColours * 4, 0);
+    for (int c = 0; c < kColours; ++c)
+        for (int g = 0; g < 4; ++g) {
+            const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+            h.HeadLevelList[i] = g / 2;
+            h.HeadPrintInkOrder[i] = g % 2;
+        }
+    ASSERT_TRUE(SaveParam());
+    auto job = testprint::MakeTestJob(testprint::TestLauncher::VertArrange, PrintParamSnapshot());
+    ASSERT_NE(job, nullptr);
+    ASSERT_NE(dynamic_cast<testprint::CKonicaTestFactroty*>(job->Factory.get()), nullptr);
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, job->TestCode, std::move(job->Factory)), 2u);
+    // The family's alignment and vertical correction print as drawn too.
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              26u);
+    EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kVertCorrection,
+                                         std::make_unique<testprint::CKonicaTestFactroty>()),
+              3u);
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {

@@ -1,52 +1,16 @@
 // The eight-colour family: the task its table makes of each code, and the passes, feeds and figures of
 // its two horizontal patterns for one and two head levels, drawn without a device.
 
-#include "tests/testprint/testprint_fixture.h"
+#include "tests/testprint/eightcolor_fixture.h"
 
-#include "testprint/eightcolorfactory.h"
 #include "testprint/eightcolorhori.h"
-#include "testprint/passsnapshot.h"
 #include "tests/support/messagebox_recorder.h"
 
 namespace {
 
 using testprint::CEightColorTestFactrory;
+using testsupport::EightColorFamilyTest;
 using testsupport::SetUpTestLayout;
-
-class EightColorFamilyTest : public testsupport::TestPrintTest {
-protected:
-    // `levels` head levels, each holding GroupNo / levels consecutive groups (the last level first).
-    void Layout(int colours, int groups, int nozzles, int levels = 1) {
-        SetUpTestLayout(*param, colours, groups, nozzles);
-        auto& list = param->MachineSettings.HeadArrangement.HeadLevelList;
-        list.clear();
-        for (int c = 0; c < colours; ++c)
-            for (int g = 0; g < groups; ++g)
-                list.push_back(g / (groups / levels));
-    }
-    std::unique_ptr<testprint::CTestPrintBase> Pattern(testprint::TestPrintCode code,
-                                                       std::int32_t xres = 720) {
-        factory = std::make_unique<CEightColorTestFactrory>(param);
-        factory->m_nXResolution = xres;
-        factory->m_Options.fontFolder = folder.Path();
-        factory->PrepareTask(code, 1);
-        return factory->CreatePattern(code);
-    }
-    std::vector<testprint::TestPassSnapshot> Passes(testprint::CTestPrintBase& p) {
-        std::vector<testprint::TestPassSnapshot> passes;
-        EXPECT_TRUE(
-            p.DrawWithoutDevice([&passes](const testprint::TestPassSnapshot& s) { passes.push_back(s); }));
-        return passes;
-    }
-    static std::int64_t Dots(const testprint::TestPassSnapshot& s, int c, int g) {
-        std::int64_t dots = 0;
-        for (int n = 0; n < s.nozzles; ++n)
-            for (std::int64_t x = 0; x < s.columns; ++x)
-                dots += s.Dot(c, g, n, x) ? 1 : 0;
-        return dots;
-    }
-    std::unique_ptr<CEightColorTestFactrory> factory;
-};
 
 TEST_F(EightColorFamilyTest, TheTableShapesEachCode) {
     Layout(8, 2, 128);

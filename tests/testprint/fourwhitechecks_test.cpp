@@ -1,7 +1,7 @@
 // The four-white family's horizontal check, vertical tests, nozzle check, skew check and
 // bidirectional-effect test drawn without a device: pass plans by white arrangement, feeds, figures.
 
-#include "tests/testprint/levels_fixture.h"
+#include "tests/testprint/levelchecks_fixture.h"
 
 #include "testprint/fourwhitefactory.h"
 

@@ -1,7 +1,7 @@
 // The Konica horizontal check, nozzle check, skew check and bidirectional-effect test drawn without a
 // device: their plans by head groups and levels, feeds, figures and row widths.
 
-#include "tests/testprint/levels_fixture.h"
+#include "tests/testprint/levelchecks_fixture.h"
 
 #include "testprint/konicafactory.h"
 #include "testprint/levelplan.h"

@@ -4,6 +4,8 @@
 
 #include "testprint/fourwhitefactory.h"
 #include "testprint/konicafactory.h"
+#include "testprint/konicavert.h"
+#include "testprint/xwhitefactory.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ using testsupport::TestPrintTest;
 struct Expected {
     int code, xres, speed;
     std::int32_t lines, bytes, taskX, direction, resolution, taskSpeed;
+    std::int32_t totalPass = 1;
 };
 
 template <class Factory>
@@ -20,7 +23,7 @@ void ExpectTasks(const std::shared_ptr<PrintParam>& param, std::initializer_list
         Factory f(param);
         f.m_nXResolution = c.xres;
         f.m_nSpeedIndex = c.speed;
-        f.m_nTotalPassIndex = 3; // never taken: both families use entry 1
+        f.m_nTotalPassIndex = 3; // never taken: the families use fixed entries
         f.PrepareTask(c.code, 1);
         const TaskRecord& t = f.m_Task;
         SCOPED_TRACE(c.code);
@@ -31,7 +34,7 @@ void ExpectTasks(const std::shared_ptr<PrintParam>& param, std::initializer_list
         EXPECT_EQ(t.PrintYResolution, 360);
         EXPECT_EQ(t.DirectionIndex, c.direction);
         EXPECT_EQ(t.ResolutionIndex, c.resolution);
-        EXPECT_EQ(t.TotalPassIndex, 1);
+        EXPECT_EQ(t.TotalPassIndex, c.totalPass);
         EXPECT_EQ(t.SpeedIndex, c.taskSpeed);
     }
 }
@@ -74,6 +77,26 @@ TEST_F(TestPrintTest, FourWhiteTableShapesEachCode) {
                                                           });
 }
 
+TEST_F(TestPrintTest, ExtraWhiteTableShapesEachCode) {
+    param->MachineSettings.Resolution = 2;
+    EXPECT_EQ(Accepted<testprint::CxWhiteHeadHoriArray>(param), (std::vector<int>{0, 1, 5, 6, 9, 10, 14}));
+    // The head figures (5, 6, 9) take total-pass entry 0 and CaliResolutionX; the vertical correction
+    // the job's X resolution and the Resolution entry.
+    ExpectTasks<testprint::CxWhiteHeadHoriArray>(param, {
+                                                            {0, 1440, 1, 960, 1600, 1440, 0, 0, 1},
+                                                            {1, -1, 1, 512, 960, 720, 0, 0, 1},
+                                                            {5, 1440, 1, 1536, 1200, 720, 0, 0, 1, 0},
+                                                            {6, 1440, 1, 1024, 650, 720, 0, 0, 1, 0},
+                                                            {9, 1440, 1, 512, 800, 720, 1, 0, 1, 0},
+                                                            {10, 1440, 1, 1536, 1300, 1440, 0, 2, 1},
+                                                            {14, 1440, 1, 1280, 1600, 1440, 0, 0, 1},
+                                                        });
+    // Code 10 prints the Konica vertical correction.
+    testprint::CxWhiteHeadHoriArray f(param);
+    f.PrepareTask(testprint::code::kVertCorrection, 1);
+    EXPECT_NE(dynamic_cast<testprint::CKonicaVertCorrectTest*>(f.CreatePattern(10).get()), nullptr);
+}
+
 TEST_F(TestPrintTest, CodesOutsideTheTablesLeaveTheTaskAndPrintNothing) {
     for (int code : {2, 3, 4, 7, 8, 15, 18}) {
         SCOPED_TRACE(code);
@@ -88,6 +111,11 @@ TEST_F(TestPrintTest, CodesOutsideTheTablesLeaveTheTaskAndPrintNothing) {
         white.SetupTestTask(code);
         EXPECT_EQ(white.m_Task.LineCount, 77);
         EXPECT_EQ(white.CreatePattern(code), nullptr);
+        testprint::CxWhiteHeadHoriArray extra(param);
+        extra.m_Task.LineCount = 77;
+        extra.SetupTestTask(code);
+        EXPECT_EQ(extra.m_Task.LineCount, 77);
+        EXPECT_EQ(extra.CreatePattern(code), nullptr);
     }
     testprint::CFourWhiteTestFactroty white(param);
     white.m_Task.LineCount = 77;

@@ -1,7 +1,7 @@
 // The Konica horizontal alignment pattern drawn without a device: its plan by head levels, its feeds,
 // the scales of each pass and the row width.
 
-#include "tests/testprint/testprint_fixture.h"
+#include "tests/testprint/levels_fixture.h"
 
 #include "params/headlayout.h"
 #include "testprint/konicafactory.h"
@@ -19,20 +19,7 @@ protected:
     // Heads on levels 0 .. levels: each level holds GroupNo / (levels + 1) groups, interleaved by ink
     // order.
     void Layout(int colours, int groups, int nozzles, int levels) {
-        SetUpTestLayout(*param, colours, groups, nozzles);
-        auto& h = param->MachineSettings.HeadArrangement;
-        const int perLevel = std::max(1, groups / (levels + 1));
-        const std::size_t heads = static_cast<std::size_t>(colours * groups);
-        h.HeadLevelList.assign(heads, 0);
-        h.HeadPrintInkOrder.assign(heads, 0);
-        for (int c = 0; c < colours; ++c)
-            for (int g = 0; g < groups; ++g) {
-                const auto i = static_cast<std::size_t>(GetHeadIndex(*param, c, g));
-                if (i >= heads)
-                    continue;
-                h.HeadLevelList[i] = std::min(levels, g / perLevel);
-                h.HeadPrintInkOrder[i] = g % perLevel;
-            }
+        testsupport::SetUpLevelLayout(*param, colours, groups, nozzles, levels);
     }
     void Draw() {
         testprint::CKonicaTestFactroty f(param);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Patterns of the families whose heads stand on head levels (and of the four-white family), made as
-// RunTestPrint would make them and drawn without a device, pass by pass.
+// A family's patterns on heads that stand on several head levels, drawn without a device: every level
+// holds GroupNo / (levels + 1) groups, interleaved by ink order.
 
 #include "tests/testprint/testprint_fixture.h"
 
@@ -10,48 +10,49 @@
 #include "testprint/testfactory.h"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <vector>
 
 namespace testsupport {
 
-class LevelPatternTest : public TestPrintTest {
-protected:
-    // `colours` channels (the last `whites` of them white) of `groups` groups of `nozzles`; the groups
-    // stand on levels 0 .. levels, GroupNo / (levels + 1) groups a level.
-    void Layout(int colours, int groups, int nozzles, int levels, int whites = 0) {
-        SetUpTestLayout(*param, colours, groups, nozzles);
-        auto& h = param->MachineSettings.HeadArrangement;
-        h.WhiteColorNo = whites;
-        const int perLevel = std::max(1, groups / (levels + 1));
-        const std::size_t heads = static_cast<std::size_t>(colours * groups);
-        h.HeadLevelList.assign(heads, 0);
-        h.HeadPrintInkOrder.assign(heads, 0);
-        for (int c = 0; c < colours; ++c)
-            for (int g = 0; g < groups; ++g) {
-                const auto i = static_cast<std::size_t>(GetHeadIndex(*param, c, g));
-                if (i >= heads)
-                    continue;
-                h.HeadLevelList[i] = std::min(levels, g / perLevel);
-                h.HeadPrintInkOrder[i] = g % perLevel;
-            }
-    }
-    // The pattern of `code` of `Factory` for the layout, drawn; false when it was not made.
-    template <class Factory> bool Draw(testprint::TestPrintCode code, std::int32_t bits = 1) {
-        Factory f(param);
-        f.m_nXResolution = 720;
-        f.PrepareTask(code, bits);
-        pattern = f.CreatePattern(code);
-        bytes = f.m_Task.BytesPerLine;
-        passes.clear();
-        if (!pattern) {
-            ADD_FAILURE() << "no pattern";
-            return false;
+inline void SetUpLevelLayout(PrintParam& param, int colours, int groups, int nozzles, int levels) {
+    SetUpTestLayout(param, colours, groups, nozzles);
+    auto& h = param.MachineSettings.HeadArrangement;
+    const int perLevel = std::max(1, groups / (levels + 1));
+    const std::size_t heads = static_cast<std::size_t>(colours * groups);
+    h.HeadLevelList.assign(heads, 0);
+    h.HeadPrintInkOrder.assign(heads, 0);
+    for (int c = 0; c < colours; ++c)
+        for (int g = 0; g < groups; ++g) {
+            const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+            if (i >= heads)
+                continue;
+            h.HeadLevelList[i] = std::min(levels, g / perLevel);
+            h.HeadPrintInkOrder[i] = g % perLevel;
         }
-        order = pattern->m_ColorOrder;
-        return pattern->DrawWithoutDevice(
-            [this](const testprint::TestPassSnapshot& s) { passes.push_back(s); });
+}
+
+class LevelFamilyTest : public TestPrintTest {
+protected:
+    void Layout(int colours, int groups, int nozzles, int levels) {
+        SetUpLevelLayout(*param, colours, groups, nozzles, levels);
+    }
+    // The pattern of `code` of `family` as RunTestPrint makes it, every pass drawn into `passes`; null
+    // when the family makes none.
+    std::unique_ptr<testprint::CTestPrintBase> Draw(testprint::CTestFactroryBase& family,
+                                                    testprint::TestPrintCode code, std::int32_t bits = 1) {
+        family.m_nXResolution = 720;
+        family.PrepareTask(code, bits);
+        auto p = family.CreatePattern(code);
+        passes.clear();
+        bytes = family.m_Task.BytesPerLine;
+        colourOffset = family.m_Task.ColorOffsetFlag;
+        if (p) {
+            order = p->m_ColorOrder;
+            EXPECT_TRUE(
+                p->DrawWithoutDevice([this](const testprint::TestPassSnapshot& s) { passes.push_back(s); }));
+        }
+        return p;
     }
     // Whether nozzle n of group g of channel c prints in columns [from, to) of pass p.
     bool Prints(int p, int c, int g, int n, std::int64_t from, std::int64_t to) const {
@@ -61,76 +62,26 @@ protected:
                 return true;
         return false;
     }
-    // The nozzles of group g of channel c that print column x in pass p, as first..last runs.
-    std::vector<std::pair<int, int>> Runs(int p, int c, int g, std::int64_t x) const {
+    // Whether channel c has any dot in pass p.
+    bool Inked(int p, int c) const {
         const auto& s = passes[static_cast<std::size_t>(p)];
-        std::vector<std::pair<int, int>> runs;
-        for (int n = 0; n < s.nozzles; ++n)
-            if (s.Dot(c, g, n, x)) {
-                if (!runs.empty() && runs.back().second == n - 1)
-                    runs.back().second = n;
-                else
-                    runs.push_back({n, n});
-            }
-        return runs;
-    }
-    // The columns of nozzle n of group g of channel c that print in pass p, as first..last runs.
-    std::vector<std::pair<std::int64_t, std::int64_t>> Columns(int p, int c, int g, int n) const {
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-        for (std::int64_t x = 0; x < s.columns; ++x)
-            if (s.Dot(c, g, n, x)) {
-                if (!runs.empty() && runs.back().second == x - 1)
-                    runs.back().second = x;
-                else
-                    runs.push_back({x, x});
-            }
-        return runs;
-    }
-    // Whether label (labelChannel, labelGroup) stands in pass p on group g of channel c, first byte at
-    // column x (0 or more), first line on nozzle n.
-    bool HasLabel(int p, int c, int g, std::int64_t x, int n, int labelChannel, int labelGroup) const {
-        const auto glyph = pattern->GetChannelLabelGlyph(labelChannel, labelGroup, 2);
-        const int width = pattern->LabelWidth(), height = pattern->LabelHeight();
-        if (std::none_of(glyph.begin(), glyph.end(), [](std::uint8_t b) { return b != 0; }))
-            return false;
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        for (int i = 0; i < height; ++i) {
-            const auto& bits = s.BitsOf(c, g, n + i);
-            for (int j = 0; j < width; ++j) {
-                const auto at = static_cast<std::size_t>(x / 8 + j);
-                const std::uint8_t drawn = at < bits.size() ? bits[at] : 0;
-                if (drawn != glyph[static_cast<std::size_t>(i * width + j)])
-                    return false;
-            }
-        }
-        return true;
-    }
-    std::int64_t ChannelDots(int p, int c) const {
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        std::int64_t dots = 0;
         for (int g = 0; g < s.groups; ++g)
             for (int n = 0; n < s.nozzles; ++n)
-                for (std::uint8_t b : s.BitsOf(c, g, n))
-                    dots += std::popcount(b);
-        return dots;
+                if (!s.BitsOf(c, g, n).empty())
+                    return true;
+        return false;
     }
-    std::int64_t Dots() const {
-        std::int64_t dots = 0;
+    std::vector<int> Fed() const {
+        std::vector<int> fed;
         for (const auto& s : passes)
-            dots += s.DotCount();
-        return dots;
+            if (s.feedRows != 0)
+                fed.push_back(s.pass);
+        return fed;
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
-    std::unique_ptr<testprint::CTestPrintBase> pattern;
     std::vector<testprint::TestPassSnapshot> passes;
     std::array<std::int32_t, 10> order{};
     std::int32_t bytes = 0;
+    std::int32_t colourOffset = -1;
 };
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // The review tools: the glyph fonts the project ships, drawn by tools/glyphfonts, and the "as printed"
 // pictures of patterns, in-process and through tools/testprintpng, against stored pictures.
 
+#include "tests/testprint/storedpicture.h"
 #include "tests/testprint/testprint_fixture.h"
 
 #include "imaging/image.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+using testsupport::ExpectStoredPicture;
+using testsupport::RunTool;
 using testsupport::StandInPattern;
 
 class PictureTest : public testsupport::TestPrintTest {};
@@ -22,28 +25,6 @@ class PictureTest : public testsupport::TestPrintTest {};
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int RunTool(const std::string& command) {
-    return std::system((command + " 2>/dev/null").c_str());
-}
-
-// The picture equals the stored one `name`; a differing or missing picture is written to the temporary
-// folder for review.
-void ExpectStoredPicture(const imaging::Image& picture, const std::string& name) {
-    ASSERT_TRUE(picture.IsValid());
-    imaging::Image stored;
-    const bool loaded = stored.Load(std::filesystem::path(TESTPRINT_DATA) / name);
-    bool same = loaded && stored.Width() == picture.Width() && stored.Height() == picture.Height();
-    for (int y = 0; same && y < picture.Height(); ++y)
-        for (int x = 0; same && x < picture.Width(); ++x)
-            same = stored.Pixel(x, y) == picture.Pixel(x, y);
-    if (!same) {
-        const auto actual = std::filesystem::temp_directory_path() / name;
-        imaging::Image copy = picture;
-        copy.SavePng(actual);
-        ADD_FAILURE() << name << " differs from the stored picture; this run drew " << actual.string();
-    }
 }
 
 struct FontFile {
@@ -264,5 +245,56 @@ TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAndFourWhiteChecksAsStored) {
         imaging::Image picture;
         ASSERT_TRUE(picture.Load(out));
         ExpectStoredPicture(picture, f.name);
+    }
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaVerticalFiguresAsStored) {
+    // Two groups of 128 nozzles on two levels, one group each.
+    for (const auto& [code, name] :
+         {std::pair{5, "konica_code5_small.png"}, {10, "konica_code10_small.png"}}) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family konica --code " +
+                          std::to_string(code) + " --step 2 --fonts " + folder.Path().string() +
+                          " ColorNo=4 GroupNo=2 HeadHoleNo=128 HeadLevelList=0,1,0,1,0,1,0,1" +
+                          " HeadPrintInkOrder=0,0,0,0,0,0,0,0"),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
+    }
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheExtraWhiteAlignmentAsStored) {
+    // Six colours and two whites in line, two groups of 128 nozzles.
+    const auto out = folder / "xwhite0.png";
+    ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                      " --family xwhite --code 0 --step 2" + " --fonts " + folder.Path().string() +
+                      " ColorNo=8 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128"),
+              0);
+    imaging::Image picture;
+    ASSERT_TRUE(picture.Load(out));
+    ExpectStoredPicture(picture, "xwhite_code0_small.png");
+}
+
+TEST_F(PictureTest, TestPrintPngDrawsTheFourWhiteAlignmentsAsStored) {
+    // An offset white row on two groups of 128 nozzles (layout E), and six channels with dummy white
+    // heads on four groups of 256 (layout C: the dummy heads' scales stand well up the head).
+    const std::pair<const char*, const char*> layouts[] = {
+        {"fourwhite_code0_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128 WhiteHeadVerPos=-30"},
+        {"fourwhite_pairs_small.png",
+         " ColorNo=6 WhiteColorNo=2 GroupNo=4 HeadHoleNo=256 WhiteHeadNoDummy=1"},
+    };
+    for (const auto& [name, keys] : layouts) {
+        SCOPED_TRACE(name);
+        const auto out = folder / name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() +
+                          " --family fourwhite --code 0" + " --step 2 --fonts " + folder.Path().string() +
+                          " HeadHoleNo=128" + keys),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, name);
     }
 }

@@ -3,13 +3,15 @@
 // feeds before it, a colour per channel.
 //
 //   testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
-//                [--step N] [Key=Value ...]
+//                [--step N] [--debug D] [--time SECONDS] [Key=Value ...]
 //
-// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross or km1024.
+// NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross, km1024, polaris, veroffset,
+// eightcolor or xwhite.
 //
 // Keys are those of the printer's settings file (printer or list section, as the settings know them);
 // the per-head lists are made from ColorNo, GroupNo and HeadHoleNo unless given. The glyph fonts are read
-// from --fonts (default: the program folder).
+// from --fonts (default: the program folder). --debug gives the IsDebug setting of the system file;
+// --time the printed date and time, in seconds since 1970 (default: now).
 
 #include "params/keytable.h"
 #include "params/paramload.h"
@@ -25,14 +27,18 @@
 #include "testprint/testfactory.h"
 #include "testprint/veroffsetfactory.h"
 #include "testprint/vqfactory.h"
+#include "testprint/xwhitefactory.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -57,13 +63,15 @@ const std::map<std::string, Factory>& Families() {
         {"polaris", [](auto p) { return std::make_unique<testprint::CPolarisTestFactory>(std::move(p)); }},
         {"veroffset",
          [](auto p) { return std::make_unique<testprint::CVerOffsetTestFactroty>(std::move(p)); }},
+        {"xwhite", [](auto p) { return std::make_unique<testprint::CxWhiteHeadHoriArray>(std::move(p)); }},
     };
     return families;
 }
 
 int Usage() {
     std::fprintf(stderr, "usage: testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B]\n"
-                         "                    [--fonts DIR] [--step N] [Key=Value ...]\n");
+                         "                    [--fonts DIR] [--step N] [--debug D] [--time SECONDS]\n"
+                         "                    [Key=Value ...]\n");
     return 2;
 }
 
@@ -139,7 +147,8 @@ int main(int argc, char** argv) {
         return Usage();
     const std::filesystem::path out = argv[1];
     std::string family = "generic";
-    int code = 0, xres = 720, bits = 1, step = 1;
+    int code = 0, xres = 720, bits = 1, step = 1, debug = 0;
+    std::optional<long long> time;
     std::filesystem::path fonts = platform::ProgramFolder();
     std::map<std::string, std::string> keys = BaseKeys();
     for (int i = 2; i < argc; ++i) {
@@ -157,6 +166,10 @@ int main(int argc, char** argv) {
             fonts = value();
         else if (arg == "--step")
             step = std::atoi(value().c_str());
+        else if (arg == "--debug")
+            debug = std::atoi(value().c_str());
+        else if (arg == "--time")
+            time = std::atoll(value().c_str());
         else if (const auto eq = arg.find('='); eq != std::string::npos && eq > 0)
             keys[arg.substr(0, eq)] = arg.substr(eq + 1);
         else
@@ -191,13 +204,19 @@ int main(int argc, char** argv) {
         return platform::MessageAnswer::Ok;
     });
     GetPrintParam();
-    auto factory = found->second(PrintParamSnapshot());
+    auto param = std::make_shared<PrintParam>(*PrintParamSnapshot());
+    param->SystemSettings.IsDebug = debug;
+    auto factory = found->second(std::move(param));
     if (!factory->Accepts(code)) {
         std::fprintf(stderr, "testprintpng: the %s family has no code %d\n", family.c_str(), code);
         return 2;
     }
     factory->m_nXResolution = xres;
     factory->m_Options.fontFolder = fonts;
+    if (time)
+        factory->m_Options.clock = [at = *time] {
+            return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(at));
+        };
     factory->PrepareTask(code, bits);
     std::unique_ptr<testprint::CTestPrintBase> pattern = factory->CreatePattern(code);
     if (!pattern) {
