@@ -1,9 +1,13 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
-// their operation.
+// their operation; the carriage lift (32928), the cleaning options (32920) and the single-colour purge
+// panel (32863, which the menu keeps disabled).
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/lampwindow.h"
+#include "maintenancewin/purgedialog.h"
 
 namespace app {
 
@@ -12,6 +16,26 @@ void CMainFrame::CreateMaintenanceCommands() {
         if (gate_.RequestOperation(machine::op::kUvLampSettings))
             maintenancewin::OpenUvLampDialog(*this, this);
     });
+    // the lift dialog edits the lift height the print set-up panels show
+    SetCommandHandler(maintenancewin::kCarriageLiftCommand, [this] {
+        maintenancewin::CCarriageCtrl dialog(*this, this);
+        dialog.exec();
+        UpdatePanels(1);
+    });
+    SetCommandHandler(maintenancewin::kCleaningOptionsCommand, [this] {
+        maintenance::CleaningHooks hooks;
+        hooks.purgeHeads = [this](int& resultCode) {
+            const std::atomic<std::uint8_t> neverStopped{0};
+            return PurgeHeads(machine::op::kPurge, false, &neverStopped, resultCode);
+        };
+        maintenancewin::CScrapeTarselSetup dialog(*this, this, std::move(hooks));
+        dialog.exec();
+    });
+    SetUpdateHandler(maintenancewin::kCleaningOptionsCommand, [this](QAction* action) {
+        action->setEnabled(maintenance::CleaningOptionsOffered(*params_));
+    });
+    SetCommandHandler(maintenancewin::kSingleColourPurgeCommand,
+                      [this] { maintenancewin::OpenPurgePanel(*this, this); });
 }
 
 } // namespace app

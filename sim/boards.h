@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -126,6 +127,8 @@ public:
     void SetSystemAlarm(std::uint8_t bits);
     // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
     LampState Lamps() const;
+    // The cleaning station's items as the last 3584 commands set them, by item number.
+    std::map<std::uint8_t, std::uint16_t> CleaningItems() const;
     void SetLamps(const LampState& lamps);
 
     std::vector<BoardTraceEntry> Trace() const;

@@ -623,6 +623,14 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(35, 841), "Head parameters"},
     {res::DialogTextId(35, 844), "Print modes"},
     {res::DialogTextId(278, 0), "Production statistics"},
+    {res::kLiftTravelDetectFailed,
+     "Lift travel detection failed"},
+    {res::kLiftInMaintenance,
+     "The carriage is in the maintenance position"},
+    {res::kLiftPulseLengthInvalid,
+     "The carriage mm per pulse is 0 or less: the lift distances cannot be converted to pulses, nothing was moved."},
+    {res::kCleaningTimingTooLarge,
+     "A cleaning timing is beyond what the boards take (0 to 65535): nothing was sent."},
 };
 
 constexpr res::StringEntry kEnglishWindows[] = {

@@ -6,9 +6,12 @@
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
+#include "maintenancewin/purgedialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/setupsheet.h"
@@ -80,6 +83,18 @@ const std::vector<DialogShot>& Dialogs() {
         {"uvlamp-segments",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
+         }},
+        {"carriagelift",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CCarriageCtrl>(frame, nullptr);
+         }},
+        {"cleaningoptions",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CScrapeTarselSetup>(frame, nullptr);
+         }},
+        {"singlecolourpurge",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CPurgeDlg>(frame, nullptr);
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
