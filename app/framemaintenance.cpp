@@ -1,13 +1,18 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
-// their operation; the carriage lift (32928), the cleaning options (32920) and the single-colour purge
-// panel (32863, which the menu keeps disabled).
+// their operation; the media tension (32922), after which the print set-up panels show what it stored;
+// the ink supply (32880, from the view's ink strip), which refreshes the task list's preview; the carriage
+// lift (32928), the cleaning options (32920) and the single-colour purge panel (32863, which the menu
+// keeps disabled).
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
 #include "maintenancewin/carriagedialog.h"
 #include "maintenancewin/cleaningdialog.h"
+#include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampwindow.h"
 #include "maintenancewin/purgedialog.h"
+#include "maintenancewin/tightenupdialog.h"
+#include "taskswin/taskview.h"
 
 namespace app {
 
@@ -15,6 +20,16 @@ void CMainFrame::CreateMaintenanceCommands() {
     SetCommandHandler(maintenancewin::kUvLampCommand, [this] {
         if (gate_.RequestOperation(machine::op::kUvLampSettings))
             maintenancewin::OpenUvLampDialog(*this, this);
+    });
+    SetCommandHandler(maintenancewin::kTightenUpCommand, [this] {
+        maintenancewin::OpenTightenUpDialog(*this, this);
+        UpdatePanels(1);
+    });
+    SetCommandHandler(maintenancewin::kInkPathSetupCommand, [this] {
+        maintenancewin::OpenInkLevelDialog(*this, [this] {
+            if (taskList_)
+                taskList_->OnRefreshPreview();
+        });
     });
     // the lift dialog edits the lift height the print set-up panels show
     SetCommandHandler(maintenancewin::kCarriageLiftCommand, [this] {

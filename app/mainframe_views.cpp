@@ -10,6 +10,7 @@
 #include "control/inkalarm.h"
 #include "control/laminationjob.h"
 #include "machine/flags.h"
+#include "maintenancewin/inklevelsetupdialog.h"
 #include "params/paramsave.h"
 #include "platform/programfolder.h"
 #include "taskswin/cutimagedlg.h"
@@ -48,6 +49,7 @@ void CMainFrame::CreateDocumentViews() {
         if (taskList_)
             taskList_->OnRefreshPreview();
     };
+    viewHost.inkPathSetup = [this] { RunCommand(maintenancewin::kInkPathSetupCommand); };
     viewHost.pressRollerAlarm = &machine::PressRollerAlarmFlag;
     viewHost.waterFlowAlarm = &machine::WaterFlowAlarmFlag;
     viewHost.inkLowFlag = &machine::InkLowFlag;

@@ -101,6 +101,46 @@ void CInkAlarmStatus::Clear() {
     fields_ = {};
 }
 
+bool CInkAlarmStatus::ErrorKindSet(const Fields& f, int kind) {
+    switch (kind) {
+    case 1:
+        return f.mainPumpAlarm != 0;
+    case 2:
+        return f.secondaryPumpAlarm != 0;
+    case 3:
+        return f.sensorOpenAlarm != 0;
+    case 4:
+        return f.sensorShortAlarm != 0;
+    default:
+        return false;
+    }
+}
+
+void CInkAlarmStatus::ClearErrorKind(int kind) {
+    std::lock_guard lock(mutex_);
+    Fields& f = fields_;
+    switch (kind) {
+    case 1:
+        f.mainPumpAlarm = 0;
+        f.mainPumpChannels = 0;
+        break;
+    case 2:
+        f.secondaryPumpAlarm = 0;
+        f.secondaryPumpChannels = 0;
+        break;
+    case 3:
+        f.sensorOpenAlarm = 0;
+        f.sensorOpenDetail = 0;
+        break;
+    case 4:
+        f.sensorShortAlarm = 0;
+        f.sensorShortDetail = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 CInkAlarmStatus::Fields CInkAlarmStatus::Snapshot() {
     std::lock_guard lock(mutex_);
     return fields_;

@@ -42,6 +42,11 @@ public:
     // Chinese when the "Language" setting is the position of "CHS" in the language list.
     void GetText(std::string& text, const PrintParam& param);
     void Clear();
+    // Ink-path error kinds 1 to 4: main pump, secondary pump, sensor open, sensor short. Clearing one
+    // forgets its flag and what came with it; other kinds are left alone.
+    static constexpr int kErrorKinds = 4;
+    static bool ErrorKindSet(const Fields& fields, int kind);
+    void ClearErrorKind(int kind);
     Fields Snapshot();
 
 private:

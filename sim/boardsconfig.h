@@ -57,6 +57,15 @@ struct Medium {
     std::uint32_t width = 0;
 };
 
+// The drives and fans behind the keyboard board: what the tension drives (nodes 1 front, 2 rear) report
+// in register 0x12, and the status byte each answers a register write with (0 = success).
+struct TensionConfig {
+    std::int32_t frontTension = 0;
+    std::int32_t rearTension = 0;
+    std::uint8_t frontWriteStatus = 0; // the gear ratio
+    std::uint8_t rearWriteStatus = 0;  // the torque
+};
+
 struct SimBoardsConfig {
     std::vector<BoardConfig> boards;
     // Real seconds per simulated second of motion: 1 real time, 0 every move ends at once.
@@ -80,6 +89,7 @@ struct SimBoardsConfig {
     std::vector<Medium> media{};
     // What a switch-signal query reports, by board address, signal group and item; nonzero is active.
     std::map<std::array<std::uint8_t, 3>, std::uint8_t> switchSignals{};
+    TensionConfig tension{};
 
     static std::map<std::uint8_t, AxisConfig> DefaultAxes();
     static std::array<std::uint8_t, 16> FullInk();

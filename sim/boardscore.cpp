@@ -149,6 +149,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x312, kMotion, &BoardsCore::OnHandMove, 0x315},
         {0x313, kMotion, &BoardsCore::OnMoveBy, 0x315},
         {0x314, kMotion, &BoardsCore::OnMoveTo, 0x315},
+        {0x383, kMotion | kKeyboard, &BoardsCore::OnPrintOrigins, 0},
         {0x320, kKeyboard, &BoardsCore::OnTensionWrite, 0x160},
         {0x340, kFire, &BoardsCore::OnPassStartColumn, 0},
         {0x341, kFire, &BoardsCore::OnPassColumns, 0},
@@ -331,7 +332,8 @@ std::vector<HeadPassData> BoardsCore::TakeHeadPasses() {
     std::lock_guard lock(traceMutex_);
     const auto end = std::find_if(headPasses_.begin(), headPasses_.end(),
                                   [](const HeadPassData& p) { return !p.complete; });
-    std::vector<HeadPassData> taken(std::make_move_iterator(headPasses_.begin()), std::make_move_iterator(end));
+    std::vector<HeadPassData> taken(std::make_move_iterator(headPasses_.begin()),
+                                    std::make_move_iterator(end));
     headPasses_.erase(headPasses_.begin(), end);
     headPassesTaken_ += taken.size();
     return taken;
@@ -342,8 +344,13 @@ void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::
     auto [entry, added] = pass.headEntry.try_emplace(card, headPassesTaken_ + headPasses_.size());
     if (added) {
         const bool forward = pass.target <= pass.from;
-        headPasses_.push_back({card, pass.move.passColumns, {}, pass.move.passStartColumn, forward,
-                               AxisOf(kFeedAxis).position, pass.move.dotBits});
+        headPasses_.push_back({card,
+                               pass.move.passColumns,
+                               {},
+                               pass.move.passStartColumn,
+                               forward,
+                               AxisOf(kFeedAxis).position,
+                               pass.move.dotBits});
     }
     if (entry->second < headPassesTaken_)
         return; // taken out already: a pass that went on after its heads had given up waiting
@@ -433,14 +440,52 @@ void BoardsCore::OnParamQuery(Board& board, const Packet& p, std::uint16_t reply
 
 // Drive registers: D0 node, D1 access (3 read, 6 write), D2-D3 register, D4-D7 value. The answer
 // carries the access + 0x10, and the value (read) or the status 0 (write).
+namespace {
+
+constexpr std::uint32_t kTensionReading = 0x12;
+constexpr std::uint32_t kFanRun = 0x2000;
+constexpr std::uint32_t kFanSpeed = 0x2001;
+constexpr std::uint32_t kFanState = 0x2101;
+constexpr std::uint32_t kFanSpeedRead = 0x2102;
+constexpr std::uint32_t kFanRunning = 2;
+constexpr std::uint32_t kFanStateRunning = 3;
+constexpr std::uint32_t kFanStateStopped = 1;
+
+std::uint32_t RegisterKey(std::uint32_t node, std::uint32_t reg) {
+    return node << 16 | reg;
+}
+
+} // namespace
+
+// The keyboard board's drives: the tension drives report their tension and answer a write with their
+// status byte; a fan reports state 3 and its speed while it runs.
+std::optional<std::uint32_t> BoardsCore::KeyboardRegister(Board& board, std::uint8_t node,
+                                                          std::uint32_t reg) const {
+    const auto& tension = config_.tension;
+    if (reg == kTensionReading && (node == 1 || node == 2))
+        return static_cast<std::uint32_t>(node == 1 ? tension.frontTension : tension.rearTension);
+    if (node < 0x20 || node > 0x23 || (reg != kFanState && reg != kFanSpeedRead))
+        return std::nullopt;
+    const bool running = board.registers[RegisterKey(node, kFanRun)] == kFanRunning;
+    if (reg == kFanState)
+        return running ? kFanStateRunning : kFanStateStopped;
+    return running ? board.registers[RegisterKey(node, kFanSpeed)] : 0;
+}
+
 void BoardsCore::OnRegister(Board& board, const Packet& p, std::uint16_t reply) {
-    std::uint32_t key = static_cast<std::uint32_t>(p.data[0]) << 16 | platform::GetLe16(p.data, 2);
-    std::array<std::uint8_t, 8> out{p.data[0], static_cast<std::uint8_t>(p.data[1] + 0x10), p.data[2],
-                                    p.data[3]};
-    if (p.data[1] == 6)
+    const std::uint8_t node = p.data[0];
+    const std::uint32_t reg = platform::GetLe16(p.data, 2);
+    const std::uint32_t key = RegisterKey(node, reg);
+    std::array<std::uint8_t, 8> out{node, static_cast<std::uint8_t>(p.data[1] + 0x10), p.data[2], p.data[3]};
+    const bool keyboard = (board.kind & kKeyboard) != 0;
+    if (p.data[1] == 6) {
         board.registers[key] = platform::GetLe32(p.data, 4);
-    else if (p.data[1] == 3)
-        platform::PutLe32(out, 4, board.registers[key]);
+        if (keyboard && (node == 1 || node == 2))
+            out[4] = node == 1 ? config_.tension.frontWriteStatus : config_.tension.rearWriteStatus;
+    } else if (p.data[1] == 3) {
+        const auto value = keyboard ? KeyboardRegister(board, node, reg) : std::nullopt;
+        platform::PutLe32(out, 4, value.value_or(board.registers[key]));
+    }
     Send(board, reply, out);
 }
 

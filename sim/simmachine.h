@@ -66,6 +66,11 @@ std::filesystem::path SimulatorIniPath();
 //     Travel=100000             its travel in pulses, 0-2000000000.
 //     PulsesPerSecondPerLevel=5000  its speed for each unit of the speed level the program sets,
 //                               1-100000000: a pass takes its travel at the job's speed level.
+//   [Tension]                   the keyboard board's tension drives:
+//     FrontTension=0            what node 1 (front) and node 2 (rear) report as their tension.
+//     RearTension=0
+//     FrontWriteStatus=0        the status byte (0-255, 0 = success) of a write to node 1 (gear
+//     RearWriteStatus=0         ratio) and to node 2 (torque).
 //   [<board>] or [<board>@2]    one board: its name (MB_ROUTER, MB_FIRE, MB_ROUTER2, MCB, EPC, CB, CB_2,
 //                               CB2_1, CB2_2, ISB, KB) or address ("0x2A"); "@2" puts it behind the
 //                               second card (where MB_ROUTER2, CB2_1 and CB2_2 sit anyway).

@@ -13,6 +13,7 @@ namespace {
 std::mutex handlerMutex;
 OpenFileHandler installedHandler;
 OpenFilesHandler installedFilesHandler;
+SaveFileHandler installedSaveHandler;
 
 } // namespace
 
@@ -71,6 +72,29 @@ GetOpenFileNames(QWidget* parent, const std::vector<FileFilter>& filters, std::s
     for (const auto& path : chosen)
         paths.push_back(path.toStdString());
     return paths;
+}
+
+void SetSaveFileHandler(SaveFileHandler handler) {
+    std::lock_guard lock(handlerMutex);
+    installedSaveHandler = std::move(handler);
+}
+
+std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
+                                           std::string_view defaultSuffix) {
+    SaveFileHandler handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = installedSaveHandler;
+    }
+    if (handler)
+        return handler(filter);
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(NameFilterOf(filter));
+    dialog.setDefaultSuffix(ToQString(defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
 }
 
 } // namespace ui

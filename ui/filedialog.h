@@ -41,4 +41,12 @@ using OpenFilesHandler = std::function<std::optional<std::vector<std::string>>(
     const std::vector<FileFilter>& filters, std::string_view folder)>;
 void SetOpenFilesHandler(OpenFilesHandler handler);
 
+// The save-file dialog: the chosen path, with `defaultSuffix` added to a name without one; the operator
+// is asked before an existing file is replaced. None when the operator cancelled.
+std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
+                                           std::string_view defaultSuffix);
+using SaveFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
+// Replaces the dialog (tests); an empty handler brings the dialog back.
+void SetSaveFileHandler(SaveFileHandler handler);
+
 } // namespace ui

@@ -58,7 +58,12 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
                                   "Present=1\n"
                                   "[CB2_1]\n"
                                   "Fault=half\n"
-                                  "FaultWords=3\n");
+                                  "FaultWords=3\n"
+                                  "[Tension]\n"
+                                  "FrontTension=128\n"
+                                  "RearTension=-7\n"
+                                  "FrontWriteStatus=5\n"
+                                  "RearWriteStatus=256\n");
     auto config = sim::LoadSimulatorConfig();
     ASSERT_EQ(config.cards.cards.size(), 2u);
     EXPECT_EQ(config.cards.cards[0].deviceNumber, 4);
@@ -101,6 +106,11 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     ASSERT_EQ(cb21->faults.size(), 1u);
     EXPECT_EQ(cb21->faults[0].kind, sim::BoardFaultKind::HalfMessage);
     EXPECT_EQ(cb21->faults[0].words, 3);
+    const auto& tension = config.boards.tension;
+    EXPECT_EQ(tension.frontTension, 128);
+    EXPECT_EQ(tension.rearTension, -7);
+    EXPECT_EQ(tension.frontWriteStatus, 5);
+    EXPECT_EQ(tension.rearWriteStatus, 0) << "a status is one byte";
 }
 
 TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
@@ -126,6 +136,22 @@ TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
         folder.Write("simulator.ini", c.text);
         EXPECT_TRUE(c.holds(sim::LoadSimulatorConfig())) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SimulatorIni, MediaLieWhereTheFileSaysUpToTheFirstGap) {
+    folder.Write("simulator.ini", "[Media1]\nPosition=15000\nWidth=60000\n"
+                                  "[Media2]\nPosition=80000\nWidth= 80000 \n"
+                                  "[Media3]\nPosition=16777216\nWidth=5\n"
+                                  "[Media4]\nPosition=1\nWidth=1\n");
+    const auto media = sim::LoadSimulatorConfig().boards.media;
+    ASSERT_EQ(media.size(), 2u); // media 3 is past the 24 bits of the answer: the list ends there
+    EXPECT_EQ(media[0].position, 15000u);
+    EXPECT_EQ(media[0].width, 60000u);
+    EXPECT_EQ(media[1].width, 80000u);
 }
 
 } // namespace
