@@ -1,11 +1,16 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
 // their operation; the media tension (32922), after which the print set-up panels show what it stored;
-// the ink supply (32880, from the view's ink strip), which refreshes the task list's preview.
+// the ink supply (32880, from the view's ink strip), which refreshes the task list's preview; the carriage
+// lift (32928), the cleaning options (32920) and the single-colour purge panel (32863, which the menu
+// keeps disabled).
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampwindow.h"
+#include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
 #include "taskswin/taskview.h"
 
@@ -26,6 +31,26 @@ void CMainFrame::CreateMaintenanceCommands() {
                 taskList_->OnRefreshPreview();
         });
     });
+    // the lift dialog edits the lift height the print set-up panels show
+    SetCommandHandler(maintenancewin::kCarriageLiftCommand, [this] {
+        maintenancewin::CCarriageCtrl dialog(*this, this);
+        dialog.exec();
+        UpdatePanels(1);
+    });
+    SetCommandHandler(maintenancewin::kCleaningOptionsCommand, [this] {
+        maintenance::CleaningHooks hooks;
+        hooks.purgeHeads = [this](int& resultCode) {
+            const std::atomic<std::uint8_t> neverStopped{0};
+            return PurgeHeads(machine::op::kPurge, false, &neverStopped, resultCode);
+        };
+        maintenancewin::CScrapeTarselSetup dialog(*this, this, std::move(hooks));
+        dialog.exec();
+    });
+    SetUpdateHandler(maintenancewin::kCleaningOptionsCommand, [this](QAction* action) {
+        action->setEnabled(maintenance::CleaningOptionsOffered(*params_));
+    });
+    SetCommandHandler(maintenancewin::kSingleColourPurgeCommand,
+                      [this] { maintenancewin::OpenPurgePanel(*this, this); });
 }
 
 } // namespace app

@@ -97,6 +97,10 @@ void SimBoards::SetSystemAlarm(std::uint8_t bits) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.systemAlarm = bits; });
 }
 
+std::map<std::uint8_t, std::uint16_t> SimBoards::CleaningItems() const {
+    return core_->CleaningItems();
+}
+
 void SimBoards::SetTension(const TensionConfig& tension) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.tension = tension; });
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -127,6 +128,8 @@ public:
     void SetTension(const TensionConfig& tension);
     // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
     LampState Lamps() const;
+    // The cleaning station's items as the last 3584 commands set them, by item number.
+    std::map<std::uint8_t, std::uint16_t> CleaningItems() const;
     void SetLamps(const LampState& lamps);
     // The number of print origins `board` was last told (0x383): 1 or 2; 0 when never told or no board.
     std::uint8_t PrintOrigins(int deviceNumber, std::uint8_t address) const;

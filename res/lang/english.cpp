@@ -641,6 +641,14 @@ constexpr res::StringEntry kEnglish[] = {
     {res::DialogTextId(107, res::kStaticTexts + 0), "Head temperature setting"},
     {res::DialogTextId(107, res::kStaticTexts + 1), "Current head temperatures"},
     {res::DialogTextId(278, 0), "Production statistics"},
+    {res::kLiftTravelDetectFailed,
+     "Lift travel detection failed"},
+    {res::kLiftInMaintenance,
+     "The carriage is in the maintenance position"},
+    {res::kLiftPulseLengthInvalid,
+     "The carriage mm per pulse is 0 or less: the lift distances cannot be converted to pulses, nothing was moved."},
+    {res::kCleaningTimingTooLarge,
+     "A cleaning timing is beyond what the boards take (0 to 65535): nothing was sent."},
 };
 
 constexpr res::StringEntry kEnglishWindows[] = {

@@ -641,6 +641,14 @@ constexpr res::StringEntry kTurkish[] = {
     {res::DialogTextId(107, res::kStaticTexts + 0), "Kafa sıcaklığı ayarı"},
     {res::DialogTextId(107, res::kStaticTexts + 1), "Kafaların güncel sıcaklıkları"},
     {res::DialogTextId(278, 0), "Üretim istatistikleri"},
+    {res::kLiftTravelDetectFailed,
+     "Asansör stroku algılanamadı"},
+    {res::kLiftInMaintenance,
+     "Taşıyıcı bakım konumunda"},
+    {res::kLiftPulseLengthInvalid,
+     "Taşıyıcı darbe başına mm değeri 0 veya daha küçük: asansör mesafeleri darbeye çevrilemez, hareket edilmedi."},
+    {res::kCleaningTimingTooLarge,
+     "Bir temizleme zamanlaması kartların kabul ettiği aralığın dışında (0 ile 65535): gönderilmedi."},
 };
 
 constexpr res::StringEntry kTurkishWindows[] = {

@@ -9,11 +9,14 @@
 #include "headdrivewin/voltagesetcrl.h"
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
 #include "maintenancewin/origindialogs.h"
+#include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -122,6 +125,18 @@ const std::vector<DialogShot>& Dialogs() {
         {"uvlamp-segments",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
+         }},
+        {"carriagelift",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CCarriageCtrl>(frame, nullptr);
+         }},
+        {"cleaningoptions",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CScrapeTarselSetup>(frame, nullptr);
+         }},
+        {"singlecolourpurge",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CPurgeDlg>(frame, nullptr);
          }},
         {"tension",
          [](machine::FrameLink& frame) {
