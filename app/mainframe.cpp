@@ -511,6 +511,9 @@ void CMainFrame::CreateDevices() {
     const auto& m = params_->MachineSettings;
     if (m.Intercommunication > 0) {
         gate_.FillAllowedOperations(m.Intercommunication, params_->SystemSettings.OfflineDebugMode);
+        // a frame closed earlier in this process left the stop raised: this frame's monitor would end
+        // before it read a single reply
+        machine::FeedbackStopFlag = 0;
         machine::FeedbackEndedEvent.Reset();
     }
     threads_.StartDeviceThreads(*params_);
