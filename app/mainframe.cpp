@@ -24,6 +24,7 @@
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
 #include "headdrivewin/dlgxaar382.h"
+#include "headdrivewin/ricohwavesetting.h"
 #include "headdrivewin/voltagecommand.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "machine/events.h"
@@ -217,6 +218,10 @@ int CMainFrame::OnCreate() {
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
     SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
+    SetCommandHandler(headdrivewin::kRicohWaveCommand, [this] {
+        if (headdrivewin::OnRicohWaveCommand(*this, this) && ReloadAllowed())
+            ReloadParams();
+    });
     CreateMaintenanceCommands();
     CreateSettingsCommands();
 
