@@ -64,7 +64,8 @@ const QColor kFlagColors[4] = {Qt::black, QColor(245, 247, 58), QColor(33, 130, 
 // NM3 below.
 class RicohWaveGraph : public QWidget {
 public:
-    explicit RicohWaveGraph(CRicohWaveSettingDlg& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+    explicit RicohWaveGraph(CRicohWaveSettingDlg& dialog, QWidget* parent)
+        : QWidget(parent), dialog_(dialog) {
         setMinimumSize(560, 460);
     }
 
@@ -78,7 +79,8 @@ private:
     hd::RicohGraphScale scale_;
 };
 
-void RicohWaveGraph::Axes(QPainter& painter, int left, int right, int top, int bottom, int units, int perUnit) {
+void RicohWaveGraph::Axes(QPainter& painter, int left, int right, int top, int bottom, int units,
+                          int perUnit) {
     const QFontMetrics metrics(painter.font());
     const QPen axis(kAxisColor, 2);
     const QPen grid(kGridColor, 1);
@@ -301,12 +303,13 @@ CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* p
 
     new ui::FrameKeys(this, {.runCommand = [&frame](int command) { frame.RunCommand(command); },
                              .ctrlFlag = &CtrlDown,
-                             .frameKey = [&frame](int key, bool down) {
-                                 if (down)
-                                     frame.OnKeyDown(key, 1, 0);
-                                 else
-                                     frame.OnKeyUp(key, 1, 0);
-                             }});
+                             .frameKey =
+                                 [&frame](int key, bool down) {
+                                     if (down)
+                                         frame.OnKeyDown(key, 1, 0);
+                                     else
+                                         frame.OnKeyUp(key, 1, 0);
+                                 }});
 
     // opening
     QSignalBlocker quiet(wave_);
@@ -324,8 +327,10 @@ int CRicohWaveSettingDlg::SelectedWave() const {
 
 bool CRicohWaveSettingDlg::UpdateData(bool store) {
     return ui::UpdateData(store, [this](ui::DataExchange& dx) {
-        dx.Int(headEdit_, head_).Int(subEdit_, sub_).Text(platformEdit_, platformVoltage_).Real(startEdit_,
-                                                                                               startTime_);
+        dx.Int(headEdit_, head_)
+            .Int(subEdit_, sub_)
+            .Text(platformEdit_, platformVoltage_)
+            .Real(startEdit_, startTime_);
     });
 }
 

@@ -160,7 +160,8 @@ TEST_F(RicohWaveSettingTest, ExportedTableImportsBackAndCapitalsAreIgnored) {
     EXPECT_EQ(fresh.Table().NM, dialog.Table().NM);
     EXPECT_EQ(Get(fresh, D::kLevelIds[1]), "20.00");
 
-    ui::SetSaveFileHandler([&](ui::FileFilter) { return std::optional((folder / "none" / "x.csv").string()); });
+    ui::SetSaveFileHandler(
+        [&](ui::FileFilter) { return std::optional((folder / "none" / "x.csv").string()); });
     Click(dialog, D::IDC_EXPORT);
     EXPECT_EQ(boxes.Shown().back().text, "Save File Failed");
 }
