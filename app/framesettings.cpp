@@ -6,6 +6,7 @@
 #include "app/toolbaroptions.h"
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
+#include "settings/printschemes.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
 
@@ -25,8 +26,12 @@ void CMainFrame::CreateSettingsCommands() {
             return settingswin::RunSystemSheet(*this, this, {.rebuildCalibration = showCalibrationDialog});
         };
     if (!runSetupSheet)
-        runSetupSheet = [this] { return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage); };
+        runSetupSheet = [this] {
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
+                                             settingswin::BuiltSetupPages());
+        };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
+    releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
 
 void CMainFrame::OnSetupSheet() {
