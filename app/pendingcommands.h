@@ -18,7 +18,6 @@ inline constexpr int kCommandsAwaitingWork[] = {
     32964, // RV set-up (maintenance)
     32979, // automatic loading (maintenance)
     32920, // ink scraping options (maintenance)
-    32955, // Ricoh waveforms (head drive)
     32788, // feed-step calibration (calibration)
     32890, // head vertical test (calibration)
     32967, // calibration sets (calibration)

@@ -251,7 +251,7 @@ CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* p
     }
     auto* flagRow = new QHBoxLayout;
     for (int k = 0; k < 4; ++k) {
-        flags_[k] = ui::SetControlId(new QCheckBox(QString("NM%1").arg(k), settings), kFlagIds[k]);
+        flags_[k] = ui::SetControlId(new QCheckBox(Text(kFlagIds[k]), settings), kFlagIds[k]);
         flagRow->addWidget(flags_[k]);
     }
     grid->addLayout(flagRow, 10, 0, 1, 3);
