@@ -23,9 +23,10 @@
 #include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
-#include "headdrivewin/dlgxaar382.h"
-#include "headdrivewin/voltagecommand.h"
 #include "headdrivewin/dlgpasswordinput.h"
+#include "headdrivewin/dlgxaar382.h"
+#include "headdrivewin/ricohwavesetting.h"
+#include "headdrivewin/voltagecommand.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -220,6 +221,10 @@ int CMainFrame::OnCreate() {
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
     SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
+    SetCommandHandler(headdrivewin::kRicohWaveCommand, [this] {
+        if (headdrivewin::OnRicohWaveCommand(*this, this) && ReloadAllowed())
+            ReloadParams();
+    });
     CreateMaintenanceCommands();
     CreateSettingsCommands();
 

@@ -16,7 +16,6 @@ inline constexpr int kCommandsAwaitingWork[] = {
     32905, // beam control (maintenance)
     32964, // RV set-up (maintenance)
     32979, // automatic loading (maintenance)
-    32955, // Ricoh waveforms (head drive)
     32788, // feed-step calibration (calibration)
     32890, // head vertical test (calibration)
     32967, // calibration sets (calibration)

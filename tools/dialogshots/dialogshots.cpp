@@ -6,6 +6,7 @@
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
+#include "headdrivewin/ricohwavesetting.h"
 #include "headdrivewin/voltagesetcrl.h"
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
@@ -109,6 +110,10 @@ const std::vector<DialogShot>& Dialogs() {
              auto dialog = std::make_unique<headdrivewin::CKyoceraWaveSetup>(frame, nullptr);
              dialog->SetHeadType("Ricoh");
              return dialog;
+         }},
+        {"ricohwave",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<headdrivewin::CRicohWaveSettingDlg>(frame, nullptr);
          }},
         {"xaar382",
          [](machine::FrameLink& frame) {
