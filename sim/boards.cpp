@@ -97,6 +97,10 @@ void SimBoards::SetSystemAlarm(std::uint8_t bits) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.systemAlarm = bits; });
 }
 
+void SimBoards::SetHeightDetectStatus(std::uint8_t status) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.heightDetectStatus = status; });
+}
+
 void SimBoards::SetTension(const TensionConfig& tension) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.tension = tension; });
 }

@@ -15,6 +15,7 @@
 #include "maintenancewin/olderlampdialog.h"
 #include "maintenancewin/origindialogs.h"
 #include "maintenancewin/tightenupdialog.h"
+#include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/originpage.h"
@@ -137,6 +138,8 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
          }},
+        {"zaxis",
+         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr); }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"printscheme",
          [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
