@@ -1,6 +1,7 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
 // their operation; the media tension (32922), after which the print set-up panels show what it stored;
-// the beam (32905) once the machine is ready; the ink supply (32880, from the view's ink strip), which refreshes the task list's preview.
+// the beam (32905) once the machine is ready; the ink supply (32880, from the view's ink strip), which
+// refreshes the task list's preview.
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"

@@ -139,7 +139,9 @@ const std::vector<DialogShot>& Dialogs() {
              return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
          }},
         {"zaxis",
-         [](machine::FrameLink& frame) { return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr); }},
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr);
+         }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"printscheme",
          [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
