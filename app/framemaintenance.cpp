@@ -1,8 +1,8 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
 // their operation; the media tension (32922), after which the print set-up panels show what it stored;
-// the ink supply (32880, from the view's ink strip), which refreshes the task list's preview; the carriage
-// lift (32928), the cleaning options (32920) and the single-colour purge panel (32863, which the menu
-// keeps disabled).
+// the beam (32905) once the machine is ready; the ink supply (32880, from the view's ink strip), which
+// refreshes the task list's preview; the carriage lift (32928), the cleaning options (32920) and the
+// single-colour purge panel (32863, which the menu keeps disabled).
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
@@ -12,6 +12,7 @@
 #include "maintenancewin/lampwindow.h"
 #include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
+#include "maintenancewin/zaxisdialog.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -24,6 +25,10 @@ void CMainFrame::CreateMaintenanceCommands() {
     SetCommandHandler(maintenancewin::kTightenUpCommand, [this] {
         maintenancewin::OpenTightenUpDialog(*this, this);
         UpdatePanels(1);
+    });
+    SetCommandHandler(maintenancewin::kZAxisCommand, [this] {
+        if (gate_.RequestOperation(machine::op::kNeedsReady))
+            maintenancewin::OpenZAxisDialog(*this, this);
     });
     SetCommandHandler(maintenancewin::kInkPathSetupCommand, [this] {
         maintenancewin::OpenInkLevelDialog(*this, [this] {

@@ -101,6 +101,10 @@ std::map<std::uint8_t, std::uint16_t> SimBoards::CleaningItems() const {
     return core_->CleaningItems();
 }
 
+void SimBoards::SetHeightDetectStatus(std::uint8_t status) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.heightDetectStatus = status; });
+}
+
 void SimBoards::SetTension(const TensionConfig& tension) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.tension = tension; });
 }

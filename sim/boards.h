@@ -125,6 +125,8 @@ public:
     void SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item, std::uint8_t value);
     void SetInkLevel(std::size_t slot, std::uint8_t percent);
     void SetSystemAlarm(std::uint8_t bits);
+    // What the motion board reports of a height measurement; 0 = it succeeded.
+    void SetHeightDetectStatus(std::uint8_t status);
     void SetTension(const TensionConfig& tension);
     // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
     LampState Lamps() const;

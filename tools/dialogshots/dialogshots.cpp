@@ -19,6 +19,7 @@
 #include "maintenancewin/origindialogs.h"
 #include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
+#include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/originpage.h"
@@ -156,6 +157,10 @@ const std::vector<DialogShot>& Dialogs() {
         {"inksupply",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
+         }},
+        {"zaxis",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr);
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"printscheme",
