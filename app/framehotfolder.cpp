@@ -50,9 +50,10 @@ void CMainFrame::StartHotFolderThread() {
     PublishPrintParam();
     machine::AutoDetectStopFlag = 0;
     machine::AutoDetectEndedEvent.Reset();
+    hotFolderWake_.Reset();
     hotFolder_ = std::make_unique<control::HotFolderWorker>(
         std::move(frame), [] { return PrintParamSnapshot(); },
-        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        [this](int ms) { hotFolderWake_.Wait(ms); });
     hotFolderDone_ = false;
     hotFolderThread_ = std::thread([this, worker = hotFolder_.get()] {
         worker->AutoDetectPrintProc();
@@ -64,6 +65,7 @@ void CMainFrame::JoinHotFolderThread() {
     if (!hotFolderThread_.joinable())
         return;
     machine::AutoDetectStopFlag = 1;
+    hotFolderWake_.Set();
     // The thread may be waiting for this thread to run one of its requests.
     while (!hotFolderDone_) {
         QCoreApplication::processEvents();

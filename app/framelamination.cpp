@@ -2,6 +2,7 @@
 
 #include "control/laminationjob.h"
 #include "machine/flags.h"
+#include "res/commandids.h"
 #include "res/strings.h"
 #include "taskswin/laminationdialog.h"
 #include "taskswin/taskview.h"
@@ -14,7 +15,7 @@ namespace app {
 
 namespace {
 constexpr int kLayeredPrintCommand = 32970;
-constexpr int kPrintCommand = 32778;
+using res::kPrintCommand;
 } // namespace
 
 void CMainFrame::SetUpLayeredPrinting() {

@@ -26,7 +26,10 @@ void CMainFrame::CreateSettingsCommands() {
             return settingswin::RunSystemSheet(*this, this, {.rebuildCalibration = showCalibrationDialog});
         };
     if (!runSetupSheet)
-        runSetupSheet = [this] { return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage); };
+        runSetupSheet = [this] {
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
+                                             settingswin::BuiltSetupPages());
+        };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }

@@ -57,8 +57,10 @@ void FrameThreads::StopAndWait(FrameWorker& worker, const std::function<void()>&
     if (!worker.waitEnded)
         return;
     // Every wait of the workers watches its stop flag; one that does not end is still waited for (the
-    // frame's objects it uses go after it), and the log tells.
-    for (int waitedMs = 0; !worker.waitEnded(1000); waitedMs += 1000) {
+    // frame's objects it uses go after it), and the log tells. Short slices: a worker may be waiting for
+    // this thread to run one of its requests, which the pump does.
+    constexpr int kSliceMs = 20;
+    for (int waitedMs = 0; !worker.waitEnded(kSliceMs); waitedMs += kSliceMs) {
         if (waitedMs > 0 && waitedMs % kStopReportMs == 0)
             params::WriteLog("command.log", "a worker thread has not stopped after " +
                                                 std::to_string(waitedMs / 1000) + " s");

@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "control/usbfeedback.h"
+#include "res/commandids.h"
 
 #include <QThread>
 
@@ -9,7 +10,7 @@ namespace app {
 
 namespace {
 
-constexpr int kPrintCommand = 32778;
+using res::kPrintCommand;
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "machine/machinestate.h"
 #include "machine/services.h"
 #include "machine/statetimer.h"
+#include "platform/events.h"
 
 #include <QMainWindow>
 
@@ -393,6 +394,8 @@ private:
     std::unique_ptr<control::HotFolderWorker> hotFolder_;
     std::thread hotFolderThread_;
     std::atomic<bool> hotFolderDone_{true};
+    // Set with the stop flag: the worker's pauses end at once instead of at their next slice.
+    platform::ManualResetEvent hotFolderWake_;
     std::unique_ptr<JogControl> jog_;
     std::unique_ptr<control::RipStreamLink> ripLink_;
     std::unique_ptr<platform::LocalMessageServer> ripServer_;

@@ -13,6 +13,7 @@
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "params/paramsave.h"
 #include "platform/programfolder.h"
+#include "res/commandids.h"
 #include "taskswin/cutimagedlg.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/multipletaskdlg.h"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr int kOpenCommand = 57601;
 constexpr int kSaveTasksCommand = 32873;
-constexpr int kPrintCommand = 32778;
-constexpr int kPauseCommand = 32829;
+using res::kPauseCommand;
+using res::kPrintCommand;
 constexpr int kCutPrintCommand = 32912;
 constexpr int kCompositeSetupCommand = 32934;
 constexpr int kDoubleSidedCommand = 32940;

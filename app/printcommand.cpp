@@ -14,6 +14,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/commandids.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/cutregion.h"
@@ -33,7 +34,7 @@ namespace app {
 
 namespace {
 
-constexpr int kPrintCommand = 32778;
+using res::kPrintCommand;
 constexpr int kAutoCleanCommand = 32917;
 constexpr int kCleanReturnCommand = 32948;
 constexpr int kSingleColourCleanCommand = 32863;

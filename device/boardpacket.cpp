@@ -1,5 +1,7 @@
 #include "device/boardpacket.h"
 
+#include "platform/crc8.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,28 +9,12 @@ namespace device {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 256> MakeCrcTable() {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned n = 0; n < 256; ++n) {
-        unsigned crc = n;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
-        table[n] = static_cast<std::uint8_t>(crc);
-    }
-    return table;
-}
-
-constexpr auto kCrcTable = MakeCrcTable();
-
 constexpr std::size_t kDataOffset = 5;
 
 } // namespace
 
 std::uint8_t Crc8(std::span<const std::uint8_t> bytes) {
-    std::uint8_t crc = 0;
-    for (std::uint8_t b : bytes)
-        crc = kCrcTable[b ^ crc];
-    return crc;
+    return platform::Crc8Maxim(bytes);
 }
 
 BoardPacket::BoardPacket() {

@@ -8,19 +8,11 @@
 #include "engine/colourpacking.h"
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
-#include "platform/events.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace engine {
-
-// Process-wide values of the dispatch: one dispatch runs at a time (one job at a time).
-std::int32_t ConvertWorkerCount = 0;
-std::int32_t ConvertWorkersDone = 0;
-std::mutex ConvertCounterMutex;
-platform::AutoResetEvent ConvertDoneEvent;
 
 namespace {
 
@@ -65,23 +57,10 @@ bool CallSlot(Slot slot, CDataTransfer& p, const ConvertWorkerJob& job, int pass
     return false;
 }
 
-void CountConvertWorkerDone() {
-    std::lock_guard lock(ConvertCounterMutex);
-    ++ConvertWorkersDone;
-}
-
 int ConvertWorkerProc(Slot slot, const ConvertWorkerJob& job) {
     for (int c = job.firstColour; c < job.endColour; ++c)
         if (CDataTransfer* p = job.packers->Packer(c))
             CallSlot(slot, *p, job, job.pass);
-    CountConvertWorkerDone();
-    std::int32_t done = 0;
-    {
-        std::lock_guard lock(ConvertCounterMutex);
-        done = ConvertWorkersDone;
-    }
-    if (done == ConvertWorkerCount)
-        ConvertDoneEvent.Set();
     return 0;
 }
 
@@ -156,13 +135,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
                 CallSlot(slot, *p, base, pass);
     } else {
         const int count = ConvertWorkerCountFor(colours);
-        ConvertWorkerCount = count;
-        ConvertDoneEvent.Reset();
         std::vector<ConvertWorkerJob> jobs(static_cast<std::size_t>(count), base);
-        {
-            std::lock_guard lock(ConvertCounterMutex);
-            ConvertWorkersDone = 0;
-        }
         std::vector<std::thread> workers;
         workers.reserve(jobs.size());
         for (int k = 0; k < count; ++k) {
@@ -171,7 +144,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
             jobs[static_cast<std::size_t>(k)].endColour = end;
             workers.emplace_back(WorkerProcOf(slot), std::cref(jobs[static_cast<std::size_t>(k)]));
         }
-        // The workers end by returning once counted; joining them is the wait for the done event.
+        // Joining the workers is the wait for the pass's packing.
         for (auto& w : workers)
             w.join();
     }

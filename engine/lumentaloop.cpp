@@ -294,7 +294,7 @@ void CLumentaPrint::PassPacing(int i) {
 bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
     const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
     if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
-        PassDataReadyEvent.Set();
+        HandOverPass();
         loop.held = false;
     } else {
         loop.held = true;
@@ -369,7 +369,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         const double t0 = NowMs();
         SetBlankChannels(-1);
         if (interleave)
-            machine::InterleavePassNumber = i;
+            m_nInterleavePass = i;
         const bool skipping = resuming && i < loop.firstLoad;
         const std::int32_t lines = ReadPass(m_pSteps[static_cast<std::size_t>(m_nStepIndex)], skipping);
         ApplyLineWidth(loop.M);

@@ -327,7 +327,7 @@ void CLumentaPrint::PlanPasses() {
         return;
     }
 
-    // Step 1 and 3: the step table.
+    // The step table.
     StepPlan plan;
     plan.C = c;
     plan.D = d;
@@ -347,7 +347,7 @@ void CLumentaPrint::PlanPasses() {
     m_nStepCount = static_cast<std::int32_t>(m_pSteps.size());
     m_nStepIndex = 0;
 
-    // Step 2: image length G in lines.
+    // The image length G in lines.
     const TaskRecord& t = *m_pTask;
     std::int64_t h0 = t.CutEnabled ? std::int64_t{t.CutLastLine} - t.CutFirstLine + 1 : t.LineCount;
     const std::int64_t g =
@@ -364,7 +364,7 @@ void CLumentaPrint::PlanPasses() {
     }
     const std::int64_t length = g * std::max<std::int64_t>(n - 1, 0) + h0 * std::max<std::int64_t>(n, 0);
 
-    // Step 4: pass count.
+    // The pass count.
     const std::int32_t base = mode != 0 ? k : j;
     const std::int64_t perPass = base / d;
     const std::int64_t head =
@@ -374,14 +374,14 @@ void CLumentaPrint::PlanPasses() {
     if (t.ResumeRequested)
         m_pTask->ResumeStart = 0;
 
-    // Step 5: pair merge.
+    // Merged step pairs.
     if (d > 1 && m.ImproveMaskRev == 1 && t.DirectionIndex == 0)
         for (std::int64_t i = 1; i < std::int64_t{c} * d && i < m_nStepCount; i += 2) {
             m_pSteps[static_cast<std::size_t>(i - 1)] += m_pSteps[static_cast<std::size_t>(i)];
             m_pSteps[static_cast<std::size_t>(i)] = 0;
         }
 
-    // Steps 6 to 9.
+    // The passes of the lead, the cut, the lamps, the extra passes and the white head's style.
     passes += 1;
     m_nFedLines = t.CutEnabled ? t.CutFirstLine : 0;
     if (t.CutEnabled)
@@ -414,7 +414,7 @@ void CLumentaPrint::PlanPasses() {
     }
     m_nPassCount = Clamp32(passes);
 
-    // Step 10: the loader and the first step.
+    // The loader and the first step.
     if (!CreateLoader()) {
         RefusePlan("the job's file cannot be read");
         return;
@@ -422,7 +422,7 @@ void CLumentaPrint::PlanPasses() {
     m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
     m_nStepIndex = (m_nStepIndex + 1) % m_nStepCount;
 
-    // Steps 11 and 12.
+    // The feather masks of a feathered job.
     if (mode != 0)
         BuildFeatherMasks(std::max(0, j - k), JobWidthBytes(), mode, t.PrintXResolution,
                           m_feather.FeatherWaveLength, 0, GetWhiteOverlapMode(*m_pParam) != 0 ? 1 : 0, 0);
@@ -480,7 +480,7 @@ void CLumentaPrint::PrepareLeadIn() {
     if (!m_pLoader)
         return;
     const std::int32_t c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
-    // Step 1: lead passes.
+    // The lead passes.
     std::int32_t lead = 0;
     if (h.IfPrintWhite == 1 && k >= d && d > 0) {
         const double r = static_cast<double>(c) * j / (k / d);
@@ -509,12 +509,12 @@ void CLumentaPrint::PrepareLeadIn() {
             break;
         }
     }
-    // Step 2.
+    // Two more with lamp control, and the extra passes.
     if (m.UVLampCtrl == 1)
         lead += 2;
     if (ExtraPasses() > 0)
         lead += ExtraPasses();
-    // Step 3: the margin window.
+    // The margin window of blank lines queued before the image.
     const CDataTransfer* first = Transfer(0);
     const std::int32_t mode = m_feather.FeatherMode;
     std::int32_t window = 0;
@@ -533,14 +533,14 @@ void CLumentaPrint::PrepareLeadIn() {
         window = (mode == 0 ? c * d : 2 * c * d) + lead;
     }
     m_pLoader->QueueBlankLines(window, 1);
-    // Steps 4 and 5.
+    // The first pass's lines, skipped up to the resume point of a resumed job.
     std::int32_t firstPass = 0, resume = 0;
     GetResumeRange(firstPass, resume);
     if (m_pTask->ResumeRequested && firstPass >= 0)
         m_nLastReadLines = m_pLoader->SkipPassLines(m_nCurStep, m_bRearSide);
     else
         m_nLastReadLines = m_pLoader->ReadPassLines(m_nCurStep, m_bRearSide);
-    // Steps 6 to 8.
+    // The line width, the first buffer and the task shown printing.
     ApplyLineWidth(0);
     m_nFillIndex = 0;
     SetTaskState(res::kTaskPrinting);

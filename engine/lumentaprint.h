@@ -138,7 +138,6 @@ private:
     bool EndLoop(int sliceMs);
     void PassPacing(int i);
     void SetTaskState(int id);
-    void PlaceColoursOnWorkers(int colours, int pass, int width, bool dual);
     void FillTestPattern();
 
     std::unique_ptr<PackerProvider> m_ownedPackers;

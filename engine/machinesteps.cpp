@@ -266,23 +266,41 @@ bool CPrint::PauseAndRestartPrint() {
     return WaitReply(*this, machine::PrintStartedEvent, 500, "the restart after flashing");
 }
 
+bool CPrint::TakeJobSettings() {
+    m_bJobSettingsTaken = true;
+    m_jobSettings = {};
+    m_bJobSpeedKnown = false;
+    if (!m_pTask)
+        return false;
+    m_jobSettings.Unidirectional = m_pTask->DirectionIndex;
+    const int x = m_pTask->PrintXResolution / (m_pTask->InterpolationIndex != 0 ? 2 : 1);
+    const std::optional<int> speed = JobSpeed(*m_pParam, x, m_nBitsPerPixel, m_pTask->SpeedIndex);
+    if (!speed)
+        return false;
+    device::FillJobPrintSettings(m_jobSettings, *m_pParam,
+                                 {.unidirectional = m_pTask->DirectionIndex,
+                                  .carriageSpeed = *speed,
+                                  .printResolutionX = x,
+                                  .jitterSuppressed = m_bTestPrint});
+    m_bJobSpeedKnown = true;
+    if (device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr)
+        device->JobSettings() = m_jobSettings;
+    return true;
+}
+
 bool CPrint::SendJobSettings() {
     const auto& m = m_pParam->MachineSettings;
     device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
     if (!device || !m_pTask)
         return false;
-    const int x = m_pTask->PrintXResolution / (m_pTask->InterpolationIndex != 0 ? 2 : 1);
-    const std::optional<int> speed = JobSpeed(*m_pParam, x, m_nBitsPerPixel, m_pTask->SpeedIndex);
-    if (!speed) {
+    // A job run outside Print (a step on its own) takes them here.
+    if (!m_bJobSettingsTaken)
+        TakeJobSettings();
+    if (!m_bJobSpeedKnown) {
         params::WriteLog(params::kCommandLog,
                          "Speed index " + std::to_string(m_pTask->SpeedIndex) + " not in the speed list");
         return false;
     }
-    device::FillJobPrintSettings(device->JobSettings(), *m_pParam,
-                                 {.unidirectional = m_pTask->DirectionIndex,
-                                  .carriageSpeed = *speed,
-                                  .printResolutionX = x,
-                                  .jitterSuppressed = m_bTestPrint});
     device->SendCommand(836, -1, -1, -1, -1, 0);
 
     if (m.UvLampType == 1) {

@@ -40,6 +40,7 @@ PackerJob PackerJobOf(CPrint& print) {
     job.Masks.RowStores = {storeOf(stores.RowStore1), storeOf(stores.RowStore2), storeOf(stores.RowStore3)};
     job.Masks.RowBytes = &set.ZoneRowBytes;
     job.PassMasks = PassMaskPlanesOf(print);
+    job.InterleavePass = &print.m_nInterleavePass;
     return job;
 }
 

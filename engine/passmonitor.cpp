@@ -141,8 +141,7 @@ void PassMonitor::Start() {
     positionBarDistance_ = std::max(0, pulsesY(b + 200));
 
     totalPasses_ = engine_.m_nPlannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
-    // The job's direction is its task's; the device's job record, which the pass loop fills when it
-    // starts the boards, is not read from this thread.
+    // The job's direction comes with each pass (Run); until the first, the task's.
     oneWay_ = task_ && task_->DirectionIndex == 1;
     dataTimeout_ = oneWay_ ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
     flashInterval_ = m_.FlashAlternation;
@@ -257,18 +256,22 @@ int PassMonitor::Run() {
             std::this_thread::sleep_for(100ms);
             continue;
         }
-        std::optional<device::PassCommandRecord> record = PassRecordQueue.At(n_);
-        if (!record)
+        const PassItemPtr item = PassRecordQueue.At(n_);
+        if (!item)
             continue;
+        // The pass's own copy of the job's direction, taken before the first pass.
+        oneWay_ = item->job.Unidirectional == 1;
+        dataTimeout_ = oneWay_ ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
+        device::PassCommandRecord record = item->record;
         if (WaitGoFlag() != kGoOn)
             return GiveUp(kGiveUp);
-        if (const int exit = HandleRecord(*record); exit != kGoOn)
+        if (const int exit = HandleRecord(record); exit != kGoOn)
             return GiveUp(exit);
-        engine_.PassHandled(record->PassIndex, !offline_ && record->TravelPulses != 0);
+        engine_.PassHandled(record.PassIndex, !offline_ && record.TravelPulses != 0);
         if (!TestPrint())
-            Progress(*record);
+            Progress(record);
         ++n_;
-        lastLinesFed_ = record->LinesFed;
+        lastLinesFed_ = record.LinesFed;
     }
 }
 

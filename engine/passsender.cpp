@@ -34,15 +34,17 @@ constexpr auto kRetryPause = 200ms;
 constexpr auto kPartPause = 50ms;
 constexpr auto kOfflinePassPause = 500ms;
 
-// Waits for the next filled buffer: true when one is ready, false once the pass loop has finished and
-// no pass waits any more. A pass handed over just before the loop finished is still taken.
-bool NextPass() {
+// Waits for the next pass handed over: none once the pass loop has finished and no pass waits any
+// more. A pass handed over just before the loop finished is still taken.
+PassItemPtr NextPass() {
     for (;;) {
         const bool finished = PrintAbortFlags[machine::kPassLoopFinished] != 0;
+        if (PassItemPtr item = PassRecordQueue.Take())
+            return item;
         if (PassDataReadyEvent.Wait(finished ? 0 : kSliceMs))
-            return true;
+            continue;
         if (finished)
-            return false;
+            return PassRecordQueue.Take();
     }
 }
 
@@ -67,30 +69,12 @@ void StopTransfer(CPrint& engine) {
         device->StopSendingPrintData();
 }
 
-// The data of the pass the sender sends now: the first card's buffer and, with two cards on 32- or
-// 64-bit words, the second card's of the same index. Never longer than the buffers are.
+// The data of the pass the sender sends now: the first card's and, with two cards on 32- or 64-bit
+// words, the second card's of the same index, as the pass item holds them.
 struct PassData {
     std::span<const std::uint8_t> first;
     std::span<const std::uint8_t> second;
 };
-
-PassData SelectPassData(CPrint& engine) {
-    const auto& m = engine.Param().MachineSettings;
-    std::uint8_t* buffer = engine.OutputBuffer(engine.m_nSendIndex);
-    if (!buffer)
-        return {};
-    std::int64_t bytes =
-        PassByteCount(engine.m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
-    bytes = std::clamp<std::int64_t>(bytes, 0, engine.m_nOutputBytes);
-    PassData data{{buffer, static_cast<std::size_t>(bytes)}, {}};
-    if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
-        std::uint8_t* second = m.OutputBitWidth == 32 ? engine.GetCard2Buffer32(engine.m_nSendIndex)
-                                                      : engine.GetCard2Buffer64(engine.m_nSendIndex);
-        if (second)
-            data.second = {second, data.first.size()};
-    }
-    return data;
-}
 
 class PassSender {
 public:
@@ -105,14 +89,14 @@ private:
     void DumpWhenAsked(const PassData& data);
     // A pass without head data: queued (and the buffer freed) only when it carries a feed or starts a
     // blank run. True when the record had no head data.
-    bool HandleBlankPass(const device::PassCommandRecord& record);
+    bool HandleBlankPass(const PassItemPtr& item);
     // Takes the next pass with head data (its record and data, dumped when asked); false once no pass
     // waits after the pass loop's end, on an abort, or when the rear-side wait (given `abortExit`)
     // ended on one.
-    bool NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit);
+    PassItemPtr NextDataPass(bool* abortExit);
     bool WaitForBoardsOfRearSide(bool& abortExit);
-    Outcome SendRetrying(PassData data);
-    Outcome SendInParts(const PassData& data, const device::PassCommandRecord& record, std::int64_t limit);
+    Outcome SendRetrying(const PassItem& item, PassData data);
+    Outcome SendInParts(const PassItemPtr& item, std::int64_t limit);
     void NormalLoop(std::int64_t limit, bool& abortExit);
     void OfflineLoop();
     int End(bool abortExit);
@@ -179,30 +163,31 @@ void PassSender::DumpWhenAsked(const PassData& data) {
               static_cast<std::streamsize>(data.first.size()));
 }
 
-bool PassSender::HandleBlankPass(const device::PassCommandRecord& record) {
+bool PassSender::HandleBlankPass(const PassItemPtr& item) {
+    const device::PassCommandRecord& record = item->record;
     if (record.TravelPulses != 0)
         return false;
     if (record.HasSkippedFeed || record.BlankRunStart) {
-        PassRecordQueue.Append(record);
+        PassRecordQueue.Append(item);
         PassBufferFreeEvent.Set();
     }
     return true;
 }
 
-bool PassSender::NextDataPass(device::PassCommandRecord& record, PassData& data, bool* abortExit) {
-    while (NextPass() && !Aborted()) {
+PassItemPtr PassSender::NextDataPass(bool* abortExit) {
+    while (PassItemPtr item = NextPass()) {
+        if (Aborted())
+            break;
         if (abortExit && engine_.m_bRearSide && !WaitForBoardsOfRearSide(*abortExit)) {
             StopTransfer(engine_);
-            return false;
+            return nullptr;
         }
-        record = device_ ? device_->PassRecord() : device::PassCommandRecord{};
-        if (HandleBlankPass(record))
+        if (HandleBlankPass(item))
             continue;
-        data = SelectPassData(engine_);
-        DumpWhenAsked(data);
-        return true;
+        DumpWhenAsked({item->first, item->second});
+        return item;
     }
-    return false;
+    return nullptr;
 }
 
 // False when the wait ended without the boards' go; `abortExit` tells an abort from a stop.
@@ -228,11 +213,9 @@ bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
 // retrying. The pass loop's end does not: it comes right after the last pass was handed over, whose data
 // would be lost. A lost machine, or a card that takes nothing for longer than the boards wait for data
 // (at least the boards' reply limit), gives the job up.
-PassSender::Outcome PassSender::SendRetrying(PassData data) {
+PassSender::Outcome PassSender::SendRetrying(const PassItem& item, PassData data) {
     const auto& m = settings_.MachineSettings;
-    // The job's direction is its task's: the device's job record is filled by the pass loop when it
-    // starts the boards, while this thread may already send.
-    const bool oneWay = engine_.m_pTask && engine_.m_pTask->DirectionIndex == 1;
+    const bool oneWay = item.job.Unidirectional == 1;
     const auto limit =
         std::max(std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0)),
                  engine_.m_boardReplyLimit);
@@ -261,8 +244,8 @@ PassSender::Outcome PassSender::SendRetrying(PassData data) {
     }
 }
 
-PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::PassCommandRecord& record,
-                                            std::int64_t limit) {
+PassSender::Outcome PassSender::SendInParts(const PassItemPtr& item, std::int64_t limit) {
+    const PassData data{item->first, item->second};
     const PassParts parts = SplitPass(static_cast<std::int64_t>(data.first.size()), limit);
     if (settings_.SystemSettings.IsDebug) {
         auto asInt = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, INT_MAX)); };
@@ -279,12 +262,12 @@ PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::
         PassData part{data.first.subspan(offset, size), {}};
         if (!data.second.empty())
             part.second = data.second.subspan(offset, size);
-        const Outcome outcome = SendRetrying(part);
+        const Outcome outcome = SendRetrying(*item, part);
         if (outcome == Outcome::Aborted)
             return outcome;
         std::this_thread::sleep_for(kPartPause);
         if (k == 0)
-            PassRecordQueue.Append(record);
+            PassRecordQueue.Append(item);
         if (outcome == Outcome::Stopped || machine::PrintGoFlag == machine::kPrintGoStop)
             return Outcome::Stopped;
     }
@@ -292,16 +275,14 @@ PassSender::Outcome PassSender::SendInParts(const PassData& data, const device::
 }
 
 void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
-    device::PassCommandRecord record;
-    PassData data;
-    while (NextDataPass(record, data, &abortExit)) {
+    while (PassItemPtr item = NextDataPass(&abortExit)) {
         Outcome outcome;
-        if (static_cast<std::int64_t>(data.first.size()) > limit) {
-            outcome = SendInParts(data, record, limit);
+        if (static_cast<std::int64_t>(item->first.size()) > limit) {
+            outcome = SendInParts(item, limit);
         } else {
-            outcome = SendRetrying(data);
+            outcome = SendRetrying(*item, {item->first, item->second});
             if (outcome != Outcome::Aborted)
-                PassRecordQueue.Append(record);
+                PassRecordQueue.Append(item);
         }
         if (outcome != Outcome::Complete)
             StopTransfer(engine_);
@@ -312,18 +293,16 @@ void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
 }
 
 void PassSender::OfflineLoop() {
-    device::PassCommandRecord record;
-    PassData data;
-    while (NextDataPass(record, data, nullptr)) {
+    while (PassItemPtr item = NextDataPass(nullptr)) {
         if (device_)
-            device_->SendPassData(data.first, data.second);
+            device_->SendPassData(item->first, item->second);
         if (settings_.SystemSettings.IsDebug) {
             char line[48];
-            std::snprintf(line, sizeof line, "OutputBufLen:%d", static_cast<int>(data.first.size()));
+            std::snprintf(line, sizeof line, "OutputBufLen:%d", static_cast<int>(item->first.size()));
             params::WriteLog(params::kCommandLog, line);
         }
         std::this_thread::sleep_for(kOfflinePassPause);
-        PassRecordQueue.Append(record);
+        PassRecordQueue.Append(item);
         PassBufferFreeEvent.Set();
     }
 }

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace engine {
@@ -24,19 +26,40 @@ inline platform::AutoResetEvent BoardReadyForPassEvent; // the boards may take t
 inline platform::AutoResetEvent PreviewDoneEvent;       // the last preview worker of a pass snapshot ended
 inline std::mutex PreviewCountMutex;                    // guards the count of finished preview workers
 
-// Copies of the pass records, in pass order: the sender appends, the monitor reads by position. Every
-// operation takes the queue's lock.
+// One pass as the pass loop hands it over: its record, its head data (in the output buffer the pass
+// loop filled, which stays untouched until the sender frees it) and the job's settings, taken from the
+// task before the first pass. Never changed once handed: the sender and the monitor read only the item.
+struct PassItem {
+    device::PassCommandRecord record;
+    std::span<const std::uint8_t> first;  // the first card's data
+    std::span<const std::uint8_t> second; // the second card's of the same length, or empty
+    std::int64_t words = 0;               // output words of the pass
+    device::JobPrintSettings job;
+};
+using PassItemPtr = std::shared_ptr<const PassItem>;
+
+// The passes on their way: the pass loop hands items to the sender, the sender queues the items it sent
+// (in pass order) for the monitor, which reads them by position. Every operation takes the queue's lock.
 class PassRecordQueueType {
 public:
+    // The pass loop's hand-over; PassDataReadyEvent tells the sender.
+    void Hand(PassItem item);
+    // The oldest item handed and not yet taken; none when none waits.
+    PassItemPtr Take();
+    // A pass sent (or a blank one passed on) for the monitor.
+    void Append(PassItemPtr item);
     void Append(const device::PassCommandRecord& record);
     std::size_t Size();
-    // A copy of record `k`, or nothing when the queue holds no such record.
-    std::optional<device::PassCommandRecord> At(std::size_t k);
+    // Sent item `k`, or none when the queue holds no such item.
+    PassItemPtr At(std::size_t k);
+    // Forgets the items sent; ClearAll also the items handed and not taken.
     void Clear();
+    void ClearAll();
 
 private:
     std::mutex mutex_;
-    std::deque<device::PassCommandRecord> records_;
+    std::deque<PassItemPtr> handed_;
+    std::deque<PassItemPtr> sent_;
 };
 
 inline PassRecordQueueType PassRecordQueue;

@@ -17,6 +17,7 @@
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -64,17 +65,17 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_pListTask = task;
     if (task && (taskView ? taskView->CopyTask(task, m_jobTask) : (m_jobTask = *task, true)))
         m_pTask = &m_jobTask;
-    // Step 2: the side of a double-sided job.
+    // The side of a double-sided job.
     if (m_pTask)
         m_bRearSide = IsRearSideFile(m_pTask->FilePath) ? 1 : 0;
-    // Step 3: a group loop print runs the view's sub-task of the loop's current index.
+    // A group loop print runs the view's sub-task of the loop's current index.
     if (m_pTask && m_pTask->IsGroup && machine::GroupPrintReadyFlag != 0 && taskView) {
         TaskRecord* sub = taskView->GroupSubTask(machine::GroupSubTaskIndex);
         if (sub && taskView->CopyTask(sub, m_jobTask))
             m_pListTask = sub;
     }
 
-    // Step 4.
+    // The job's services, flags and settings; its resolution multiple and pass count from the task.
     m_pFrame = frame;
     m_pTaskView = taskView;
     m_bMultiCopy = multiCopy;
@@ -96,12 +97,12 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_featherMasks.CwcLayout = h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite == 0 ? 1 : 0;
     m_strHeadType = m.CurrentPrinter.HeadManufacturer;
 
-    // Steps 5 and 6.
+    // The rows of a pass and whether the job builds random pass masks.
     const PassRows rows = ComputePassRows(param);
     m_nVarnishRowsOff = rows.varnishRowsOff;
     m_bRandomMasks = m_nPasses > 1 && m_pTask && m_pTask->FeatherFlag == 1 ? 1 : 0;
 
-    // Step 7.
+    // The feather setting and the lines a pass advances after feathering.
     const int featherPasses = Clamped32(std::int64_t{m_nYMultiple} * m_nPasses * (interleave ? 2 : 1));
     const int mode = BuildFeatherSetting(param, m_feather, featherPasses, true);
     const std::int32_t featherLines =
@@ -112,11 +113,11 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_nLinesPerPass = feathered.linesPerPass;
     m_nFeatherlessLines = feathered.featherlessLines;
 
-    // Step 8: the job keeps its step-feather row itself.
+    // The job keeps its step-feather row itself.
     if (!m_bPatternJob)
         m_nStepFeatherIndex = FindStepFeatherLinesIndex(param, featherLines, 1);
 
-    // Step 9.
+    // The offline mode, the image lines of a pass and the pass-mask planes.
     m_nOfflineDebugMode = param.SystemSettings.OfflineDebugMode;
     m_nImageLinesPerPass = Clamped32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
     // Two planes of 768,000 bytes a pass: a pass count no print mode has is refused before they are
@@ -157,20 +158,20 @@ CPrint::~CPrint() {
 }
 
 bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
-    // Step 1.
+    // Plan the passes (a streamed job reads its header first).
     if (m_pFrame && m_pFrame->IsRipStreamActive())
         ReadStreamHeader();
     PlanPasses();
     if (m_bPlanRefused)
         return false;
-    // Step 2.
+    // A new job: no abort, the pass loop not finished.
     machine::PrintAbortFlags[machine::kAbortJob] = 0;
     machine::PrintAbortFlags[machine::kPassLoopFinished] = 0;
-    // Step 3.
+    // No buffers of an earlier job.
     FreeOutputBuffers();
 
     const auto& m = m_pParam->MachineSettings;
-    // Step 4: arc tables.
+    // The arc tables of an arc job.
     double arcDistance = 0.0;
     if (m.ArcIfInArcPrintMode == 1) {
         m_pArcYOffsets = std::make_unique<ArcOffsetTable>();
@@ -193,7 +194,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     if (!CheckOutputCards())
         return false;
 
-    // Step 5: random pass masks, timed.
+    // The random pass masks, timed.
     if (m_bRandomMasks && m_parts.buildRandomPassMasks) {
         const auto start = std::chrono::steady_clock::now();
         m_parts.buildRandomPassMasks(*this, m_nBitsPerPixel == 2 ? 2 : 1);
@@ -204,7 +205,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
         params::WriteLog(params::kPassTimeLog, line, false);
     }
 
-    // Step 6: one packer per colour.
+    // One packer per colour.
     if (m_pTransfers) {
         const auto& h = m.HeadArrangement;
         const bool konica = JobPackerKind() == PackerKind::Konica;
@@ -214,29 +215,31 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
                              res::LoadString(kColourCountText));
     }
 
-    // Step 7: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
+    // The output buffers: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
     if (!AllocateOutputBuffers())
         return false;
     if (m_pTransfers)
         m_pTransfers->SetOutputBufferBytes(m_nOutputBytes);
 
-    // Step 8.
+    // The lead-in of the derived engine.
     PrepareLeadIn();
 
-    // Step 9: the sender, then the first buffer may be filled.
+    // The sender, then the first buffer may be filled.
     machine::PrintGoFlag = machine::kPrintGoOn;
     m_nPlannedPasses = GetPassCount();
     // Cleared here rather than by the monitor at its start, which a fast pass loop may already have
     // passed with its start move.
     machine::StartPositionSentFlag = 0;
     PassSenderDoneEvent.Reset();
+    TakeJobSettings();
+    PassRecordQueue.ClearAll();
     std::thread sender([this] { m_parts.passSender(*this); });
     PassBufferFreeEvent.Set();
 
-    // Step 10.
+    // No pass snapshots of an earlier job.
     EmptyDebugFolder();
 
-    // Steps 11 and 12, then the job's line with what the boards confirmed.
+    // The pass loop and the job's end, then the job's line with what the boards confirmed.
     const bool loopResult = RunPassLoop(resultA, resultB);
     const bool result = EndJob(loopResult);
     sender.join();
@@ -407,6 +410,29 @@ void CPrint::SendJobEnd() {
         m_pFrame->Device()->SendCommand(kJobEndCommand, -1, -1, -1, -1, -1);
     PassBufferFreeEvent.Reset();
     PassDataReadyEvent.Reset();
+    PassRecordQueue.ClearAll();
+}
+
+void CPrint::HandOverPass() {
+    PassItem item;
+    device::CZorVanDeviceInterface* device = m_pFrame ? m_pFrame->Device() : nullptr;
+    if (device)
+        item.record = device->PassRecord();
+    item.words = m_nSendWords;
+    item.job = m_jobSettings;
+    const auto& m = m_pParam->MachineSettings;
+    if (std::uint8_t* buffer = OutputBuffer(m_nSendIndex)) {
+        std::int64_t bytes = PassByteCount(m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
+        bytes = std::clamp<std::int64_t>(bytes, 0, m_nOutputBytes);
+        item.first = {buffer, static_cast<std::size_t>(bytes)};
+        if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
+            std::uint8_t* second =
+                m.OutputBitWidth == 32 ? GetCard2Buffer32(m_nSendIndex) : GetCard2Buffer64(m_nSendIndex);
+            if (second)
+                item.second = {second, item.first.size()};
+        }
+    }
+    PassRecordQueue.Hand(std::move(item));
 }
 
 PackerKind CPrint::JobPackerKind() const {

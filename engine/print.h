@@ -8,6 +8,7 @@
 // The engine runs on any thread. It reads the settings it was handed (never the process-wide record)
 // and reaches the main window and the task list only through the frame and task-view services.
 
+#include "device/deviceinterface.h"
 #include "engine/featherset.h"
 #include "engine/pipeline.h"
 #include "machine/slicedwait.h"
@@ -169,9 +170,17 @@ public:
     bool MoveToPrintStart();
     // Pauses the boards' print and restarts it; true when both were confirmed.
     bool PauseAndRestartPrint();
-    // Fills the device's job record and sends the job settings; false when the device rejects them or
-    // the task's speed index is not in the speed list.
+    // Sends the job settings taken before the first pass (TakeJobSettings); false when the device
+    // rejects them or the task's speed index is not in the speed list.
     bool SendJobSettings();
+    // The job's settings from its task, taken before the sender starts: kept for the pass items and
+    // written into the device's job record, which no thread changes while the job's threads run. False
+    // (the direction alone kept) when the task's speed index is not in the speed list.
+    bool TakeJobSettings();
+    const device::JobPrintSettings& JobSettings() const { return m_jobSettings; }
+    // Hands the pass just filled to the sender: the device's pass record, the data of output buffer
+    // m_nSendIndex (m_nSendWords words) and the job settings, as one item.
+    void HandOverPass();
     // Winds an arc job back over its last `passes` passes.
     void ReturnFromArcPasses(int passes);
     // Extra travel in image lines of the vertically staggered heads over `n` interleave positions.
@@ -300,6 +309,8 @@ public:
     FeatherSetting m_feather;
     FeatherMaskSet m_featherMasks;
     std::int32_t m_nFeatherlessLines = 0;
+    // The pass loop's count of interleaved passes, which the packers read as their interleave phase.
+    std::atomic<std::int32_t> m_nInterleavePass{0};
     std::uint8_t m_bTestPrint = 0;
     std::unique_ptr<ArcOffsetTable> m_pArcYOffsets;
     std::unique_ptr<ArcOffsetTable> m_pArcBeamOffsets;
@@ -352,6 +363,9 @@ private:
     int m_nStepFeatherIndex = kDefaultStepFeatherIndex;
     bool m_bMaskPlanesMissing = false;
     TaskRecord m_jobTask;
+    device::JobPrintSettings m_jobSettings{};
+    bool m_bJobSettingsTaken = false;
+    bool m_bJobSpeedKnown = false;
     mutable std::mutex m_stopMutex;
     std::string m_strStopReason; // under m_stopMutex
     std::atomic<std::int32_t> m_nHandledPasses{0};

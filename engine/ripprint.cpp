@@ -495,7 +495,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
 
         const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
         if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
-            PassDataReadyEvent.Set();
+            HandOverPass();
             loop.held = false;
         } else {
             loop.held = true;

@@ -15,5 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& card : config.cards.cards)
         if (card.deviceNumber < 0 || card.deviceNumber > 99)
             std::abort();
+    const auto& media = config.boards.media;
+    if (media.size() > 6)
+        std::abort();
+    for (const auto& medium : media)
+        if (medium.position > 0xFFFFFF || medium.width > 0xFFFFFF)
+            std::abort();
     return 0;
 }

@@ -70,6 +70,7 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     MaskShift = job.FeatherlessLines;
     JobMasks = job.Masks;
     PassMasks = job.PassMasks;
+    InterleavePass = job.InterleavePass;
 
     HeadType = m.CurrentPrinter.HeadManufacturer;
     MaxHeadLevel = GetMaxHeadLevel(*Param);

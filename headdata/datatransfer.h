@@ -9,6 +9,7 @@
 // reads the settings the job was handed, never writes a setting.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ struct PackerJob {
     std::int32_t FeatherlessLines = 0;       // the job's m_nFeatherlessLines
     PackerJobMasks Masks;
     PassMaskPlanes PassMasks;
+    // The pass loop's count of interleaved passes, set before each pass is packed; its parity picks the
+    // columns a column-interleaved pass packs. Null: phase 0.
+    const std::atomic<std::int32_t>* InterleavePass = nullptr;
 };
 
 using RowSet = std::vector<std::vector<std::uint8_t>>;
@@ -339,6 +343,7 @@ public:
     void LayOutRowWindows(std::int32_t imageBytes);
     PackerJobMasks JobMasks;          // the job's feather masks handed to Init
     PassMaskPlanes PassMasks;         // the engine's random pass-mask planes handed to Init
+    const std::atomic<std::int32_t>* InterleavePass = nullptr; // the job's interleave pass count
     std::int32_t JobFeatherMode = 0;  // the job's feather mode (its copy of the feather setting)
     std::int32_t JobFeatherLines = 0; // the job's feather line count of that mode
     // Index of the job's HoriPositiveErr / HoriNagetiveErr list.

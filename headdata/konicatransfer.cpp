@@ -1,7 +1,6 @@
 #include "headdata/konicatransfer.h"
 
 #include "headdata/fastpack.h"
-#include "machine/flags.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 
@@ -53,7 +52,7 @@ headdata::HeadWordLayout CKonicaTransfer::WordLayout(int bitWidth, bool pixelPai
     layout.forward = Forward == 1;
     layout.pixelPairs = pixelPairs;
     layout.interleave = Task && Task->InterpolationIndex != 0;
-    layout.phase = machine::InterleavePassNumber.load() % 2 != 0 ? 1 : 0;
+    layout.phase = InterleavePass && InterleavePass->load() % 2 != 0 ? 1 : 0;
     return layout;
 }
 

@@ -78,7 +78,6 @@ public:
     // Reads. Each takes a line count n, fills the current buffer, zero-fills what the source did not
     // deliver, queues the block's margins, moves the position and switches the current buffer; 0 when
     // the loader is not open or n is not within 0 to BufferLines.
-    virtual int32_t MapLineCount(int32_t n) { return n; }
     virtual int32_t ReadLines(int32_t n) = 0;
     virtual int32_t ReadStreamLines(int32_t n) = 0;
     virtual int32_t ReadPassLines(int32_t n, int32_t rearSide) = 0;

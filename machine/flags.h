@@ -29,9 +29,6 @@ inline constexpr std::int32_t kPrintGoOn = 2;
 inline std::atomic<std::uint8_t> AllPassesSentFlag{0};     // the pass sender has sent its last pass
 inline std::atomic<std::int32_t> LoopRunningFlag{0};       // a loop print runs (LoopPrintRunningFlag)
 inline std::atomic<std::int32_t> StartPositionSentFlag{0}; // the pass loop has sent the start position
-// The pass loop's count of interleaved passes; its parity picks the columns a column-interleaved pass
-// packs.
-inline std::atomic<std::int32_t> InterleavePassNumber{0};
 
 // Loop printing of a group: set while a group prints, and the index of the sub-task being printed.
 inline std::atomic<std::int32_t> GroupPrintReadyFlag{0};

@@ -49,7 +49,7 @@ tsan() {
   echo "== ThreadSanitizer: the Qt-free libraries' tests and the application's"
   configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
   mapfile -t tests < <(grep -v '^$' "$dir/qt_free_tests.txt")
-  tests+=(app_tests)
+  tests+=(app_tests settingswin_tests)
   cmake --build "$dir" -j "$jobs" --target "${tests[@]}"
   for t in "${tests[@]}"; do
     echo "-- $t"

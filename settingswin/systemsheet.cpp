@@ -2,6 +2,8 @@
 
 #include "params/printparam.h"
 #include "platform/programfolder.h"
+#include "settingswin/originpage.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systembasic.h"
 #include "settingswin/systemlist.h"
@@ -55,6 +57,14 @@ int RunSystemSheet(machine::FrameLink& frame, QWidget* parent, const SystemSheet
     if (parts.onOpen)
         parts.onOpen(*sheet);
     return sheet->DoModal();
+}
+
+SetupSheetParts BuiltSetupPages() {
+    SetupSheetParts parts;
+    parts.before.resize(4);
+    parts.before[2] = [](machine::FrameLink& frame) { return new CPrintSettingTemp(frame); };
+    parts.before[3] = [](machine::FrameLink& frame) { return new CPrintSettingOrigin(frame); };
+    return parts;
 }
 
 std::unique_ptr<CSetupPropertySheet> MakeSetupSheet(machine::FrameLink& frame, QWidget* parent, int startPage,

@@ -49,6 +49,9 @@ struct SetupSheetParts {
     std::function<void(CSetupPropertySheet&)> onOpen = {};
 };
 
+// The pages of the Setup sheet that are built, at their places.
+SetupSheetParts BuiltSetupPages();
+
 // The Setup sheet with its pages, started on `startPage`, not yet run.
 std::unique_ptr<CSetupPropertySheet> MakeSetupSheet(machine::FrameLink& frame, QWidget* parent, int startPage,
                                                     const SetupSheetParts& parts = {});

@@ -1,6 +1,7 @@
 #include "sim/boardpacket.h"
 
 #include "platform/carddriver.h"
+#include "platform/crc8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,19 +10,6 @@
 namespace sim::packet {
 
 namespace {
-
-constexpr std::array<std::uint8_t, 256> MakeCrcTable() {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        unsigned crc = i;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
-        table[i] = static_cast<std::uint8_t>(crc);
-    }
-    return table;
-}
-
-constexpr auto kCrcTable = MakeCrcTable();
 
 struct NamedBoard {
     std::uint8_t address;
@@ -52,10 +40,7 @@ bool SameText(std::string_view a, std::string_view b) {
 } // namespace
 
 std::uint8_t Crc8(std::span<const std::uint8_t> bytes) {
-    std::uint8_t crc = 0;
-    for (std::uint8_t b : bytes)
-        crc = kCrcTable[b ^ crc];
-    return crc;
+    return platform::Crc8Maxim(bytes);
 }
 
 Frame Encode(const Packet& packet) {

@@ -101,6 +101,12 @@ void SimBoards::SetTension(const TensionConfig& tension) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.tension = tension; });
 }
 
+std::uint8_t SimBoards::PrintOrigins(int deviceNumber, std::uint8_t address) const {
+    std::uint8_t origins = 0;
+    core_->LookAtBoard(deviceNumber, address, [&](const Board& b) { origins = b.printOrigins; });
+    return origins;
+}
+
 LampState SimBoards::Lamps() const {
     return core_->Lamps();
 }

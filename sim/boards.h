@@ -128,6 +128,8 @@ public:
     // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
     LampState Lamps() const;
     void SetLamps(const LampState& lamps);
+    // The number of print origins `board` was last told (0x383): 1 or 2; 0 when never told or no board.
+    std::uint8_t PrintOrigins(int deviceNumber, std::uint8_t address) const;
 
     std::vector<BoardTraceEntry> Trace() const;
     // Every pass's data in the order the passes started, when the configuration keeps them.

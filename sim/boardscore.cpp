@@ -149,6 +149,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x312, kMotion, &BoardsCore::OnHandMove, 0x315},
         {0x313, kMotion, &BoardsCore::OnMoveBy, 0x315},
         {0x314, kMotion, &BoardsCore::OnMoveTo, 0x315},
+        {0x383, kMotion | kKeyboard, &BoardsCore::OnPrintOrigins, 0},
         {0x320, kKeyboard, &BoardsCore::OnTensionWrite, 0x160},
         {0x340, kFire, &BoardsCore::OnPassStartColumn, 0},
         {0x341, kFire, &BoardsCore::OnPassColumns, 0},
@@ -330,7 +331,8 @@ std::vector<HeadPassData> BoardsCore::TakeHeadPasses() {
     std::lock_guard lock(traceMutex_);
     const auto end = std::find_if(headPasses_.begin(), headPasses_.end(),
                                   [](const HeadPassData& p) { return !p.complete; });
-    std::vector<HeadPassData> taken(std::make_move_iterator(headPasses_.begin()), std::make_move_iterator(end));
+    std::vector<HeadPassData> taken(std::make_move_iterator(headPasses_.begin()),
+                                    std::make_move_iterator(end));
     headPasses_.erase(headPasses_.begin(), end);
     headPassesTaken_ += taken.size();
     return taken;
@@ -341,8 +343,13 @@ void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::
     auto [entry, added] = pass.headEntry.try_emplace(card, headPassesTaken_ + headPasses_.size());
     if (added) {
         const bool forward = pass.target <= pass.from;
-        headPasses_.push_back({card, pass.move.passColumns, {}, pass.move.passStartColumn, forward,
-                               AxisOf(kFeedAxis).position, pass.move.dotBits});
+        headPasses_.push_back({card,
+                               pass.move.passColumns,
+                               {},
+                               pass.move.passStartColumn,
+                               forward,
+                               AxisOf(kFeedAxis).position,
+                               pass.move.dotBits});
     }
     if (entry->second < headPassesTaken_)
         return; // taken out already: a pass that went on after its heads had given up waiting

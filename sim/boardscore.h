@@ -63,6 +63,7 @@ struct Board {
     std::map<std::uint32_t, Payload> voltages; // by slot, and by slot and sub-index
     std::optional<WaveTransfer> transfer;
     std::map<std::uint32_t, std::vector<std::uint8_t>> waveforms;
+    std::uint8_t printOrigins = 0; // what 0x383 last set (1 one origin, 2 dual origins); 0 never set
 };
 
 struct Axis {
@@ -144,6 +145,14 @@ public:
         Board* board = Find(deviceNumber, address);
         if (board)
             change(*board);
+        return board != nullptr;
+    }
+    template <typename Look> bool LookAtBoard(int deviceNumber, std::uint8_t address, Look look) const {
+        std::lock_guard lock(mutex_);
+        auto it = boards_.find({deviceNumber, address});
+        const Board* board = it == boards_.end() ? nullptr : &it->second;
+        if (board)
+            look(*board);
         return board != nullptr;
     }
     LampState Lamps() const {
@@ -253,6 +262,7 @@ private:
     void OnHeightDetect(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaMeasure(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaRead(Board&, const packet::Packet&, std::uint16_t);
+    void OnPrintOrigins(Board&, const packet::Packet&, std::uint16_t);
     void OnInkLevels(Board&, const packet::Packet&, std::uint16_t);
     void OnInkParamSet(Board&, const packet::Packet&, std::uint16_t);
     void OnInkParamQuery(Board&, const packet::Packet&, std::uint16_t);

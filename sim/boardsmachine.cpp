@@ -114,6 +114,10 @@ void BoardsCore::OnMediaRead(Board& board, const Packet& p, std::uint16_t reply)
     Send(board, reply, out);
 }
 
+void BoardsCore::OnPrintOrigins(Board& board, const Packet& p, std::uint16_t) {
+    board.printOrigins = p.data[0];
+}
+
 // 0x545 asks for the levels of slots 0-7 (answer 0x546), 0x547 for slots 8-15 (answer 0x548).
 void BoardsCore::OnInkLevels(Board& board, const Packet& p, std::uint16_t reply) {
     std::size_t first = p.identifier == 0x545 ? 0 : 8;

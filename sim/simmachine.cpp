@@ -150,6 +150,22 @@ void ReadBoardSection(const IniDocument& ini, const std::string& section, int la
         it->faults = {*fault};
 }
 
+// [Media1] to [Media6]: the media on the table, each a Position and a Width in X pulses (24 bits on the
+// wire); the list ends at the first section missing or without both values.
+void ReadMedia(const IniDocument& ini, std::vector<Medium>& media) {
+    constexpr long kMost24 = 0xFFFFFF;
+    for (int k = 1; k <= 6; ++k) {
+        const std::string section = "Media" + std::to_string(k);
+        auto position = ini.Get(section, "Position");
+        auto width = ini.Get(section, "Width");
+        auto p = position ? ParseInt(*position, 0, kMost24) : std::nullopt;
+        auto w = width ? ParseInt(*width, 0, kMost24) : std::nullopt;
+        if (!p || !w)
+            return;
+        media.push_back({static_cast<std::uint32_t>(*p), static_cast<std::uint32_t>(*w)});
+    }
+}
+
 SimConfig CardsOf(const std::vector<int>& numbers) {
     SimConfig cards;
     cards.cards.clear();
@@ -217,6 +233,7 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
     ReadInt(ini, "Tension", "RearTension", -2147483647L, 2147483647L, tension.rearTension);
     ReadInt(ini, "Tension", "FrontWriteStatus", 0, 255, tension.frontWriteStatus);
     ReadInt(ini, "Tension", "RearWriteStatus", 0, 255, tension.rearWriteStatus);
+    ReadMedia(ini, boards.media);
     boards.boards = DefaultBoards(machine.cards, latencyMs);
     machine.defaultBoards = false;
     for (const auto& section : ini.Sections())

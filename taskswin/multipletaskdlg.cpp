@@ -3,6 +3,7 @@
 #include "params/printmodes.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/commandids.h"
 #include "res/strings.h"
 #include "taskswin/taskview.h"
 #include "taskswin/taskviewrules.h"
@@ -31,8 +32,11 @@ constexpr double kColumnShares[CMultipleTaskDlg::kColumns] = {0,    0.22, 0.08, 
                                                               0.12, 0.12, 0.12, 0.12, 0.12};
 constexpr int kFirstColumnWidth = 50;
 constexpr int kHeaderHeight = 30;
-constexpr int kPrintCommand = 32778, kCancelCommand = 32779, kResetCommand = 32784, kReturnCommand = 32870,
-              kFlashCommand = 32792;
+using res::kCancelCommand;
+using res::kFlashCommand;
+using res::kPrintCommand;
+using res::kResetCommand;
+using res::kReturnCommand;
 constexpr const char* kClearPreview = "EraseBkgnd";
 // Control and a letter: the frame's print, cancel, reset, return and flash.
 constexpr std::pair<int, int> kControlKeys[] = {{Qt::Key_P, kPrintCommand},

@@ -4,6 +4,7 @@
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "params/printparam.h"
+#include "res/commandids.h"
 #include "taskswin/taskview.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
@@ -27,8 +28,8 @@ namespace taskswin {
 
 namespace {
 
-constexpr int kPrintCommand = 32778;
-constexpr int kReturnCommand = 32870;
+using res::kPrintCommand;
+using res::kReturnCommand;
 constexpr int kDelayMaxS = 99999;
 constexpr int kCopiesMax = 99999999;
 

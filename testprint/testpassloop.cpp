@@ -119,7 +119,7 @@ bool CTestPrintBase::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
         FlipDirections();
         if (Param().SystemSettings.IsMakeLog == 1 || m_bPacing)
             SnapPassOrPause(m.HeadArrangement.ColorNo, p, SnapCaller::TestPrint);
-        engine::PassDataReadyEvent.Set();
+        HandOverPass();
         if (p == 0 && !StartBoards())
             return false;
         WritePassTime(p, t0, t1, t2);

@@ -9,8 +9,10 @@
 #include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "sim/boards.h"
 #include "sim/headwords.h"
+#include "testprint/eightcolorfactory.h"
 #include "testprint/familychoice.h"
 #include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
@@ -18,6 +20,7 @@
 #include "testprint/testprintjob.h"
 #include "testprint/vqfactory.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
@@ -27,11 +30,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace {
 
 namespace st = machine::state;
+using testsupport::ChannelDots;
 using testsupport::ExpectHeadsPrinted;
 
 constexpr int kWordBits = 16;
@@ -72,9 +77,12 @@ protected:
     }
 
     // Test code `code` of the generic family (or of `family`) from the main window; every pass the heads
-    // printed equals the pass as drawn. The number of passes drawn.
+    // printed equals the pass as drawn, the channels from `placed` on printing nothing. The number of
+    // passes drawn; `channelDots`, when given, gets the dots drawn per channel.
     std::size_t ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
-                                           std::unique_ptr<testprint::CTestFactroryBase> family = nullptr);
+                                           std::unique_ptr<testprint::CTestFactroryBase> family = nullptr,
+                                           int placed = std::numeric_limits<int>::max(),
+                                           std::vector<std::int64_t>* channelDots = nullptr);
 
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
 };
@@ -145,7 +153,8 @@ TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
 
 std::size_t
 TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, testprint::TestPrintCode code,
-                                                    std::unique_ptr<testprint::CTestFactroryBase> family) {
+                                                    std::unique_ptr<testprint::CTestFactroryBase> family,
+                                                    int placed, std::vector<std::int64_t>* channelDots) {
     testsupport::SimulatedMachine& machine = *machine_;
     std::mutex mutex;
     std::vector<testprint::TestPassSnapshot> snapshots;
@@ -174,7 +183,12 @@ TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, test
     for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
         dots += snapshots[p].DotCount();
         if (snapshots[p].DotCount() > 0)
-            ExpectHeadsPrinted(printed[before + p], snapshots[p]);
+            ExpectHeadsPrinted(printed[before + p], snapshots[p], kWordBits, placed);
+        if (channelDots) {
+            channelDots->resize(static_cast<std::size_t>(snapshots[p].channels));
+            for (int c = 0; c < snapshots[p].channels; ++c)
+                (*channelDots)[static_cast<std::size_t>(c)] += ChannelDots(snapshots[p], c);
+        }
     }
     EXPECT_GT(dots, 0);
     return snapshots.size();
@@ -257,6 +271,78 @@ TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
     EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, testprint::code::kVertCorrection,
                                          std::make_unique<testprint::CKonicaTestFactroty>()),
               3u);
+}
+
+// Four colours and two white rows: the white heads print what the patterns drew into the white
+// channels, as far as the machine uses its white rows (only the first `NumOfWhiteInUse` are placed, as in
+// a raster job).
+TEST_F(TestPrintFromMainWindow, TheWhiteHeadsPrintWhatThePatternDrewIntoThem) {
+    constexpr int kAll = 6, kWhites = 2;
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    PrintParam& param = *frame->Params();
+    testsupport::SetUpRasterMachine(param.MachineSettings, {kWordBits, 256, kAll, kGroups, kAll, 0});
+    auto& h = param.MachineSettings.HeadArrangement;
+    h.WhiteColorNo = kWhites;
+    namespace code = testprint::code;
+    const struct {
+        testprint::TestPrintCode code;
+        int inUse;
+    } cases[] = {{code::kVertArrange, kWhites},
+                 {code::kHoriAlign, kWhites},
+                 {code::kVertArrange, 1},
+                 {code::kVertArrange, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << ", whites in use " << c.inUse);
+        h.NumOfWhiteInUse = c.inUse;
+        ASSERT_TRUE(SaveParam());
+        std::vector<std::int64_t> drawn;
+        ExpectGenericPrintsAsDrawn(frame, c.code, nullptr, kAll - kWhites + c.inUse, &drawn);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kAll));
+        for (int w = kAll - kWhites; w < kAll; ++w)
+            EXPECT_GT(drawn[static_cast<std::size_t>(w)], 0) << "white channel " << w;
+    }
+}
+
+// Two groups on two head levels: each level's group is the first of its level. The eight-colour
+// family's alignment prints as drawn; a group numbered past its level's groups would put nozzles above
+// the pass rows, and the job is refused before any pass, with the colour-count message.
+TEST_F(TestPrintFromMainWindow, TheEightColourAlignmentPrintsAsDrawnOnTwoHeadLevels) {
+    app::CMainFrame* frame = Start(256);
+    ASSERT_NE(frame, nullptr);
+    PrintParam& param = *frame->Params();
+    auto& h = param.MachineSettings.HeadArrangement;
+    auto layOut = [&](int inkOrderOfUpperGroup) {
+        for (int c = 0; c < kColours; ++c)
+            for (int g = 0; g < kGroups; ++g) {
+                const auto i = static_cast<std::size_t>(GetHeadIndex(param, c, g));
+                h.HeadLevelList[i] = g;
+                h.HeadPrintInkOrder[i] = g == 0 ? 0 : inkOrderOfUpperGroup;
+            }
+        ASSERT_TRUE(SaveParam());
+    };
+    layOut(0);
+    EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, testprint::code::kHoriAlign,
+                                         std::make_unique<testprint::CEightColorTestFactrory>()),
+              0u);
+
+    layOut(1);
+    testsupport::MessageBoxRecorder boxes;
+    auto job = std::make_unique<testprint::TestPrintJob>();
+    job->TestCode = testprint::code::kHoriAlign;
+    job->XResolution = 720;
+    job->BitsPerPixel = 1;
+    job->Factory = std::make_unique<testprint::CEightColorTestFactrory>();
+    job->Factory->m_Options.pacing = false;
+    const std::size_t before = machine_->Boards().HeadPasses().size();
+    ASSERT_TRUE(frame->RequestOperation(testprint::kTestPrintOperation));
+    ASSERT_TRUE(frame->StartTestPrint(std::move(job)));
+    ASSERT_TRUE(frame->WaitPrintThreadEnded(60000));
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+    EXPECT_EQ(machine_->Boards().HeadPasses().size(), before);
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, res::LoadString(207));
 }
 
 TEST_F(TestPrintFromMainWindow, AJobWithoutFactoryStartsNothing) {

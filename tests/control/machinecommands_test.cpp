@@ -171,11 +171,24 @@ TEST_F(CommandsTest, PurgeResultCodes) {
     EXPECT_FALSE(commands.PurgeHeads(machine::op::kPurge, false, &abort, code));
     EXPECT_EQ(code, machine::kPurgeStopped);
 
-    // The boards answer the first stage, then report an error: the third command is never sent.
-    std::thread boards([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The boards answer the first stage, then report an error: the third command is never sent. They
+    // answer each command once it was sent (the purge empties its events before the first).
+    const std::size_t before = device.Codes().size();
+    auto sent = [this, before](int code) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto codes = device.Codes();
+            if (std::find(codes.begin() + static_cast<std::ptrdiff_t>(std::min(before, codes.size())),
+                          codes.end(), code) != codes.end() ||
+                std::chrono::steady_clock::now() > deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::thread boards([&sent] {
+        sent(3578);
         machine::PurgeStage1Event.Set();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        sent(3580);
         machine::PurgeErrorEvent.Set();
     });
     EXPECT_FALSE(commands.PurgeHeads(machine::op::kPurge, true, nullptr, code));
@@ -233,10 +246,17 @@ protected:
     control::MachineCommands commands{gate, {.device = [this] { return dev.get(); }}};
     std::vector<int> posted;
     std::mutex postedMutex;
-    control::FeedbackMonitor monitor{commands, {.postFrameNotify = [this](int code, std::intptr_t) {
-                                         std::lock_guard lock(postedMutex);
-                                         posted.push_back(code);
-                                     }}};
+    // The monitor's clock runs with the system's; a test moves it on instead of sleeping.
+    std::atomic<std::uint32_t> clockSkewMs{0};
+    control::FeedbackMonitor monitor{
+        commands,
+        {.postFrameNotify =
+             [this](int code, std::intptr_t) {
+                 std::lock_guard lock(postedMutex);
+                 posted.push_back(code);
+             }},
+        {.now = [this] { return control::MonitorClock::System().now() + clockSkewMs; },
+         .sleep = control::MonitorClock::System().sleep}};
 };
 
 TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
@@ -256,7 +276,7 @@ TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
     EXPECT_EQ(boxes.Shown()[0].text, "是否取消当前打印任务！");
     gate.SetMachineState(st::kReady);
     // The boards' restart report counts once per half second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    clockSkewMs += 600;
     commands.OnReset();
     EXPECT_TRUE(WaitState(st::kReady));
     int code = 0;

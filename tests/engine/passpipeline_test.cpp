@@ -83,7 +83,7 @@ public:
             }
             Fill(device->PassRecord(), i);
             machine_pass_data(i);
-            engine::PassDataReadyEvent.Set();
+            HandOverPass();
         }
         return true;
     }

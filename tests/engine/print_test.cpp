@@ -459,7 +459,7 @@ TEST(PassRecords, QueueKeepsCopiesInOrder) {
     }
     r.PassIndex = 99;
     EXPECT_EQ(engine::PassRecordQueue.Size(), 3u);
-    EXPECT_EQ(engine::PassRecordQueue.At(2)->PassIndex, 2);
+    EXPECT_EQ(engine::PassRecordQueue.At(2)->record.PassIndex, 2);
     EXPECT_FALSE(engine::PassRecordQueue.At(3));
     engine::PassRecordQueue.Clear();
     EXPECT_EQ(engine::PassRecordQueue.Size(), 0u);

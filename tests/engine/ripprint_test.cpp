@@ -72,7 +72,8 @@ protected:
         engine::EngineParts parts;
         parts.passSender = [this](engine::CPrint&) {
             while (machine::PrintAbortFlags[machine::kPassLoopFinished] == 0)
-                if (engine::PassDataReadyEvent.Wait(5)) {
+                if (engine::PassRecordQueue.Take() ||
+                    (engine::PassDataReadyEvent.Wait(5) && engine::PassRecordQueue.Take())) {
                     ++handedOver;
                     engine::PassBufferFreeEvent.Set();
                 }

@@ -1,5 +1,4 @@
 #include "headdata/konicatransfer.h"
-#include "machine/flags.h"
 #include "tests/headdata/channeltable_fixture.h"
 #include "tests/headdata/packer_fixture.h"
 

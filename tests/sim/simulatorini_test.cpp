@@ -139,3 +139,19 @@ TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimulatorIni, MediaLieWhereTheFileSaysUpToTheFirstGap) {
+    folder.Write("simulator.ini", "[Media1]\nPosition=15000\nWidth=60000\n"
+                                  "[Media2]\nPosition=80000\nWidth= 80000 \n"
+                                  "[Media3]\nPosition=16777216\nWidth=5\n"
+                                  "[Media4]\nPosition=1\nWidth=1\n");
+    const auto media = sim::LoadSimulatorConfig().boards.media;
+    ASSERT_EQ(media.size(), 2u); // media 3 is past the 24 bits of the answer: the list ends there
+    EXPECT_EQ(media[0].position, 15000u);
+    EXPECT_EQ(media[0].width, 60000u);
+    EXPECT_EQ(media[1].width, 80000u);
+}
+
+} // namespace

@@ -105,15 +105,15 @@ protected:
     // A pass sender that takes each pass at once and keeps its record and its length in words.
     engine::EngineParts SenderParts() {
         engine::EngineParts parts;
-        parts.passSender = [this](engine::CPrint& e) {
+        parts.passSender = [this](engine::CPrint&) {
             for (;;) {
                 const bool finished = machine::PrintAbortFlags[machine::kPassLoopFinished] != 0;
-                if (engine::PassDataReadyEvent.Wait(finished ? 0 : 5)) {
+                if (engine::PassItemPtr item = engine::PassRecordQueue.Take()) {
                     std::lock_guard lock(mutex);
-                    records.push_back(device.PassRecord());
-                    sendWords.push_back(e.m_nSendWords);
+                    records.push_back(item->record);
+                    sendWords.push_back(item->words);
                     engine::PassBufferFreeEvent.Set();
-                } else if (finished) {
+                } else if (!engine::PassDataReadyEvent.Wait(finished ? 0 : 5) && finished) {
                     break;
                 }
             }

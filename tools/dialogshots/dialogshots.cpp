@@ -1,22 +1,29 @@
 #include "dialogshots/dialogshots.h"
 
 #include "calibrationwin/calibrationdialog.h"
+#include "calibrationwin/reddotdialog.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "machine/framelink.h"
+#include "machine/machinestate.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
+#include "maintenancewin/origindialogs.h"
 #include "maintenancewin/tightenupdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/originpage.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/schemedialog.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
 #include "ui/controls.h"
+#include "ui/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +31,38 @@
 #include <QTabWidget>
 
 namespace dialogshots {
+
+namespace {
+
+// The Setup sheet with the pages built so far, the origin page at its place.
+// The origin page after the operator measured two media on the demo machine's table.
+std::unique_ptr<QWidget> MeasuredOriginPage(machine::FrameLink& frame) {
+    auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, settingswin::BuiltSetupPages());
+    sheet->adjustSize();
+    sheet->show();
+    auto* page = sheet->findChild<settingswin::CPrintSettingOrigin*>();
+    if (!page)
+        return sheet;
+    sheet->SetActivePage(sheet->GetPageIndex(page));
+    auto* type = ui::FindControl<QComboBox>(page, 1130);
+    auto* count = ui::FindControl<QComboBox>(page, 848);
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    count->setCurrentIndex(2);
+    emit count->activated(2);
+    // the boards answer once the machine is ready
+    ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; }, 60000);
+    page->OnMeasure();
+    // one shot of the sheet on that page
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    while (tabs && tabs->count() > 1 && tabs->widget(0) != page)
+        sheet->RemovePage(0);
+    while (tabs && tabs->count() > 1)
+        sheet->RemovePage(1);
+    return sheet;
+}
+
+} // namespace
 
 const std::vector<DialogShot>& Dialogs() {
     static const std::vector<DialogShot> dialogs = {
@@ -99,9 +138,44 @@ const std::vector<DialogShot>& Dialogs() {
              return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
-        {"setup", [](machine::FrameLink& frame) { return settingswin::MakeSetupSheet(frame, nullptr, 0); }},
         {"printscheme",
          [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
+        {"setup",
+         [](machine::FrameLink& frame) {
+             return settingswin::MakeSetupSheet(frame, nullptr, 0, settingswin::BuiltSetupPages());
+         }},
+        {"origin-measured", MeasuredOriginPage},
+        {"origin-correction",
+         [](machine::FrameLink&) {
+             settings::CorrectionSlot = 1;
+             return std::make_unique<settingswin::CMeasureAdjust>();
+         }},
+        {"origin-reverseoffset",
+         [](machine::FrameLink&) { return std::make_unique<settingswin::CDlgReverseYOffset>(); }},
+        {"origin-reddot",
+         [](machine::FrameLink&) { return std::make_unique<calibrationwin::CReddotCalibration>(); }},
+        {"origin-locatpins",
+         [](machine::FrameLink&) { return std::make_unique<maintenancewin::CLocatPinsOrigin>(); }},
+        {"origin-dualorigin",
+         [](machine::FrameLink& frame) {
+             const auto& m = GetPrintParam()->MachineSettings;
+             return std::make_unique<maintenancewin::CDlgMultiOriginSetup>(
+                 frame, false, static_cast<float>(m.OriginPos), static_cast<float>(m.OriginPosY));
+         }},
+        {"origin-edge", [](machine::FrameLink&) { return std::make_unique<maintenancewin::CEdgeSetting>(); }},
+        {"temperature",
+         [](machine::FrameLink& frame) {
+             settingswin::SetupSheetParts parts;
+             parts.before = {[](machine::FrameLink& f) { return new settingswin::CPrintSettingTemp(f); }};
+             auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, parts);
+             // the page as it reads after two cycles of the reading, once the boards have started
+             ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; },
+                                  60000);
+             sheet->show();
+             if (auto* page = dynamic_cast<settingswin::CPrintSettingTemp*>(sheet->GetPage(0)))
+                 ui::WaitPumpingUntil([page] { return page->Refreshes() >= 2; }, 30000);
+             return sheet;
+         }},
     };
     return dialogs;
 }

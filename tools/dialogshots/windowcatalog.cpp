@@ -6,6 +6,7 @@
 #include "devicewin/dialogupgradehardware.h"
 #include "dialogshots/dialogshots.h"
 #include "machine/machinestate.h"
+#include "res/commandids.h"
 #include "taskswin/taskview.h"
 #include "ui/dialoginputconfirm.h"
 #include "ui/text.h"
@@ -22,7 +23,8 @@ namespace windowcatalog {
 
 namespace {
 
-constexpr int kPrintCommand = 32778, kCancelCommand = 32779;
+using res::kCancelCommand;
+using res::kPrintCommand;
 constexpr int kSchemeNamePrompt = 62012;
 
 std::function<void(app::CMainFrame&)> Command(int command) {
