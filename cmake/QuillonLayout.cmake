@@ -29,7 +29,7 @@ set(quillon_layout_enginewin engine ui)
 set(quillon_layout_calibrationwin calibration ui)
 set(quillon_layout_headdrivewin headdrive ui)
 set(quillon_layout_maintenancewin maintenance ui)
-set(quillon_layout_settingswin settings taskswin headdrivewin maintenancewin ui)
+set(quillon_layout_settingswin settings taskswin headdrivewin maintenancewin calibrationwin ui)
 set(quillon_layout_app calibrationwin headdrivewin maintenancewin settingswin taskswin devicewin enginewin
     control testprint ui)
 set(quillon_layout_cardtool device devicewin ui)
