@@ -1,12 +1,18 @@
 // The frame's machine maintenance commands: the UV lamp dialogs (32892), once the machine state allows
 // their operation; the media tension (32922), after which the print set-up panels show what it stored;
-// the ink supply (32880, from the view's ink strip), which refreshes the task list's preview.
+// the beam (32905) once the machine is ready; the ink supply (32880, from the view's ink strip), which
+// refreshes the task list's preview; the carriage lift (32928), the cleaning options (32920) and the
+// single-colour purge panel (32863, which the menu keeps disabled).
 
 #include "app/mainframe.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampwindow.h"
+#include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
+#include "maintenancewin/zaxisdialog.h"
 #include "taskswin/taskview.h"
 
 namespace app {
@@ -20,12 +26,36 @@ void CMainFrame::CreateMaintenanceCommands() {
         maintenancewin::OpenTightenUpDialog(*this, this);
         UpdatePanels(1);
     });
+    SetCommandHandler(maintenancewin::kZAxisCommand, [this] {
+        if (gate_.RequestOperation(machine::op::kNeedsReady))
+            maintenancewin::OpenZAxisDialog(*this, this);
+    });
     SetCommandHandler(maintenancewin::kInkPathSetupCommand, [this] {
         maintenancewin::OpenInkLevelDialog(*this, [this] {
             if (taskList_)
                 taskList_->OnRefreshPreview();
         });
     });
+    // the lift dialog edits the lift height the print set-up panels show
+    SetCommandHandler(maintenancewin::kCarriageLiftCommand, [this] {
+        maintenancewin::CCarriageCtrl dialog(*this, this);
+        dialog.exec();
+        UpdatePanels(1);
+    });
+    SetCommandHandler(maintenancewin::kCleaningOptionsCommand, [this] {
+        maintenance::CleaningHooks hooks;
+        hooks.purgeHeads = [this](int& resultCode) {
+            const std::atomic<std::uint8_t> neverStopped{0};
+            return PurgeHeads(machine::op::kPurge, false, &neverStopped, resultCode);
+        };
+        maintenancewin::CScrapeTarselSetup dialog(*this, this, std::move(hooks));
+        dialog.exec();
+    });
+    SetUpdateHandler(maintenancewin::kCleaningOptionsCommand, [this](QAction* action) {
+        action->setEnabled(maintenance::CleaningOptionsOffered(*params_));
+    });
+    SetCommandHandler(maintenancewin::kSingleColourPurgeCommand,
+                      [this] { maintenancewin::OpenPurgePanel(*this, this); });
 }
 
 } // namespace app

@@ -24,9 +24,10 @@
 #include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
-#include "headdrivewin/dlgxaar382.h"
-#include "headdrivewin/voltagecommand.h"
 #include "headdrivewin/dlgpasswordinput.h"
+#include "headdrivewin/dlgxaar382.h"
+#include "headdrivewin/ricohwavesetting.h"
+#include "headdrivewin/voltagecommand.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -221,6 +222,10 @@ int CMainFrame::OnCreate() {
     SetCommandHandler(headdrivewin::kVoltageSettingCommand,
                       [this] { headdrivewin::OnVoltageSetting(*this, this); });
     SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
+    SetCommandHandler(headdrivewin::kRicohWaveCommand, [this] {
+        if (headdrivewin::OnRicohWaveCommand(*this, this) && ReloadAllowed())
+            ReloadParams();
+    });
     CreateMaintenanceCommands();
     CreateSettingsCommands();
 
@@ -549,6 +554,9 @@ void CMainFrame::CreateDevices() {
     const auto& m = params_->MachineSettings;
     if (m.Intercommunication > 0) {
         gate_.FillAllowedOperations(m.Intercommunication, params_->SystemSettings.OfflineDebugMode);
+        // a frame closed earlier in this process left the stop raised: this frame's monitor would end
+        // before it read a single reply
+        machine::FeedbackStopFlag = 0;
         machine::FeedbackEndedEvent.Reset();
     }
     threads_.StartDeviceThreads(*params_);

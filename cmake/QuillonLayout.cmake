@@ -20,8 +20,8 @@ set(quillon_layout_settings control)
 set(quillon_layout_headdrive control)
 set(quillon_layout_maintenance control)
 # Windows: their logic libraries and ui. The settings sheet shows pages of the task, head-drive and
-# maintenance windows; the main frame owns every window. Cardwright borrows the debug dialog's rules,
-# which are Qt-free but live beside that dialog.
+# maintenance windows and opens the red-dot calibration from its origin page; the main frame owns every
+# window. Cardwright borrows the debug dialog's rules, which are Qt-free but live beside that dialog.
 set(quillon_layout_ui "")
 set(quillon_layout_devicewin device ui)
 set(quillon_layout_taskswin control ui)

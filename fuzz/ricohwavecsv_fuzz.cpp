@@ -1,5 +1,6 @@
 // "wave.csv" as service staff or any other program may leave it: read into the wave table (never more
-// than its eight waves), then checked and built into the board image as Send would.
+// than its eight waves), then checked and built into the board image as Send would; the same bytes as
+// the text of an editor field, and the graph's scale of what was read.
 
 #include "headdrive/ricohwave.h"
 
@@ -22,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
     }
     (void)headdrive::WriteRicohWaveCsv(table);
+    (void)headdrive::LeadingReal(text);
+    for (int group : {0, 1}) {
+        const auto scale = headdrive::RicohGraphScaleOf(table, group, {});
+        if (scale.timeUnits < 1 || scale.voltUnits < 1 || scale.flagTimeUnits < 1)
+            std::abort();
+    }
     return 0;
 }

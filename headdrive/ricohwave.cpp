@@ -181,4 +181,39 @@ RicohCsvRead ReadRicohWaveCsv(std::string_view text, RicohWaveTable& table) {
     return read;
 }
 
+double LeadingReal(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars takes the longest leading number, but no sign of its own before it
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return 0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || !std::isfinite(value))
+        return 0;
+    return negative ? -value : value;
+}
+
+RicohGraphScale RicohGraphScaleOf(const RicohWaveTable& table, int group, RicohGraphScale previous) {
+    if (group < 0 || group > 1)
+        return previous;
+    double sum = 0;
+    double highest = 0;
+    const std::size_t first = static_cast<std::size_t>(group) * 4 * kRicohWavePoints;
+    for (std::size_t e = first; e < first + 4 * kRicohWavePoints; ++e) {
+        sum += table.T[e];
+        highest = std::max(highest, table.V[e]);
+    }
+    // values come from the fields or a file: keep the grid to a size that can be drawn
+    if (!(sum > 0) || !(highest > 0) || sum > 100000 || highest > 100000)
+        return previous;
+    const int across = static_cast<int>(sum + 1);
+    return {across, static_cast<int>(highest + 4), across};
+}
+
 } // namespace headdrive

@@ -55,4 +55,18 @@ struct RicohCsvRead {
 // lacks keeps its values, as does a field that holds no number.
 RicohCsvRead ReadRicohWaveCsv(std::string_view text, RicohWaveTable& table);
 
+// A field's text read as a real the way the editor reads it: leading blanks skipped, the longest leading
+// text that forms a decimal number taken; 0 when there is none.
+double LeadingReal(std::string_view text);
+
+// The graph's units: time units across the upper plot and the flag panel, volt units up.
+struct RicohGraphScale {
+    int timeUnits = 20;
+    int voltUnits = 20;
+    int flagTimeUnits = 20;
+};
+// The scale for the group of four waves 4 × group to 4 × group + 3: the sum of their times across, their
+// highest level plus four up; the previous scale while the group has no time or no level.
+RicohGraphScale RicohGraphScaleOf(const RicohWaveTable& table, int group, RicohGraphScale previous);
+
 } // namespace headdrive

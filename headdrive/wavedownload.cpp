@@ -32,12 +32,19 @@ std::string KyoceraSetResultText(const device::BoardReplyState& reply) {
     return std::string(text) + (r.Byte != 0 ? " Error!" : " Success!");
 }
 
-std::string RicohSetResultText(const device::BoardReplyState& reply, int head, int sub) {
+std::optional<std::string> RicohReplyMismatch(const device::BoardReplyState& reply, int head, int sub) {
     const auto& r = reply.WaveReplyStatus;
     if (r[0] != head)
         return "Head index error!";
     if (r[1] != sub)
         return "Sub index error!";
+    return std::nullopt;
+}
+
+std::string RicohSetResultText(const device::BoardReplyState& reply, int head, int sub) {
+    if (auto mismatch = RicohReplyMismatch(reply, head, sub))
+        return *mismatch;
+    const auto& r = reply.WaveReplyStatus;
     if (r[2] != 0) {
         char text[48];
         std::snprintf(text, sizeof text, "Wave set error -- 0x%02X", r[2]);

@@ -16,6 +16,7 @@ namespace headdrive {
 inline constexpr int kKyoceraSetReply = 393;
 inline constexpr int kKyoceraReadbackReply = 395;
 inline constexpr int kRicohSetReply = 385;
+inline constexpr int kRicohQueryReply = 387;
 inline constexpr int kKyoceraSetWaitMs = 1000;
 inline constexpr int kWaveReplyWaitMs = 2000;
 
@@ -32,5 +33,9 @@ std::string KyoceraSetResultText(const device::BoardReplyState& reply);
 // The 385 reply checked against what was sent: "Head index error!", "Sub index error!",
 // "Wave set error -- 0x%02X" or "Wave set success!".
 std::string RicohSetResultText(const device::BoardReplyState& reply, int head, int sub);
+
+// The 385 or 387 reply for another head or sub channel than the one asked: "Head index error!" or
+// "Sub index error!"; none when it answers the one asked.
+std::optional<std::string> RicohReplyMismatch(const device::BoardReplyState& reply, int head, int sub);
 
 } // namespace headdrive

@@ -79,6 +79,7 @@ const std::array kBindings = {
     Binding{3610, {&CommandReplyEvent}, 1},
     Binding{3619, {&CommandReplyEvent}, 1},
     Binding{3625, {&CommandReplyEvent}, 1},
+    Binding{3642, {&ZAxisHomeEvent}, 1}, // the Z axis home report of current boards
     Binding{3652, {&CommandReplyEvent}, 1},
     Binding{3655, {&CommandReplyEvent}, 1},
     Binding{3711, {&MoistureStartedEvent}, 1},

@@ -49,7 +49,7 @@ inline ReplyEvent MotionDoneEvent;     // 4022
 inline ReplyEvent PassMotionDoneEvent; // 4022, together with MotionDoneEvent
 inline ReplyEvent PrintFinishedEvent;  // 4030
 inline ReplyEvent DataReceivedEvent;   // 4031; also set by the pass sender when it starts
-inline ReplyEvent ZAxisHomeEvent;      // 5007
+inline ReplyEvent ZAxisHomeEvent;      // 5007; 3642 (axis 2 home on current boards)
 inline ReplyEvent BoardPausedEvent;    // 6542 (the engine's PauseReportedEvent)
 inline ReplyEvent MotionSettingReplyEvent; // 61792
 

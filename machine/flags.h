@@ -10,7 +10,7 @@
 namespace machine {
 
 // Stop flags, set by the main window's close; a thread answers by setting its end event.
-inline std::atomic<std::uint8_t> FeedbackStopFlag{0};   // also set by reply 1000; never cleared
+inline std::atomic<std::uint8_t> FeedbackStopFlag{0};   // also set by reply 1000; a new frame clears it
 inline std::atomic<std::uint8_t> AutoDetectStopFlag{0}; // the hot-folder thread
 // 1 stops every wait and read of the raster-stream link and the stream loader.
 inline std::atomic<std::uint8_t> RipStopFlag{0};

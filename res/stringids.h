@@ -47,6 +47,11 @@ inline constexpr int kShutterModeLabel = 4182;    // "光闸模式"
 inline constexpr int kLedModeLabel = 4183;        // "LED模式"
 inline constexpr int kLampRangeNotCovered = 4205; // "当前UV灯参数可能导致关灯位置过晚!"
 
+// The carriage lift dialog: travel detection not finished in time, closing refused while the carriage
+// is parked for maintenance.
+inline constexpr int kLiftTravelDetectFailed = 4153; // "检测小车行程错误"
+inline constexpr int kLiftInMaintenance = 4154;      // "小车处于维护状态"
+
 // Yes and no as lists and cells show them.
 inline constexpr int kTextYes = 62020; // "是"
 inline constexpr int kTextNo = 62021;  // "否"
@@ -57,6 +62,10 @@ inline constexpr int kFeedPulseLengthInvalid = 0x30001;
 inline constexpr int kFeedDistanceTooLong = 0x30002;
 // The lamp dialogs refuse distances in X pulses while the pulse length is 0 or less.
 inline constexpr int kLampPulseLengthInvalid = 0x30003;
+// The carriage lift dialog refuses moves while the lift's pulse length is 0 or less.
+inline constexpr int kLiftPulseLengthInvalid = 0x30004;
+// The cleaning options refuse a station timing the boards cannot take (above 65535).
+inline constexpr int kCleaningTimingTooLarge = 0x30005;
 // The calibration dialog cannot store a fine step value while the feed's pulse length is 0 or less.
 inline constexpr int kFineValueNoPulseLength = 0x30060;
 // A test print that cannot be laid out for its settings is refused and prints nothing: a pass mode or a

@@ -97,6 +97,14 @@ void SimBoards::SetSystemAlarm(std::uint8_t bits) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.systemAlarm = bits; });
 }
 
+std::map<std::uint8_t, std::uint16_t> SimBoards::CleaningItems() const {
+    return core_->CleaningItems();
+}
+
+void SimBoards::SetHeightDetectStatus(std::uint8_t status) {
+    core_->ChangeConfig([&](SimBoardsConfig& c) { c.heightDetectStatus = status; });
+}
+
 void SimBoards::SetTension(const TensionConfig& tension) {
     core_->ChangeConfig([&](SimBoardsConfig& c) { c.tension = tension; });
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -124,9 +125,13 @@ public:
     void SetSwitchSignal(std::uint8_t board, std::uint8_t group, std::uint8_t item, std::uint8_t value);
     void SetInkLevel(std::size_t slot, std::uint8_t percent);
     void SetSystemAlarm(std::uint8_t bits);
+    // What the motion board reports of a height measurement; 0 = it succeeded.
+    void SetHeightDetectStatus(std::uint8_t status);
     void SetTension(const TensionConfig& tension);
     // The lamps as the motion board holds them; SetLamps puts them as a test wants them.
     LampState Lamps() const;
+    // The cleaning station's items as the last 3584 commands set them, by item number.
+    std::map<std::uint8_t, std::uint16_t> CleaningItems() const;
     void SetLamps(const LampState& lamps);
     // The number of print origins `board` was last told (0x383): 1 or 2; 0 when never told or no board.
     std::uint8_t PrintOrigins(int deviceNumber, std::uint8_t address) const;

@@ -194,6 +194,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x772, kMotion, &BoardsCore::OnAcknowledge, 0x774},
         {0x773, kMotion, &BoardsCore::OnAcknowledge, 0x774},
         {0x780, kMotion, &BoardsCore::OnHeightDetect, 0x782},
+        {0x760, kMotion, &BoardsCore::OnCleaningItem, 0},
         {0x792, kMotion, &BoardsCore::OnMediaMeasure, 0x793},
         {0x794, kMotion, &BoardsCore::OnMediaRead, 0x795},
         {0x7A0, kLoader, &BoardsCore::OnAcknowledge, 0x7A1},

@@ -163,6 +163,10 @@ public:
         std::lock_guard lock(mutex_);
         lamps_ = lamps;
     }
+    std::map<std::uint8_t, std::uint16_t> CleaningItems() const {
+        std::lock_guard lock(mutex_);
+        return cleaningItems_;
+    }
     template <typename Change> void ChangeConfig(Change change) {
         std::lock_guard lock(mutex_);
         change(config_);
@@ -259,6 +263,7 @@ private:
     void OnAuxLampSet(Board&, const packet::Packet&, std::uint16_t);
     void OnAuxLampQuery(Board&, const packet::Packet&, std::uint16_t);
     void OnLampSetup(Board&, const packet::Packet&, std::uint16_t);
+    void OnCleaningItem(Board&, const packet::Packet&, std::uint16_t);
     void OnHeightDetect(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaMeasure(Board&, const packet::Packet&, std::uint16_t);
     void OnMediaRead(Board&, const packet::Packet&, std::uint16_t);
@@ -287,6 +292,7 @@ private:
     std::vector<int> headCards_;
     MotionState motion_;
     LampState lamps_;
+    std::map<std::uint8_t, std::uint16_t> cleaningItems_; // cleaning station items by number (0x760)
     std::mutex linkMutex_;
     std::map<int, std::shared_ptr<BoardLink>> links_; // boards that talk over a USB link, by card
     mutable std::mutex traceMutex_;

@@ -53,6 +53,11 @@ void BoardsCore::OnAuxLampQuery(Board& board, const Packet& p, std::uint16_t rep
 
 // The lamp set-up the motion board keeps: type, protection time, widths, margins, offsets, light
 // tests and segments.
+// A cleaning station item (flush and wiping timings, belt washer times): its number and 16-bit value.
+void BoardsCore::OnCleaningItem(Board&, const Packet& p, std::uint16_t) {
+    cleaningItems_[p.data[0]] = platform::GetLe16(p.data, 1);
+}
+
 void BoardsCore::OnLampSetup(Board&, const Packet& p, std::uint16_t) {
     const std::span<const std::uint8_t> d(p.data);
     auto signMagnitude = [&](std::size_t at) {

@@ -130,18 +130,22 @@ void CTestPrintBase::DrawHoriReferenceScalesB(int channel) {
     DrawWhiteVerniers(channel, 1);
 }
 
-void CTestPrintBase::DrawLeanCheckLines(int channel) {
-    const int nozzles = Param().MachineSettings.HeadArrangement.HeadHoleNo;
-    const NozzleBand all{0, nozzles - 1};
+void CTestPrintBase::DrawLeanUnit(int channel, int group, std::int64_t x) {
+    const NozzleBand all{0, Param().MachineSettings.HeadArrangement.HeadHoleNo - 1};
     const std::int64_t k = m_Lean.LeanBlockWidth, u = m_Lean.LeanUnit;
+    Bars(channel, group, x, 1, all);
+    Bars(channel, group, x - 4 * k, k, all);
+    Bars(channel, group, x - 4 * k - 5 * u, 2 * k, all);
+    Bars(channel, group, x + 3 * k, k, all);
+    Bars(channel, group, x + 3 * k + 4 * u, 2 * k, all);
+}
+
+void CTestPrintBase::DrawLeanCheckLines(int channel) {
+    const std::int64_t u = m_Lean.LeanUnit;
     std::int64_t x = m_Lean.LeanStartX + 2 * std::int64_t{channel} * (m_Lean.LeanGroupGap + u);
     const int groups = std::min(GroupCount(), 2);
     for (int g = 0; g < groups; ++g) {
-        Bars(channel, g, x, 1, all);
-        Bars(channel, g, x - 4 * k, k, all);
-        Bars(channel, g, x - 4 * k - 5 * u, 2 * k, all);
-        Bars(channel, g, x + 3 * k, k, all);
-        Bars(channel, g, x + 3 * k + 4 * u, 2 * k, all);
+        DrawLeanUnit(channel, g, x);
         x += m_Lean.LeanGroupGap + u;
     }
 }
@@ -190,6 +194,11 @@ void CTestPrintBase::BidiMark(int c, int g, std::int64_t a, NozzleBand first, No
         Bars(c, g, a - 5 * m, m, band, step);
         Bars(c, g, a + 4 * m, m, band, step);
     }
+}
+
+void CTestPrintBase::DrawBidiMarkAt(int channel, int group, std::int64_t a, NozzleBand first,
+                                    NozzleBand second, int step) {
+    BidiMark(channel, group, a, first, second, step);
 }
 
 void CTestPrintBase::BidiChannelMarks(int c, NozzleBand first, NozzleBand second) {
@@ -304,6 +313,11 @@ void CTestPrintBase::DrawLabelledBlock(int x, int f, int l, int c, int g, int d,
 void CTestPrintBase::DrawLabelledBlockByGroup(int x, int f, int l, int c, int g, int d, int e) {
     const int groups = GroupCount();
     DrawBlock(x, f, l, c, g, d, e, groups * (groups / (m_nMaxHeadLevel + 1)));
+}
+
+void CTestPrintBase::DrawLabelledBlockByLevel(int x, int f, int l, int c, int g, int d, int e) {
+    const int groups = GroupCount();
+    DrawBlock(x, f, l, c, g, d, e, groups * (groups / (m_nMaxHeadLevel + 1)) * (groups == 1 ? 2 : 1));
 }
 
 void CTestPrintBase::DrawUpperCheckBlock(int x, int c, int g) {

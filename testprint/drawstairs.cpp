@@ -64,6 +64,49 @@ std::int32_t StairsRowBytes(const StairsParams& s, int figures, int extraBytes) 
     return ToInt((figures * figure + std::int64_t{s.StairPadB} * (figures - 1)) / 8 + extraBytes);
 }
 
+namespace {
+
+enum class StairStep : std::uint8_t { None, Short, Long };
+constexpr auto kS = StairStep::Short;
+constexpr auto kL = StairStep::Long;
+struct StairsLevelRow {
+    int groups, levels;
+    StairStep feeds[8];
+};
+constexpr StairsLevelRow kStairsLevelRows[] = {
+    {2, 1, {kS}},         {4, 1, {kS, kL, kS}},
+    {3, 2, {kS, kS}},     {6, 2, {kS, kL, kS, kL, kS}},
+    {4, 3, {kS, kS, kS}}, {8, 3, {kS, kL, kS, kL, kS, kL, kS}},
+};
+
+const StairsLevelRow* StairsLevelRowOf(int groups, int levels) {
+    for (const StairsLevelRow& row : kStairsLevelRows)
+        if (row.groups == groups && row.levels == levels)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+bool StairsLevelLayout(int groups, int levels) {
+    return StairsLevelRowOf(groups, levels) != nullptr;
+}
+
+std::int32_t StairsLevelFeed(int groups, int levels, int nozzles, int pass) {
+    const StairsLevelRow* row = StairsLevelRowOf(groups, levels);
+    if (!row || pass < 0 || pass >= 8)
+        return 0;
+    switch (row->feeds[pass]) {
+    case StairStep::Short:
+        return ToInt(2 * std::int64_t{nozzles} + 40);
+    case StairStep::Long:
+        return ToInt(4 * std::int64_t{nozzles} + 40);
+    case StairStep::None:
+        break;
+    }
+    return 0;
+}
+
 void CTestPrintBase::RowLines(int c, std::int64_t first, std::int64_t last, std::int64_t step,
                               std::int64_t x1, std::int64_t x2) {
     CDataTransfer* t = Transfer(c);

@@ -1,22 +1,22 @@
 #include "testprint/konicafactory.h"
 
+#include "testprint/konicachecks.h"
 #include "testprint/konicahori.h"
 #include "testprint/konicavert.h"
+#include "testprint/levelplan.h"
 
 namespace testprint {
 
 namespace {
 
-// The patterns of codes 1, 6, 9 and 14 are not part of this family yet: those codes are accepted and
-// print nothing.
 const TestCodeRow kKonicaRows[] = {
     KonicaLikeRow(code::kHoriAlign, &Create<CKonicaTestHori>),
-    KonicaLikeRow(code::kHoriCheck, nullptr),
+    KonicaLikeRow(code::kHoriCheck, &Create<CKonicaHoriSmartTest>),
     KonicaLikeRow(code::kVertArrange, &Create<CKonicaVertTest>),
-    KonicaLikeRow(code::kNozzleCheck, nullptr),
-    KonicaLikeRow(code::kSkew, nullptr),
+    KonicaLikeRow(code::kNozzleCheck, &Create<CKonicaJetHoleTest>),
+    KonicaLikeRow(code::kSkew, &Create<CKonicaLeanCheck>),
     KonicaLikeRow(code::kVertCorrection, &Create<CKonicaVertCorrectTest>),
-    KonicaLikeRow(code::kBidiEffect, nullptr),
+    KonicaLikeRow(code::kBidiEffect, &Create<CKonicaTestBidiEffect>),
 };
 
 } // namespace

@@ -40,4 +40,12 @@ int JetHoleFigureCount(const PrintParam& param);
 // no figure (the caller keeps its width then).
 std::int32_t StairsRowBytes(const StairsParams& stairs, int figures, int extraBytes);
 
+// The nozzle check that prints one head group a pass on heads standing on levels: the layouts (G head
+// groups, maximum head level L) it knows and the feed after each pass, a short step of 2 HeadHoleNo + 40
+// rows to the next group of a level or a long one of 4 HeadHoleNo + 40 rows past the level above.
+// True for a known (G, L): its passes are one a group.
+bool StairsLevelLayout(int groups, int levels);
+// The feed after `pass` in rows; 0 after the last pass and in a layout the table does not know.
+std::int32_t StairsLevelFeed(int groups, int levels, int nozzles, int pass);
+
 } // namespace testprint

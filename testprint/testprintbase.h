@@ -157,6 +157,10 @@ public:
     void DrawHoriReferenceScalesA(int channel);
     void DrawHoriReferenceScalesB(int channel);
     void DrawLeanCheckLines(int channel);
+    // The skew unit of the skew checks (m_Lean): a line over every nozzle of head group g at column x,
+    // and with LeanBlockWidth k > 0 its side blocks: k columns from x - 4k, 2k from x - 4k - 5 LeanUnit,
+    // k from x + 3k and 2k from x + 3k + 4 LeanUnit.
+    void DrawLeanUnit(int channel, int group, std::int64_t x);
     void DrawBidiGroupBars(int channel);
     void DrawBidiChannelBars(int channel);
     void DrawBidiAllRowBars(int channel);
@@ -166,6 +170,10 @@ public:
     void DrawBidiMarksCwcAlt(int channel, int kind);
     void DrawBidiLabels(int channel);
     void DrawBidiLabelsCwc(int channel);
+    // A bidirectional mark of channel c on head group g at column a: a line on both bands, and
+    // MarkWidth columns on both from a - 5 MarkWidth and from a + 4 MarkWidth, every `step`-th set.
+    void DrawBidiMarkAt(int channel, int group, std::int64_t a, NozzleBand first, NozzleBand second,
+                        int step = 1);
     void DrawChannelLabel(int channel, int group, int x, int nozzle);
     // A bidirectional reference bar of channel c (head group 0) at column a over the bar band, and a pair
     // of ticks of channel c, group g over two bands; with MarkWidth a side stripe each way, set every
@@ -182,6 +190,8 @@ public:
     void DrawLabelledBlock(int x, int f, int l, int c, int g, int d, int e);
     // The same with the nozzles divided by GroupNo x (GroupNo / (maximum head level + 1)).
     void DrawLabelledBlockByGroup(int x, int f, int l, int c, int g, int d, int e);
+    // DrawLabelledBlockByGroup, the divided nozzles halved once more on a single-group layout.
+    void DrawLabelledBlockByLevel(int x, int f, int l, int c, int g, int d, int e);
     // Sets the bands of the horizontal scales from `rows` (ascending by nozzle count): the row of
     // HeadHoleNo, else of the largest listed count below it. Below the smallest the pattern cannot be
     // laid out: the operator is told and the job is refused (false).

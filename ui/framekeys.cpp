@@ -68,6 +68,9 @@ bool FrameKeys::OnKey(QObject* watched, QKeyEvent* key) {
             bool& ctrl = *options_.ctrlFlag;
             if (code == Qt::Key_Control) {
                 ctrl = down;
+            } else if (down && ctrl && !(key->modifiers() & Qt::ControlModifier)) {
+                // Control went up while another window had the keys: the flag missed the release
+                ctrl = false;
             } else if (down && ctrl) {
                 for (const auto& [letter, command] : kCtrlCommands) {
                     if (code == letter) {

@@ -54,7 +54,8 @@ protected:
         auto config = sim::ReadSimulatorIni(folder / "simulator.ini");
         config.boards.motionTimeScale = kFastMotion;
         config.boards.keepHeadData = true;
-        machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
+        if (!machine_) // a start after a close keeps the machine, as a switched machine stays on
+            machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
         app::CMainFrame* frame = StartOnFolder("demo", [](app::CMainFrame& frame) {
             // the product's engine, without the pacing pauses meant for real heads
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
@@ -194,6 +195,27 @@ TEST_F(DemoMachine, TheFourWhitePrinterPrintsTheWhiteSampleOnEveryWhiteRow) {
     ExpectNoBoxes();
     for (const auto& difference : media.Differences())
         ADD_FAILURE() << difference;
+}
+
+// The operator switches printers and starts again, the machine left on: the new frame's feedback monitor
+// hears the boards, although the close of the first frame raised its stop.
+TEST_F(DemoMachine, AfterAPrinterSwitchTheNextStartHearsTheBoards) {
+    ChoosePrinterFile("Demo-UV2513-4W.ini");
+    ASSERT_NE(Start(), nullptr);
+    app_->ExitInstance();
+    app_.reset();
+    ASSERT_EQ(machine::FeedbackStopFlag, 1);
+    ChoosePrinterFile("Demo-UV2513.ini");
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr) << "the second printer never got ready";
+    EXPECT_EQ(frame->Params()->MachineSettings.CurrentPrinter.Name, "Demo-UV2513");
+    // a job still runs on the replies: it prints to the end
+    const auto file = WriteSample(demosamples::DemoSamples()[0]);
+    Open(frame, file);
+    ASSERT_EQ(frame->TaskList()->TaskCount(), 1);
+    testsupport::PrintedMedia media(Heads(frame), file);
+    ASSERT_TRUE(PrintOnto(frame, media));
+    EXPECT_EQ(frame->MachineState(), st::kReady);
 }
 
 // A job wider than the bed is refused with the system's message, the limit and the values.

@@ -343,7 +343,7 @@ TEST_F(Workers, StartAndStopOrder) {
         return app::FrameWorker{[&log, name] { log.push_back("start " + name); },
                                 [&log, name] { log.push_back("stop " + name); },
                                 [&log, name, left](int ms) {
-                                    EXPECT_EQ(ms, 1000);
+                                    EXPECT_EQ(ms, 20); // short slices: the pump runs the workers' requests
                                     return (*left)-- <= 0;
                                 }};
     };

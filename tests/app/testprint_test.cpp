@@ -14,6 +14,7 @@
 #include "sim/headwords.h"
 #include "testprint/eightcolorfactory.h"
 #include "testprint/familychoice.h"
+#include "testprint/fourwhitefactory.h"
 #include "testprint/konicafactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/passsnapshot.h"
@@ -45,10 +46,13 @@ constexpr int kGroups = 2;
 
 class TestPrintFromMainWindow : public testsupport::ProgramTest {
 protected:
-    // A ready four-colour machine of two head groups whose heads keep what they print.
-    app::CMainFrame* Start(int nozzles = 64) {
+    // A ready four-colour machine of two head groups (or `colours` of `groups` on words of `wordBits`)
+    // whose heads keep what they print.
+    app::CMainFrame* Start(int nozzles = 64, int wordBits = kWordBits, int colours = kColours,
+                           int groups = kGroups) {
+        wordBits_ = wordBits;
         auto config = testsupport::FastMachine();
-        config.boards.bytesPerColumn = nozzles * kWordBits / 8;
+        config.boards.bytesPerColumn = static_cast<std::uint32_t>(nozzles * wordBits / 8);
         config.boards.keepHeadData = true;
         config.boards.passDataWaitMs = 60'000;
         machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
@@ -58,7 +62,7 @@ protected:
         testsupport::WriteGlyphFonts(folder.Path());
         PrintParam& param = *frame->Params();
         testsupport::SetUpRasterMachine(param.MachineSettings,
-                                        {kWordBits, nozzles, kColours, kGroups, kColours, 0});
+                                        {wordBits, nozzles, colours, groups, colours, 0});
         param.MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 3;
         EXPECT_TRUE(SaveParam());
         return frame;
@@ -84,7 +88,13 @@ protected:
                                            int placed = std::numeric_limits<int>::max(),
                                            std::vector<std::int64_t>* channelDots = nullptr);
 
+    // The checks `codes` of the Konica family (no white channels) or of the four-white family on four
+    // groups on two levels, `colours` channels (`whites` of them white) on words of `wordBits`.
+    void ExpectHeadChecksPrintAsDrawn(int colours, int whites, int wordBits,
+                                      std::vector<testprint::TestPrintCode> codes);
+
     std::unique_ptr<testsupport::SimulatedMachine> machine_;
+    int wordBits_ = kWordBits;
 };
 
 TEST_F(TestPrintFromMainWindow, TheHeadsPrintWhatThePatternDrew) {
@@ -183,7 +193,7 @@ TestPrintFromMainWindow::ExpectGenericPrintsAsDrawn(app::CMainFrame* frame, test
     for (std::size_t p = 0; p < snapshots.size() && before + p < printed.size(); ++p) {
         dots += snapshots[p].DotCount();
         if (snapshots[p].DotCount() > 0)
-            ExpectHeadsPrinted(printed[before + p], snapshots[p], kWordBits, placed);
+            ExpectHeadsPrinted(printed[before + p], snapshots[p], wordBits_, placed);
         if (channelDots) {
             channelDots->resize(static_cast<std::size_t>(snapshots[p].channels));
             for (int c = 0; c < snapshots[p].channels; ++c)
@@ -242,6 +252,45 @@ TEST_F(TestPrintFromMainWindow, EveryOtherGenericPatternPrintsAsDrawn) {
         SCOPED_TRACE(c);
         EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, c), 0u);
     }
+}
+
+void TestPrintFromMainWindow::ExpectHeadChecksPrintAsDrawn(int colours, int whites, int wordBits,
+                                                           std::vector<testprint::TestPrintCode> codes) {
+    // Four groups of 256 nozzles on two levels, a board version that starts without the height
+    // detection; the white heads all in use.
+    app::CMainFrame* frame = Start(256, wordBits, colours, 4);
+    ASSERT_NE(frame, nullptr);
+    auto& m = frame->Params()->MachineSettings;
+    m.PrintVer = 4;
+    auto& h = m.HeadArrangement;
+    h.WhiteColorNo = whites;
+    h.NumOfWhiteInUse = whites;
+    for (std::size_t i = 0; i < h.HeadLevelList.size(); ++i) {
+        h.HeadLevelList[i] = static_cast<std::int32_t>(i % 4 / 2);
+        h.HeadPrintInkOrder[i] = static_cast<std::int32_t>(i % 2);
+    }
+    ASSERT_TRUE(SaveParam());
+    for (const testprint::TestPrintCode code : codes) {
+        SCOPED_TRACE(code);
+        std::unique_ptr<testprint::CTestFactroryBase> family;
+        if (whites == 0)
+            family = std::make_unique<testprint::CKonicaTestFactroty>();
+        else
+            family = std::make_unique<testprint::CFourWhiteTestFactroty>();
+        EXPECT_GT(ExpectGenericPrintsAsDrawn(frame, code, std::move(family)), 0u);
+    }
+}
+
+TEST_F(TestPrintFromMainWindow, TheKonicaHeadChecksPrintAsDrawn) {
+    namespace code = testprint::code;
+    ExpectHeadChecksPrintAsDrawn(4, 0, kWordBits,
+                                 {code::kHoriCheck, code::kNozzleCheck, code::kSkew, code::kBidiEffect});
+}
+
+TEST_F(TestPrintFromMainWindow, TheFourWhiteHeadChecksPrintAsDrawn) {
+    // Eight channels, four of them white: 32 heads on words of 32 bits.
+    namespace code = testprint::code;
+    ExpectHeadChecksPrintAsDrawn(8, 4, 32, {code::kNozzleCheck, code::kSkew});
 }
 
 TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {

@@ -306,11 +306,12 @@ TEST_F(DebugDialogTest, SettingsAreStoredInThePrinterFile) {
 TEST_F(DebugDialogTest, ClosingStopsEveryRunningWorker) {
     auto file = folder / "cmd.txt";
     testsupport::WriteFile(file, "55 20 13 63 f0 1 0 0 0 0 0 0 0 0 0\n");
-    // a card of 64 MiB, whose loop-back test reads back soon
+    // a card of 8 MiB, whose loop-back test reads back after a few blocks: the wait below copies the
+    // trace, data and all, at every look, so a larger card made it slow enough to miss its bound
     sim::SimConfig small;
-    small.cards[0].bufferSize = 64u << 20;
-    small.cards[0].highWaterMark = 48u << 20;
-    small.cards[0].lowWaterMark = 16u << 20;
+    small.cards[0].bufferSize = 8u << 20;
+    small.cards[0].highWaterMark = 6u << 20;
+    small.cards[0].lowWaterMark = 2u << 20;
     auto dlg = Open(small);
     ChooseFile(file.string());
     Click(dlg.get(), Dlg::IDC_LOCATE);
@@ -319,7 +320,8 @@ TEST_F(DebugDialogTest, ClosingStopsEveryRunningWorker) {
     for (int id : {Dlg::IDC_LOOP_SEND, Dlg::IDC_LOOP_FILE, Dlg::IDC_SEND_FILE, Dlg::IDC_SEND_INCVAL,
                    Dlg::IDC_DDR_LOOP, Dlg::IDC_DMA_DATA})
         Click(dlg.get(), id);
-    ASSERT_TRUE(WaitFor([&] { return !OfKind(sim::TraceKind::DmaRead).empty(); }));
+    // the loop-back test is reading back: every worker is under way (the bound only ends a failed run)
+    ASSERT_TRUE(WaitFor([&] { return !OfKind(sim::TraceKind::DmaRead).empty(); }, 30000));
     QElapsedTimer clock;
     clock.start();
     dlg->reject();

@@ -88,4 +88,27 @@ TEST(RicohWaveCsv, RoundTripsAndReadsColumnsByName) {
     }
 }
 
+TEST(RicohWaveFields, TheLeadingNumberOfAFieldIsTaken) {
+    const std::pair<const char*, double> cases[] = {
+        {"12.5", 12.5}, {"  3.25us", 3.25}, {"+2", 2},   {"-1.5", -1.5}, {"abc", 0},
+        {"", 0},        {"--1", 0},         {"1e1", 10},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(hd::LeadingReal(text), value) << text;
+}
+
+TEST(RicohWaveGraph, TheScaleFollowsTheGroupOrKeepsThePreviousOne) {
+    hd::RicohWaveTable table;
+    const hd::RicohGraphScale previous{7, 8, 9};
+    auto same = [](hd::RicohGraphScale a, hd::RicohGraphScale b) {
+        return a.timeUnits == b.timeUnits && a.voltUnits == b.voltUnits && a.flagTimeUnits == b.flagTimeUnits;
+    };
+    EXPECT_TRUE(same(hd::RicohGraphScaleOf(table, 0, previous), previous)) << "no times";
+    table.T[40] = 2.5; // wave 6 (group 1)
+    table.T[41] = 3;
+    table.V[41] = 17.5;
+    EXPECT_TRUE(same(hd::RicohGraphScaleOf(table, 0, previous), previous)) << "group 0 is empty";
+    EXPECT_TRUE(same(hd::RicohGraphScaleOf(table, 1, previous), {6, 21, 6}));
+}
+
 } // namespace

@@ -211,6 +211,43 @@ TEST_F(PictureTest, TestPrintPngDrawsTheEightColourFiguresAsStored) {
     }
 }
 
+TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAndFourWhiteChecksAsStored) {
+    // Konica: four colours of two groups of 128 nozzles on two levels. Four-white: four colours and two
+    // white channels on two groups, the whites 30 nozzles along; eight-white: four colours and eight.
+    const std::string konica = " ColorNo=4 GroupNo=2 HeadHoleNo=128 ToTalPassList=1,2 "
+                               "HeadLevelList=0,1,0,1,0,1,0,1 HeadPrintInkOrder=0,0,0,0,0,0,0,0";
+    const std::string fourWhite = " ColorNo=6 WhiteColorNo=2 GroupNo=2 HeadHoleNo=128 WhiteHeadVerPos=30";
+    const std::string eightWhite = " ColorNo=12 WhiteColorNo=8 GroupNo=2 HeadHoleNo=128";
+    const struct {
+        const char* family;
+        int code;
+        const std::string& keys;
+        const char* name;
+    } figures[] = {
+        {"konica", 1, konica, "konica_code1_small.png"},
+        {"konica", 6, konica, "konica_code6_small.png"},
+        {"konica", 9, konica, "konica_code9_small.png"},
+        {"konica", 14, konica, "konica_code14_small.png"},
+        {"fourwhite", 1, fourWhite, "fourwhite_code1_small.png"},
+        {"fourwhite", 5, fourWhite, "fourwhite_code5_small.png"},
+        {"fourwhite", 5, eightWhite, "eightwhite_code5_small.png"},
+        {"fourwhite", 6, fourWhite, "fourwhite_code6_small.png"},
+        {"fourwhite", 9, fourWhite, "fourwhite_code9_small.png"},
+        {"fourwhite", 14, fourWhite, "fourwhite_code14_small.png"},
+    };
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.name);
+        const auto out = folder / f.name;
+        ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family " + f.family +
+                          " --code " + std::to_string(f.code) + " --step 2 --fonts " +
+                          folder.Path().string() + f.keys),
+                  0);
+        imaging::Image picture;
+        ASSERT_TRUE(picture.Load(out));
+        ExpectStoredPicture(picture, f.name);
+    }
+}
+
 TEST_F(PictureTest, TestPrintPngDrawsTheKonicaVerticalFiguresAsStored) {
     // Two groups of 128 nozzles on two levels, one group each.
     for (const auto& [code, name] :

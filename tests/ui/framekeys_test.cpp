@@ -101,6 +101,13 @@ TEST(FrameKeys, OnRequestTheFrameGetsTheKeysAndCtrlLettersRunItsCommands) {
         EXPECT_EQ(frame.front(), "run " + std::to_string(command));
     }
 
+    // Control released while another window had the keys: the flag stays up, the letter is typed as such
+    frame.clear();
+    ctrlDown = true;
+    Key(d.edit, QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+    EXPECT_FALSE(ctrlDown);
+    EXPECT_EQ(frame, (std::vector<std::string>{"down 82"}));
+
     // the wheel is the controls' own unless asked for
     d.list->setFocus();
     Wheel(d.list);

@@ -6,15 +6,20 @@
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/kyocerawavesetup.h"
+#include "headdrivewin/ricohwavesetting.h"
 #include "headdrivewin/voltagesetcrl.h"
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
 #include "maintenancewin/origindialogs.h"
+#include "maintenancewin/purgedialog.h"
 #include "maintenancewin/tightenupdialog.h"
+#include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settingswin/originpage.h"
@@ -107,6 +112,10 @@ const std::vector<DialogShot>& Dialogs() {
              dialog->SetHeadType("Ricoh");
              return dialog;
          }},
+        {"ricohwave",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<headdrivewin::CRicohWaveSettingDlg>(frame, nullptr);
+         }},
         {"xaar382",
          [](machine::FrameLink& frame) {
              return std::make_unique<headdrivewin::CXaar382CommandDlg>(frame, nullptr);
@@ -123,6 +132,18 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDialogSetLightSegment>(frame, nullptr);
          }},
+        {"carriagelift",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CCarriageCtrl>(frame, nullptr);
+         }},
+        {"cleaningoptions",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CScrapeTarselSetup>(frame, nullptr);
+         }},
+        {"singlecolourpurge",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CPurgeDlg>(frame, nullptr);
+         }},
         {"tension",
          [](machine::FrameLink& frame) {
              // the dialog of a VY machine (rear drive, one fan), whatever series the folder's printer is
@@ -136,6 +157,10 @@ const std::vector<DialogShot>& Dialogs() {
         {"inksupply",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CDlgInkLevelSetup>(frame, nullptr);
+         }},
+        {"zaxis",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr);
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"printscheme",
