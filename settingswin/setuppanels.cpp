@@ -477,7 +477,8 @@ void CPrintSetupPro::ApplySettings(bool white) {
 
 void CPrintSetupPro::FillMaskCombo() {
     auto* list = GetMaskConfigList();
-    auto* masks = Find<QComboBox>(this, IDC_MASK);
+    // mask names are the operator's (or the built-in list's) data, not the program's words
+    auto* masks = ui::MarkDataText(Find<QComboBox>(this, IDC_MASK));
     const QSignalBlocker block(masks);
     masks->clear();
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -584,7 +585,7 @@ void CPrintSetupPro::OnDualOrigin() {
 
 void CPrintSetupPro::FillSchemeCombo() {
     auto* store = settings::GetPrintSetProjects();
-    auto* schemes = Find<QComboBox>(this, IDC_SCHEME);
+    auto* schemes = ui::MarkDataText(Find<QComboBox>(this, IDC_SCHEME));
     const QSignalBlocker block(schemes);
     schemes->clear();
     for (int i = 0; i < store->GetCount(); ++i) {
