@@ -34,12 +34,8 @@ public:
     void DrawChannel(int pass, int channel) override;
     std::int32_t GetPassFeed(int pass) override;
 
-    // Figures the row is made wide enough for; 0 for a channel count without a figure row.
-    int FigureCount() const { return m_nFigures; }
-
 private:
     bool Draws(int channel) const;
-    int m_nFigures = 0;
 };
 
 class CRowCrossLeanCheck : public CTestPrintBase {
@@ -48,10 +44,9 @@ public:
     void DrawChannel(int pass, int channel) override;
     std::int32_t GetPassFeed(int pass) override;
 
+private:
     // The column of the line of channel a's head group i.
     std::int64_t LineColumn(int channel, int group) const;
-
-private:
     std::int32_t m_nStartX = 0;    // X0
     std::int32_t m_nLineWidth = 0; // Lw, the field a label is centred on
     std::int32_t m_nPitch = 0;     // Hp
@@ -87,11 +82,10 @@ public:
     enum class Form : std::uint8_t { A, B, C };
     Form FigureForm() const;
 
-    // Start of the thin section and length of one thin row (B and C of the figure).
+private:
+    // Start of the thin section and length of one thin row.
     std::int64_t ThinStart() const;
     std::int64_t ThinRowLength() const;
-
-private:
     void SetSizes();
     void DrawBlockFigure(int channel);
     void DrawThickBlocks(int channel, Form form);

@@ -93,14 +93,14 @@ CRowCrossJetHoleTest::CRowCrossJetHoleTest(const PatternContext& context) : CTes
     m_Stairs = ScaledStairs(kStairsPlain, XScale(), BitsPerPixel());
     // A channel count without a figure row keeps the factory's width; a channel that draws though the
     // row leaves it out (one offset white row) is counted, so that its figure prints.
-    m_nFigures = JetHoleFigureCount(Param());
-    if (m_nFigures > 0) {
+    int figures = JetHoleFigureCount(Param());
+    if (figures > 0) {
         int drawing = 0;
         for (int c = 0; c < h.ColorNo; ++c)
             drawing += Draws(c) ? 1 : 0;
-        m_nFigures = std::max(m_nFigures, drawing);
+        figures = std::max(figures, drawing);
     }
-    if (const std::int32_t bytes = StairsRowBytes(m_Stairs, m_nFigures, 10); bytes >= 0)
+    if (const std::int32_t bytes = StairsRowBytes(m_Stairs, figures, 10); bytes >= 0)
         Task().BytesPerLine = bytes;
 }
 
