@@ -74,8 +74,6 @@ CRowCrossHoriSmartTest::CRowCrossHoriSmartTest(const PatternContext& context)
     for (const auto& [colours, base] : kWidths)
         if (h.ColorNo == colours)
             Task().BytesPerLine = Scaled(base, s);
-    if (Plan() && h.ColorNo > 0)
-        HoldColumn(Task(), std::int64_t{h.ColorNo - 1} * m_Layout.pitch + m_Layout.blockWidth);
 }
 
 bool CRowCrossHoriSmartTest::SkipsChannel(int channel) const {
