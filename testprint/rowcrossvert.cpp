@@ -25,10 +25,10 @@ struct VertLines {
 };
 constexpr VertLines kVertLines[] = {{128, 8, 7, 15, 4}, {256, 13, 10, 25, 6}};
 
-// Where the K channel's reference thick blocks stand, how many there are, where each channel's own
-// thick block stands (the last group named carries its label), and which head group takes the second
-// thin row.
-struct ThickRows {
+// The head groups of each form of the figure: where the K channel's reference thick blocks stand and how
+// many there are, where each channel's own thick block stands and which group carries its label, which
+// group takes the second thin row and how many K blocks a thin row has.
+struct FigureRows {
     int referenceGroup;
     int extraReference; // N + this many reference blocks
     int ownGroups[2];   // -1: none
@@ -36,11 +36,11 @@ struct ThickRows {
     int secondRowGroup;
     int kThinBlocks; // N + this many K blocks a thin row
 };
-constexpr ThickRows kFormA{0, 0, {1, -1}, 1, 1, -1};
-constexpr ThickRows kFormB{0, 1, {1, -1}, 1, 1, 0};
-constexpr ThickRows kFormC{1, 1, {3, 2}, 2, 2, 0};
+constexpr FigureRows kFormA{0, 0, {1, -1}, 1, 1, -1};
+constexpr FigureRows kFormB{0, 1, {1, -1}, 1, 1, 0};
+constexpr FigureRows kFormC{1, 1, {3, 2}, 2, 2, 0};
 
-const ThickRows& RowsOf(CRowCrossVertTest::Form form) {
+const FigureRows& RowsOf(CRowCrossVertTest::Form form) {
     switch (form) {
     case CRowCrossVertTest::Form::A:
         return kFormA;
@@ -133,7 +133,7 @@ std::int64_t CRowCrossVertTest::LastColumn() const {
     const std::int64_t n = h.ColorNo, d = std::int64_t{v.BlockWidth} - v.BlockOverlap;
     const std::int64_t glyph = 8 * std::int64_t{LabelWidth()};
     const Form form = FigureForm();
-    const ThickRows& rows = RowsOf(form);
+    const FigureRows& rows = RowsOf(form);
     // A row's rule, or the label of its last K block where that reaches further.
     auto rowEnd = [&](std::int64_t start, std::int64_t kBlocks) {
         const std::int64_t lastBlock = start + 2 * std::max<std::int64_t>(kBlocks - 1, 0) * d;
@@ -157,7 +157,7 @@ std::int64_t CRowCrossVertTest::LastColumn() const {
 }
 
 void CRowCrossVertTest::DrawThickBlocks(int a, Form form) {
-    const ThickRows& rows = RowsOf(form);
+    const FigureRows& rows = RowsOf(form);
     const std::int64_t p = ThickStep(), x0 = m_VertBlock.BlocksStartX;
     const int k = m_ColorOrder[K];
     // K's reference blocks are labelled on head group 0 whichever group prints them.
@@ -174,7 +174,7 @@ void CRowCrossVertTest::DrawThickBlocks(int a, Form form) {
 }
 
 void CRowCrossVertTest::DrawThinRows(int a, Form form) {
-    const ThickRows& rows = RowsOf(form);
+    const FigureRows& rows = RowsOf(form);
     const int kBlocks = Heads(*this).ColorNo + rows.kThinBlocks, h = rows.secondRowGroup;
     const std::int64_t b = ThinStart(), c = ThinRowLength(), second = b + c + m_VertBlock.SectionGap;
     DrawInterleavedBlocks(a, 0, b, kBlocks, 0);
