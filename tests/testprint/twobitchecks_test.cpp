@@ -4,7 +4,13 @@
 #include "tests/testprint/levelchecks_fixture.h"
 
 #include "testprint/labellistfamilies.h"
+#include "testprint/testprintproc.h"
 #include "testprint/twobitbidi.h"
+#include "tests/support/printstation.h"
+#include "tests/support/simmachine_fixture.h"
+#include "tests/testprint/headsprinted.h"
+
+#include <mutex>
 
 namespace {
 
@@ -403,6 +409,57 @@ TEST_F(TwoBitChecksTest, WcvVerticalBlocksAndColumns) {
     WcvLayout(9, 1, 2, 128, 0);
     ASSERT_TRUE(Draw<CWCVTestFactroty>(code::kVertArrange));
     EXPECT_EQ(bytes, 1200);
+}
+
+TEST_F(TwoBitChecksTest, NozzleCheckPrintsBothBitsOnTheSimulatedMachine) {
+    Layout(4, 2, 256, 0);
+    param->SystemSettings.IsDebug = 1; // the one-column lines of each drop level too
+    // The device and the feedback read the process's settings: the same machine.
+    PrintParam& process = *GetPrintParam();
+    process.SystemSettings = param->SystemSettings;
+    process.PrintModeLists = param->PrintModeLists;
+    process.MachineSettings = param->MachineSettings;
+    ASSERT_TRUE(PublishPrintParam());
+    auto config = testsupport::FastMachine();
+    config.boards.bytesPerColumn = 256 * 16 / 8;
+    config.boards.keepHeadData = true;
+    config.boards.passDataWaitMs = 60'000;
+    testsupport::PrintStation station(config);
+    ASSERT_TRUE(station.Ready());
+    std::mutex mutex;
+    std::vector<testprint::TestPassSnapshot> snapshots;
+    auto f = std::make_unique<CTwoBitTestFactroty>(param);
+    f->m_Options.pacing = false;
+    f->m_Options.fontFolder = folder.Path();
+    f->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+        std::lock_guard lock(mutex);
+        snapshots.push_back(s);
+    };
+    hooks.services = &station.frame;
+    // The test-print thread's road: the head boards are set to two-bit data first.
+    auto job = std::make_unique<testprint::TestPrintJob>();
+    job->TestCode = code::kNozzleCheck;
+    job->XResolution = 720;
+    job->BitsPerPixel = 2;
+    job->MainFrame = &hooks;
+    job->Factory = std::move(f);
+    testprint::TestPrintProc(std::move(job), param);
+    const auto printed = station.Boards().HeadPasses();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(snapshots.size(), 2u);
+    ASSERT_EQ(printed.size(), 2u) << folder.LogText();
+    for (std::size_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(snapshots[p].bitsPerPixel, 2);
+        // Channel 1, group p: the second-bit block (odd columns only) after the full one, and the
+        // first-bit line (its even column only) after them.
+        const std::int64_t b = 1544 + 664;
+        const int g = static_cast<int>(p);
+        EXPECT_TRUE(snapshots[p].Dot(1, g, 0, b + 319) && snapshots[p].Dot(1, g, 0, b + 321));
+        EXPECT_FALSE(snapshots[p].Dot(1, g, 0, b + 322));
+        EXPECT_TRUE(snapshots[p].Dot(1, g, 0, b + 672));
+        EXPECT_FALSE(snapshots[p].Dot(1, g, 0, b + 673));
+        testsupport::ExpectHeadsPrinted(printed[p], snapshots[p]);
+    }
 }
 
 } // namespace
