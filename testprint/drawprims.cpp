@@ -175,7 +175,7 @@ void CTestPrintBase::DrawBidiChannelBars(int channel) {
         BidiBar(channel, m_Bidi.SlotStartX + (groups == 1 ? 2 * i : i) * m_Bidi.SlotPitch);
 }
 
-void CTestPrintBase::DrawBidiAllRowBars(int channel) {
+void CTestPrintBase::DrawBidiAllRowBars(int channel, int step) {
     if (channel != m_ColorOrder[0])
         return;
     const auto& h = Param().MachineSettings.HeadArrangement;
@@ -184,7 +184,7 @@ void CTestPrintBase::DrawBidiAllRowBars(int channel) {
     if (h.PrintHeadRowCWCMode == 1)
         r = groups * m_nColorChannels + 2 * std::int64_t{h.WhiteColorNo};
     for (std::int64_t i = 0; i < r; ++i)
-        BidiBar(channel, m_Bidi.SlotStartX + i * m_Bidi.SlotPitch);
+        BidiBar(channel, m_Bidi.SlotStartX + i * m_Bidi.SlotPitch, step);
 }
 
 void CTestPrintBase::BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step) {
@@ -317,7 +317,9 @@ void CTestPrintBase::DrawLabelledBlockByGroup(int x, int f, int l, int c, int g,
 
 void CTestPrintBase::DrawLabelledBlockByLevel(int x, int f, int l, int c, int g, int d, int e) {
     const int groups = GroupCount();
-    DrawBlock(x, f, l, c, g, d, e, groups * (groups / (m_nMaxHeadLevel + 1)) * (groups == 1 ? 2 : 1));
+    // More levels than groups would make the divisor 0: such a layout divides by 1 and still prints.
+    const int divisor = std::max(groups * (groups / (m_nMaxHeadLevel + 1)), 1);
+    DrawBlock(x, f, l, c, g, d, e, divisor * (groups == 1 ? 2 : 1));
 }
 
 void CTestPrintBase::DrawUpperCheckBlock(int x, int c, int g) {

@@ -3,6 +3,7 @@
 #include "params/headlayout.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
+#include "testprint/bidiplan.h"
 #include "testprint/patternmath.h"
 #include "testprint/stairs.h"
 
@@ -21,17 +22,6 @@ std::int64_t ChannelRows(const CTestPrintBase& p) {
 }
 
 // --- the bidirectional plans ---
-
-enum class BidiOp : std::uint8_t { Bars, MarkA, MarkB, PairA, PairB, Labels };
-struct BidiStep {
-    std::int8_t pass;
-    BidiOp op;
-    std::int8_t t;
-};
-struct BidiPlan {
-    int groups, levels, passCount;
-    std::span<const BidiStep> steps;
-};
 
 constexpr BidiStep S(int pass, BidiOp op, int t = 0) {
     return {static_cast<std::int8_t>(pass), op, static_cast<std::int8_t>(t)};
@@ -59,14 +49,31 @@ constexpr BidiPlan kBidiPlans[] = {
     {3, 2, 15, kSinglesThreeLevels}, {8, 3, 11, kPairsFourLevels},
 };
 
-const BidiPlan* BidiPlanOf(int groups, int levels) {
-    for (const BidiPlan& plan : kBidiPlans)
-        if (plan.groups == groups && plan.levels == levels)
-            return &plan;
+} // namespace
+
+const std::span<const BidiPlan> kKonicaBidiPlans{kBidiPlans};
+
+const BidiPlan* FindBidiPlan(std::initializer_list<std::span<const BidiPlan>> tables, int groups,
+                             int levels) {
+    for (std::span<const BidiPlan> table : tables)
+        for (const BidiPlan& plan : table)
+            if (plan.groups == groups && plan.levels == levels)
+                return &plan;
     return nullptr;
 }
 
-} // namespace
+std::int32_t BidiLevelFeed(std::int64_t rows, int levels, int pass) {
+    switch (levels) {
+    case 1:
+        return pass == 5 ? ToInt(rows / 2) : 0;
+    case 2:
+        return pass == 5 || pass == 9 ? ToInt(rows / 3) : 0;
+    case 3:
+        return pass == 3 || pass == 5 || pass == 7 ? ToInt(rows / 4) : 0;
+    default:
+        return 0;
+    }
+}
 
 // --- the nozzle check ---
 
@@ -276,7 +283,7 @@ void CKonicaTestBidiEffect::DrawChannel(int pass, int a) {
     if ((h.ColorNo == 8 || h.ColorNo == 10) && GroupCount() == 4 && m_nMaxHeadLevel == 1 &&
         h.WhiteHeadVerPos > 0 && a >= m_nColorChannels)
         return;
-    const BidiPlan* plan = BidiPlanOf(GroupCount(), m_nMaxHeadLevel);
+    const BidiPlan* plan = FindBidiPlan({kKonicaBidiPlans}, GroupCount(), m_nMaxHeadLevel);
     if (!plan)
         return;
     for (const BidiStep& s : plan->steps) {
@@ -306,17 +313,7 @@ void CKonicaTestBidiEffect::DrawChannel(int pass, int a) {
 }
 
 std::int32_t CKonicaTestBidiEffect::GetPassFeed(int pass) {
-    const std::int64_t rows = ChannelRows(*this);
-    switch (m_nMaxHeadLevel) {
-    case 1:
-        return pass == 5 ? ToInt(rows / 2) : 0;
-    case 2:
-        return pass == 5 || pass == 9 ? ToInt(rows / 3) : 0;
-    case 3:
-        return pass == 3 || pass == 5 || pass == 7 ? ToInt(rows / 4) : 0;
-    default:
-        return 0;
-    }
+    return BidiLevelFeed(ChannelRows(*this), m_nMaxHeadLevel, pass);
 }
 
 } // namespace testprint

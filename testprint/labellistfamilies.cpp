@@ -2,7 +2,11 @@
 
 #include "testprint/labellisthori.h"
 #include "testprint/rowcross.h"
+#include "testprint/twobitbidi.h"
+#include "testprint/twobithoricheck.h"
+#include "testprint/twobitjethole.h"
 #include "testprint/vqstep.h"
+#include "testprint/wcvvert.h"
 
 namespace testprint {
 
@@ -14,25 +18,23 @@ constexpr auto kZero = ResolutionIndexFrom::Zero;
 constexpr auto kOne = PassIndexFrom::One;
 constexpr auto kNone = PassIndexFrom::Zero;
 
-// The patterns of the checks, nozzle, vertical, skew and bidirectional codes come later: their rows
-// accept the code and print nothing yet.
 const TestCodeRow kTwoBitRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CTwoBitTestHori>, nullptr},
-    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, nullptr, nullptr},
-    {code::kNozzleCheck, 1024, 650, kCali, 0, kNone, kZero, nullptr, nullptr},
-    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, nullptr, nullptr},
+    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CTwoBitHoriSmartTest>, nullptr},
+    {code::kNozzleCheck, 1024, 650, kCali, 0, kNone, kZero, &Create<CTwoBitJetHoleTest>, nullptr},
+    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, &Create<CTwoBitTestBidiEffect>, nullptr},
 };
 
 // The feed-step codes print the generic family's patterns on this family's geometry.
 const TestCodeRow kWCVRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CWCVTestHori>, nullptr},
-    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, nullptr, nullptr},
+    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CWCVHoriSmartTest>, nullptr},
     {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepTest>, nullptr},
     {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepSmartTest>, nullptr},
     {code::kFeedStepCheck, 512, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVqStepCheck>, nullptr},
-    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, nullptr, nullptr},
-    {code::kNozzleCheck, 2048, 650, kCali, 0, kOne, kZero, nullptr, nullptr},
-    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, nullptr, nullptr},
+    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, &Create<CWCVVertTest>, nullptr},
+    {code::kNozzleCheck, 2048, 650, kCali, 0, kOne, kZero, &Create<CWCVJetHoleTest>, nullptr},
+    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, &Create<CWCVTestBidiEffect>, nullptr},
 };
 
 const TestCodeRow kRowCrossRows[] = {

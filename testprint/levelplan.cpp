@@ -63,12 +63,14 @@ constexpr LevelPlan kKonicaRows[] = {
 } // namespace
 
 const std::span<const LevelPlan> kKonicaCheckPlans{kKonicaRows};
+const std::span<const LevelPlan> kKonicaDrawnPlans{kKonicaRows, 4}; // the rows above that draw
 
 const LevelPlan* FindLevelPlan(std::initializer_list<std::span<const LevelPlan>> tables, int groups,
                                int levels) {
     for (std::span<const LevelPlan> table : tables)
         for (const LevelPlan& plan : table)
-            if (plan.groups == groups && levels >= plan.levelsFrom && levels <= plan.levelsTo)
+            if ((plan.groups == groups || plan.groups == kAnyGroups) && levels >= plan.levelsFrom &&
+                levels <= plan.levelsTo)
                 return &plan;
     return nullptr;
 }
@@ -84,6 +86,10 @@ CLevelCheckPattern::CLevelCheckPattern(const PatternContext& context,
 
 bool CLevelCheckPattern::SkipsChannel(int) const {
     return false;
+}
+
+bool CLevelCheckPattern::DrawsBlock(int, const LevelDraw&) const {
+    return true;
 }
 
 bool CLevelCheckPattern::CwcMode() const {
@@ -121,7 +127,7 @@ void CLevelCheckPattern::DrawChannel(int pass, int channel) {
                 DrawLabelRow(0, d.index);
             continue;
         }
-        if (d.index >= GroupCount())
+        if (d.index >= GroupCount() || !DrawsBlock(channel, d))
             continue;
         std::int64_t column = channel;
         if (cwc && d.cwc == CwcRule::Colour && white)

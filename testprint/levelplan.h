@@ -46,6 +46,8 @@ struct LevelFeed {
 };
 
 inline constexpr int kAnyLevel = std::numeric_limits<int>::max();
+// A plan row for every number of head groups.
+inline constexpr int kAnyGroups = 0;
 
 struct LevelPlan {
     int groups = 0;
@@ -59,6 +61,8 @@ struct LevelPlan {
 // The Konica rows: (4, 1), (2, 1), (3, 2), (6, 2) drawn; (2, 0) four empty passes; G 2 with L above 1
 // keeps the feeds of (2, 1) with nothing drawn.
 extern const std::span<const LevelPlan> kKonicaCheckPlans;
+// Of those the four drawn layouts alone, for families that feed every other layout by F(1).
+extern const std::span<const LevelPlan> kKonicaDrawnPlans;
 
 // The first row of `tables` (in order) for (groups, levels); null for a layout none knows.
 const LevelPlan* FindLevelPlan(std::initializer_list<std::span<const LevelPlan>> tables, int groups,
@@ -92,6 +96,8 @@ public:
 protected:
     // A channel that draws nothing at all in this layout (the offset white rows of some families).
     virtual bool SkipsChannel(int channel) const;
+    // Whether `channel` draws the block `draw` of the plan (all of them in the base).
+    virtual bool DrawsBlock(int channel, const LevelDraw& draw) const;
     virtual bool CwcMode() const;
     LevelCheckLayout m_Layout;
 

@@ -163,7 +163,8 @@ public:
     void DrawLeanUnit(int channel, int group, std::int64_t x);
     void DrawBidiGroupBars(int channel);
     void DrawBidiChannelBars(int channel);
-    void DrawBidiAllRowBars(int channel);
+    // The bars of every head row; `step` spaces the side-block bars (the bits a dot of two-bit rows).
+    void DrawBidiAllRowBars(int channel, int step = 1);
     void DrawBidiChannelMarks(int channel);
     void DrawBidiChannelMarksAlt(int channel);
     void DrawBidiMarksCwc(int channel, int kind);
