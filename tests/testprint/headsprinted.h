@@ -40,9 +40,12 @@ inline constexpr HeadWiringRule kKm512iWiring{
 // Polaris512: the two halves of the head interleave in pairs of slots (nozzles 0, 1 on slots 0, 1,
 // nozzles 128, 129 on 2, 3, nozzles 2, 3 on 4, 5 ...); the even and the odd nozzles are two rows apart
 // across the carriage.
-inline constexpr HeadWiringRule kPolaris512Wiring{
-    [](int, int n, int) { return n < 128 ? (n % 2 == 0 ? 2 * n : 2 * n - 1) : (n % 2 == 0 ? 2 * n - 254 : 2 * n - 255); },
-    [](int n) { return n % 2; }};
+inline constexpr HeadWiringRule kPolaris512Wiring{[](int, int n, int) {
+                                                      return n < 128
+                                                                 ? (n % 2 == 0 ? 2 * n : 2 * n - 1)
+                                                                 : (n % 2 == 0 ? 2 * n - 254 : 2 * n - 255);
+                                                  },
+                                                  [](int n) { return n % 2; }};
 
 // The heads' dots of one pass as drawn in `snapshot`, for heads fed `wordBits`-bit words: each head
 // (channel c, group g) on data channel c x groups + g, its nozzles in the slots of `wiring`. The columns of
@@ -74,14 +77,11 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
                         continue;
                     ++dots;
                     EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
-                    // The first dot of a head row fixes where the image starts: the nearest drawn dot at
-                    // or left of it, else right of it.
-                    for (std::int64_t o = 0; offset == kUnset && o <= x; ++o)
-                        if (snapshot.Dot(c, g, n, x - o))
-                            offset = o;
-                    for (std::int64_t o = 1; offset == kUnset && o <= snapshot.columns; ++o)
-                        if (snapshot.Dot(c, g, n, x + o))
-                            offset = -o;
+                    // The first dot of a head row fixes where the image starts: it is the first dot
+                    // drawn for its nozzle.
+                    for (std::int64_t d = 0; offset == kUnset && d < snapshot.columns; ++d)
+                        if (snapshot.Dot(c, g, n, d))
+                            offset = x - d;
                     EXPECT_TRUE(offset != kUnset && snapshot.Dot(c, g, n, x - offset))
                         << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
                         << " column " << x;

@@ -22,20 +22,20 @@ TEST_F(OffsetPolarisPictureTest, EachPatternAsStored) {
         int code;
         const std::string& keys;
     } figures[] = {
-        {"xwhite", 1, xwhite},      {"xwhite", 5, xwhite},      {"xwhite", 6, xwhite},
-        {"xwhite", 9, xwhite},      {"xwhite", 14, xwhite},     {"veroffset", 2, veroffset},
+        {"xwhite", 1, xwhite},       {"xwhite", 5, xwhite},       {"xwhite", 6, xwhite},
+        {"xwhite", 9, xwhite},       {"xwhite", 14, xwhite},      {"veroffset", 2, veroffset},
         {"veroffset", 3, veroffset}, {"veroffset", 4, veroffset}, {"veroffset", 5, veroffset},
         {"veroffset", 6, veroffset}, {"veroffset", 9, veroffset}, {"veroffset", 14, veroffset},
-        {"polaris", 5, polaris},    {"polaris", 6, polaris},    {"polaris", 9, polaris},
-        {"polaris", 14, polaris},   {"polaris", 16, polaris},
+        {"polaris", 5, polaris},     {"polaris", 6, polaris},     {"polaris", 9, polaris},
+        {"polaris", 14, polaris},    {"polaris", 16, polaris},
     };
     for (const auto& f : figures) {
         const std::string name = std::string(f.family) + "_code" + std::to_string(f.code) + "_small.png";
         SCOPED_TRACE(name);
         const auto out = folder / name;
         ASSERT_EQ(RunTool(std::string(TESTPRINTPNG_PATH) + " " + out.string() + " --family " + f.family +
-                          " --code " + std::to_string(f.code) + " --step 2 --fonts " + folder.Path().string() +
-                          f.keys),
+                          " --code " + std::to_string(f.code) + " --step 2 --fonts " +
+                          folder.Path().string() + f.keys),
                   0);
         imaging::Image picture;
         ASSERT_TRUE(picture.Load(out));

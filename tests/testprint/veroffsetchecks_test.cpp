@@ -28,7 +28,8 @@ protected:
         param->MachineSettings.Calibration.StepPass_FeatherLinesList = {0, 8};
         param->MachineSettings.Calibration.StepFeatherIndex = 0;
     }
-    std::unique_ptr<testprint::CTestPrintBase> DrawCode(testprint::TestPrintCode c, std::int32_t totalPass = 1) {
+    std::unique_ptr<testprint::CTestPrintBase> DrawCode(testprint::TestPrintCode c,
+                                                        std::int32_t totalPass = 1) {
         CVerOffsetTestFactroty family(param);
         family.m_Options.fontFolder = folder.Path();
         family.m_nTotalPassIndex = totalPass;
@@ -166,7 +167,8 @@ TEST_F(VerOffsetChecksTest, NozzleCheckOneGroupAPass) {
         // Pass p: head group p of every channel.
         for (std::size_t p = 0; p < passes.size(); ++p)
             for (int g = 0; g < c.groups; ++g)
-                EXPECT_EQ(Nozzles(static_cast<int>(p), 3, g).first >= 0, g == static_cast<int>(p)) << p << " " << g;
+                EXPECT_EQ(Nozzles(static_cast<int>(p), 3, g).first >= 0, g == static_cast<int>(p))
+                    << p << " " << g;
     }
     Offsets(4, 2, 128);
     DrawCode(code::kNozzleCheck);
