@@ -7,6 +7,7 @@
 
 #include "testprint/polarischecks.h"
 #include "testprint/polarisfactory.h"
+#include "tests/support/messagebox_recorder.h"
 
 namespace {
 
@@ -81,6 +82,21 @@ TEST_F(PolarisChecksTest, VerticalTestByGroupCount) {
     EXPECT_TRUE(Prints(0, 2, 1, 28, 5 * 250, 5 * 250 + 10));
     EXPECT_FALSE(Prints(0, 1, 1, 28, 0, passes[0].columns));
     EXPECT_FALSE(Prints(0, 3, 1, 28, 0, passes[0].columns));
+
+    // Heads of 512 nozzles take the rungs and lines of the 256 ones; below 128 there is no layout.
+    Layout(4, 2, 512, 0);
+    DrawCode(code::kVertArrange);
+    EXPECT_TRUE(Prints(0, 0, 0, 28, 0, 10));
+    EXPECT_EQ(Nozzles(0, 0, 0, 0, 401).second, 155 + 31);
+    {
+        Layout(4, 2, 100, 0);
+        testsupport::MessageBoxRecorder boxes;
+        CPolarisTestFactory small(param);
+        small.PrepareTask(code::kVertArrange, 1);
+        auto refused = small.CreatePattern(code::kVertArrange);
+        EXPECT_TRUE(refused == nullptr || !refused->PrepareWithoutDevice());
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
 
     // One group: one pass, only the group-0 parts land.
     Layout(6, 1, 128, 0);
@@ -243,6 +259,20 @@ TEST_F(PolarisChecksTest, YMotorMoveInThePassRecord) {
         EXPECT_EQ(records[1].FeedPulses, c.steps);
         EXPECT_EQ(records[0].FeedPulses, 0);
         EXPECT_EQ(f.m_Task.PrintXResolution, 720); // always at the calibration resolution
+    }
+}
+
+TEST_F(PolarisChecksTest, NoDotOutsideTheTaskWidth) {
+    Layout(4, 2, 256, 0);
+    for (int c : {5, 6, 9, 14, 16}) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(DrawCode(c), nullptr);
+        for (const auto& s : passes)
+            for (int ch = 0; ch < s.channels; ++ch)
+                for (int g = 0; g < s.groups; ++g)
+                    for (int n = 0; n < s.nozzles; ++n)
+                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
+                            ASSERT_FALSE(s.Dot(ch, g, n, x)) << s.pass << " " << ch << " " << x;
     }
 }
 

@@ -146,6 +146,12 @@ TEST_F(VerOffsetChecksTest, VerticalTestLevelBlocksAndOffsetBars) {
     EXPECT_EQ(labels, 2);
     EXPECT_FALSE(Inked(1, 0)); // no offset channel: pass 1 empty
     EXPECT_EQ(passes[1].DotCount(), 0);
+
+    // 382 nozzles take the lines of 256: 13 apart from nozzle 5.
+    Offsets(4, 1, 382);
+    DrawCode(code::kVertArrange);
+    EXPECT_TRUE(Prints(0, 0, 0, 18, 0, 10));
+    EXPECT_FALSE(Prints(0, 0, 0, 13, 0, 10));
 }
 
 TEST_F(VerOffsetChecksTest, NozzleCheckOneGroupAPass) {
