@@ -264,10 +264,11 @@ public:
     // The vertical-correction tick groups and the numbered ruler (m_Tick).
     void DrawVertCorrectTicks(int channel);
     void DrawVertCorrectRuler(int channel);
+    // The ladder of a head size: `rungsOf` names the size whose rungs to take (128 or larger); 0:
+    // HeadHoleNo.
+    void SetLadderForHead(std::int32_t width, std::int32_t overlap, int rungsOf = 0);
     // The rungs of a level block at column x on head group g, `thickness` nozzles each (m_Ladder), and its
     // label; the block is both.
-    // `rungsOf` names the head size whose rungs to take (128 or larger); 0: HeadHoleNo.
-    void SetLadderForHead(std::int32_t width, std::int32_t overlap, int rungsOf = 0);
     void DrawLadderRungs(int channel, int group, std::int64_t x, int thickness);
     void DrawLadderLabel(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
     void DrawLadderBlock(int channel, int group, std::int64_t x, int thickness, int labelChannel,
