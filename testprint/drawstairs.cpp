@@ -250,10 +250,20 @@ void CTestPrintBase::DrawJetHoleStairsRemRow7(int channel) {
 // --- the vertical test's blocks ---
 
 void CTestPrintBase::DrawVertBlock(int channel, int group, std::int64_t x, int labelChannel, int labelGroup) {
+    DrawVertBlockLines(channel, group, x);
+    DrawVertBlockLabel(channel, group, x, labelChannel, labelGroup);
+}
+
+void CTestPrintBase::DrawVertBlockLines(int channel, int group, std::int64_t x) {
     const VertBlockParams& v = m_VertBlock;
     if (CDataTransfer* t = Transfer(channel))
         for (int j = 0; j < v.LineCount; ++j)
             t->DrawNozzleLine(group, v.LineFirstNozzle + j * v.LinePitch, ToInt(x), ToInt(x + v.BlockWidth));
+}
+
+void CTestPrintBase::DrawVertBlockLabel(int channel, int group, std::int64_t x, int labelChannel,
+                                        int labelGroup) {
+    const VertBlockParams& v = m_VertBlock;
     Label(channel, labelChannel, labelGroup, group, x + (v.LabelField - 8 * std::int64_t{LabelWidth()}) / 2,
           v.LineCount * v.LinePitch + v.LineFirstNozzle);
 }
@@ -318,12 +328,16 @@ void CTestPrintBase::VertStairsFigure(int c) {
     RowLines(c, 0, rows - 1, 1, x + s * p, x + s * p + v.SolidWidth - 1);
 }
 
-void CTestPrintBase::DrawVertStairs(int channel) {
-    const auto& h = Heads(Param());
+void CTestPrintBase::SetVertStairsColumn(int channel) {
     const VertStairParams& v = m_VertStair;
     m_VertStair.StairX =
         ToInt(std::int64_t{channel} *
               ((std::int64_t{v.StepWidth} - v.StepOverlap) * v.StepCount + v.ChannelGap + v.SolidWidth));
+}
+
+void CTestPrintBase::DrawVertStairs(int channel) {
+    const auto& h = Heads(Param());
+    SetVertStairsColumn(channel);
     // The offset white channel of five or seven channels prints its staircase in a pass of its own.
     if ((h.ColorNo == 5 || h.ColorNo == 7) && h.WhiteHeadVerPos != 0 && channel == h.ColorNo - 1)
         return;
@@ -332,12 +346,14 @@ void CTestPrintBase::DrawVertStairs(int channel) {
 
 void CTestPrintBase::DrawVertStairsLastChannel(int channel) {
     const auto& h = Heads(Param());
-    const VertStairParams& v = m_VertStair;
-    m_VertStair.StairX =
-        ToInt(std::int64_t{channel} *
-              ((std::int64_t{v.StepWidth} - v.StepOverlap) * v.StepCount + v.ChannelGap + v.SolidWidth));
+    SetVertStairsColumn(channel);
     if ((h.ColorNo == 5 || h.ColorNo == 7) && channel + 1 == h.ColorNo)
         VertStairsFigure(channel);
+}
+
+void CTestPrintBase::DrawVertStairsEveryChannel(int channel) {
+    SetVertStairsColumn(channel);
+    VertStairsFigure(channel);
 }
 
 // --- the vertical-correction scales ---
@@ -386,8 +402,8 @@ void CTestPrintBase::DrawVertCorrectRuler(int channel) {
 
 // --- level blocks and position marks ---
 
-void CTestPrintBase::SetLadderForHead(std::int32_t width, std::int32_t overlap) {
-    const bool small = Heads(Param()).HeadHoleNo == 128;
+void CTestPrintBase::SetLadderForHead(std::int32_t width, std::int32_t overlap, int rungsOf) {
+    const bool small = (rungsOf > 0 ? rungsOf : Heads(Param()).HeadHoleNo) == 128;
     const int q = small ? 13 : 23;
     m_Ladder.FirstNozzle = 3;
     m_Ladder.RungPitch = 2 + q;

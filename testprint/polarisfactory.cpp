@@ -1,5 +1,6 @@
 #include "testprint/polarisfactory.h"
 
+#include "testprint/polarischecks.h"
 #include "testprint/polarishori.h"
 
 namespace testprint {
@@ -11,16 +12,14 @@ constexpr auto kCali = XResolutionFrom::Calibration;
 constexpr auto kOne = PassIndexFrom::One;
 constexpr auto kZero = ResolutionIndexFrom::Zero;
 
-// The vertical, nozzle-check, skew, bidirectional and Y-motor patterns are not drawn yet: their codes
-// set up their task and print nothing.
 const TestCodeRow kPolarisRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CPolarisTestHoriNew>, nullptr},
     {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CPolarisHoriSmartTest>, nullptr},
-    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, nullptr, nullptr},
-    {code::kNozzleCheck, 2048, 650, kCali, 0, kOne, kZero, nullptr, nullptr},
-    {code::kSkew, 1536, 800, kCali, 1, kOne, kZero, nullptr, nullptr},
-    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, nullptr, nullptr},
-    {code::kYMotorCali, 1024, 800, kCali, 0, kOne, kZero, nullptr, nullptr},
+    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, &Create<CPolarisVertTest>, nullptr},
+    {code::kNozzleCheck, 2048, 650, kCali, 0, kOne, kZero, &Create<CPolarisJetHoleTest>, nullptr},
+    {code::kSkew, 1536, 800, kCali, 1, kOne, kZero, &Create<CPolarisLeanCheck>, nullptr},
+    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, &Create<CPolarisTestBidiEffect>, nullptr},
+    {code::kYMotorCali, 1024, 800, kCali, 0, kOne, kZero, &Create<CTestYMotorCali>, nullptr},
 };
 
 } // namespace

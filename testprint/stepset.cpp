@@ -12,6 +12,7 @@
 #include "testprint/patternmath.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -185,6 +186,10 @@ void StepVernierPattern::DrawSecondSet(int c, std::int64_t offset) {
 
 void StepVernierPattern::DrawNumbers(int c, std::int64_t offset) {
     const std::int64_t figure = (m_nLineCount + 2) * std::int64_t{m_nLinePitch};
+    if (m_Layout.numbers == StepNumberPlace::RowGroups) {
+        DrawRowGroupNumbers(c, offset + figure);
+        return;
+    }
     std::int64_t nozzle = (figure - NumberHeight()) / 2 + 20;
     if (m_Layout.numbers == StepNumberPlace::GroupShare) {
         const int k = NumberDivisor(Heads(*this).GroupNo, m_nMaxHeadLevel);
@@ -195,6 +200,26 @@ void StepVernierPattern::DrawNumbers(int c, std::int64_t offset) {
     for (std::int64_t i = 0; i <= 2 * m_nHalfCount; ++i)
         Number(c, ToInt(m_nHalfCount - i), 0,
                i * GroupPitch() + m_nTickWidth - 4 * std::int64_t{NumberWidth()}, ToInt(nozzle));
+}
+
+void StepVernierPattern::DrawRowGroupNumbers(int c, std::int64_t nozzle) {
+    const int groups = Heads(*this).GroupNo;
+    if (groups != 1 && groups != 2 && groups != 4)
+        return;
+    CDataTransfer* t = Transfer(c);
+    for (std::int64_t i = 0; i <= 2 * m_nHalfCount; ++i) {
+        const std::int64_t x = i * GroupPitch() + m_nTickWidth - 4 * std::int64_t{NumberWidth()};
+        const int value = ToInt(m_nHalfCount - i);
+        if (groups == 1) {
+            Number(c, value, 0, x, ToInt(nozzle));
+        } else if (groups == 4) {
+            Number(c, value, 0, x, ToInt(nozzle / 2));
+        } else if (t) {
+            const GlyphBitmap glyph = ReadNumberGlyph(value > 0 ? 1 : 0, std::abs(value));
+            const std::int64_t row = m_nMaxHeadLevel == 1 ? nozzle : nozzle / groups;
+            t->CopyBitmapToRowGroups(ToInt(x), ToInt(row), glyph.data(), NumberWidth(), NumberHeight(), 0);
+        }
+    }
 }
 
 void StepVernierPattern::DrawChannel(int pass, int channel) {

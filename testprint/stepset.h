@@ -78,8 +78,10 @@ struct StepLineRow {
 
 // Where the vernier's numbers stand, on head group 0: at the nozzle of the figure's rows shared out over
 // the head groups that print them (GroupShare), or centred beside the figure's lines, 20 nozzles up
-// (FigureMiddle).
-enum class StepNumberPlace : std::uint8_t { GroupShare, FigureMiddle };
+// (FigureMiddle). RowGroups: one head group at that nozzle N, two over the rows of both groups from
+// N / 2 (from N when the groups stand on two levels), four on head group 0 at N / 2; any other count
+// prints no numbers.
+enum class StepNumberPlace : std::uint8_t { GroupShare, FigureMiddle, RowGroups };
 
 struct StepVernierLayout {
     std::span<const StepVernierPass> passes;
@@ -113,6 +115,7 @@ private:
     void DrawFirstSet(int channel, std::int64_t offset);
     void DrawSecondSet(int channel, std::int64_t offset);
     void DrawNumbers(int channel, std::int64_t offset);
+    void DrawRowGroupNumbers(int channel, std::int64_t nozzle);
 
     StepVernierLayout m_Layout;
     std::int32_t m_nFeed = 0;

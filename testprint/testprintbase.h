@@ -247,6 +247,10 @@ public:
     // One block of the figure at column x on head group g with label (labelChannel, labelGroup), and the
     // rule under the blocks of head group g from x1 to x2.
     void DrawVertBlock(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
+    // The block's lines alone, and its label alone (on the group it is asked for, which need not be the
+    // block's).
+    void DrawVertBlockLines(int channel, int group, std::int64_t x);
+    void DrawVertBlockLabel(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
     void DrawVertBlockRule(int channel, int group, std::int64_t x1, std::int64_t x2);
     // A section of the figure on head group g from column x0: the K channel's `kBlocks` blocks 2 block
     // steps apart (label (K, g)), or the block of any other channel between K's blocks (label
@@ -256,12 +260,16 @@ public:
     // channel of five or seven channels.
     void DrawVertStairs(int channel);
     void DrawVertStairsLastChannel(int channel);
+    // The staircase at the channel's column whatever the layout: no channel is left out.
+    void DrawVertStairsEveryChannel(int channel);
     // The vertical-correction tick groups and the numbered ruler (m_Tick).
     void DrawVertCorrectTicks(int channel);
     void DrawVertCorrectRuler(int channel);
+    // The ladder of a head size: `rungsOf` names the size whose rungs to take (128 or larger); 0:
+    // HeadHoleNo.
+    void SetLadderForHead(std::int32_t width, std::int32_t overlap, int rungsOf = 0);
     // The rungs of a level block at column x on head group g, `thickness` nozzles each (m_Ladder), and its
     // label; the block is both.
-    void SetLadderForHead(std::int32_t width, std::int32_t overlap);
     void DrawLadderRungs(int channel, int group, std::int64_t x, int thickness);
     void DrawLadderLabel(int channel, int group, std::int64_t x, int labelChannel, int labelGroup);
     void DrawLadderBlock(int channel, int group, std::int64_t x, int thickness, int labelChannel,
@@ -340,6 +348,7 @@ private:
     void RowLines(int c, std::int64_t first, std::int64_t last, std::int64_t step, std::int64_t x1,
                   std::int64_t x2);
     void VertStairsFigure(int c);
+    void SetVertStairsColumn(int c);
     void BidiChannelMarks(int c, NozzleBand first, NozzleBand second);
     void BidiMarksCwc(int c, int kind, NozzleBand first, NozzleBand second);
     bool IsWhite(int channel) const;

@@ -1,5 +1,6 @@
 #include "testprint/veroffsetfactory.h"
 
+#include "testprint/veroffsetchecks.h"
 #include "testprint/veroffsethori.h"
 #include "testprint/vqfactory.h"
 
@@ -11,23 +12,23 @@ constexpr auto kCali = XResolutionFrom::Calibration;
 constexpr auto kZero = ResolutionIndexFrom::Zero;
 
 TestCodeRow SkewRow() {
-    TestCodeRow row = GenericLikeRow(code::kSkew, PassIndexFrom::One, nullptr);
+    TestCodeRow row = GenericLikeRow(code::kSkew, PassIndexFrom::One, &Create<CVerOffsetLeanCheck>);
     row.width = &VerOffsetSkewWidth;
     return row;
 }
 
-// The step, head-arrangement, nozzle-check, skew and bidirectional patterns of this family are not
-// drawn yet: their codes are accepted, set up their task and print nothing.
 const TestCodeRow kVerOffsetRows[] = {
     GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CVerOffsetTestHori>),
     GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, &Create<CVerOffsetHoriSmartTest>),
-    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    {code::kFeedStepCheck, 512, 650, kCali, 0, PassIndexFrom::Job, kZero, nullptr, nullptr},
-    GenericLikeRow(code::kVertArrange, PassIndexFrom::One, nullptr),
-    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, nullptr),
+    {code::kFeedStep, 2048, 700, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVerOffsetStepTest>, nullptr},
+    {code::kFeedStepShort, 512, 500, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVerOffsetStepSmartTest>,
+     nullptr},
+    {code::kFeedStepCheck, 512, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CVerOffsetStepCheck>,
+     nullptr},
+    GenericLikeRow(code::kVertArrange, PassIndexFrom::One, &Create<CVerOffsetVertTest>),
+    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::One, &Create<CVerOffsetJetHoleTest>),
     SkewRow(),
-    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, &Create<CVerOffsetTestBidiEffect>),
 };
 
 } // namespace

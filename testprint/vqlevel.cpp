@@ -88,20 +88,32 @@ int VqLeanCheck::LabelNozzle() const {
     return h.HeadHoleNo / g - LabelHeight() / g - 1;
 }
 
+std::int64_t VqLeanCheck::GroupStep() const {
+    return std::int64_t{m_Lean.LeanUnit} + m_Lean.LeanGroupGap;
+}
+
+std::int64_t VqLeanCheck::FirstColumn(int channel) const {
+    const std::int64_t slots = m_Layout.channelByGroups ? GroupCount() : 2;
+    return m_Lean.LeanStartX + slots * channel * GroupStep();
+}
+
+int VqLeanCheck::GroupsDrawn() const {
+    return std::min(GroupCount(), m_Layout.maxGroups);
+}
+
 void VqLeanCheck::DrawChannel(int pass, int channel) {
+    const std::int64_t x = FirstColumn(channel);
     if (pass == 0 || pass == 1) {
-        DrawLeanCheckLines(channel);
+        for (int g = 0; g < GroupsDrawn(); ++g)
+            DrawLeanUnit(channel, g, x + g * GroupStep());
         return;
     }
     if (pass != 2)
         return;
-    const LeanParams& l = m_Lean;
-    const std::int64_t x = l.LeanStartX + 2 * std::int64_t{channel} * (l.LeanUnit + l.LeanGroupGap);
-    const std::int64_t centre = (l.LeanUnit - 8 * std::int64_t{LabelWidth()}) / 2;
+    const std::int64_t centre = (m_Lean.LeanUnit - 8 * std::int64_t{LabelWidth()}) / 2;
     const int nozzle = LabelNozzle();
-    DrawChannelLabel(channel, 0, ToInt(x + centre), nozzle);
-    if (GroupCount() >= 2)
-        DrawChannelLabel(channel, 1, ToInt(x + l.LeanUnit + l.LeanGroupGap + centre), nozzle);
+    for (int g = 0; g < GroupsDrawn(); ++g)
+        DrawChannelLabel(channel, g, ToInt(x + g * GroupStep() + centre), nozzle);
 }
 
 std::int32_t VqLeanCheck::GetPassFeed(int pass) {
@@ -115,19 +127,22 @@ std::int32_t VqLeanCheck::GetPassFeed(int pass) {
 
 // --- the bidirectional-effect test ---
 
-CVqTestBidiEffect::CVqTestBidiEffect(const PatternContext& context) : CTestPrintBase(context) {
+namespace {
+
+constexpr ColourWidth kVqBidiWidths[] = {{4, 450}, {8, 450}, {5, 500}, {6, 600}, {10, 600}, {7, 700}};
+
+} // namespace
+
+const BidiEffectLayout kVqBidiLayout{kVqBidiWidths};
+
+CVqTestBidiEffect::CVqTestBidiEffect(const PatternContext& context, const BidiEffectLayout& layout)
+    : CTestPrintBase(context), m_Layout(layout) {
     const auto& h = Heads(*this);
     const double s = XScale();
     Task().ColorOffsetFlag = 0;
     m_nPassCount = WhiteOffset() ? 9 : 7;
-    if (h.ColorNo == 4 || h.ColorNo == 8)
-        Task().BytesPerLine = Scaled(450, s);
-    else if (h.ColorNo == 5)
-        Task().BytesPerLine = Scaled(500, s);
-    else if (h.ColorNo == 6 || h.ColorNo == 10)
-        Task().BytesPerLine = Scaled(600, s);
-    else if (h.ColorNo == 7)
-        Task().BytesPerLine = Scaled(700, s);
+    if (const ColourWidth* w = WidthForColours(layout.widths, h.ColorNo))
+        Task().BytesPerLine = Scaled(w->bytes, s);
     m_Bidi.SlotPitch = Scaled(300, s);
     m_Bidi.SlotStartX = Scaled(200, s);
     m_Bidi.XScale = s;
@@ -136,7 +151,7 @@ CVqTestBidiEffect::CVqTestBidiEffect(const PatternContext& context) : CTestPrint
 
 bool CVqTestBidiEffect::WhiteOffset() const {
     const auto& h = Heads(*this);
-    return (h.ColorNo == 5 || h.ColorNo == 7) && h.WhiteHeadVerPos != 0;
+    return m_Layout.offsetWhitePasses && (h.ColorNo == 5 || h.ColorNo == 7) && h.WhiteHeadVerPos != 0;
 }
 
 void CVqTestBidiEffect::PlanPasses() {
@@ -166,7 +181,7 @@ void CVqTestBidiEffect::DrawChannel(int pass, int channel) {
         DrawBidiChannelMarksAlt(channel);
         break;
     case 6:
-        if (m_nWhiteHeadPos == 0 || channel < m_nColorChannels)
+        if (m_Layout.labelOffsetWhites || m_nWhiteHeadPos == 0 || channel < m_nColorChannels)
             DrawBidiLabels(channel);
         break;
     default:

@@ -21,18 +21,22 @@ std::int64_t SectionLength(const VertBlockParams& v, int colours) {
     return v.BlockOverlap + (2 * std::int64_t{colours} - 1) * (std::int64_t{v.BlockWidth} - v.BlockOverlap);
 }
 
+constexpr ColourWidth kVqWidths[] = {{4, 1100}, {5, 1400}, {6, 1450}, {7, 1500}};
+
 } // namespace
+
+const VertTestLayout kVqVertLayout{kVqWidths};
 
 // --- the vertical head-arrangement test ---
 
-CVqVertTest::CVqVertTest(const PatternContext& context) : CTestPrintBase(context) {
+CVqVertTest::CVqVertTest(const PatternContext& context, const VertTestLayout& layout)
+    : CTestPrintBase(context), m_Layout(layout) {
     const auto& h = Param().MachineSettings.HeadArrangement;
     const double s = XScale();
     Task().ColorOffsetFlag = 0;
-    m_nPassCount = WhiteOffset() ? 3 : (h.GroupNo == 1 ? 1 : 2);
-    static constexpr int kWidths[] = {1100, 1400, 1450, 1500}; // ColorNo 4 to 7
-    if (h.ColorNo >= 4 && h.ColorNo <= 7)
-        Task().BytesPerLine = Scaled(kWidths[h.ColorNo - 4], s);
+    m_nPassCount = WhiteOffset() && layout.offsetWhitePass ? 3 : (h.GroupNo == 1 ? 1 : 2);
+    if (const ColourWidth* w = WidthForColours(layout.widths, h.ColorNo))
+        Task().BytesPerLine = Scaled(w->bytes, s);
     if (h.GroupNo == 1)
         Task().BytesPerLine /= 2;
 }
@@ -48,17 +52,18 @@ void CVqVertTest::PlanPasses() {
     m_VertBlock.LineFirstNozzle = 5;
     m_VertBlock.LinePitch = small ? 8 : 13;
     m_VertBlock.LineCount = small ? 7 : 10;
-    m_VertBlock.BlockWidth = Scaled(400, s);
-    m_VertBlock.BlockOverlap = Scaled(150, s);
-    m_VertBlock.SectionGap = Scaled(200, s);
+    m_VertBlock.BlockWidth = Scaled(m_Layout.blockWidth, s);
+    m_VertBlock.BlockOverlap = Scaled(m_Layout.blockOverlap, s);
+    m_VertBlock.SectionGap = Scaled(m_Layout.sectionGap, s);
     m_VertBlock.BlocksStartX = 0;
-    m_VertBlock.LabelField = Scaled(400, s);
-    SetLadderForHead(Scaled(400, s), Scaled(150, s));
+    // Every label is centred as the ladders' are.
+    m_VertBlock.LabelField = Scaled(m_Layout.ladderWidth, s);
+    SetLadderForHead(Scaled(m_Layout.ladderWidth, s), Scaled(m_Layout.ladderOverlap, s));
     m_VertStair.StepCount = 8;
-    m_VertStair.StepWidth = Scaled(100, s);
-    m_VertStair.StepOverlap = Scaled(30, s);
-    m_VertStair.SolidWidth = Scaled(400, s);
-    m_VertStair.ChannelGap = Scaled(200, s);
+    m_VertStair.StepWidth = Scaled(m_Layout.stepWidth, s);
+    m_VertStair.StepOverlap = Scaled(m_Layout.stepOverlap, s);
+    m_VertStair.SolidWidth = Scaled(m_Layout.solidWidth, s);
+    m_VertStair.ChannelGap = Scaled(m_Layout.channelGap, s);
 }
 
 std::int32_t CVqVertTest::GetPassFeed(int pass) {
@@ -71,7 +76,8 @@ void CVqVertTest::DrawChannel(int pass, int channel) {
         return;
     }
     if (pass == 2) {
-        DrawVertStairsLastChannel(channel);
+        if (m_Layout.offsetWhitePass)
+            DrawVertStairsLastChannel(channel);
         return;
     }
     if (pass != 0)

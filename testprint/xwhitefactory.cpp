@@ -2,23 +2,22 @@
 
 #include "testprint/konicavert.h"
 #include "testprint/vqfactory.h"
+#include "testprint/xwhitechecks.h"
 #include "testprint/xwhitehori.h"
 
 namespace testprint {
 
 namespace {
 
-// The horizontal check, the vertical test, the nozzle check, the skew check and the bidirectional test
-// of this family come later: their codes are accepted and print nothing yet.
 const TestCodeRow kExtraWhiteRows[] = {
     GenericLikeRow(code::kHoriAlign, PassIndexFrom::One, &Create<CxWhiteTestHori>),
-    GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, nullptr),
-    GenericLikeRow(code::kVertArrange, PassIndexFrom::Zero, nullptr),
-    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::Zero, nullptr),
-    GenericLikeRow(code::kSkew, PassIndexFrom::Zero, nullptr),
+    GenericLikeRow(code::kHoriCheck, PassIndexFrom::One, &Create<CxWhiteSmartTest>),
+    GenericLikeRow(code::kVertArrange, PassIndexFrom::Zero, &Create<CxWhiteVertTest>),
+    GenericLikeRow(code::kNozzleCheck, PassIndexFrom::Zero, &Create<CxWhiteHeadJetHoleTest>),
+    GenericLikeRow(code::kSkew, PassIndexFrom::Zero, &Create<CxWhiteLeanCheck>),
     {code::kVertCorrection, 1536, 650, XResolutionFrom::Job, 0, PassIndexFrom::One,
      ResolutionIndexFrom::Setting, &Create<CKonicaVertCorrectTest>, nullptr},
-    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, nullptr),
+    GenericLikeRow(code::kBidiEffect, PassIndexFrom::One, &Create<CxWhiteTestBidiEffect>),
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "testprint/eightcolorhori.h"
 #include "tests/support/messagebox_recorder.h"
 
+#include <bit>
+
 namespace {
 
 using testprint::CEightColorTestFactrory;
@@ -126,6 +128,35 @@ TEST_F(EightColorFamilyTest, AHeadWithoutAPlaceRefusesThePrint) {
     auto p = Pattern(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<testprint::CEightColorTestHori&>(*p).LevelHeads(0).size(), 7u);
+}
+
+TEST_F(EightColorFamilyTest, ChannelsDrawnInReverseGiveTheSameBits) {
+    // Every call draws the pass's whole figure into every channel it concerns, so the channel order of
+    // the calls, each after clearing its own channel, does not matter.
+    Layout(8, 4, 256, 2);
+    for (const testprint::TestPrintCode code : {0, 1}) {
+        SCOPED_TRACE(code);
+        auto inOrder = Drawn(code);
+        ASSERT_TRUE(prepared);
+        auto reversed = Drawn(code);
+        ASSERT_TRUE(prepared);
+        for (int pass = 0; pass < inOrder->m_nPassCount; ++pass) {
+            inOrder->DrawPass(pass);
+            for (int c = reversed->ChannelCount() - 1; c >= 0; --c) {
+                reversed->Transfer(c)->ClearRows();
+                reversed->DrawChannel(pass, c);
+            }
+            std::int64_t dots = 0;
+            for (int c = 0; c < inOrder->ChannelCount(); ++c) {
+                EXPECT_EQ(reversed->Transfer(c)->Rows, inOrder->Transfer(c)->Rows) << pass << " " << c;
+                for (const auto& row : inOrder->Transfer(c)->Rows)
+                    for (const std::uint8_t byte : row)
+                        dots += std::popcount(byte);
+            }
+            if (pass % 2 == 0)
+                EXPECT_GT(dots, 0) << pass;
+        }
+    }
 }
 
 } // namespace

@@ -25,16 +25,40 @@ inline std::int64_t ChannelDots(const testprint::TestPassSnapshot& snapshot, int
     return dots;
 }
 
+// How a head type takes its nozzles from the words of a pass: the slot of nozzle n of head `head` (a
+// head of `nozzles` nozzles), and the rows of a head that print at one column offset (a staggered head's
+// rows each keep their own).
+struct HeadWiringRule {
+    int (*slot)(int head, int n, int nozzles) = nullptr;
+    int (*row)(int n) = nullptr;
+};
+
+// KM512i: heads of an even head number take their nozzles last first; one row.
+inline constexpr HeadWiringRule kKm512iWiring{
+    [](int head, int n, int nozzles) { return head % 2 == 0 ? nozzles - 1 - n : n; }, [](int) { return 0; }};
+
+// Polaris512: the two halves of the head interleave in pairs of slots (nozzles 0, 1 on slots 0, 1,
+// nozzles 128, 129 on 2, 3, nozzles 2, 3 on 4, 5 ...); the even and the odd nozzles are two rows apart
+// across the carriage.
+inline constexpr HeadWiringRule kPolaris512Wiring{[](int, int n, int) {
+                                                      return n < 128
+                                                                 ? (n % 2 == 0 ? 2 * n : 2 * n - 1)
+                                                                 : (n % 2 == 0 ? 2 * n - 254 : 2 * n - 255);
+                                                  },
+                                                  [](int n) { return n % 2; }};
+
 // The heads' dots of one pass as drawn in `snapshot`, for heads fed `wordBits`-bit words: each head
-// (channel c, group g) on data channel c x groups + g; KM512i heads of an even head number take their
-// nozzles last first. The columns lie at one offset for the whole pass. Channels from `placed` on are
-// white channels the machine does not use: their heads print nothing.
+// (channel c, group g) on data channel c x groups + g, its nozzles in the slots of `wiring`. The columns of
+// a head row lie at one offset for the whole pass. Channels from `placed` on are white channels the
+// machine does not use: their heads print nothing.
 inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
-                               int wordBits = 16, int placed = std::numeric_limits<int>::max()) {
+                               int wordBits = 16, int placed = std::numeric_limits<int>::max(),
+                               const HeadWiringRule& wiring = kKm512iWiring) {
     const int nozzles = snapshot.nozzles;
     const sim::UnpackedPass pass =
         sim::UnpackHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
-    std::int64_t offset = -1;
+    constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
+    std::int64_t offsets[2] = {kUnset, kUnset};
     std::int64_t dots = 0;
     std::int64_t drawn = 0;
     for (int c = 0; c < std::min(snapshot.channels, placed); ++c)
@@ -44,19 +68,21 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
             const int head = c * snapshot.groups + g;
             const auto heads = sim::HeadNozzleDots(pass, {head, 0, nozzles});
             for (int n = 0; n < nozzles; ++n) {
-                const auto& row = heads[static_cast<std::size_t>(head % 2 == 0 ? nozzles - 1 - n : n)];
+                const int slot = wiring.slot(head, n, nozzles);
+                ASSERT_TRUE(slot >= 0 && slot < nozzles) << n;
+                const auto& row = heads[static_cast<std::size_t>(slot)];
+                std::int64_t& offset = offsets[wiring.row(n) != 0 ? 1 : 0];
                 for (std::int64_t x = 0; x < static_cast<std::int64_t>(row.size()); ++x) {
                     if (!row[static_cast<std::size_t>(x)])
                         continue;
                     ++dots;
                     EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
-                    if (offset < 0) // the first dot fixes where the image starts in the pass
-                        for (std::int64_t o = 0; o <= x; ++o)
-                            if (snapshot.Dot(c, g, n, x - o)) {
-                                offset = o;
-                                break;
-                            }
-                    EXPECT_TRUE(offset >= 0 && snapshot.Dot(c, g, n, x - offset))
+                    // The first dot of a head row fixes where the image starts: it is the first dot
+                    // drawn for its nozzle.
+                    for (std::int64_t d = 0; offset == kUnset && d < snapshot.columns; ++d)
+                        if (snapshot.Dot(c, g, n, d))
+                            offset = x - d;
+                    EXPECT_TRUE(offset != kUnset && snapshot.Dot(c, g, n, x - offset))
                         << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
                         << " column " << x;
                 }
