@@ -306,8 +306,8 @@ std::array<int, 8> LoadVerticalValues(const PrintParam& param, const std::vector
     return values;
 }
 
-void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links, std::vector<int>& workList,
-                         const std::array<int, 8>& values) {
+void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links,
+                         std::vector<int>& workList, const std::array<int, 8>& values) {
     const auto& h = Heads(param);
     IntList& verErr = param.MachineSettings.Calibration.VerErr;
     const long long heads = static_cast<long long>(std::max(h.GroupNo, 0)) * std::max(h.ColorNo, 0);

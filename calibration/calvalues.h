@@ -94,8 +94,8 @@ void StoreVerticalValues(PrintParam& param, std::vector<int>& workList, const st
 // The same for the rows `links` names (each dialog has its own row table).
 std::array<int, 8> LoadVerticalValues(const PrintParam& param, const std::vector<VerticalLink>& links,
                                       std::vector<int>& workList, const std::array<int, 8>& current);
-void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links, std::vector<int>& workList,
-                         const std::array<int, 8>& values);
+void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links,
+                         std::vector<int>& workList, const std::array<int, 8>& values);
 
 // The message of a copy to another speed or media: Chinese when the language is "CHS".
 std::string CopyQuestion(const PrintParam& param, const std::string& source, const std::string& destination);

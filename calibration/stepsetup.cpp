@@ -47,8 +47,7 @@ std::string WholeFlatText(double mm) {
 
 void StoreWholeFlat(PrintParam& param, const std::vector<std::string>& texts) {
     DoubleList& list = param.MachineSettings.Calibration.StepForWholeFlat;
-    for (std::size_t r = 0; r < texts.size() && r < list.size(); ++r)
-    {
+    for (std::size_t r = 0; r < texts.size() && r < list.size(); ++r) {
         const double mm = TextToDouble(texts[r]);
         // a number past the double range would be written to the file as no number at all
         list[r] = std::isfinite(mm) ? mm : 0.0;

@@ -69,7 +69,8 @@ bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTe
     if (IsVertical(test)) {
         values.speedIndex = choice.speed;
         const StringList& resolutions = param.PrintModeLists.HoriPrintResolutionList;
-        if (choice.resolutionEntry < 0 || static_cast<std::size_t>(choice.resolutionEntry) >= resolutions.size()) {
+        if (choice.resolutionEntry < 0 ||
+            static_cast<std::size_t>(choice.resolutionEntry) >= resolutions.size()) {
             params::WriteLog(params::kCommandLog, "test print " + std::to_string(values.testCode) +
                                                       ": no resolution entry " +
                                                       std::to_string(choice.resolutionEntry));

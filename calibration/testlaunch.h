@@ -25,12 +25,12 @@ public:
 };
 
 enum class DialogTest {
-    StepPrint,   // feed-step dialog "打印", code 2
-    StepEffect,  // feed-step dialog "效果", code 3
-    StepCheck,   // feed-step dialog "检查", code 15 with "IsDebug", else 4
-    VertPrint,   // head vertical test dialog "打印", code 10
-    VertCheck,   // head vertical test dialog "检查", code 5
-    WholeTable,  // whole-table step dialog "检测", code 17
+    StepPrint,  // feed-step dialog "打印", code 2
+    StepEffect, // feed-step dialog "效果", code 3
+    StepCheck,  // feed-step dialog "检查", code 15 with "IsDebug", else 4
+    VertPrint,  // head vertical test dialog "打印", code 10
+    VertCheck,  // head vertical test dialog "检查", code 5
+    WholeTable, // whole-table step dialog "检测", code 17
 };
 
 // The dialog's selections a launch reads; -1 leaves a value to the settings.

@@ -99,9 +99,9 @@ void FurtherRows(const PrintParam& param, std::vector<VerticalLink>& links) {
         if (lightRows || (colours == 8 && whites == 4 && level && GetMaxVerOffset(param) == 0) ||
             (colours == 10 && whites == 4))
             light();
-        if (level && (colours == 7 || (colours == 8 && whites == 2) ||
-                      (colours == 8 && whites == 4 && GetMaxVerOffset(param) == 0) ||
-                      (colours == 10 && whites == 4)))
+        if (level &&
+            (colours == 7 || (colours == 8 && whites == 2) ||
+             (colours == 8 && whites == 4 && GetMaxVerOffset(param) == 0) || (colours == 10 && whites == 4)))
             whiteAndO(colours != 7);
         if (!level && colours == 10 && whites == 4)
             LinkRows(links, 6, 9, kSlotW);
@@ -192,8 +192,9 @@ std::vector<VerticalLink> VertTestLinks(const PrintParam& param) {
 std::vector<int> VertWorkList(const PrintParam& param) {
     const auto& h = Heads(param);
     const long long heads = static_cast<long long>(std::max(h.GroupNo, 0)) * std::max(h.ColorNo, 0);
-    const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(std::min<long long>(heads, 1 << 16)),
-                                                   param.MachineSettings.Calibration.VerErr.size());
+    const std::size_t size =
+        std::max<std::size_t>(static_cast<std::size_t>(std::min<long long>(heads, 1 << 16)),
+                              param.MachineSettings.Calibration.VerErr.size());
     return std::vector<int>(size, 0);
 }
 

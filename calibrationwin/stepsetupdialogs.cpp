@@ -114,7 +114,8 @@ void CDlgStepForWholeFlat::OnInitDialog() {
     for (int r = 0; r < cal::kWholeFlatSteps; ++r) {
         grid_->SetItemText(r + 1, 0, QString::number(r));
         const auto i = static_cast<std::size_t>(r);
-        grid_->SetItemText(r + 1, 1, i < values.size() ? ui::ToQString(cal::WholeFlatText(values[i])) : QString());
+        grid_->SetItemText(r + 1, 1,
+                           i < values.size() ? ui::ToQString(cal::WholeFlatText(values[i])) : QString());
     }
 }
 

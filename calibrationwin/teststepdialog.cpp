@@ -156,9 +156,9 @@ void CTestStepDlg::BuildControls() {
         });
     fine_->SetStepHandler([this](int delta) { OnFineStep(delta); });
     const std::pair<int, void (D::*)()> linkHandlers[] = {{IDC_FEATHER_ADVANCED, &D::OnFeatherAdvanced},
-                                                         {IDC_WHOLE_TABLE, &D::OnWholeTable},
-                                                         {IDC_HORIZONTAL, &D::OnHorizontalLink},
-                                                         {IDC_CALI_SWITCH, &D::OnCaliSwitchLink}};
+                                                          {IDC_WHOLE_TABLE, &D::OnWholeTable},
+                                                          {IDC_HORIZONTAL, &D::OnHorizontalLink},
+                                                          {IDC_CALI_SWITCH, &D::OnCaliSwitchLink}};
     for (const auto& [id, handler] : linkHandlers)
         connect(ui::FindControl<QLabel>(this, id), &QLabel::linkActivated, this, handler);
 }
@@ -234,7 +234,8 @@ int CTestStepDlg::EntryIndex(int totalPass) const {
 
 void CTestStepDlg::ShowEntry(int totalPass) {
     // an entry the tables do not hold leaves the edits as they are
-    if (const cal::StepView shown = cal::LoadStep(Param(), EntryIndex(totalPass), LayerMode()); shown.loaded) {
+    if (const cal::StepView shown = cal::LoadStep(Param(), EntryIndex(totalPass), LayerMode());
+        shown.loaded) {
         StepValue = shown.value;
         FineText = shown.fineText;
     }
@@ -253,7 +254,8 @@ bool CTestStepDlg::StoreShownStep() {
     const int index = EntryIndex(-1);
     // a fine text that is no number counts as 0
     const std::string fine = cal::ParseMm(FineText) ? FineText : "0";
-    if (cal::StoreStep(param, index, LayerMode(), StepValue, fine, BaseValue) == cal::StepStore::BadFineText) {
+    if (cal::StoreStep(param, index, LayerMode(), StepValue, fine, BaseValue) ==
+        cal::StepStore::BadFineText) {
         ui::MessageBox(res::LoadString(ui::kEnterNumber));
         fine_->Edit()->setFocus();
         return false;

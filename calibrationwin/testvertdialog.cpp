@@ -129,7 +129,8 @@ void CTestVertDlg::OnInitDialog() {
     const int turkish = FindStringInList(param.LanguageList, "TUR");
     if (turkish >= 0 && param.SystemSettings.Language == turkish) {
         for (int speed = 0; speed < kTurkishSpeeds; ++speed)
-            speed_->addItem(ui::DialogText(kSpeedNamesDialog, res::kStaticTexts + kFirstTurkishSpeed + speed));
+            speed_->addItem(
+                ui::DialogText(kSpeedNamesDialog, res::kStaticTexts + kFirstTurkishSpeed + speed));
     } else {
         for (const std::string& speed : param.PrintModeLists.SpeedDisplayList)
             speed_->addItem(ui::ToQString(speed));

@@ -44,14 +44,15 @@ public:
         IDC_APPLY = 32826,
     };
     // Edit, spin and label of each slot K, C, M, Y, LC, LM, W, O (0: the template's label has no id).
-    static constexpr std::array<std::array<int, 3>, calibration::kVertSlots> kSlotControls = {{{558, 481, 0},
-                                                                                              {360, 732, 0},
-                                                                                              {667, 304, 0},
-                                                                                              {1289, 313, 0},
-                                                                                              {1290, 1292, 1295},
-                                                                                              {1291, 791, 1296},
-                                                                                              {1525, 1137, 1526},
-                                                                                              {1528, 1139, 1527}}};
+    static constexpr std::array<std::array<int, 3>, calibration::kVertSlots> kSlotControls = {
+        {{558, 481, 0},
+         {360, 732, 0},
+         {667, 304, 0},
+         {1289, 313, 0},
+         {1290, 1292, 1295},
+         {1291, 791, 1296},
+         {1525, 1137, 1526},
+         {1528, 1139, 1527}}};
 
     CTestVertDlg(machine::FrameLink& frame, calibration::TestPrintStarter& tests, QWidget* parent);
     ~CTestVertDlg() override;

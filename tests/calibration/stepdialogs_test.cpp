@@ -174,8 +174,8 @@ TEST(VertTestTest, SlotsShowAndAreNamedByTheLayout) {
         {{.colours = 8, .whites = 4, .groups = 4}, 0, "11111110", "K: C: M: Y: W V B G"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.colours << " colours, " << c.a.whites << " white, "
-                                        << c.a.groups << " groups");
+        SCOPED_TRACE(testing::Message()
+                     << c.a.colours << " colours, " << c.a.whites << " white, " << c.a.groups << " groups");
         auto p = Printer(c.a);
         p->MachineSettings.HeadArrangement.WhiteHeadNoDummy = c.dummy;
         const cal::VertSlotLayout l = cal::VertTestSlots(*p);
@@ -209,7 +209,8 @@ public:
 class DialogLaunchTest : public testsupport::ParamTest {
 protected:
     PrintParam& Open(const Keys& keys = {}) {
-        return LoadWith(keys, {{"HoriPrintResolutionList", "720&1440"}, {"StepPass_FeatherLinesList", "0&16"}});
+        return LoadWith(keys,
+                        {{"HoriPrintResolutionList", "720&1440"}, {"StepPass_FeatherLinesList", "0&16"}});
     }
     StarterRecorder starter;
 };
@@ -253,7 +254,8 @@ TEST_F(DialogLaunchTest, EveryButtonPrintsItsCodeWithTheDialogsSelections) {
 }
 
 TEST_F(DialogLaunchTest, NothingIsAskedOrChangedWhenNothingCanPrint) {
-    PrintParam& p = Open({{"ColorNo", "7"}, {"WhiteColorNo", "3"}, {"WhiteHeadVerPos", "5"}, {"GroupNo", "2"}});
+    PrintParam& p =
+        Open({{"ColorNo", "7"}, {"WhiteColorNo", "3"}, {"WhiteHeadVerPos", "5"}, {"GroupNo", "2"}});
     auto& c = p.MachineSettings.Calibration;
     c.StepFeatherIndex = 1;
     c.StepCheckOption = 2;

@@ -8,6 +8,7 @@
 #include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "testprint/testfactory.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -52,16 +53,16 @@ public:
 
 class StepVertDialogTest : public testsupport::ParamTest {
 protected:
-    // Two print types over pass counts 2 and 4, two feather rows; flat feed of 0.0025 mm a pulse.
+    // Two print types over pass counts 8 and 16, two feather rows; flat feed of 0.0025 mm a pulse.
     PrintParam& Settings(const Keys& extra = {}) {
         Keys keys = {{"MmPerPulseY", "0.0025"}, {"MmPerPulseS", "0.0025"}, {"ColorNo", "4"},
                      {"GroupNo", "2"},          {"HeadHoleNo", "512"},     {"PrintVer", "5"}};
         for (const auto& [k, v] : extra)
             keys[k] = v;
         return LoadWith(keys, {{"HeadArrayOrder", "0,0&0,1&1,0&1,1&2,0&2,1&3,0&3,1"},
-                               {"ToTalPassList", "2&4"},
-                               {"PrintTypeDisplayList", "720x600 2pass&720x600 4pass"},
-                               {"PrintTypeParamList", "0,0,2&0,0,4"},
+                               {"ToTalPassList", "8&16"},
+                               {"PrintTypeDisplayList", "720x600 8pass&720x600 16pass"},
+                               {"PrintTypeParamList", "0,0,0&0,1,0"},
                                {"StepPass_FeatherLinesList", "0&16"},
                                {"HoriPrintResolutionList", "720&1440"},
                                {"SpeedDisplayList", "Low&Middle&High"}});
@@ -163,16 +164,19 @@ TEST_F(StepVertDialogTest, ApplyFollowsTheEditsAndRefusesWhatCannotBeStored) {
     EXPECT_TRUE(StepApply()->isEnabled());
     StepApply()->click();
     EXPECT_FALSE(StepApply()->isEnabled());
-    In<ui::SpinEdit>(step.get(), S::IDC_STEP)->Step(1);
+    auto* spin = qobject_cast<ui::SpinEdit*>(StepEdit(S::IDC_STEP)->parentWidget());
+    ASSERT_NE(spin, nullptr);
+    spin->Step(1);
     EXPECT_TRUE(StepApply()->isEnabled());
 
     testsupport::MessageBoxRecorder boxes;
     Type(StepEdit(S::IDC_STEP), "121");
     EXPECT_FALSE(step->OnApply());
     Type(StepEdit(S::IDC_STEP), "1");
-    Type(StepEdit(S::IDC_FINE), "0.00001");
+    Type(StepEdit(S::IDC_FINE), "0.000001");
     EXPECT_FALSE(step->OnApply()) << "eight characters";
     EXPECT_EQ(boxes.Shown().size(), 2u);
+    boxes.Clear();
 
     Type(StepEdit(S::IDC_FINE), "abc");
     ASSERT_TRUE(step->OnApply());
@@ -187,8 +191,8 @@ TEST_F(StepVertDialogTest, ApplyFollowsTheEditsAndRefusesWhatCannotBeStored) {
 }
 
 TEST_F(StepVertDialogTest, TheLinksApplyCloseAndAskTheFrame) {
-    for (const auto& [link, notify] : {std::pair{S::IDC_HORIZONTAL, "Notify 1447 0"},
-                                       std::pair{S::IDC_CALI_SWITCH, "Notify 1449 0"}}) {
+    for (const auto& [link, notify] :
+         {std::pair{S::IDC_HORIZONTAL, "Notify 1447 0"}, std::pair{S::IDC_CALI_SWITCH, "Notify 1449 0"}}) {
         OpenStep();
         const std::size_t before = frame.Calls().size();
         Type(StepEdit(S::IDC_STEP), "6");
@@ -260,6 +264,7 @@ TEST_F(StepVertDialogTest, TheFeatherLinkRefillsTheSelectorKeepingItsPosition) {
 
 TEST_F(StepVertDialogTest, TheFeatherDialogTakesCountsUpToHalfARow) {
     Settings({{"GroupNo", "1"}, {"HeadArrayOrder", "0,0&1,0&2,0&3,0"}});
+    Param().MachineSettings.Calibration.StepPass_FeatherLinesList = {8, 16};
     CDlgStepFeatherLineSetup dialog(nullptr);
     EXPECT_EQ(dialog.windowTitle(), "羽化行数设置(0--256)");
     auto* first = ui::FindControl<QLineEdit>(&dialog, 1816);
@@ -276,6 +281,8 @@ TEST_F(StepVertDialogTest, TheFeatherDialogTakesCountsUpToHalfARow) {
     dialog.OnOK();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Param().MachineSettings.Calibration.StepPass_FeatherLinesList, (IntList{256, 0, 0, 0, 0}));
+    ASSERT_TRUE(SaveParam());
+    EXPECT_EQ(Load().MachineSettings.Calibration.StepPass_FeatherLinesList, (IntList{256, 0, 0, 0, 0}));
 }
 
 TEST_F(StepVertDialogTest, TestingTheWholeTableSavesAndPrintsEachTime) {
@@ -315,7 +322,7 @@ TEST_F(VertDialogTest, ApplyWritesEveryGroupOfARowAndPrintingShowsTheStoredOffse
     OpenVert();
     EXPECT_EQ(Slot(1)->text(), "5");
     EXPECT_FALSE(Slot(0)->isEnabled()) << "K is the reference";
-    EXPECT_TRUE(Slot(4)->isHidden()) << "no light rows with four colours";
+    EXPECT_FALSE(Slot(4)->isVisibleTo(vert.get())) << "no light rows with four colours";
     auto* apply = ui::FindControl<QPushButton>(vert.get(), V::IDC_APPLY);
     EXPECT_FALSE(apply->isEnabled());
     Type(Slot(2), "-4");

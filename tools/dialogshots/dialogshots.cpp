@@ -1,11 +1,11 @@
 #include "dialogshots/dialogshots.h"
 
+#include "calibration/testlaunch.h"
 #include "calibrationwin/calibrationdialog.h"
 #include "calibrationwin/reddotdialog.h"
 #include "calibrationwin/stepsetupdialogs.h"
 #include "calibrationwin/teststepdialog.h"
 #include "calibrationwin/testvertdialog.h"
-#include "calibration/testlaunch.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
@@ -110,7 +110,9 @@ const std::vector<DialogShot>& Dialogs() {
              return std::make_unique<calibrationwin::CTestStepDlg>(frame, NoTestPrints(), nullptr);
          }},
         {"featherlines",
-         [](machine::FrameLink&) { return std::make_unique<calibrationwin::CDlgStepFeatherLineSetup>(nullptr); }},
+         [](machine::FrameLink&) {
+             return std::make_unique<calibrationwin::CDlgStepFeatherLineSetup>(nullptr);
+         }},
         {"wholetablestep",
          [](machine::FrameLink&) {
              return std::make_unique<calibrationwin::CDlgStepForWholeFlat>(NoTestPrints(), nullptr);
