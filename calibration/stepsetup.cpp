@@ -14,10 +14,6 @@ int FeatherLineLimit(const PrintParam& param) {
     return SaturatingProduct(h.HeadHoleNo, h.GroupNo) / 2;
 }
 
-std::string FeatherLinesCaption(const std::string& caption, int limit) {
-    return caption + "(0--" + FormatInt(limit) + ")";
-}
-
 std::array<int, kFeatherLineEdits> ShownFeatherLines(const PrintParam& param) {
     const IntList& list = param.MachineSettings.Calibration.StepPass_FeatherLinesList;
     std::array<int, kFeatherLineEdits> shown{};

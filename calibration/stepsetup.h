@@ -16,8 +16,6 @@ inline constexpr int kWholeFlatSteps = 500;
 
 // Half the nozzles of a colour row: HeadHoleNo x GroupNo / 2.
 int FeatherLineLimit(const PrintParam& param);
-// The caption with the allowed range: "%s(%d--%d)" from 0 to the limit.
-std::string FeatherLinesCaption(const std::string& caption, int limit);
 // The counts the edits show: the list's first five, 0 for those the list lacks.
 std::array<int, kFeatherLineEdits> ShownFeatherLines(const PrintParam& param);
 // The refusal of a count above the limit, by the Language setting: Chinese for 0, else English.

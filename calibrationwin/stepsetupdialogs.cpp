@@ -63,8 +63,10 @@ CDlgStepFeatherLineSetup::CDlgStepFeatherLineSetup(QWidget* parent) : QDialog(pa
 
 void CDlgStepFeatherLineSetup::OnInitDialog() {
     const PrintParam& param = *GetPrintParam();
-    const std::string caption = ui::DialogText(IDD, 0).toStdString();
-    setWindowTitle(ui::ToQString(cal::FeatherLinesCaption(caption, cal::FeatherLineLimit(param))));
+    // the template caption and the range the counts may take, "%s(%d--%d)"
+    const QByteArray format = ui::DialogText(IDD, res::kStaticTexts).toUtf8();
+    setWindowTitle(QString::asprintf(format.constData(), ui::DialogText(IDD, 0).toUtf8().constData(), 0,
+                                     cal::FeatherLineLimit(param)));
     const auto shown = cal::ShownFeatherLines(param);
     for (std::size_t i = 0; i < edits_.size(); ++i)
         edits_[i]->setText(QString::number(shown[i]));

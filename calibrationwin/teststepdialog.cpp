@@ -73,7 +73,7 @@ PrintParam& CTestStepDlg::Param() const {
 
 void CTestStepDlg::BuildControls() {
     auto* grid = new QGridLayout;
-    printType_ = Combo(IDC_PRINT_TYPE, this);
+    printType_ = ui::MarkDataText(Combo(IDC_PRINT_TYPE, this)); // the printer's own print mode names
     grid->addWidget(new QLabel(Text(IDC_PRINT_TYPE), this), 0, 0);
     grid->addWidget(printType_, 0, 1, 1, 2);
 

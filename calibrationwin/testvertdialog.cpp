@@ -65,7 +65,8 @@ void CTestVertDlg::BuildControls() {
     auto* offsets = new QGridLayout;
     for (int slot = 0; slot < cal::kVertSlots; ++slot) {
         const auto [edit, spin, label] = kSlotControls[At(slot)];
-        labels_[At(slot)] = new QLabel(ui::ToQString(layout.labels[At(slot)]), this);
+        // colour row names, the same in every language
+        labels_[At(slot)] = ui::MarkDataText(new QLabel(ui::ToQString(layout.labels[At(slot)]), this));
         if (label)
             ui::SetControlId(labels_[At(slot)], label);
         slots_[At(slot)] = new ui::SpinEdit(edit, spin, this);

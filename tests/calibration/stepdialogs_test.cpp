@@ -36,7 +36,6 @@ TEST(FeatherLinesTest, CountsUpToHalfARowOfNozzlesAreTakenAsTyped) {
     auto& list = p->MachineSettings.Calibration.StepPass_FeatherLinesList;
     list = {8, 16};
     EXPECT_EQ(cal::FeatherLineLimit(*p), 256);
-    EXPECT_EQ(cal::FeatherLinesCaption("羽化行数设置", 256), "羽化行数设置(0--256)");
     EXPECT_EQ(cal::ShownFeatherLines(*p), (std::array<int, 5>{8, 16, 0, 0, 0})) << "missing counts show 0";
 
     EXPECT_EQ(cal::StoreFeatherLines(*p, {"1", "257", "300", "", ""}), 1);
