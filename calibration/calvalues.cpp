@@ -137,6 +137,11 @@ int LayeringEntry(const PrintParam& param) {
     }
 }
 
+int FeedStepLayeringEntry(const PrintParam& param) {
+    const int style = Heads(param).WhiteHeadPrintStyle;
+    return style == 6 || style == 7 ? 0 : LayeringEntry(param);
+}
+
 int FeatherLinesEntry(const PrintParam& param) {
     const auto& f = param.MachineSettings.FeatherSetting;
     if (f.FeatherMode < 1 || static_cast<std::size_t>(f.FeatherMode) >= f.FeatherLinesList.size())
@@ -254,10 +259,15 @@ std::vector<VerticalLink> VerticalLinks(const PrintParam& param) {
 
 namespace {
 
-template <typename Visit> void ForEachDrivenHead(const PrintParam& param, Visit visit) {
-    for (const VerticalLink& link : VerticalLinks(param))
+// Rows past the arrangement's colour rows have no heads to drive.
+template <typename Visit>
+void ForEachDrivenHead(const PrintParam& param, const std::vector<VerticalLink>& links, Visit visit) {
+    for (const VerticalLink& link : links) {
+        if (link.row >= Heads(param).ColorNo || link.value < 0 || link.value >= 8)
+            continue;
         for (int group = 0; group < Heads(param).GroupNo; ++group)
             visit(link, group, GetHeadIndex(param, link.row, group));
+    }
 }
 
 bool Within(int head, std::size_t size) {
@@ -268,31 +278,41 @@ bool Within(int head, std::size_t size) {
 
 std::array<int, 8> LoadVerticalValues(const PrintParam& param, std::vector<int>& workList,
                                       const std::array<int, 8>& current) {
+    return LoadVerticalValues(param, VerticalLinks(param), workList, current);
+}
+
+void StoreVerticalValues(PrintParam& param, std::vector<int>& workList, const std::array<int, 8>& values) {
+    StoreVerticalValues(param, VerticalLinks(param), workList, values);
+}
+
+std::array<int, 8> LoadVerticalValues(const PrintParam& param, const std::vector<VerticalLink>& links,
+                                      std::vector<int>& workList, const std::array<int, 8>& current) {
     const IntList& verErr = param.MachineSettings.Calibration.VerErr;
     for (std::size_t h = 0; h < workList.size() && h < verErr.size(); ++h)
         workList[h] = verErr[h];
     std::array<int, 8> values = current;
     std::array<bool, 8> shown{};
-    ForEachDrivenHead(param, [&](const VerticalLink& link, int group, int head) {
+    ForEachDrivenHead(param, links, [&](const VerticalLink& link, int group, int head) {
         const auto v = static_cast<std::size_t>(link.value);
         if (!shown[v] && group == 0 && Within(head, verErr.size())) {
             values[v] = verErr[static_cast<std::size_t>(head)];
             shown[v] = true;
         }
     });
-    ForEachDrivenHead(param, [&](const VerticalLink& link, int, int head) {
+    ForEachDrivenHead(param, links, [&](const VerticalLink& link, int, int head) {
         if (shown[static_cast<std::size_t>(link.value)] && Within(head, workList.size()))
             workList[static_cast<std::size_t>(head)] = values[static_cast<std::size_t>(link.value)];
     });
     return values;
 }
 
-void StoreVerticalValues(PrintParam& param, std::vector<int>& workList, const std::array<int, 8>& values) {
+void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links,
+                         std::vector<int>& workList, const std::array<int, 8>& values) {
     const auto& h = Heads(param);
     IntList& verErr = param.MachineSettings.Calibration.VerErr;
     const long long heads = static_cast<long long>(std::max(h.GroupNo, 0)) * std::max(h.ColorNo, 0);
     verErr.resize(static_cast<std::size_t>(std::min<long long>(heads, 1 << 16)), 0);
-    ForEachDrivenHead(param, [&](const VerticalLink& link, int, int head) {
+    ForEachDrivenHead(param, links, [&](const VerticalLink& link, int, int head) {
         if (!Within(head, workList.size()))
             return;
         workList[static_cast<std::size_t>(head)] = values[static_cast<std::size_t>(link.value)];

@@ -37,6 +37,8 @@ double StepPulseLength(const PrintParam& param);
 // WhiteHeadPrintStyle.
 bool OffersLayering(const PrintParam& param);
 int LayeringEntry(const PrintParam& param);
+// The feed-step dialog's own entry: WhiteHeadPrintStyle 2 or 3 -> 1, 4 -> 2, 5 -> 3, any other -> 0.
+int FeedStepLayeringEntry(const PrintParam& param);
 // The feather-line entry of FeatherMode (0 when FeatherMode names no entry of FeatherLinesList).
 int FeatherLinesEntry(const PrintParam& param);
 
@@ -89,6 +91,11 @@ std::array<int, 8> LoadVerticalValues(const PrintParam& param, std::vector<int>&
 // The values into the working list for every driven head, then VerErr brought to GroupNo x ColorNo
 // entries taking the driven heads from the working list.
 void StoreVerticalValues(PrintParam& param, std::vector<int>& workList, const std::array<int, 8>& values);
+// The same for the rows `links` names (each dialog has its own row table).
+std::array<int, 8> LoadVerticalValues(const PrintParam& param, const std::vector<VerticalLink>& links,
+                                      std::vector<int>& workList, const std::array<int, 8>& current);
+void StoreVerticalValues(PrintParam& param, const std::vector<VerticalLink>& links,
+                         std::vector<int>& workList, const std::array<int, 8>& values);
 
 // The message of a copy to another speed or media: Chinese when the language is "CHS".
 std::string CopyQuestion(const PrintParam& param, const std::string& source, const std::string& destination);

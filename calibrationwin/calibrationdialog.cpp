@@ -1,5 +1,7 @@
 #include "calibrationwin/calibrationdialog.h"
 
+#include "calibrationwin/stepsetupdialogs.h"
+
 #include "calibration/calibrationlayout.h"
 #include "calibration/calvalues.h"
 #include "calibration/mediafeed.h"
@@ -211,6 +213,7 @@ QWidget* CDialogCalibrationMuti::BuildStepGroup() {
     grid->addWidget(layering_, 1, 1, 1, 2);
     featherLines_ = Combo(IDC_FEATHER_LINES, group);
     auto* advanced = ui::MakeLinkLabel(Text(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, group);
+    connect(advanced, &QLabel::linkActivated, this, &D::OnFeatherAdvanced);
     AddRow(grid, 2, Text(IDC_FEATHER_LINES), featherLines_, advanced);
     reference_ = new ui::SpinEdit(IDC_REFERENCE, IDC_REFERENCE_SPIN, group);
     AddRow(grid, 3, Text(IDC_REFERENCE), reference_);
@@ -468,6 +471,12 @@ void CDialogCalibrationMuti::RefillFeatherLines() {
     for (int lines : Param().MachineSettings.Calibration.StepPass_FeatherLinesList)
         featherLines_->addItem(QString::number(lines));
     featherLines_->setCurrentIndex(std::min(selection, featherLines_->count() - 1));
+}
+
+void CDialogCalibrationMuti::OnFeatherAdvanced() {
+    if (CDlgStepFeatherLineSetup(this).exec() == QDialog::Accepted)
+        OnApply();
+    RefillFeatherLines();
 }
 
 void CDialogCalibrationMuti::RefreshLayering(const PrintParam& param) {

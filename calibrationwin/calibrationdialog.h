@@ -167,6 +167,8 @@ public:
     void OnApply();
     void OnStepSelectorChange();
     void OnImproveClicked();
+    // "高级": the feather-line counts; OK applies, and the selector shows the counts either way.
+    void OnFeatherAdvanced();
     void OnGreyLevelSelChange(int selection);
     void OnCopyToSpeedSelChange(int selection);
 

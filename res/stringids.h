@@ -68,6 +68,8 @@ inline constexpr int kLiftPulseLengthInvalid = 0x30004;
 inline constexpr int kCleaningTimingTooLarge = 0x30005;
 // The calibration dialog cannot store a fine step value while the feed's pulse length is 0 or less.
 inline constexpr int kFineValueNoPulseLength = 0x30060;
+// The feed-step dialog stores nothing of the step entry while that pulse length is 0 or less.
+inline constexpr int kStepNotStoredNoPulseLength = 0x30061;
 // A test print that cannot be laid out for its settings is refused and prints nothing: a pass mode or a
 // feather-lines choice outside its list, a pass-list entry that is no pass count, a head size the
 // pattern has no layout for.

@@ -282,6 +282,7 @@ constexpr StringEntry kChinese[] = {
     {kLiftPulseLengthInvalid, "小车每脉冲毫米数不大于0，升降距离无法换算为脉冲，未移动。"},
     {kCleaningTimingTooLarge, "清洗时间参数超出板卡可接受的范围（0 至 65535），未发送。"},
     {kFineValueNoPulseLength, "送料每脉冲毫米数不大于0，步进微调值无法换算为脉冲，未保存微调值。"},
+    {kStepNotStoredNoPulseLength, "送料每脉冲毫米数不大于0，步进微调值无法换算为脉冲，未保存。"},
     {kTestPassModeMissing, "Pass数选项 %1 不在Pass列表中，测试图未打印。"},
     {kTestPassModeEmpty, "Pass列表的第 %1 项（\"%2\"）不是有效的Pass数，测试图未打印。"},
     {kTestFeatherChoiceMissing, "羽化行数选项 %1 不在羽化行数列表中，测试图未打印。"},

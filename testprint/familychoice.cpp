@@ -195,6 +195,45 @@ constexpr FamilyRule kRules[] = {
     {.launcher = L::FeedStepCheck, .family = F::Generic, .verOffset = kOffset},
     {.launcher = L::FeedStepCheck, .family = F::EightColour, .colours = Is(8), .whites = Is(0)},
     {.launcher = L::FeedStepCheck, .family = F::Generic},
+
+    // The feed-step dialog's print and effect: the feed step's rows with the eight-colour layout.
+    {.launcher = L::StepDialog, .family = F::WCV, .verOffset = kOffset, .wcvMode = Is(1)},
+    {.launcher = L::StepDialog, .family = F::VerOffset, .verOffset = kOffset},
+    {.launcher = L::StepDialog, .family = F::EightColour, .colours = Is(8), .whites = Is(0)},
+    {.launcher = L::StepDialog, .family = F::Generic},
+
+    // Vertical correction print.
+    {.launcher = L::VertCorrection, .family = F::EightColour, .colours = Is(8), .whites = Is(0)},
+    {.launcher = L::VertCorrection, .family = F::Konica},
+
+    // The head vertical test dialog's check: no grey level, no eight-colour row.
+    {.launcher = L::VertCheck, .family = F::VerOffset, .verOffset = kOffset},
+    {.launcher = L::VertCheck, .family = F::Generic, .printVer = kOldBoards},
+    {.launcher = L::VertCheck,
+     .family = F::FourWhite,
+     .polarisPair = kYes,
+     .levels = Is(1),
+     .groups = Is(4),
+     .whites = Is(4)},
+    {.launcher = L::VertCheck, .family = F::Konica, .polarisPair = kYes, .levels = Is(1), .groups = Is(4)},
+    {.launcher = L::VertCheck, .family = F::None, .polarisPair = kYes, .levels = Is(1)},
+    {.launcher = L::VertCheck, .family = F::Polaris, .polarisPair = kYes, .groups = AtLeast(3)},
+    {.launcher = L::VertCheck, .family = F::Generic, .polarisPair = kYes},
+    {.launcher = L::VertCheck, .family = F::EightColour, .sg1024 = kYes},
+    {.launcher = L::VertCheck, .family = F::FourWhite, .levels = Is(1), .groups = Is(4), .whites = Is(4)},
+    {.launcher = L::VertCheck, .family = F::Konica, .levels = Is(1), .groups = Is(4)},
+    {.launcher = L::VertCheck, .family = F::Konica, .levels = Is(1), .groups = Is(2)},
+    {.launcher = L::VertCheck, .family = F::None, .levels = Is(1)},
+    {.launcher = L::VertCheck, .family = F::Konica, .levels = Is(2)},
+    {.launcher = L::VertCheck, .family = F::EightColour, .levels = Is(3)},
+    {.launcher = L::VertCheck, .family = F::ExtraWhite, .whites = AtLeast(1), .whiteInLine = kYes},
+    {.launcher = L::VertCheck, .family = F::Generic, .whites = {0, 1}},
+    {.launcher = L::VertCheck, .family = F::FourWhite, .whites = Is(2)},
+    {.launcher = L::VertCheck, .family = F::FourWhite, .whites = Is(4)},
+    {.launcher = L::VertCheck, .family = F::None},
+
+    // Whole-table step test.
+    {.launcher = L::WholeTable, .family = F::Generic},
 };
 
 bool FlagHolds(Flag flag, bool value) {
@@ -219,6 +258,14 @@ TestPrintCode LauncherCode(TestLauncher launcher) {
         return code::kFeedStep;
     case L::FeedStepCheck:
         return code::kFeedStepCheck;
+    case L::StepDialog:
+        return code::kFeedStep;
+    case L::VertCorrection:
+        return code::kVertCorrection;
+    case L::VertCheck:
+        return code::kVertArrange;
+    case L::WholeTable:
+        return code::kFeedStepWholeTable;
     }
     return -1;
 }
@@ -309,7 +356,7 @@ std::unique_ptr<TestPrintJob> MakeTestJob(TestLauncher launcher, std::shared_ptr
                                           const TestJobValues& values) {
     if (!param)
         return nullptr;
-    const TestPrintCode testCode = LauncherCode(launcher);
+    const TestPrintCode testCode = values.testCode == -1 ? LauncherCode(launcher) : values.testCode;
     const int bits = values.bitsPerPixel == -1 ? param->MachineSettings.BitsPerPixel : values.bitsPerPixel;
     const TestFamily family = ChooseTestFamily(launcher, FactsOf(*param, bits));
     std::unique_ptr<CTestFactroryBase> factory = MakeTestFactory(family, std::move(param));

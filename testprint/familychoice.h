@@ -40,13 +40,17 @@ enum class TestFamily : std::uint8_t {
 
 // The launchers that choose by this table, each with its test code.
 enum class TestLauncher : std::uint8_t {
-    NozzleCheck,   // menu, code 6
-    PlatformLevel, // menu, code 8
-    Skew,          // menu, code 9
-    VertArrange,   // menu, code 5
-    HoriAlign,     // calibration dialog, code 0
-    FeedStep,      // calibration dialog, code 2
-    FeedStepCheck, // calibration dialog, code 4
+    NozzleCheck,    // menu, code 6
+    PlatformLevel,  // menu, code 8
+    Skew,           // menu, code 9
+    VertArrange,    // menu, code 5
+    HoriAlign,      // calibration dialog, code 0
+    FeedStep,       // calibration dialog, code 2
+    FeedStepCheck,  // calibration dialog, code 4; the feed-step dialog's check (4 or 15)
+    StepDialog,     // feed-step dialog print and effect, codes 2 and 3
+    VertCorrection, // vertical correction print, code 10
+    VertCheck,      // head vertical test dialog's check, code 5
+    WholeTable,     // whole-table step test, code 17
 };
 TestPrintCode LauncherCode(TestLauncher launcher);
 std::string_view FamilyName(TestFamily family);
@@ -124,6 +128,7 @@ struct TestJobValues {
     std::int32_t totalPassIndex = -1;
     std::int32_t xResolution = -1;
     std::int32_t bitsPerPixel = -1;
+    TestPrintCode testCode = -1; // -1: the launcher's own code
 };
 
 // The job of `launcher` on the settings `param`, with its family's factory; null, with a line in the

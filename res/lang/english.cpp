@@ -331,6 +331,9 @@ constexpr res::StringEntry kEnglish[] = {
     {res::kFineValueNoPulseLength,
      "The feed length per pulse is 0 or less: the fine step value cannot be converted to pulses and "
      "was not stored."},
+    {res::kStepNotStoredNoPulseLength,
+     "The feed length per pulse is 0 or less: the fine step value cannot be converted to pulses; nothing "
+     "was stored."},
     {res::kTestPassModeMissing, "The pass mode %1 is not in the pass list: the test print was not printed."},
     {res::kTestPassModeEmpty,
      "Entry %1 of the pass list (\"%2\") is no pass count: the test print was not printed."},

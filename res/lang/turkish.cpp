@@ -331,6 +331,9 @@ constexpr res::StringEntry kTurkish[] = {
     {res::kFineValueNoPulseLength,
      "Darbe başına besleme uzunluğu 0 veya daha az: ince adım değeri darbeye çevrilemiyor ve "
      "kaydedilmedi."},
+    {res::kStepNotStoredNoPulseLength,
+     "Darbe başına besleme uzunluğu 0 veya daha az: ince adım değeri darbeye çevrilemiyor; hiçbir şey "
+     "kaydedilmedi."},
     {res::kTestPassModeMissing, "%1 pass modu pass listesinde yok: test baskısı yapılmadı."},
     {res::kTestPassModeEmpty,
      "Pass listesinin %1. girdisi (\"%2\") bir pass sayısı değil: test baskısı yapılmadı."},

@@ -120,7 +120,7 @@ TEST(FamilyChoice, EveryListEndsAndEveryChosenFamilyTakesItsCode) {
         EXPECT_TRUE(factory->Accepts(testprint::LauncherCode(rule.launcher)))
             << testprint::FamilyName(rule.family) << " for code " << testprint::LauncherCode(rule.launcher);
     }
-    EXPECT_EQ(launchers.size(), 7u);
+    EXPECT_EQ(launchers.size(), 11u);
     // A list's last rule takes any layout, so that its order alone decides.
     for (const L launcher : launchers) {
         const testprint::FamilyRule* last = nullptr;

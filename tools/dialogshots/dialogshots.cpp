@@ -1,7 +1,11 @@
 #include "dialogshots/dialogshots.h"
 
+#include "calibration/testlaunch.h"
 #include "calibrationwin/calibrationdialog.h"
 #include "calibrationwin/reddotdialog.h"
+#include "calibrationwin/stepsetupdialogs.h"
+#include "calibrationwin/teststepdialog.h"
+#include "calibrationwin/testvertdialog.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
@@ -67,6 +71,16 @@ std::unique_ptr<QWidget> MeasuredOriginPage(machine::FrameLink& frame) {
     return sheet;
 }
 
+// The shots print nothing: every test print is refused at the gate.
+calibration::TestPrintStarter& NoTestPrints() {
+    struct Refusing : calibration::TestPrintStarter {
+        bool OnCleanFlashReturn(int) override { return false; }
+        bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob>) override { return false; }
+    };
+    static Refusing refusing;
+    return refusing;
+}
+
 } // namespace
 
 const std::vector<DialogShot>& Dialogs() {
@@ -90,6 +104,22 @@ const std::vector<DialogShot>& Dialogs() {
                  SaveParam();
              }
              return dialog;
+         }},
+        {"feedstep",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CTestStepDlg>(frame, NoTestPrints(), nullptr);
+         }},
+        {"featherlines",
+         [](machine::FrameLink&) {
+             return std::make_unique<calibrationwin::CDlgStepFeatherLineSetup>(nullptr);
+         }},
+        {"wholetablestep",
+         [](machine::FrameLink&) {
+             return std::make_unique<calibrationwin::CDlgStepForWholeFlat>(NoTestPrints(), nullptr);
+         }},
+        {"headvertical",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CTestVertDlg>(frame, NoTestPrints(), nullptr);
          }},
         {"password", [](machine::FrameLink&) { return std::make_unique<headdrivewin::CDlgPasswordInput>(); }},
         {"headvoltage",

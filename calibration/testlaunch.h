@@ -1,0 +1,54 @@
+#pragma once
+
+// How the feed-step, whole-table and head vertical test dialogs start their test prints: the family is
+// chosen first (a layout no family prints asks the machine nothing), then the main frame's pre-print gate,
+// the step selections, the job, and the test-print thread. The dialogs stay open while the test prints.
+
+#include "testprint/testprintjob.h"
+
+#include <functional>
+#include <memory>
+
+struct PrintParam;
+
+namespace calibration {
+
+// What a launcher needs of the main frame.
+class TestPrintStarter {
+public:
+    virtual ~TestPrintStarter() = default;
+    // The pre-print gate with an operation type (7 for a test print): the door question, the end of a
+    // flash pause and the machine state's gate. False: nothing may start.
+    virtual bool OnCleanFlashReturn(int operation) = 0;
+    // Starts the test-print thread with a granted job; false when it could not start.
+    virtual bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) = 0;
+};
+
+enum class DialogTest {
+    StepPrint,  // feed-step dialog "打印", code 2
+    StepEffect, // feed-step dialog "效果", code 3
+    StepCheck,  // feed-step dialog "检查", code 15 with "IsDebug", else 4
+    VertPrint,  // head vertical test dialog "打印", code 10
+    VertCheck,  // head vertical test dialog "检查", code 5
+    WholeTable, // whole-table step dialog "检测", code 17
+};
+
+// The dialog's selections a launch reads; -1 leaves a value to the settings.
+struct DialogTestChoice {
+    int totalPass = -1;       // entry of ToTalPassList (step tests)
+    int speed = -1;           // speed entry (vertical tests)
+    int resolutionEntry = -1; // entry of HoriPrintResolutionList (vertical tests)
+    int featherEntry = 0;     // feather-line entry (step check)
+    int layerMode = 0;        // layering entry + 1 when ticked, else 0 (step check)
+};
+
+// The test code a dialog's button prints on these settings.
+testprint::TestPrintCode DialogTestCode(DialogTest test, const PrintParam& param);
+
+// Launches `test` on the settings in force (GetPrintParam): false when nothing started (no family, a
+// resolution entry outside the list, the gate refused, the thread did not start). `prepare` runs after a
+// granted gate, before the job is made (the vertical print reloads its offsets there).
+bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTestChoice& choice,
+                      const std::function<void()>& prepare = {});
+
+} // namespace calibration
