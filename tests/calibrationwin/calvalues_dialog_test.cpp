@@ -143,7 +143,7 @@ TEST_F(CalibrationValuesDialogTest, AddingAMediaTakesANewNameOnly) {
     for (const auto& [typed, message] :
          {std::pair<std::string, std::string>{"", "请输入名称"}, {"Paper", "名称已经存在"}}) {
         ui::SetNameEntryHandler(
-            [typed](const std::string&, const std::string&) { return std::optional(typed); });
+            [typed = typed](const std::string&, const std::string&) { return std::optional(typed); });
         dialog->OnAddMedia();
         const auto shown = boxes.Shown();
         ASSERT_EQ(shown.size(), 1u) << typed;
