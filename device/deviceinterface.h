@@ -138,6 +138,7 @@ struct BoardReplyState {
     std::array<std::uint8_t, 8> IsbData548{};
     std::array<std::uint8_t, 3> LampStatus{};  // answer to 3551: shutter byte, right power, left power
     std::uint8_t LampStateByte = 0;            // older boards' answer to 5001
+    std::uint8_t FrontBeamState = 0;           // older boards' answer to 3060: 0 down, 255 up, 254 initial
     std::array<std::uint8_t, 4> LampData597{}; // D0, D3, D1, D2
     std::uint8_t LampSelect594 = 0;
     std::array<std::uint32_t, 2> LampLong594{};  // 32-bit D2-D5 of entry (D1 = 0 ? 0 : 1)

@@ -5,6 +5,8 @@
 #include "machine/replies.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace maintenance {
@@ -59,6 +61,16 @@ bool BoardTalk::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::optional<int> TruncatedPulses(double mm, double mmPerPulse) {
+    if (!(mmPerPulse > 0))
+        return std::nullopt;
+    // A hair above the quotient so that 1 mm at 0.005 gives 200, not 199.
+    const double pulses = std::trunc(mm / mmPerPulse * (1 + 1e-12));
+    if (!(std::abs(pulses) <= std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return static_cast<int>(pulses);
 }
 
 std::uint32_t LittleEndian32(const std::array<std::uint8_t, 4>& b) {

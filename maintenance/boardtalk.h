@@ -45,6 +45,10 @@ private:
     BoardHooks hooks_;
 };
 
+// Motor pulses of `mm` at `mmPerPulse`, truncated toward zero; none when the millimetres per pulse are 0
+// or less or the pulses do not fit a command.
+std::optional<int> TruncatedPulses(double mm, double mmPerPulse);
+
 // The 32-bit little-endian value of four reply bytes.
 std::uint32_t LittleEndian32(const std::array<std::uint8_t, 4>& bytes);
 

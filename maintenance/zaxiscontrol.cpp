@@ -8,8 +8,6 @@
 #include "res/windowtexts.h"
 
 #include <chrono>
-#include <cmath>
-#include <limits>
 #include <thread>
 
 namespace maintenance {
@@ -50,13 +48,7 @@ std::string ZAxisText(int text) {
 }
 
 std::optional<int> ZPulses(double mm, double mmPerPulse) {
-    if (!(mmPerPulse > 0))
-        return std::nullopt;
-    // A hair above the quotient so that 1 mm at 0.005 gives 200, not 199.
-    const double pulses = std::trunc(mm / mmPerPulse * (1 + 1e-12));
-    if (!(std::abs(pulses) <= std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return static_cast<int>(pulses);
+    return TruncatedPulses(mm, mmPerPulse);
 }
 
 ZAxisRules::ZAxisRules(const PrintParam& param, BoardHooks hooks, std::function<bool(int)> requestOperation)

@@ -1,6 +1,7 @@
 #include "maintenancewin/boardhooks.h"
 
 #include "machine/framelink.h"
+#include "ui/framekeys.h"
 #include "ui/wait.h"
 
 namespace maintenancewin {
@@ -15,6 +16,15 @@ maintenance::BoardHooks WindowBoardHooks(machine::FrameLink& frame, maintenance:
     if (!given.sleep)
         given.sleep = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
     return given;
+}
+
+void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame) {
+    new ui::FrameKeys(dialog, {.frameKey = [&frame](int key, bool down) {
+                          if (down)
+                              frame.OnKeyDown(key, 1, 0);
+                          else
+                              frame.OnKeyUp(key, 1, 0);
+                      }});
 }
 
 } // namespace maintenancewin

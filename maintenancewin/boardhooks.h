@@ -6,6 +6,8 @@
 
 #include "maintenance/boardtalk.h"
 
+class QWidget;
+
 namespace machine {
 class FrameLink;
 }
@@ -13,5 +15,8 @@ class FrameLink;
 namespace maintenancewin {
 
 maintenance::BoardHooks WindowBoardHooks(machine::FrameLink& frame, maintenance::BoardHooks given = {});
+
+// Every key of `dialog` goes to the frame's jog as well; the arrow keys only there (ui::FrameKeys).
+void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame);
 
 } // namespace maintenancewin

@@ -1,10 +1,12 @@
 #include "maintenancewin/carriagedialog.h"
 
+#include "maintenancewin/boardhooks.h"
+
 #include "machine/framelink.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/dialogcontrols.h"
 #include "ui/exchange.h"
-#include "ui/framekeys.h"
 #include "ui/text.h"
 #include "ui/updownbtn.h"
 #include "ui/wait.h"
@@ -26,27 +28,9 @@ using D = CCarriageCtrl;
 
 namespace {
 
+const ui::DialogControls kControls(D::IDD);
+
 enum StaticText { kManualGroup, kAutoGroup, kPositionGroup };
-
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
-}
-
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
-}
-
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
-}
-
-QLineEdit* MakeEdit(int id, QWidget* parent) {
-    return ui::SetControlId(new QLineEdit(parent), id);
-}
-
-QLabel* MakeLabel(int id, QWidget* parent) {
-    return new QLabel(Text(id), parent);
-}
 
 PrintParam& Param() {
     return *GetPrintParam();
@@ -69,56 +53,57 @@ mt::LiftHooks WindowLiftHooks(machine::FrameLink& frame, mt::LiftHooks given) {
 CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::LiftHooks hooks)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(kControls.Text(0));
     rules_ = std::make_unique<mt::CarriageLiftRules>(Param(), WindowLiftHooks(frame, std::move(hooks)));
 
-    auto* manual = new QGroupBox(StaticText(kManualGroup), this);
+    auto* manual = new QGroupBox(kControls.StaticText(kManualGroup), this);
     auto* manualRow = new QHBoxLayout(manual);
     for (int id : {IDC_HOLD_UP, IDC_HOLD_DOWN, IDC_MAINTAIN, IDC_RETURN, IDC_RESET}) {
-        auto* button = new ui::CUpDownBtn(id, Text(id), manual);
+        auto* button = new ui::CUpDownBtn(id, kControls.Text(id), manual);
         manualRow->addWidget(button);
         connect(button, &ui::CUpDownBtn::Notify, this,
                 [this](int message, int controlId, int) { OnHoldNotice(message, controlId); });
     }
 
-    auto* automatic = new QGroupBox(StaticText(kAutoGroup), this);
+    auto* automatic = new QGroupBox(kControls.StaticText(kAutoGroup), this);
     auto* autoGrid = new QGridLayout(automatic);
-    moveDistance_ = MakeEdit(IDC_MOVE_DISTANCE, automatic);
-    goToHeight_ = MakeEdit(IDC_GOTO_HEIGHT, automatic);
-    autoGrid->addWidget(MakeLabel(IDC_MOVE_DISTANCE, automatic), 0, 0);
+    moveDistance_ = kControls.Edit(IDC_MOVE_DISTANCE, automatic);
+    goToHeight_ = kControls.Edit(IDC_GOTO_HEIGHT, automatic);
+    autoGrid->addWidget(kControls.Label(IDC_MOVE_DISTANCE, automatic), 0, 0);
     autoGrid->addWidget(moveDistance_, 0, 1);
-    autoGrid->addWidget(MakeButton(IDC_MOVE_UP, automatic), 0, 2);
-    autoGrid->addWidget(MakeButton(IDC_MOVE_DOWN, automatic), 0, 3);
-    autoGrid->addWidget(MakeLabel(IDC_GOTO_HEIGHT, automatic), 1, 0);
+    autoGrid->addWidget(kControls.Button(IDC_MOVE_UP, automatic), 0, 2);
+    autoGrid->addWidget(kControls.Button(IDC_MOVE_DOWN, automatic), 0, 3);
+    autoGrid->addWidget(kControls.Label(IDC_GOTO_HEIGHT, automatic), 1, 0);
     autoGrid->addWidget(goToHeight_, 1, 1);
-    autoGrid->addWidget(MakeButton(IDC_GOTO, automatic), 1, 2);
+    autoGrid->addWidget(kControls.Button(IDC_GOTO, automatic), 1, 2);
 
-    auto* position = new QGroupBox(StaticText(kPositionGroup), this);
+    auto* position = new QGroupBox(kControls.StaticText(kPositionGroup), this);
     auto* positionGrid = new QGridLayout(position);
-    travel_ = MakeEdit(IDC_TRAVEL, position);
+    travel_ = kControls.Edit(IDC_TRAVEL, position);
     travel_->setReadOnly(true);
-    height_ = MakeEdit(IDC_HEIGHT, position);
+    height_ = kControls.Edit(IDC_HEIGHT, position);
     height_->setReadOnly(true);
-    maintenanceHeight_ = MakeEdit(IDC_MAINTENANCE_HEIGHT, position);
-    positionGrid->addWidget(MakeLabel(IDC_TRAVEL, position), 0, 0);
+    maintenanceHeight_ = kControls.Edit(IDC_MAINTENANCE_HEIGHT, position);
+    positionGrid->addWidget(kControls.Label(IDC_TRAVEL, position), 0, 0);
     positionGrid->addWidget(travel_, 0, 1);
-    positionGrid->addWidget(MakeButton(IDC_DETECT_TRAVEL, position), 0, 2);
-    positionGrid->addWidget(MakeLabel(IDC_HEIGHT, position), 1, 0);
+    positionGrid->addWidget(kControls.Button(IDC_DETECT_TRAVEL, position), 0, 2);
+    positionGrid->addWidget(kControls.Label(IDC_HEIGHT, position), 1, 0);
     positionGrid->addWidget(height_, 1, 1);
-    positionGrid->addWidget(MakeButton(IDC_QUERY_POSITION, position), 1, 2);
-    positionGrid->addWidget(MakeLabel(IDC_MAINTENANCE_HEIGHT, position), 2, 0);
+    positionGrid->addWidget(kControls.Button(IDC_QUERY_POSITION, position), 1, 2);
+    positionGrid->addWidget(kControls.Label(IDC_MAINTENANCE_HEIGHT, position), 2, 0);
     positionGrid->addWidget(maintenanceHeight_, 2, 1);
-    positionGrid->addWidget(MakeButton(IDC_SET_MAINTENANCE, position), 2, 2);
-    positionGrid->addWidget(MakeButton(IDC_DETECT_HEIGHT, position), 3, 2);
-    detectBeforePrint_ =
-        ui::SetControlId(new QCheckBox(Text(IDC_DETECT_BEFORE_PRINT), position), IDC_DETECT_BEFORE_PRINT);
+    positionGrid->addWidget(kControls.Button(IDC_SET_MAINTENANCE, position), 2, 2);
+    positionGrid->addWidget(kControls.Button(IDC_DETECT_HEIGHT, position), 3, 2);
+    detectBeforePrint_ = ui::SetControlId(new QCheckBox(kControls.Text(IDC_DETECT_BEFORE_PRINT), position),
+                                          IDC_DETECT_BEFORE_PRINT);
     positionGrid->addWidget(detectBeforePrint_, 3, 0, 1, 2);
 
     // hidden roll and flat mode controls of the template
     auto* hidden = new QHBoxLayout;
-    rollY_ = MakeEdit(IDC_ROLL_Y, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             MakeButton(IDC_ROLL, this), MakeButton(IDC_FLAT, this), rollY_, MakeButton(IDC_TEST, this)}) {
+    rollY_ = kControls.Edit(IDC_ROLL_Y, this);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{kControls.Button(IDC_ROLL, this), kControls.Button(IDC_FLAT, this),
+                                         rollY_, kControls.Button(IDC_TEST, this)}) {
         control->hide();
         control->setEnabled(false);
         hidden->addWidget(control);
@@ -126,10 +111,10 @@ CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::Lif
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = MakeButton(IDC_OK, this);
+    auto* ok = kControls.Button(IDC_OK, this);
     ok->setDefault(true);
     buttons->addWidget(ok);
-    buttons->addWidget(MakeButton(IDC_CANCEL, this));
+    buttons->addWidget(kControls.Button(IDC_CANCEL, this));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(manual);
@@ -153,12 +138,7 @@ CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::Lif
     connect(Button(IDC_TEST), &QPushButton::clicked, this, [this] { rules_->Test(); });
     connect(ok, &QPushButton::clicked, this, &D::accept);
     connect(Button(IDC_CANCEL), &QPushButton::clicked, this, &D::reject);
-    new ui::FrameKeys(this, {.frameKey = [&frame](int key, bool down) {
-                          if (down)
-                              frame.OnKeyDown(key, 1, 0);
-                          else
-                              frame.OnKeyUp(key, 1, 0);
-                      }});
+    PassKeysToFrame(this, frame);
 
     Fields = rules_->Open();
     if (!mt::LiftMaintenanceAvailable(Param()))

@@ -4,6 +4,7 @@
 #include "machine/machinestate.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/dialogcontrols.h"
 #include "ui/exchange.h"
 #include "ui/text.h"
 #include "ui/wait.h"
@@ -27,6 +28,8 @@ using D = CScrapeTarselSetup;
 
 namespace {
 
+const ui::DialogControls kControls(D::IDD);
+
 enum StaticText {
     kTimingGroup,
     kAutomaticGroup,
@@ -45,22 +48,6 @@ enum StaticText {
 
 // Labels of the belt controls, enabled with them.
 constexpr int kBeltLabels[] = {1736, 1737, 1740, 1741, 1742, 1743};
-
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
-}
-
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
-}
-
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
-}
-
-QLineEdit* MakeEdit(int id, QWidget* parent) {
-    return ui::SetControlId(new QLineEdit(parent), id);
-}
 
 QComboBox* MakeCombo(int id, QWidget* parent, std::initializer_list<QString> items) {
     auto* combo = ui::SetControlId(new QComboBox(parent), id);
@@ -99,7 +86,7 @@ mt::CleaningHooks WindowCleaningHooks(machine::FrameLink& frame, mt::CleaningHoo
 CScrapeTarselSetup::CScrapeTarselSetup(machine::FrameLink& frame, QWidget* parent, mt::CleaningHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(kControls.Text(0));
     rules_ = std::make_unique<mt::CleaningOptionsRules>(Param(), frame.Gate(),
                                                         WindowCleaningHooks(frame, std::move(hooks)));
 
@@ -114,20 +101,20 @@ CScrapeTarselSetup::CScrapeTarselSetup(machine::FrameLink& frame, QWidget* paren
     columns->addLayout(left);
     columns->addLayout(right);
 
-    auto* hiddenEdit = MakeEdit(IDC_HIDDEN_EDIT, this);
+    auto* hiddenEdit = kControls.Edit(IDC_HIDDEN_EDIT, this);
     Hide(hiddenEdit);
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_MOISTURISE, IDC_MOISTURE_RETURN}) {
-        auto* button = MakeButton(id, this);
+        auto* button = kControls.Button(id, this);
         Hide(button);
         buttons->addWidget(button);
     }
     buttons->addWidget(hiddenEdit);
     buttons->addStretch(1);
-    auto* ok = MakeButton(IDC_OK, this);
+    auto* ok = kControls.Button(IDC_OK, this);
     ok->setDefault(true);
     buttons->addWidget(ok);
-    buttons->addWidget(MakeButton(IDC_CANCEL, this));
+    buttons->addWidget(kControls.Button(IDC_CANCEL, this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
@@ -172,9 +159,10 @@ QPushButton* CScrapeTarselSetup::Button(int id) const {
 }
 
 QWidget* CScrapeTarselSetup::BuildAutomatic() {
-    auto* group = new QGroupBox(StaticText(kAutomaticGroup), this);
+    auto* group = new QGroupBox(kControls.StaticText(kAutomaticGroup), this);
     auto* grid = new QGridLayout(group);
-    const QString modes[] = {StaticText(kModeItems), StaticText(kModeItems + 1), StaticText(kModeItems + 2)};
+    const QString modes[] = {kControls.StaticText(kModeItems), kControls.StaticText(kModeItems + 1),
+                             kControls.StaticText(kModeItems + 2)};
     cleanMode_ = MakeCombo(IDC_CLEAN_MODE, group, {modes[0], modes[1], modes[2]});
     flashIdle_ = MakeCombo(IDC_FLASH_IDLE, group, {"10", "20", "40", "60", "80"});
     flashPrinting_ = MakeCombo(IDC_FLASH_PRINTING, group, {"10", "20", "40", "60", "80"});
@@ -183,34 +171,34 @@ QWidget* CScrapeTarselSetup::BuildAutomatic() {
     const int checkIds[] = {IDC_AT_HOME,        IDC_BEFORE, IDC_DURING,
                             IDC_FLASH_CLEANING, IDC_AFTER,  IDC_JETTING_AT_HOME};
     for (std::size_t i = 0; i < checks_.size(); ++i)
-        checks_[i] = ui::SetControlId(new QCheckBox(Text(checkIds[i]), group), checkIds[i]);
+        checks_[i] = ui::SetControlId(new QCheckBox(kControls.Text(checkIds[i]), group), checkIds[i]);
     Hide(checks_[0]);
     Hide(checks_[5]);
-    duringFreq_ = MakeEdit(IDC_DURING_FREQ, group);
-    duringTimes_ = MakeEdit(IDC_DURING_TIMES, group);
+    duringFreq_ = kControls.Edit(IDC_DURING_FREQ, group);
+    duringTimes_ = kControls.Edit(IDC_DURING_TIMES, group);
     grid->addWidget(checks_[1], 0, 0, 1, 4);
     grid->addWidget(checks_[2], 1, 0, 1, 4);
-    grid->addWidget(new QLabel(Text(IDC_DURING_FREQ), group), 2, 0);
+    grid->addWidget(new QLabel(kControls.Text(IDC_DURING_FREQ), group), 2, 0);
     grid->addWidget(duringFreq_, 2, 1);
-    grid->addWidget(new QLabel(Text(IDC_DURING_TIMES), group), 2, 2);
+    grid->addWidget(new QLabel(kControls.Text(IDC_DURING_TIMES), group), 2, 2);
     grid->addWidget(duringTimes_, 2, 3);
     grid->addWidget(checks_[3], 3, 0, 1, 4);
     grid->addWidget(checks_[4], 4, 0, 1, 4);
-    grid->addWidget(MakeButton(IDC_PURGE, group), 5, 3);
+    grid->addWidget(kControls.Button(IDC_PURGE, group), 5, 3);
     return group;
 }
 
 QWidget* CScrapeTarselSetup::BuildTimings() {
-    auto* group = new QGroupBox(StaticText(kTimingGroup), this);
+    auto* group = new QGroupBox(kControls.StaticText(kTimingGroup), this);
     auto* grid = new QGridLayout(group);
     for (std::size_t i = 0; i < timings_.size(); ++i) {
         const int row = static_cast<int>(i);
-        timings_[i] = MakeEdit(kTimingEdits[i], group);
-        grid->addWidget(new QLabel(Text(kTimingEdits[i]), group), row, 0);
+        timings_[i] = kControls.Edit(kTimingEdits[i], group);
+        grid->addWidget(new QLabel(kControls.Text(kTimingEdits[i]), group), row, 0);
         grid->addWidget(timings_[i], row, 1);
-        grid->addWidget(new QLabel(StaticText(i < 3 ? kTimesUnit : kMsUnit), group), row, 2);
+        grid->addWidget(new QLabel(kControls.StaticText(i < 3 ? kTimesUnit : kMsUnit), group), row, 2);
     }
-    grid->addWidget(MakeButton(IDC_TIMINGS_APPLY, group), static_cast<int>(timings_.size()), 1);
+    grid->addWidget(kControls.Button(IDC_TIMINGS_APPLY, group), static_cast<int>(timings_.size()), 1);
     return group;
 }
 
@@ -218,16 +206,16 @@ QWidget* CScrapeTarselSetup::BuildManual() {
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* wiper = new QGroupBox(StaticText(kWiperGroup), box);
+    auto* wiper = new QGroupBox(kControls.StaticText(kWiperGroup), box);
     auto* wiperRow = new QHBoxLayout(wiper);
-    wiperRow->addWidget(MakeButton(IDC_WIPER_FORWARD, wiper));
-    wiperRow->addWidget(MakeButton(IDC_WIPER_BACKWARD, wiper));
-    auto* carriage = new QGroupBox(StaticText(kCarriageGroup), box);
+    wiperRow->addWidget(kControls.Button(IDC_WIPER_FORWARD, wiper));
+    wiperRow->addWidget(kControls.Button(IDC_WIPER_BACKWARD, wiper));
+    auto* carriage = new QGroupBox(kControls.StaticText(kCarriageGroup), box);
     auto* carriageGrid = new QGridLayout(carriage);
-    carriageGrid->addWidget(MakeButton(IDC_LEFT, carriage), 0, 0);
-    carriageGrid->addWidget(MakeButton(IDC_RIGHT, carriage), 0, 1);
-    carriageGrid->addWidget(MakeButton(IDC_TOP, carriage), 1, 0);
-    carriageGrid->addWidget(MakeButton(IDC_BOTTOM, carriage), 1, 1);
+    carriageGrid->addWidget(kControls.Button(IDC_LEFT, carriage), 0, 0);
+    carriageGrid->addWidget(kControls.Button(IDC_RIGHT, carriage), 0, 1);
+    carriageGrid->addWidget(kControls.Button(IDC_TOP, carriage), 1, 0);
+    carriageGrid->addWidget(kControls.Button(IDC_BOTTOM, carriage), 1, 1);
     layout->addWidget(wiper);
     layout->addWidget(carriage);
     return box;
@@ -237,30 +225,35 @@ QWidget* CScrapeTarselSetup::BuildBelt() {
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* belt = ui::SetControlId(new QGroupBox(StaticText(kBeltGroup), box), IDC_BELT_GROUP);
+    auto* belt = ui::SetControlId(new QGroupBox(kControls.StaticText(kBeltGroup), box), IDC_BELT_GROUP);
     auto* beltGrid = new QGridLayout(belt);
-    direction_ = MakeCombo(IDC_BELT_DIRECTION, belt, {StaticText(kForwardItem), StaticText(kBackwardItem)});
+    direction_ = MakeCombo(IDC_BELT_DIRECTION, belt,
+                           {kControls.StaticText(kForwardItem), kControls.StaticText(kBackwardItem)});
     speed_ = MakeCombo(IDC_BELT_SPEED, belt, {});
     for (int level = 0; level <= 15; ++level)
         speed_->addItem(QString::number(level));
-    beltGrid->addWidget(ui::SetControlId(new QLabel(Text(IDC_BELT_DIRECTION), belt), kBeltLabels[0]), 0, 0);
+    beltGrid->addWidget(
+        ui::SetControlId(new QLabel(kControls.Text(IDC_BELT_DIRECTION), belt), kBeltLabels[0]), 0, 0);
     beltGrid->addWidget(direction_, 0, 1);
-    beltGrid->addWidget(ui::SetControlId(new QLabel(Text(IDC_BELT_SPEED), belt), kBeltLabels[1]), 1, 0);
+    beltGrid->addWidget(ui::SetControlId(new QLabel(kControls.Text(IDC_BELT_SPEED), belt), kBeltLabels[1]), 1,
+                        0);
     beltGrid->addWidget(speed_, 1, 1);
-    beltGrid->addWidget(MakeButton(IDC_BELT_RUN, belt), 2, 1);
-    auto* washer = ui::SetControlId(new QGroupBox(StaticText(kWasherGroup), box), IDC_WASHER_GROUP);
+    beltGrid->addWidget(kControls.Button(IDC_BELT_RUN, belt), 2, 1);
+    auto* washer = ui::SetControlId(new QGroupBox(kControls.StaticText(kWasherGroup), box), IDC_WASHER_GROUP);
     auto* washerGrid = new QGridLayout(washer);
-    washerOn_ = MakeEdit(IDC_WASHER_ON, washer);
-    washerOff_ = MakeEdit(IDC_WASHER_OFF, washer);
-    washerGrid->addWidget(ui::SetControlId(new QLabel(Text(IDC_WASHER_ON), washer), kBeltLabels[2]), 0, 0);
+    washerOn_ = kControls.Edit(IDC_WASHER_ON, washer);
+    washerOff_ = kControls.Edit(IDC_WASHER_OFF, washer);
+    washerGrid->addWidget(ui::SetControlId(new QLabel(kControls.Text(IDC_WASHER_ON), washer), kBeltLabels[2]),
+                          0, 0);
     washerGrid->addWidget(washerOn_, 0, 1);
-    washerGrid->addWidget(ui::SetControlId(new QLabel(StaticText(kSecondsUnit), washer), kBeltLabels[3]), 0,
-                          2);
-    washerGrid->addWidget(ui::SetControlId(new QLabel(Text(IDC_WASHER_OFF), washer), kBeltLabels[4]), 1, 0);
+    washerGrid->addWidget(
+        ui::SetControlId(new QLabel(kControls.StaticText(kSecondsUnit), washer), kBeltLabels[3]), 0, 2);
+    washerGrid->addWidget(
+        ui::SetControlId(new QLabel(kControls.Text(IDC_WASHER_OFF), washer), kBeltLabels[4]), 1, 0);
     washerGrid->addWidget(washerOff_, 1, 1);
-    washerGrid->addWidget(ui::SetControlId(new QLabel(StaticText(kSecondsUnit), washer), kBeltLabels[5]), 1,
-                          2);
-    washerGrid->addWidget(MakeButton(IDC_WASHER_APPLY, washer), 2, 1);
+    washerGrid->addWidget(
+        ui::SetControlId(new QLabel(kControls.StaticText(kSecondsUnit), washer), kBeltLabels[5]), 1, 2);
+    washerGrid->addWidget(kControls.Button(IDC_WASHER_APPLY, washer), 2, 1);
     layout->addWidget(belt);
     layout->addWidget(washer);
     return box;
@@ -323,13 +316,13 @@ void CScrapeTarselSetup::OnBelt() {
     if (!rules_->BeltRunning()) {
         if (!rules_->BeltRun(Selection(speed_), Selection(direction_) == 0))
             return;
-        run->setText(StaticText(kStop));
+        run->setText(kControls.StaticText(kStop));
         for (int id : kBeltLocked)
             Button(id)->setEnabled(false);
         return;
     }
     rules_->BeltStop();
-    run->setText(Text(IDC_BELT_RUN));
+    run->setText(kControls.Text(IDC_BELT_RUN));
     for (int id : kBeltLocked)
         Button(id)->setEnabled(true);
     const bool liftEnds = mt::HasLiftEnds(mt::ModelFamily(Param().MachineSettings.CurrentPrinter.Name));

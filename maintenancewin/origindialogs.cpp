@@ -3,6 +3,7 @@
 #include "machine/framelink.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/dialogcontrols.h"
 #include "ui/exchange.h"
 #include "ui/framekeys.h"
 #include "ui/text.h"
@@ -38,13 +39,12 @@ QLineEdit* Edit(int id, QWidget* parent) {
 void AddButtons(QDialog* dialog, int idd, QBoxLayout* layout, bool cancel, const std::function<void()>& ok) {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* okButton = ui::SetControlId(new QPushButton(ui::DialogText(idd, ui::IDOK), dialog), ui::IDOK);
+    auto* okButton = ui::DialogControls(idd).Button(ui::IDOK, dialog);
     okButton->setDefault(true);
     QObject::connect(okButton, &QPushButton::clicked, dialog, ok);
     row->addWidget(okButton);
     if (cancel) {
-        auto* cancelButton =
-            ui::SetControlId(new QPushButton(ui::DialogText(idd, ui::IDCANCEL), dialog), ui::IDCANCEL);
+        auto* cancelButton = ui::DialogControls(idd).Button(ui::IDCANCEL, dialog);
         QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
         row->addWidget(cancelButton);
     }
@@ -59,11 +59,12 @@ CDlgMultiOriginSetup::CDlgMultiOriginSetup(machine::FrameLink& frame, bool pinMo
                                            QWidget* parent)
     : QDialog(parent), frame_(frame), pinMode_(pinMode) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(ui::DialogText(IDD, 0));
-    auto text = [](int n) { return ui::StaticText(IDD, n); };
+    const ui::DialogControls c(IDD);
+    setWindowTitle(c.Text(res::kCaption));
+    auto text = [&c](int n) { return c.StaticText(n); };
     enum { kOrigin1, kOrigin2, kX, kY, kZ, kMm };
-    inUse_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, 1778), this), 1778);
-    zInUse_ = ui::SetControlId(new QCheckBox(ui::DialogText(IDD, 1779), this), 1779);
+    inUse_ = c.Check(1778, this);
+    zInUse_ = c.Check(1779, this);
     x1_ = Edit(1780, this);
     y1_ = Edit(1169, this);
     z1_ = Edit(1170, this);
@@ -87,10 +88,8 @@ CDlgMultiOriginSetup::CDlgMultiOriginSetup(machine::FrameLink& frame, bool pinMo
         grid->addWidget(r.y, row, 4);
         // the Z origin: loaded and stored, never shown
         auto* zLabel = new QLabel(text(kZ), this);
-        for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 zLabel, r.z,
-                 ui::SetControlId(new QPushButton(ui::DialogText(IDD, r.height), this), r.height),
-                 ui::SetControlId(new QPushButton(ui::DialogText(IDD, r.get), this), r.get)}) {
+        for (QWidget* hidden :
+             std::initializer_list<QWidget*>{zLabel, r.z, c.Button(r.height, this), c.Button(r.get, this)}) {
             hidden->setVisible(false);
             hidden->setEnabled(false);
         }
@@ -98,7 +97,7 @@ CDlgMultiOriginSetup::CDlgMultiOriginSetup(machine::FrameLink& frame, bool pinMo
     }
     zInUse_->setVisible(false);
     zInUse_->setEnabled(false);
-    grid->addWidget(new QLabel(ui::DialogText(IDD, 1785), this), row, 0, 1, 2);
+    grid->addWidget(c.Label(1785, this), row, 0, 1, 2);
     grid->addWidget(park_, row, 2, 1, 2);
     grid->addWidget(new QLabel(text(kMm), this), row, 4);
     auto* layout = new QVBoxLayout(this);
@@ -153,13 +152,14 @@ void CDlgMultiOriginSetup::OnOkButton() {
 
 CLocatPinsOrigin::CLocatPinsOrigin(QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(ui::DialogText(IDD, 0));
+    const ui::DialogControls c(IDD);
+    setWindowTitle(c.Text(res::kCaption));
     x_ = Edit(1694, this);
     y_ = Edit(1076, this);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(ui::DialogText(IDD, 1694), this), 0, 0);
+    grid->addWidget(c.Label(1694, this), 0, 0);
     grid->addWidget(x_, 0, 1);
-    grid->addWidget(new QLabel(ui::DialogText(IDD, 1076), this), 1, 0);
+    grid->addWidget(c.Label(1076, this), 1, 0);
     grid->addWidget(y_, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -185,12 +185,11 @@ void CLocatPinsOrigin::OnOkButton() {
 
 CEdgeSetting::CEdgeSetting(QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(ui::DialogText(IDD, 0));
-    auto text = [](int n) { return ui::StaticText(IDD, n); };
+    const ui::DialogControls c(IDD);
+    setWindowTitle(c.Text(res::kCaption));
+    auto text = [&c](int n) { return c.StaticText(n); };
     auto label = [this, &text](int n) { return new QLabel(text(n), this); };
-    auto check = [this](int id) {
-        return ui::SetControlId(new QCheckBox(ui::DialogText(IDD, id), this), id);
-    };
+    auto check = [this, &c](int id) { return c.Check(id, this); };
     enum {
         kOverWidthGroup,
         kRefuseBefore,
@@ -221,8 +220,8 @@ CEdgeSetting::CEdgeSetting(QWidget* parent) : QDialog(parent) {
     alignment_ = ui::SetControlId(new QComboBox(this), 1188);
     for (QComboBox* box : {overWidth_, alignment_})
         box->addItems({text(kLeft), text(kCentre), text(kRight)});
-    standard_ = ui::SetControlId(new QRadioButton(ui::DialogText(IDD, 1189), this), 1189);
-    custom_ = ui::SetControlId(new QRadioButton(ui::DialogText(IDD, 1190), this), 1190);
+    standard_ = c.Make<QRadioButton>(1189, this);
+    custom_ = c.Make<QRadioButton>(1190, this);
     auto* radios = new QButtonGroup(this);
     radios->addButton(standard_);
     radios->addButton(custom_);
@@ -255,7 +254,7 @@ CEdgeSetting::CEdgeSetting(QWidget* parent) : QDialog(parent) {
     layoutGrid->addWidget(standard_, 2, 0);
     layoutGrid->addWidget(alignment_, 2, 1);
     layoutGrid->addWidget(custom_, 3, 0);
-    layoutGrid->addWidget(new QLabel(ui::DialogText(IDD, 1187), this), 4, 0);
+    layoutGrid->addWidget(c.Label(1187, this), 4, 0);
     layoutGrid->addWidget(margin_, 4, 1);
     layoutGrid->addWidget(label(kMarginAfter), 4, 2);
 

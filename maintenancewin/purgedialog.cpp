@@ -7,6 +7,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/dialogcontrols.h"
 #include "ui/text.h"
 #include "ui/wait.h"
 
@@ -25,11 +26,9 @@ using D = CPurgeDlg;
 
 namespace {
 
-constexpr int kPurgeStateText = 196;
+const ui::DialogControls kControls(D::IDD);
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
-}
+constexpr int kPurgeStateText = 196;
 
 // The swatches of colour indexes 0-5: black, blue, red, yellow, light blue, pink.
 QIcon Swatch(int colour) {
@@ -44,7 +43,7 @@ QIcon Swatch(int colour) {
 
 CPurgeDlg::CPurgeDlg(machine::FrameLink& frame, QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(kControls.Text(0));
     rules_ = std::make_unique<mt::PurgePanelRules>(frame.Gate(), [&frame] { return frame.Device(); });
 
     auto* grid = new QGridLayout;
@@ -59,10 +58,10 @@ CPurgeDlg::CPurgeDlg(machine::FrameLink& frame, QWidget* parent) : QDialog(paren
         grid->addWidget(button, k / 4, k % 4);
         connect(button, &QPushButton::clicked, this, [this, k] { OnColour(k); });
     }
-    long_ = ui::SetControlId(new QRadioButton(Text(IDC_LONG), this), IDC_LONG);
-    short_ = ui::SetControlId(new QRadioButton(Text(IDC_SHORT), this), IDC_SHORT);
+    long_ = ui::SetControlId(new QRadioButton(kControls.Text(IDC_LONG), this), IDC_LONG);
+    short_ = ui::SetControlId(new QRadioButton(kControls.Text(IDC_SHORT), this), IDC_SHORT);
     long_->setChecked(true);
-    auto* returnButton = ui::SetControlId(new QPushButton(Text(IDC_RETURN), this), IDC_RETURN);
+    auto* returnButton = ui::SetControlId(new QPushButton(kControls.Text(IDC_RETURN), this), IDC_RETURN);
     returnButton->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(long_);

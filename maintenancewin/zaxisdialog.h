@@ -17,6 +17,9 @@ class QPushButton;
 namespace machine {
 class FrameLink;
 }
+namespace ui {
+class HoldButtons;
+}
 
 namespace maintenancewin {
 
@@ -45,11 +48,9 @@ public:
     maintenance::ZAxisRules& Rules() { return *rules_; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void done(int result) override;
 
 private:
-    void OnNotice(int message, int controlId);
     // The field read as a number; none (told, focus on it) when it is no number.
     bool Read(QLineEdit* edit, double& value);
     void OnHome();
@@ -59,7 +60,7 @@ private:
     QLineEdit* distance_ = nullptr;
     QLineEdit* thickness_ = nullptr;
     QPushButton* detect_ = nullptr;
-    bool held_ = false;
+    ui::HoldButtons* holds_ = nullptr;
 };
 
 // Command 32905: the dialog, modal over `parent`.

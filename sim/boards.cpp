@@ -115,6 +115,12 @@ std::uint8_t SimBoards::PrintOrigins(int deviceNumber, std::uint8_t address) con
     return origins;
 }
 
+LoaderState SimBoards::Loader(int deviceNumber, std::uint8_t address) const {
+    LoaderState state;
+    core_->LookAtBoard(deviceNumber, address, [&](const Board& b) { state = b.loader; });
+    return state;
+}
+
 LampState SimBoards::Lamps() const {
     return core_->Lamps();
 }

@@ -85,6 +85,16 @@ struct LampState {
     std::array<std::array<std::uint8_t, 56>, 2> segmentPowers{};
 };
 
+// What a loading or unloading board of the automatic loader holds: the axes it jogs now (axis and
+// direction 0 or 1) until told 0x80, the jogs it started, its cycle as 0x7A0/0x7A2 last set it, and the
+// unit's settings (0x163) by index, in the order each index first came.
+struct LoaderState {
+    std::map<std::uint8_t, std::uint8_t> jogging;
+    int jogsStarted = 0;
+    bool cycle = false;
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> settings;
+};
+
 class SimBoards final : public BoardBus {
 public:
     // `cards` must outlive this object, or see it stopped first.
@@ -135,6 +145,8 @@ public:
     void SetLamps(const LampState& lamps);
     // The number of print origins `board` was last told (0x383): 1 or 2; 0 when never told or no board.
     std::uint8_t PrintOrigins(int deviceNumber, std::uint8_t address) const;
+    // The loader board at `address` (0x2A, 0x2B); empty when there is none.
+    LoaderState Loader(int deviceNumber, std::uint8_t address) const;
 
     std::vector<BoardTraceEntry> Trace() const;
     // Every pass's data in the order the passes started, when the configuration keeps them.

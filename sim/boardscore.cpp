@@ -147,6 +147,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x30A, kMotion, &BoardsCore::OnCompensationQuery, 0x30B},
         {0x310, kMotion, &BoardsCore::OnHome, 0x311},
         {0x312, kMotion, &BoardsCore::OnHandMove, 0x315},
+        {0x312, kLoader, &BoardsCore::OnLoaderJog, 0},
         {0x313, kMotion, &BoardsCore::OnMoveBy, 0x315},
         {0x314, kMotion, &BoardsCore::OnMoveTo, 0x315},
         {0x383, kMotion | kKeyboard, &BoardsCore::OnPrintOrigins, 0},
@@ -197,8 +198,8 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x760, kMotion, &BoardsCore::OnCleaningItem, 0},
         {0x792, kMotion, &BoardsCore::OnMediaMeasure, 0x793},
         {0x794, kMotion, &BoardsCore::OnMediaRead, 0x795},
-        {0x7A0, kLoader, &BoardsCore::OnAcknowledge, 0x7A1},
-        {0x7A2, kLoader, &BoardsCore::OnAcknowledge, 0x7A3},
+        {0x7A0, kLoader, &BoardsCore::OnLoaderCycle, 0x7A1},
+        {0x7A2, kLoader, &BoardsCore::OnLoaderCycle, 0x7A3},
     };
     return routes;
 }
@@ -429,6 +430,7 @@ void BoardsCore::OnVersion(Board& board, const Packet&, std::uint16_t reply) {
 // A board forgets what it was told since it started; only the motion board reports its start.
 void BoardsCore::OnRestart(Board& board, const Packet&, std::uint16_t reply) {
     board.options.clear();
+    board.loader.jogging.clear();
     if (board.kind == kHead)
         RestartHeadBoard(board);
     if (board.kind == kFire)
@@ -454,7 +456,17 @@ void BoardsCore::OnSwitchQuery(Board& board, const Packet& p, std::uint16_t repl
 }
 
 void BoardsCore::OnParamSet(Board& board, const Packet& p, std::uint16_t) {
-    board.params[static_cast<std::uint16_t>(p.data[1] << 8 | p.data[2])] = platform::GetLe32(p.data, 3);
+    const std::uint32_t value = platform::GetLe32(p.data, 3);
+    board.params[static_cast<std::uint16_t>(p.data[1] << 8 | p.data[2])] = value;
+    if (board.kind != kLoader)
+        return;
+    auto& settings = board.loader.settings;
+    auto it =
+        std::find_if(settings.begin(), settings.end(), [&](const auto& s) { return s.first == p.data[2]; });
+    if (it == settings.end())
+        settings.emplace_back(p.data[2], value);
+    else
+        it->second = value;
 }
 
 void BoardsCore::OnParamQuery(Board& board, const Packet& p, std::uint16_t reply) {

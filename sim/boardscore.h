@@ -64,6 +64,7 @@ struct Board {
     std::optional<WaveTransfer> transfer;
     std::map<std::uint32_t, std::vector<std::uint8_t>> waveforms;
     std::uint8_t printOrigins = 0; // what 0x383 last set (1 one origin, 2 dual origins); 0 never set
+    LoaderState loader;            // loader boards only
 };
 
 struct Axis {
@@ -273,6 +274,8 @@ private:
     void OnInkParamSet(Board&, const packet::Packet&, std::uint16_t);
     void OnInkParamQuery(Board&, const packet::Packet&, std::uint16_t);
     void OnInkErrorClear(Board&, const packet::Packet&, std::uint16_t);
+    void OnLoaderJog(Board&, const packet::Packet&, std::uint16_t);
+    void OnLoaderCycle(Board&, const packet::Packet&, std::uint16_t);
 
     // Head boards (boardsheads.cpp).
     void OnTemperatureSet(Board&, const packet::Packet&, std::uint16_t);

@@ -143,4 +143,22 @@ void BoardsCore::OnInkErrorClear(Board& board, const Packet& p, std::uint16_t re
     Send(board, reply, {p.data[0], 0, 0, 0});
 }
 
+// ---- the automatic loader's boards ----
+
+// A jog runs its axis until the same axis is told 0x80; the loader reports nothing of it.
+void BoardsCore::OnLoaderJog(Board& board, const Packet& p, std::uint16_t) {
+    const std::uint8_t axis = p.data[0];
+    if (p.data[1] == 0x80) {
+        board.loader.jogging.erase(axis);
+        return;
+    }
+    board.loader.jogging[axis] = p.data[1] ? 1 : 0;
+    ++board.loader.jogsStarted;
+}
+
+void BoardsCore::OnLoaderCycle(Board& board, const Packet& p, std::uint16_t reply) {
+    board.loader.cycle = p.data[0] != 0;
+    Send(board, reply, {});
+}
+
 } // namespace sim

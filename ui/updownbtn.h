@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+#include <functional>
+
 namespace ui {
 
 class CUpDownBtn : public QPushButton {
@@ -34,6 +36,31 @@ protected:
 private:
     void Post(int message);
     int controlId_;
+};
+
+// The press-and-hold buttons of a dialog. A button's press starts its move; `stop` gets the id of the
+// button released, of the button held when the hold ends without a release reaching it (the focus taken,
+// the window hidden or deactivated, the dialog closing), or 0 for a left-button release over the dialog
+// itself. It goes with the dialog.
+class HoldButtons : public QObject {
+public:
+    HoldButtons(QWidget* dialog, std::function<void(int controlId)> start,
+                std::function<void(int controlId)> stop);
+
+    void Add(CUpDownBtn* button);
+    // The dialog closes: a held button's move stops.
+    void Close();
+    int Held() const { return held_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Stop(int controlId);
+
+    QWidget* dialog_;
+    std::function<void(int)> start_;
+    std::function<void(int)> stop_;
+    int held_ = 0; // the id of the button held, 0 while none is
 };
 
 } // namespace ui

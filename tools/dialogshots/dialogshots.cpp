@@ -14,14 +14,17 @@
 #include "headdrivewin/voltagesetcrl.h"
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/autofeedingdialog.h"
 #include "maintenancewin/carriagedialog.h"
 #include "maintenancewin/cleaningdialog.h"
+#include "maintenancewin/frontbeamdialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
 #include "maintenancewin/olderlampdialog.h"
 #include "maintenancewin/origindialogs.h"
 #include "maintenancewin/purgedialog.h"
+#include "maintenancewin/rollerdialogs.h"
 #include "maintenancewin/tightenupdialog.h"
 #include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
@@ -191,6 +194,24 @@ const std::vector<DialogShot>& Dialogs() {
         {"zaxis",
          [](machine::FrameLink& frame) {
              return std::make_unique<maintenancewin::CZxisControl>(frame, nullptr);
+         }},
+        {"autofeeding",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDlgAutoFeeding>(frame, nullptr);
+         }},
+        {"rollers",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDlgRvSetup>(frame, nullptr);
+         }},
+        {"rollers-base",
+         [](machine::FrameLink&) {
+             return std::make_unique<maintenancewin::CDlgRVYMoveSetup>(maintenance::kRvRear, nullptr);
+         }},
+        {"frontbeam",
+         [](machine::FrameLink& frame) {
+             auto dialog = std::make_unique<maintenancewin::CFrontBeamAutoControl>(frame, nullptr);
+             dialog->QueryState();
+             return dialog;
          }},
         {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
         {"printscheme",
