@@ -1,7 +1,9 @@
 #include "dialogshots/dialogshots.h"
 
 #include "calibrationwin/calibrationdialog.h"
+#include "calibrationwin/calisetdialog.h"
 #include "calibrationwin/reddotdialog.h"
+#include "calibrationwin/xymotordialog.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
@@ -90,6 +92,14 @@ const std::vector<DialogShot>& Dialogs() {
                  SaveParam();
              }
              return dialog;
+         }},
+        {"calibrationsets",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CDlgCaliFile>(frame, nullptr);
+         }},
+        {"xymotor",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CXyMotorCaliDlg>(frame, nullptr);
          }},
         {"password", [](machine::FrameLink&) { return std::make_unique<headdrivewin::CDlgPasswordInput>(); }},
         {"headvoltage",
