@@ -332,8 +332,9 @@ TEST_F(XCalibrationMachineTest, TheEncoderStripCorrectsX) {
     EXPECT_NEAR(values.mmPerPulseX, 0.01000125, 1e-12);
     EXPECT_EQ(Traffic(), (std::vector<std::uint16_t>{0x345, 0x346, 0x313, 0x395, 0x345, 0x346}));
     for (const auto& e : machine->Boards().Trace()) {
-        if (e.identifier == 0x313)
+        if (e.identifier == 0x313) {
             EXPECT_EQ(e.data, (std::vector<std::uint8_t>{0, 0, 0xA0, 0x86, 0x01, 0x00})); // 100000 leftward
+        }
     }
     boxes.Shown();
 }
