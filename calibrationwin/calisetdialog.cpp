@@ -37,7 +37,7 @@ CDlgCaliFile::CDlgCaliFile(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame), choice_(*GetPrintParam()) {
     ui::SetControlId(this, IDD);
     setWindowTitle(Text(0));
-    media_ = ui::SetControlId(new QComboBox(this), IDC_MEDIA_LIST);
+    media_ = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_MEDIA_LIST));
     media_->setMinimumWidth(200);
     name_ = ui::MarkDataText(ui::SetControlId(new QLineEdit(this), IDC_NEW_MEDIA));
     auto* apply = Button(IDC_APPLY, this);
