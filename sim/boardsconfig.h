@@ -71,6 +71,9 @@ struct SimBoardsConfig {
     // Real seconds per simulated second of motion: 1 real time, 0 every move ends at once.
     double motionTimeScale = 1.0;
     std::map<std::uint8_t, AxisConfig> axes = DefaultAxes();
+    // Encoder strip counts the firing board reports for each carriage pulse (the strip and the motor
+    // disagree a little on a real machine).
+    double encoderCountsPerPulse = 1.0;
     // Print-data bytes per dot column of a pass of one-bit dots; a pass takes columns x this from every
     // card with a head board, twice that after the head boards were set to two-bit dots. 0: the passes
     // take nothing (the card's drain rate stands for the heads).

@@ -278,6 +278,10 @@ void BoardsCore::Finish() {
         break;
     default:
         SendPosition(0x315, r.move.axis);
+        // a carriage move by a distance outside a print also reports its end as the print passes do
+        if (r.move.kind == MoveKind::Plain && r.move.relative && r.move.axis == kCarriage &&
+            !motion_.printMode)
+            Send(*mcb_, 0x395, {});
     }
     StartNext();
 }
@@ -321,7 +325,8 @@ void BoardsCore::OnPassStartColumn(Board&, const Packet& p, std::uint16_t) {
 
 void BoardsCore::OnEncoder(Board& board, const Packet&, std::uint16_t reply) {
     std::array<std::uint8_t, 5> out{};
-    platform::PutLe32(out, 1, static_cast<std::uint32_t>(PositionOf(kCarriage)));
+    const double counts = static_cast<double>(PositionOf(kCarriage)) * config_.encoderCountsPerPulse;
+    platform::PutLe32(out, 1, static_cast<std::uint32_t>(ClampToInt32(std::llround(counts))));
     Send(board, reply, out);
 }
 

@@ -223,6 +223,8 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
         boards.motionTimeScale = ParseReal(*text, 0, 100).value_or(boards.motionTimeScale);
     ReadInt(ini, kMainSection, "BytesPerColumn", 0, 1 << 20, boards.bytesPerColumn);
     ReadInt(ini, kMainSection, "DataPacketIntervalMs", 0, 1000, boards.dataPacketIntervalMs);
+    if (auto text = ini.Get(kMainSection, "EncoderCountsPerPulse"))
+        boards.encoderCountsPerPulse = ParseReal(*text, 0.001, 1000).value_or(boards.encoderCountsPerPulse);
     for (auto& [axis, settings] : boards.axes) {
         const std::string section = "Axis" + std::to_string(axis);
         ReadInt(ini, section, "Travel", 0, 2000000000L, settings.travel);

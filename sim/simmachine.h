@@ -58,6 +58,8 @@ std::filesystem::path SimulatorIniPath();
 //     BytesPerColumn=0          print-data bytes a pass takes per dot column from each card with head
 //                               boards (0: passes take none).
 //     DataPacketIntervalMs=1    spacing of the data packets of a waveform read-back, 0-1000 ms.
+//     EncoderCountsPerPulse=1   encoder strip counts the firing board reports per carriage pulse,
+//                               0.001-1000.
 //     DrainBytesPerSecond=0     bytes a second the heads drain from each card's data buffer.
 //     BufferBytes=536870912     each card's data buffer, 1 MiB to 4000000000 bytes.
 //     HighWaterMark=402653184   the fill above which the program waits before it sends more.

@@ -70,6 +70,8 @@ constexpr res::StringEntry kEnglish[] = {
     {4147, "The image is wider than the media!\nPrint anyway?"},
     {4148, "Before measuring, make sure the strip of media in line with the sensor is clean and unprinted."},
     {4149, "The media origin is below the smallest print origin!\nIt has been raised to the smallest print origin."},
+    {4150, "Make sure the carriage has enough room to move in the chosen direction!\nContinue?"},
+    {4151, "Make sure the printer is ready"},
     {4152, "The print file has been changed, please load it again."},
     {4163, "Flat bed"},
     {4164, "Roll"},

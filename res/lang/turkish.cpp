@@ -70,6 +70,8 @@ constexpr res::StringEntry kTurkish[] = {
     {4147, "Görüntü malzemeden geniş!\nYine de basılsın mı?"},
     {4148, "Ölçmeden önce sensörün hizasındaki malzeme şeridinin temiz ve baskısız olduğundan emin olun."},
     {4149, "Malzeme orijini en küçük baskı orijininin altında!\nEn küçük baskı orijinine yükseltildi."},
+    {4150, "Taşıyıcının seçilen yönde hareket edecek yeterli alanı olduğundan emin olun!\nDevam edilsin mi?"},
+    {4151, "Yazıcının hazır olduğundan emin olun"},
     {4152, "Baskı dosyası değişti, lütfen dosyayı yeniden yükleyin."},
     {4163, "Düz tabla"},
     {4164, "Rulo"},

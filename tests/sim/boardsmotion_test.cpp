@@ -54,6 +54,9 @@ TEST_F(Motion, PositionsFollowTheMoves) {
         ASSERT_TRUE(done);
         EXPECT_EQ(done->identifier, c.report);
         EXPECT_EQ(done->data[0], axis);
+        // a carriage move by a distance outside a print reports its end a second time, as 4031
+        if (c.identifier == 0x313 && axis == 0)
+            ExpectMessage(client, MCB, 0x395, {});
         EXPECT_EQ(Position(client, axis), c.position) << std::hex << c.identifier;
     }
     EXPECT_EQ(Position(client, 0), 97500) << "other axes keep their place";

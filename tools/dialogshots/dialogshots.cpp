@@ -2,10 +2,12 @@
 
 #include "calibration/testlaunch.h"
 #include "calibrationwin/calibrationdialog.h"
+#include "calibrationwin/calisetdialog.h"
 #include "calibrationwin/reddotdialog.h"
 #include "calibrationwin/stepsetupdialogs.h"
 #include "calibrationwin/teststepdialog.h"
 #include "calibrationwin/testvertdialog.h"
+#include "calibrationwin/xymotordialog.h"
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/dlgvoltkm1024i.h"
 #include "headdrivewin/dlgxaar382.h"
@@ -123,6 +125,14 @@ const std::vector<DialogShot>& Dialogs() {
         {"headvertical",
          [](machine::FrameLink& frame) {
              return std::make_unique<calibrationwin::CTestVertDlg>(frame, NoTestPrints(), nullptr);
+         }},
+        {"calibrationsets",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CDlgCaliFile>(frame, nullptr);
+         }},
+        {"xymotor",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<calibrationwin::CXyMotorCaliDlg>(frame, nullptr);
          }},
         {"password", [](machine::FrameLink&) { return std::make_unique<headdrivewin::CDlgPasswordInput>(); }},
         {"headvoltage",
