@@ -326,7 +326,7 @@ void BoardsCore::OnPassStartColumn(Board&, const Packet& p, std::uint16_t) {
 void BoardsCore::OnEncoder(Board& board, const Packet&, std::uint16_t reply) {
     std::array<std::uint8_t, 5> out{};
     const double counts = static_cast<double>(PositionOf(kCarriage)) * config_.encoderCountsPerPulse;
-    platform::PutLe32(out, 1, static_cast<std::uint32_t>(ClampToInt32(std::llround(counts))));
+    platform::PutLe32(out, 1, static_cast<std::uint32_t>(platform::Saturate32(std::llround(counts))));
     Send(board, reply, out);
 }
 
