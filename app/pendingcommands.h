@@ -10,8 +10,6 @@
 namespace app {
 
 inline constexpr int kCommandsAwaitingWork[] = {
-    32868, // system login: the SYSTEM sheet (settings pages)
-    32898, // white head set-up (settings pages)
     32896, // front pressure beam (maintenance)
     32964, // RV set-up (maintenance)
     32979, // automatic loading (maintenance)
