@@ -73,6 +73,7 @@ void CDlgInkHeadTypeSet::Build() {
     auto* cg = new QHBoxLayout(countBox);
     auto* count = ui::SetControlId(new QComboBox(countBox), 1170);
     count->addItems({Static(kCountItems), Static(kCountItems + 1)});
+    count->setMinimumContentsLength(3);
     combos_[1170] = count;
     auto* readCount = ui::SetControlId(new QPushButton(Text(1208), countBox), 1208);
     auto* writeCount = ui::SetControlId(new QPushButton(Text(1209), countBox), 1209);

@@ -399,10 +399,10 @@ std::pair<std::string, std::string> MinHeightQuestions(const PrintParam& param) 
     if (IsLanguageChs(param))
         return {"该参数仅在VY机型打印网孔布时有效！",
                 "该参数由Zorvan调试人员设置，用户请勿随意设置该参数。错误的参数可能导致损坏UV灯和喷头！"};
-    return {
-        "This parameter is valid when printing mesh cloth for VY machine!",
-        "This parameter is set by Zorvan debugging personnel. Users are not allowed to set this parameter "
-        "at will. Incorrect parameters may cause damage to UV lamps and nozzles！"};
+    // clang-format off
+    return {"This parameter is valid when printing mesh cloth for VY machine!",
+            "This parameter is set by Zorvan debugging personnel. Users are not allowed to set this parameter at will. Incorrect parameters may cause damage to UV lamps and nozzles！"};
+    // clang-format on
 }
 
 std::filesystem::path UpgradeBatchFile(const std::filesystem::path& programFolder) {

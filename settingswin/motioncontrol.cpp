@@ -185,8 +185,8 @@ QWidget* CSystemSettingMotionControl::BuildOptions() {
     for (int id : {1731, 1732, 1733})
         edits_[id] = AddEdit(g, id, id - 1730);
     // hidden lists without behaviour
-    Hide(AddCombo(g, 1170, 0, 1), false);
-    Hide(AddCombo(g, 1337, 1, 1), false);
+    for (int id : {1170, 1337})
+        Hide(ui::SetControlId(new QComboBox(outer), id), false);
 
     auto* inkTest = new QGroupBox(StaticText(kInkTestGroup), outer);
     auto* ig = new QGridLayout(inkTest);
@@ -262,6 +262,7 @@ QWidget* CSystemSettingMotionControl::BuildBoards() {
             g->addWidget(button, 4, 3);
         }
     }
+    g->setRowStretch(5, 1);
     return outer;
 }
 

@@ -62,8 +62,7 @@ void CWhiteHeadSetup::Build() {
     auto* wg = new QGridLayout(white);
     wg->addWidget(check(1230, white), 0, 0, 1, 2);
     combo(wg, 580, 1);
-    for (int i : {0, 1})
-        combo(wg, 1229, 2)->addItem(StaticText(kSourceItems + i));
+    combo(wg, 1229, 2)->addItems({StaticText(kSourceItems), StaticText(kSourceItems + 1)});
     NumberList(combo(wg, 1231, 3), 1, 8);
     NumberList(combo(wg, 810, 4), 0, 8);
     edits_[560] = AddEdit(wg, 560, 5);
