@@ -79,10 +79,10 @@ bool ReadRegister(device::CPcieCard& card, std::uint32_t offset, std::uint32_t& 
     return false;
 }
 
-void ReadCardTypes(device::CPcieCard* card, InkHeadTypeValues& values) {
+void ReadCardTypes(device::CPcieCard& card, InkHeadTypeValues& values) {
     values.pcieInk = values.pcieHead = -1;
     std::uint32_t value = 0;
-    if (!card || !ReadRegister(*card, kTypeRegister, value))
+    if (!ReadRegister(card, kTypeRegister, value))
         return;
     const TypeRegister types = DecodeTypeRegister(value);
     values.pcieInk = types.inkItem;
@@ -159,16 +159,17 @@ ReadEnd ReadEverything(InkHeadTypeValues& values, const InkHeadHooks& hooks) {
         ShowOwn(kBusyText);
         return ReadEnd::Refused;
     }
-    BoardTalk talk(hooks.board);
     device::CPcieCard* card = Card(hooks);
-    if (card)
-        card->WriteRegister(kResetRegister, 0);
+    if (!card)
+        return ReadEnd::NoCard;
+    BoardTalk talk(hooks.board);
+    card->WriteRegister(kResetRegister, 0);
     talk.Sleep(hooks.resetPauseMs);
     const auto dpi = AskParameter(talk, hooks, kMotionBoard, kRasterGroup, kRasterItem);
     if (!dpi)
         Show("MCB get raster dpi error!");
     values.rasterDpi = dpi ? static_cast<int>(*dpi) : 0;
-    ReadCardTypes(card, values);
+    ReadCardTypes(*card, values);
     ReadBoardType(talk, hooks, kCarriageBoard1, kHeadItem, "CB1 get head type error!", values.cb1Head);
     ReadBoardType(talk, hooks, kCarriageBoard1, kInkItem, "CB1 get ink type error!", values.cb1Ink);
     if (SecondBoardOn(values)) {

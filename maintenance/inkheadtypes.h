@@ -85,8 +85,9 @@ inline bool SecondBoardOn(const InkHeadTypeValues& v) {
 }
 
 // "查询" (1723). Refused while a job may run (the read resets the card's data path): only disconnected,
-// starting and ready allow it. Every failure is shown and the rest of the reading goes on.
-enum class ReadEnd { Refused, Read };
+// starting and ready allow it. Nothing at all without a card. Every failure is shown and the rest of the
+// reading goes on.
+enum class ReadEnd { Refused, NoCard, Read };
 ReadEnd ReadEverything(InkHeadTypeValues& values, const InkHeadHooks& hooks);
 
 // "发送" (1115): the checks, then the commands and the register. The control to focus on a mismatch.

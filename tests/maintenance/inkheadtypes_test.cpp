@@ -157,6 +157,8 @@ TEST_F(InkHeadMachineTest, ReadingIsRefusedWhileBusyAndReportsWhatFailed) {
     EXPECT_EQ(v.pcieInk, -1);
     ASSERT_EQ(boxes.Shown().size(), shown + 1);
     EXPECT_EQ(boxes.Shown().back().text, "读取板卡寄存器失败！");
+    hooks.card = [] { return nullptr; };
+    EXPECT_EQ(mt::ReadEverything(v, hooks), mt::ReadEnd::NoCard);
 }
 
 TEST_F(InkHeadMachineTest, TheBoardCountAndTheMotionPagesHiddenButtons) {
