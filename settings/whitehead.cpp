@@ -34,6 +34,11 @@ void SetPrinted(PrintParam& param, int row, int group, bool on) {
         param.MachineSettings.HeadArrangement.IsPrinted[static_cast<std::size_t>(slot)] = on ? 1 : 0;
 }
 
+// The list position of a density 1-8; none (-1) for a value the list does not have.
+int DensityPosition(int density) {
+    return density >= 1 && density <= 8 ? density - 1 : -1;
+}
+
 int Bit(bool on) {
     return on ? 1 : 0;
 }
@@ -126,7 +131,7 @@ WhitePageValues LoadWhitePage(const PrintParam& param) {
     const int b = layout.firstWhiteRow;
     WhitePageValues v;
     v.printWhite = h.IfPrintWhite != 0;
-    v.density = h.WhiteInkThickness - 1;
+    v.density = DensityPosition(h.WhiteInkThickness);
     v.verPos = h.WhiteHeadVerPos;
     v.dataSource = h.WhiteHeadDataSource;
     v.forbidHoles = h.ForbidHolesNum;
@@ -195,18 +200,17 @@ void StoreWhitePage(PrintParam& param, const WhitePageValues& v) {
         StorePrintMode(param, layout, v.printMode);
     }
 
-    const int heads = h.ColorNo * h.GroupNo;
-    for (int i = 0; i < heads && i < static_cast<int>(h.HeadArrayOrder.size()) &&
-                    i < static_cast<int>(h.IsPrinted.size());
-         ++i) {
+    const long long heads = 1LL * h.ColorNo * h.GroupNo;
+    for (std::size_t i = 0;
+         static_cast<long long>(i) < heads && i < h.HeadArrayOrder.size() && i < h.IsPrinted.size(); ++i) {
         int row = 0;
         int group = 0;
-        if (!ParseIntPair(h.HeadArrayOrder[static_cast<std::size_t>(i)], row, group))
+        if (!ParseIntPair(h.HeadArrayOrder[i], row, group))
             continue;
         if (row >= b)
             continue; // a white row
         const bool outsideCwc = layout.cwc && (group == 2 || group == 3);
-        h.IsPrinted[static_cast<std::size_t>(i)] = Bit(!outsideCwc && v.colourHeads);
+        h.IsPrinted[i] = Bit(!outsideCwc && v.colourHeads);
     }
 
     m.bCheckALL = Bit(v.all);
@@ -330,7 +334,7 @@ VarnishValues OpenVarnish(PrintParam& param) {
     if (h.OilInkThickness == 0)
         h.OilInkThickness = 8;
     VarnishValues v;
-    v.density = h.OilInkThickness - 1;
+    v.density = DensityPosition(h.OilInkThickness);
     v.mode = h.OilInkPrintMode;
     for (int group : h.OilHeadIndexList)
         if (group >= 0 && group < 4)
