@@ -179,6 +179,11 @@ TEST_F(WhiteHeadTest, VarnishGroupsAndDensity) {
     v.groups.fill(false);
     st::StoreVarnish(p, v);
     EXPECT_TRUE(h.OilHeadIndexList.empty());
+    // densities the lists do not have show no selection
+    h.OilInkThickness = 20;
+    h.WhiteInkThickness = -2147483647 - 1;
+    EXPECT_EQ(st::OpenVarnish(p).density, -1);
+    EXPECT_EQ(st::LoadWhitePage(p).density, -1);
 }
 
 TEST_F(WhiteHeadTest, HeadsOutsideTheListAreLeftAlone) {
