@@ -7,7 +7,9 @@
 #include "machine/machinestate.h"
 #include "params/paramsave.h"
 #include "settings/printschemes.h"
+#include "settingswin/motioncontrol.h"
 #include "settingswin/systemsheet.h"
+#include "settingswin/whiteheadsetup.h"
 #include "ui/controls.h"
 
 namespace app {
@@ -15,6 +17,7 @@ namespace app {
 namespace {
 
 constexpr int kSetupSheetCommand = 57606;
+constexpr int kWhiteHeadCommand = 32898;
 // The boxes the Setup sheet unticks before the settings are reloaded.
 constexpr int kUntickedAfterSetup[] = {32854, 32851, 32852, 32947};
 
@@ -23,14 +26,22 @@ constexpr int kUntickedAfterSetup[] = {32854, 32851, 32852, 32947};
 void CMainFrame::CreateSettingsCommands() {
     if (!runSystemSheet)
         runSystemSheet = [this] {
-            return settingswin::RunSystemSheet(*this, this, {.rebuildCalibration = showCalibrationDialog});
+            return settingswin::RunSystemSheet(
+                *this, this,
+                {.rebuildCalibration = showCalibrationDialog, .makeMotionPage = settingswin::MakeMotionPage});
         };
     if (!runSetupSheet)
         runSetupSheet = [this] {
             return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
-                                             settingswin::BuiltSetupPages());
+                                              settingswin::BuiltSetupPages());
         };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
+    // the white head page on its own; its OK has saved, the settings are read back
+    SetCommandHandler(kWhiteHeadCommand, [this] {
+        if (gate_.RequestOperation(machine::op::kNeedsReady) &&
+            settingswin::RunWhiteHeadDialog(*this, this) == ui::IDOK)
+            ReloadParams();
+    });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
 

@@ -10,8 +10,6 @@
 namespace app {
 
 inline constexpr int kCommandsAwaitingWork[] = {
-    32868, // system login: the SYSTEM sheet (settings pages)
-    32898, // white head set-up (settings pages)
     32788, // feed-step calibration (calibration)
     32890, // head vertical test (calibration)
     32967, // calibration sets (calibration)

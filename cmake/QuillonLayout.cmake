@@ -20,7 +20,8 @@ set(quillon_layout_settings control)
 set(quillon_layout_headdrive control)
 set(quillon_layout_maintenance control)
 # Windows: their logic libraries and ui. The settings sheet shows pages of the task, head-drive and
-# maintenance windows and opens the red-dot calibration from its origin page; the main frame owns every
+# maintenance windows, opens the red-dot calibration from its origin page and the board firmware upgrade
+# from its motion page; the main frame owns every
 # window. Cardwright borrows the debug dialog's rules, which are Qt-free but live beside that dialog.
 set(quillon_layout_ui "")
 set(quillon_layout_devicewin device ui)
@@ -29,7 +30,7 @@ set(quillon_layout_enginewin engine ui)
 set(quillon_layout_calibrationwin calibration ui)
 set(quillon_layout_headdrivewin headdrive ui)
 set(quillon_layout_maintenancewin maintenance ui)
-set(quillon_layout_settingswin settings taskswin headdrivewin maintenancewin calibrationwin ui)
+set(quillon_layout_settingswin settings taskswin headdrivewin maintenancewin calibrationwin devicewin ui)
 set(quillon_layout_app calibrationwin headdrivewin maintenancewin settingswin taskswin devicewin enginewin
     control testprint ui)
 set(quillon_layout_cardtool device devicewin ui)

@@ -8,6 +8,7 @@
 #include "settingswin/systembasic.h"
 #include "settingswin/systemlist.h"
 #include "settingswin/systemlistpro.h"
+#include "settingswin/whiteheadsetup.h"
 #include "taskswin/outputdialog.h"
 #include "ui/controls.h"
 #include "ui/text.h"
@@ -64,6 +65,8 @@ SetupSheetParts BuiltSetupPages() {
     parts.before.resize(4);
     parts.before[2] = [](machine::FrameLink& frame) { return new CPrintSettingTemp(frame); };
     parts.before[3] = [](machine::FrameLink& frame) { return new CPrintSettingOrigin(frame); };
+    if (GetPrintParam()->MachineSettings.HeadArrangement.WhiteColorNo > 0)
+        parts.after.push_back([](machine::FrameLink& frame) { return new CWhiteHeadSetup(frame); });
     return parts;
 }
 

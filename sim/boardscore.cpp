@@ -134,6 +134,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x161, kKeyboard, &BoardsCore::OnEcho, 0x162},
         {0x163, kAnyBoard, &BoardsCore::OnParamSet, 0},
         {0x164, kAnyBoard, &BoardsCore::OnParamQuery, 0x165},
+        {0x166, kRouter, &BoardsCore::OnTaken, 0},
         {0x180, kHead, &BoardsCore::OnWaveHeader, 0x181},
         {0x182, kHead, &BoardsCore::OnWaveQuery, 0x183},
         {0x188, kHead, &BoardsCore::OnWaveHeader, 0x189},

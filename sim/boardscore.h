@@ -221,6 +221,9 @@ private:
     void OnTensionWrite(Board&, const packet::Packet&, std::uint16_t);
     void OnEcho(Board&, const packet::Packet&, std::uint16_t);
     void OnAcknowledge(Board&, const packet::Packet&, std::uint16_t);
+    // A command the board takes without an answer or an effect the simulation shows (the router's
+    // board selection).
+    void OnTaken(Board&, const packet::Packet&, std::uint16_t) {}
 
     // Motion board and firing board (boardsmotion.cpp).
     void OnPosition(Board&, const packet::Packet&, std::uint16_t);

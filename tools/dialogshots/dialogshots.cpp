@@ -20,6 +20,7 @@
 #include "maintenancewin/carriagedialog.h"
 #include "maintenancewin/cleaningdialog.h"
 #include "maintenancewin/frontbeamdialog.h"
+#include "maintenancewin/inkheadtypedialog.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampsettingsdialog.h"
@@ -31,11 +32,13 @@
 #include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/motioncontrol.h"
 #include "settingswin/originpage.h"
 #include "settingswin/printsettingtemp.h"
 #include "settingswin/schemedialog.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systemsheet.h"
+#include "settingswin/whiteheadsetup.h"
 #include "ui/controls.h"
 #include "ui/wait.h"
 
@@ -223,7 +226,16 @@ const std::vector<DialogShot>& Dialogs() {
              dialog->QueryState();
              return dialog;
          }},
-        {"system", [](machine::FrameLink& frame) { return settingswin::MakeSystemSheet(frame, nullptr); }},
+        {"system",
+         [](machine::FrameLink& frame) {
+             return settingswin::MakeSystemSheet(frame, nullptr,
+                                                 {.makeMotionPage = settingswin::MakeMotionPage});
+         }},
+        {"inkheadtypes",
+         [](machine::FrameLink& frame) {
+             return std::make_unique<maintenancewin::CDlgInkHeadTypeSet>(frame, nullptr);
+         }},
+        {"varnish", [](machine::FrameLink&) { return std::make_unique<settingswin::CVarnishHeadSetup>(); }},
         {"printscheme",
          [](machine::FrameLink&) { return std::make_unique<settingswin::CDiaologSetProject>(); }},
         {"setup",
