@@ -29,8 +29,8 @@ HeadArrangementRecord& H(PrintParam& p) {
 constexpr std::string_view kNotAvailable = "(N/A)";
 
 bool LimitedGroups(const PrintParam& p) {
-    return H(p).GroupNo == 4 && (H(p).ColorNo == 6 || H(p).ColorNo == 8 || H(p).ColorNo == 10) && H(p).WhiteHeadVerPos != 0 &&
-           H(p).WhiteHeadNoDummy != 1;
+    return H(p).GroupNo == 4 && (H(p).ColorNo == 6 || H(p).ColorNo == 8 || H(p).ColorNo == 10) &&
+           H(p).WhiteHeadVerPos != 0 && H(p).WhiteHeadNoDummy != 1;
 }
 
 int FirstWhiteRow(const PrintParam& p) {
@@ -47,11 +47,6 @@ bool Flag(const PrintParam& p, int head) {
 void SetFlag(PrintParam& p, int head, bool on) {
     if (HasFlag(p, head))
         H(p).IsPrinted[static_cast<std::size_t>(head)] = on ? 1 : 0;
-}
-
-// CWC styles of items 4, 0 and 1; 0 for any other item.
-int CwcStyleOf(int selection) {
-    return selection == 0 ? 1 : selection == 1 ? 2 : 0;
 }
 
 void Mark(std::string& item) {
@@ -98,73 +93,10 @@ bool ApplyOrigin(PrintParam& p, float x, float y, bool xOn, bool yOn) {
     return true;
 }
 
-WhiteLayout WhiteLayoutOf(const PrintParam& p) {
-    if (H(p).PrintHeadRowCWCMode == 1)
-        return WhiteLayout::Cwc;
-    if (H(p).PrintHeadRowWCVMode == 1 && H(p).ColorNo == 12 && H(p).WhiteColorNo == 8)
-        return WhiteLayout::Wcv128;
-    if (IsTwoWhiteRowLayout(p, true) || IsTwoWhiteRowLayout8(p, true))
-        return WhiteLayout::TwoWhiteRow;
-    return WhiteLayout::Plain;
-}
-
-int WhiteModeSelection(const PrintParam& p, int selected) {
-    switch (WhiteLayoutOf(p)) {
-    case WhiteLayout::Cwc:
-        return H(p).CWCModeStyle == 1 ? 0 : H(p).CWCModeStyle == 2 ? 1 : 4;
-    case WhiteLayout::TwoWhiteRow:
-        if (H(p).CWCModeStyle == 1)
-            return H(p).WhiteHalfEnhance == 1 ? 9 : 0;
-        if (H(p).CWCModeStyle == 2)
-            return H(p).WhiteHalfEnhance == 1 ? 8 : 1;
-        return 4;
-    case WhiteLayout::Plain:
-        if (H(p).WhiteHalfEnhance == 1 && H(p).WhiteHeadPrintStyle == 2)
-            return 9;
-        if (H(p).WhiteHalfEnhance == 1 && H(p).WhiteHeadPrintStyle == 3)
-            return 8;
-        return selected;
-    case WhiteLayout::Wcv128:
-        break;
-    }
-    return selected;
-}
-
-void SaveWhiteMode(PrintParam& p, int s) {
-    switch (WhiteLayoutOf(p)) {
-    case WhiteLayout::Cwc:
-        H(p).CWCModeStyle = CwcStyleOf(s);
-        H(p).WhiteHeadPrintStyle = 4;
-        return;
-    case WhiteLayout::TwoWhiteRow:
-        if (s == 8 || s == 9) {
-            H(p).CWCModeStyle = s == 8 ? 2 : 1;
-            H(p).WhiteHalfEnhance = 1;
-        } else {
-            H(p).CWCModeStyle = CwcStyleOf(s);
-            H(p).WhiteHalfEnhance = 0;
-        }
-        H(p).WhiteHeadPrintStyle = 4;
-        return;
-    case WhiteLayout::Plain:
-        if (s == 8 || s == 9) {
-            H(p).WhiteHeadPrintStyle = s == 8 ? 3 : 2;
-            H(p).WhiteHalfEnhance = 1;
-        } else {
-            H(p).WhiteHeadPrintStyle = s;
-            H(p).WhiteHalfEnhance = 0;
-        }
-        return;
-    case WhiteLayout::Wcv128:
-        H(p).WhiteHeadPrintStyle = s;
-        return;
-    }
-}
-
 WhiteRowBoxes LoadWhiteRows(const PrintParam& p) {
     WhiteRowBoxes boxes;
     const int fw = FirstWhiteRow(p);
-    const bool wcv = WhiteLayoutOf(p) == WhiteLayout::Wcv128;
+    const bool wcv = WhiteLayoutOf(p).wcv128;
     for (int w = 0; w < 4; ++w) {
         if (wcv)
             boxes.rows[static_cast<std::size_t>(w)] = Flag(p, GetHeadIndex(p, fw + 2 * w, 0));
@@ -178,7 +110,7 @@ WhiteRowBoxes LoadWhiteRows(const PrintParam& p) {
 
 void SaveWhiteRows(PrintParam& p, const WhiteRowBoxes& boxes) {
     const int fw = FirstWhiteRow(p);
-    if (WhiteLayoutOf(p) == WhiteLayout::Wcv128) {
+    if (WhiteLayoutOf(p).wcv128) {
         for (int g = 0; g < H(p).GroupNo; ++g)
             for (int row = 0; row < 8; ++row)
                 SetFlag(p, GetHeadIndex(p, fw + row, g), boxes.rows[static_cast<std::size_t>(row / 2)]);
@@ -193,7 +125,8 @@ void SaveWhiteRows(PrintParam& p, const WhiteRowBoxes& boxes) {
             }
         }
     }
-    const int heads = std::min<int>(H(p).ColorNo * H(p).GroupNo, static_cast<int>(H(p).HeadArrayOrder.size()));
+    const int heads =
+        std::min<int>(H(p).ColorNo * H(p).GroupNo, static_cast<int>(H(p).HeadArrayOrder.size()));
     for (int i = 0; i < heads; ++i) {
         int row = 0;
         int group = 0;
@@ -245,10 +178,11 @@ void ApplyWcvCaption(const PrintParam& p, std::vector<std::string>& items) {
 }
 
 bool CarriageButtonsUsable(const PrintParam& p) {
-    static constexpr std::string_view kFixedSeries[] = {"WQ", "BLW", "QXA",        "QXD",      "QX",
-                                                        "QXE", "NJ", "KyoceraQXA", "KyoceraWQ"};
+    static constexpr std::string_view kFixedSeries[] = {"WQ",  "BLW", "QXA",        "QXD",      "QX",
+                                                        "QXE", "NJ",  "KyoceraQXA", "KyoceraWQ"};
     return M(p).CarriageIfInstall == 1 &&
-           std::find(std::begin(kFixedSeries), std::end(kFixedSeries), M(p).CurrentPrinter.PrinterSeries) == std::end(kFixedSeries);
+           std::find(std::begin(kFixedSeries), std::end(kFixedSeries), M(p).CurrentPrinter.PrinterSeries) ==
+               std::end(kFixedSeries);
 }
 
 std::optional<int> CarriagePulses(double mm, double mmPerPulse) {

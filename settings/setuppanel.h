@@ -4,6 +4,8 @@
 // white print modes as the panel shows and stores them, the carriage height arithmetic, the RV extras
 // and the tension pulses. No windows here: the panels only move values between these and their controls.
 
+#include "settings/whitehead.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -27,16 +29,10 @@ OriginView OriginForDisplay(const PrintParam& param);
 // writes, so a refused origin changes nothing. False when out of range (the operator gets string 209).
 bool ApplyOrigin(PrintParam& param, float x, float y, bool xOn, bool yOn);
 
-// How the white rows and the white print modes of the current heads are laid out.
-enum class WhiteLayout { Cwc, TwoWhiteRow, Plain, Wcv128 };
-WhiteLayout WhiteLayoutOf(const PrintParam& param);
-
 // Items of the white print mode combo: cover, underlay, ..., double jetting back.
 inline constexpr int kWhiteModeItems = 10;
-// The item shown for the stored settings, `selected` being the item of WhiteHeadPrintStyle.
-int WhiteModeSelection(const PrintParam& param, int selected);
-// Stores item `selection` as the layout has it.
-void SaveWhiteMode(PrintParam& param, int selection);
+// The white print mode items are shown and stored as the white head page has them (PrintModeSelection,
+// StorePrintMode).
 
 // The four white-row boxes and the colour box as loaded from IsPrinted (a head missing reads false).
 struct WhiteRowBoxes {

@@ -183,7 +183,8 @@ void DetectHeight(machine::FrameLink* frame, QWidget* button, int dialog) {
     button->setEnabled(true);
 }
 
-ui::CUpDownBtn* HoldButton(int id, QWidget* parent, const QString& tip, const std::function<void(int, int)>& notify) {
+ui::CUpDownBtn* HoldButton(int id, QWidget* parent, const QString& tip,
+                           const std::function<void(int, int)>& notify) {
     auto* button = new ui::CUpDownBtn(id, QString(), parent);
     button->setToolTip(tip);
     button->setMinimumSize(40, 32);
@@ -325,7 +326,8 @@ void CPrintSetupPro::Build() {
 
     // every change applies at once
     for (int id : {IDC_ORIGIN_X, IDC_ORIGIN_Y, IDC_SET_HEIGHT})
-        connect(Find<QLineEdit>(this, id), &QLineEdit::editingFinished, this, [this] { ApplySettings(false); });
+        connect(Find<QLineEdit>(this, id), &QLineEdit::editingFinished, this,
+                [this] { ApplySettings(false); });
     for (int id : {IDC_ORIGIN_X_ON, IDC_ORIGIN_Y_ON})
         connect(Find<QCheckBox>(this, id), &QCheckBox::clicked, this, [this] { ApplySettings(false); });
     for (int id : {IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4, IDC_COLOUR})
@@ -379,8 +381,8 @@ int CPrintSetupPro::LoadFromParam() {
     if (twoAxes)
         SetChecked(this, IDC_ORIGIN_Y_ON, m.OriginY != 0);
 
-    const std::initializer_list<int> carriage = {IDC_UP, IDC_DOWN, IDC_AUTO_HEIGHT, IDC_SET_HEIGHT, IDC_SET_POS,
-                                                 IDC_HEIGHT_LABEL};
+    const std::initializer_list<int> carriage = {IDC_UP,         IDC_DOWN,    IDC_AUTO_HEIGHT,
+                                                 IDC_SET_HEIGHT, IDC_SET_POS, IDC_HEIGHT_LABEL};
     const std::initializer_list<int> height = {IDC_CURRENT_HEIGHT, IDC_REFRESH, IDC_CURRENT_LABEL};
     if (m.CarriageIfInstall != 1) {
         Enable(this, carriage, false);
@@ -396,7 +398,7 @@ int CPrintSetupPro::LoadFromParam() {
     const auto rows = settings::LoadWhiteRows(*param_);
     const int boxes[] = {IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4};
     for (int w = 0; w < 4; ++w)
-        if (settings::WhiteLayoutOf(*param_) == settings::WhiteLayout::Wcv128 || w < h.WhiteColorNo)
+        if (settings::WhiteLayoutOf(*param_).wcv128 || w < h.WhiteColorNo)
             SetChecked(this, boxes[w], rows.rows[static_cast<std::size_t>(w)]);
     SetChecked(this, IDC_COLOUR, rows.colour);
     Enable(this, {IDC_PRINT_WHITE, IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4, IDC_COLOUR},
@@ -410,7 +412,7 @@ int CPrintSetupPro::LoadFromParam() {
     settings::MarkUnavailableWhiteModes(*param_, items);
     for (int i = 0; i < modes->count(); ++i)
         modes->setItemText(i, ui::ToQString(items[static_cast<std::size_t>(i)]));
-    modes->setCurrentIndex(settings::WhiteModeSelection(*param_, h.WhiteHeadPrintStyle));
+    modes->setCurrentIndex(settings::PrintModeSelection(*param_, settings::WhiteLayoutOf(*param_)));
 
     UpdateWhiteControls();
     SetNumber(this, IDC_SET_HEIGHT, m.CarriageSetPos);
@@ -439,7 +441,8 @@ void CPrintSetupPro::UpdateWhiteControls() {
                 Enable(this, {boxes[w]}, w < n);
         modes->setEnabled(true);
     } else {
-        Enable(this, {IDC_WHITE_LABEL, IDC_COLOUR, IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4}, false);
+        Enable(this, {IDC_WHITE_LABEL, IDC_COLOUR, IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4},
+               false);
         modes->setEnabled(false);
     }
     if (h.WhiteHeadVerPos < 0) {
@@ -453,7 +456,8 @@ void CPrintSetupPro::ApplySettings(bool white) {
     const float y = settings::RoundOriginValue(static_cast<float>(Number(this, IDC_ORIGIN_Y)));
     SetNumber(this, IDC_ORIGIN_X, x);
     SetNumber(this, IDC_ORIGIN_Y, y);
-    if (!settings::ApplyOrigin(*param_, x, y, Checked(this, IDC_ORIGIN_X_ON), Checked(this, IDC_ORIGIN_Y_ON))) {
+    if (!settings::ApplyOrigin(*param_, x, y, Checked(this, IDC_ORIGIN_X_ON),
+                               Checked(this, IDC_ORIGIN_Y_ON))) {
         ui::MessageBox(res::LoadString(209));
         return;
     }
@@ -468,7 +472,7 @@ void CPrintSetupPro::ApplySettings(bool white) {
             boxes.rows[static_cast<std::size_t>(w)] = Checked(this, ids[w]);
         boxes.colour = Checked(this, IDC_COLOUR);
         settings::SaveWhiteRows(*param_, boxes);
-        settings::SaveWhiteMode(*param_, selection);
+        settings::StorePrintMode(*param_, settings::WhiteLayoutOf(*param_), selection);
     }
     param_->MachineSettings.CarriageSetPos = Number(this, IDC_SET_HEIGHT);
     param_->MachineSettings.WaveSetIndex = std::max(0, Find<QComboBox>(this, IDC_WAVE)->currentIndex());
@@ -684,7 +688,8 @@ void CPrintSetupControl::Build() {
     cg->addWidget(up, 0, 0);
     cg->addWidget(down, 0, 1);
     cg->addWidget(autoHeight, 0, 2);
-    cg->addWidget(ui::MakeLinkLabel(ui::DialogText(IDD, IDC_CARRIAGE_LINK), IDC_CARRIAGE_LINK, carriage), 0, 3);
+    cg->addWidget(ui::MakeLinkLabel(ui::DialogText(IDD, IDC_CARRIAGE_LINK), IDC_CARRIAGE_LINK, carriage), 0,
+                  3);
     cg->addWidget(Label(IDD, IDC_SET_HEIGHT, carriage), 1, 0);
     auto* height = Edit(IDC_SET_HEIGHT, carriage);
     height->setToolTip(ui::StaticText(IDD, kTipCarriageHeight));
@@ -733,7 +738,8 @@ void CPrintSetupControl::Build() {
     connect(apply, &QPushButton::clicked, this, &C::ApplySettings);
     connect(Find<QLabel>(this, IDC_CARRIAGE_LINK), &QLabel::linkActivated, this,
             [this] { RunFrameCommand(kCarriageLiftCommand); });
-    connect(Find<QLabel>(this, IDC_RV_LINK), &QLabel::linkActivated, this, [this] { RunFrameCommand(kRvCommand); });
+    connect(Find<QLabel>(this, IDC_RV_LINK), &QLabel::linkActivated, this,
+            [this] { RunFrameCommand(kRvCommand); });
     connect(Find<QLabel>(this, IDC_TENSION_LINK), &QLabel::linkActivated, this,
             [this] { RunFrameCommand(kTensionCommand); });
 }
@@ -747,7 +753,8 @@ int CPrintSetupControl::LoadFromParam() {
     const auto& m = param_->MachineSettings;
     SetNumber(this, IDC_SET_HEIGHT, m.CarriageSetPos);
     SetNumber(this, IDC_REAR, settings::RvExtraShown(m.RVBeforePrintLength, m.RVBeforePrintLengthDefault));
-    SetNumber(this, IDC_FRONT, settings::RvExtraShown(m.RVBeforePrintLengthRev, m.RVBeforePrintLengthRevDefault));
+    SetNumber(this, IDC_FRONT,
+              settings::RvExtraShown(m.RVBeforePrintLengthRev, m.RVBeforePrintLengthRevDefault));
     Find<QSpinBox>(this, IDC_TENSION)->setValue(m.TightenPaperLength);
     return 1;
 }
@@ -756,7 +763,8 @@ void CPrintSetupControl::ApplySettings() {
     auto& m = param_->MachineSettings;
     m.CarriageSetPos = Number(this, IDC_SET_HEIGHT);
     m.RVBeforePrintLength = settings::RvExtraStored(Number(this, IDC_REAR), m.RVBeforePrintLengthDefault);
-    m.RVBeforePrintLengthRev = settings::RvExtraStored(Number(this, IDC_FRONT), m.RVBeforePrintLengthRevDefault);
+    m.RVBeforePrintLengthRev =
+        settings::RvExtraStored(Number(this, IDC_FRONT), m.RVBeforePrintLengthRevDefault);
     m.TightenPaperLength = Find<QSpinBox>(this, IDC_TENSION)->value();
     SavePrintSetupParam();
 }

@@ -73,19 +73,19 @@ TEST(SetupPanelWhite, ModesRoundTripPerLayout) {
         int half;
     };
     const Case cases[] = {
-        {"cwc cover", 1, 0, 4, 1, 0},   {"cwc underlay", 1, 1, 4, 2, 0}, {"cwc other", 1, 4, 4, 0, 0},
-        {"plain 8", 0, 8, 3, 0, 1},     {"plain 9", 0, 9, 2, 0, 1},      {"plain 5", 0, 5, 5, 0, 0},
+        {"cwc cover", 1, 0, 4, 1, 0}, {"cwc underlay", 1, 1, 4, 2, 0}, {"cwc other", 1, 4, 4, 0, 0},
+        {"plain 8", 0, 8, 3, 0, 1},   {"plain 9", 0, 9, 2, 0, 1},      {"plain 5", 0, 5, 5, 0, 0},
     };
     for (const auto& c : cases) {
         PrintParam p;
         Layout(p, 6, 1, 2);
         auto& h = p.MachineSettings.HeadArrangement;
         h.PrintHeadRowCWCMode = c.cwc;
-        SaveWhiteMode(p, c.item);
+        StorePrintMode(p, WhiteLayoutOf(p), c.item);
         EXPECT_EQ(h.WhiteHeadPrintStyle, c.style) << c.name;
         EXPECT_EQ(h.CWCModeStyle, c.cwcStyle) << c.name;
         EXPECT_EQ(h.WhiteHalfEnhance, c.half) << c.name;
-        EXPECT_EQ(WhiteModeSelection(p, h.WhiteHeadPrintStyle), c.item) << c.name;
+        EXPECT_EQ(PrintModeSelection(p, WhiteLayoutOf(p)), c.item) << c.name;
     }
 }
 
