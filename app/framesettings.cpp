@@ -27,8 +27,10 @@ void CMainFrame::CreateSettingsCommands() {
         };
     if (!runSetupSheet)
         runSetupSheet = [this] {
-            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
-                                             settingswin::BuiltSetupPages());
+            settingswin::SetupSheetParts pages = settingswin::BuiltSetupPages();
+            if (params_->MachineSettings.HeadArrangement.WhiteColorNo > 0 && makeWhiteHeadPage)
+                pages.after.push_back(makeWhiteHeadPage);
+            return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage, pages);
         };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
