@@ -208,6 +208,15 @@ std::vector<std::vector<std::uint8_t>> XaarDataFrames(std::span<const std::uint8
     return frames;
 }
 
+std::vector<std::span<const std::uint8_t>> XaarFifoUnits(std::span<const std::uint8_t> frame) {
+    if (frame.size() <= 16)
+        return {frame};
+    std::vector<std::span<const std::uint8_t>> units;
+    for (std::size_t at = 0; at < frame.size(); at += kXaarFifoUnit)
+        units.push_back(frame.subspan(at, std::min(kXaarFifoUnit, frame.size() - at)));
+    return units;
+}
+
 // 100 / (length / 32) per frame, rounded: a last frame shorter than 32 bytes would take it past 100.
 int XaarProgress(std::size_t length, std::size_t framesSent) {
     if (length == 0)

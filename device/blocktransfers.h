@@ -58,6 +58,11 @@ std::optional<std::vector<std::uint8_t>> XaarFrame(DeviceCommandCode code,
 // The frames of a Xaar data series: EE 02 (n + 3) number-low number-high data[n] AA, n at most 32,
 // numbered from 0; one frame (possibly without data) for 32 bytes or fewer.
 std::vector<std::vector<std::uint8_t>> XaarDataFrames(std::span<const std::uint8_t> data);
+// A Xaar frame longer than the command FIFO's 16 bytes crosses it in units of 15 bytes (a unit of 16
+// would get the packet check byte in its last place); the head board joins the units again by the frame's
+// length byte. A frame of 16 bytes or fewer is one unit, as it is.
+inline constexpr std::size_t kXaarFifoUnit = 15;
+std::vector<std::span<const std::uint8_t>> XaarFifoUnits(std::span<const std::uint8_t> frame);
 // Percent of a data series of `length` bytes done after `framesSent` frames; never above 100.
 int XaarProgress(std::size_t length, std::size_t framesSent);
 

@@ -186,6 +186,18 @@ int CDevicePCIE::OutCom(std::span<const std::uint8_t> frame, Card target) {
     return WriteFrame(Bound().primary, frame, "--> OutCom: %d bytes", true);
 }
 
+int CDevicePCIE::OutComUnits(std::span<const std::span<const std::uint8_t>> units) {
+    std::lock_guard lock(commandLock_);
+    int total = 0;
+    for (auto unit : units) {
+        const int written = WriteFrame(Bound().primary, unit, "--> OutCom: %d bytes", true);
+        if (written < 0)
+            return -1;
+        total += written;
+    }
+    return total;
+}
+
 int CDevicePCIE::OutCom2(std::span<const std::uint8_t> frame) {
     std::lock_guard lock(secondaryLock_);
     return WriteFrame(Bound().secondary, frame, "--> OutCom(2): %d bytes", false);

@@ -60,6 +60,10 @@ public:
     // firing-board packet for the second card); -1 for a frame longer than 16 bytes or a failed word.
     int OutCom(std::span<const std::uint8_t> frame, Card target = Card::Primary);
     int OutCom2(std::span<const std::uint8_t> frame);
+    // The units of one longer frame into the primary card's command FIFO, one after the other with no
+    // other packet between them; the bytes of all units, or -1 at the first unit refused (the rest are
+    // not written).
+    int OutComUnits(std::span<const std::span<const std::uint8_t>> units);
     // One message from the message FIFO of `card` (the primary card when none): 1 with `length` 16, or
     // 0 (also for a card that is not bound). A message is taken only once all four of its words are
     // there.

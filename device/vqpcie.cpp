@@ -149,11 +149,15 @@ int CVqPCIE::SendWaveBlock(int code, std::span<const std::uint8_t> block, int he
     return WritePackets(*packets);
 }
 
-// Xaar frames go to the command FIFO as they are. The FIFO carries 16 bytes a frame: OutCom refuses a
-// longer one (data frames of more than 10 bytes) and the command reports -1; a frame of exactly 16 bytes
-// (3203) leaves with the packet check byte in place of its closing cr.
+// Xaar frames go to the command FIFO as they are when they fit its 16 bytes (a frame of exactly 16
+// bytes, 3203, leaves with the packet check byte in place of its closing cr); a longer one (data frames
+// of more than 10 bytes) crosses it in units the head board joins again.
 int CVqPCIE::SendXaarCommand(int code, std::span<const std::uint8_t> data, const ProgressNotifier& progress) {
-    auto write = [this](std::span<const std::uint8_t> frame) { return OutCom(frame); };
+    auto write = [this](std::span<const std::uint8_t> frame) {
+        if (frame.size() <= BoardPacket::kSize)
+            return OutCom(frame);
+        return OutComUnits(XaarFifoUnits(frame));
+    };
     return SendXaarFrames(code, data, write, progress, Waits().xaarFrameGap);
 }
 

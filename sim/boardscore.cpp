@@ -203,7 +203,32 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
     return routes;
 }
 
+// A Xaar data frame longer than the FIFO's 16 bytes arrives in units of kXaarUnit bytes: the first says
+// the frame's length (byte 2 plus 3), the following ones carry the rest. True when `frame` was such a unit;
+// the frame, once whole, is in the trace.
+bool BoardsCore::JoinXaarUnit(int deviceNumber, const Frame& frame) {
+    constexpr std::size_t kXaarUnit = 15;
+    std::lock_guard lock(xaarMutex_);
+    auto pending = xaarPending_.find(deviceNumber);
+    if (pending == xaarPending_.end()) {
+        if (frame[0] != kXaarFrameStart || frame[1] != 0x02 || frame[2] + 3u <= frame.size())
+            return false;
+        pending = xaarPending_.emplace(deviceNumber, std::vector<std::uint8_t>{}).first;
+    }
+    auto& bytes = pending->second;
+    const std::size_t total = (bytes.empty() ? frame[2] : bytes[2]) + 3u;
+    const std::size_t take = std::min(kXaarUnit, total - bytes.size());
+    bytes.insert(bytes.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(take));
+    if (bytes.size() == total) {
+        Record({deviceNumber, BoardTraceKind::Command, 0, 0, std::move(bytes), frame});
+        xaarPending_.erase(pending);
+    }
+    return true;
+}
+
 void BoardsCore::OnCommandFrame(int deviceNumber, const Frame& frame) {
+    if (JoinXaarUnit(deviceNumber, frame))
+        return; // data frames are taken in silence
     if (frame[0] == kXaarFrameStart) {
         Record({deviceNumber, BoardTraceKind::Command, 0, 0, {frame.begin(), frame.end()}, frame});
         scheduler_.After(milliseconds(0), [this, deviceNumber, frame] { OnXaarFrame(deviceNumber, frame); });

@@ -194,6 +194,7 @@ private:
     void Process(int deviceNumber, const Frame& frame);
     // A Xaar 382 head frame (start byte 0xEE): the first head board behind the card answers it.
     void OnXaarFrame(int deviceNumber, const Frame& frame);
+    bool JoinXaarUnit(int deviceNumber, const Frame& frame);
     Board* Find(int deviceNumber, std::uint8_t address);
     void Send(Board& from, std::uint16_t identifier, std::initializer_list<std::uint8_t> data,
               std::chrono::milliseconds extra = {}, std::uint16_t sequence = 0);
@@ -295,6 +296,8 @@ private:
     std::map<std::uint8_t, std::uint16_t> cleaningItems_; // cleaning station items by number (0x760)
     std::mutex linkMutex_;
     std::map<int, std::shared_ptr<BoardLink>> links_; // boards that talk over a USB link, by card
+    std::mutex xaarMutex_;
+    std::map<int, std::vector<std::uint8_t>> xaarPending_; // a longer Xaar frame's units so far, by card
     mutable std::mutex traceMutex_;
     mutable std::deque<BoardTraceEntry> trace_;
     std::vector<HeadPassData> headPasses_; // guarded by traceMutex_

@@ -74,7 +74,9 @@ void PropertySheet::RemovePage(int index) {
     switching_ = false;
     page->sheet_ = nullptr;
     page->hide();
-    page->setParent(nullptr);
+    // The page stays a child of the sheet until its deferred delete runs, so a page whose delete never
+    // gets its turn (no event loop passes before the sheet goes) still goes with the sheet, and with it
+    // whatever the page runs on the frame's device.
     page->deleteLater();
     if (wasActive) {
         activeIndex_ = -1;

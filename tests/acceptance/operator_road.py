@@ -530,11 +530,14 @@ class Road:
         self.fail_on_box(hold, "Hold")
         if STATE_READY in self.observer.states(mark):
             raise StepFailed(f"{sample.name} ended before Hold took effect")
-        # the pass under way may still end; after that a held job must not go on
+        # the pass under way may still end (on a loaded machine well after the paused state shows); after
+        # that a held job must not go on
+        held_at = time.monotonic()
         def at_rest():
             progress = self.observer.since(hold, "progress")
-            return not progress or time.monotonic() - progress[-1][0] > 1.5
-        self.wait_for("a held job at rest (no progress for 1.5 s)", at_rest, HOLD_S)
+            last = max(held_at, progress[-1][0]) if progress else held_at
+            return time.monotonic() - last > 3
+        self.wait_for("a held job at rest (no progress for 3 s)", at_rest, HOLD_S)
         paused_at = self.observer.mark()
         self.shot("held")
         time.sleep(2)  # watched for a while: nothing may move

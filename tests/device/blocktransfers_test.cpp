@@ -240,15 +240,29 @@ TEST_F(BlockTransfers, XaarProgressStopsAt100) {
     EXPECT_EQ(XaarProgress(64, 2), 100);
 }
 
-TEST_F(BlockTransfers, XaarFramesLongerThanTheFifoFrameAreRefused) {
+TEST_F(BlockTransfers, XaarFramesLongerThanTheFifoFrameReachTheHeadBoardWhole) {
     auto& dev = Connect();
     std::vector<int> progress;
     auto notify = [&](int p) { progress.push_back(p); };
-    EXPECT_EQ(dev.SendXaarCommand(kXaarData, Pattern(20, 1), notify), -1);
-    EXPECT_EQ(dev.SendXaarCommand(kXaarData, Pattern(70, 1), notify), -1);
-    EXPECT_TRUE(Frames().empty());
-    EXPECT_TRUE(progress.empty()); // the series stops at its first frame
-    EXPECT_TRUE(Logged("OutCom: a frame of 26 bytes does not fit the command FIFO"));
+    // 100 bytes: frames of 32, 32, 32 and 4 data bytes (38, 38, 38 and 10 bytes with their framing)
+    const Bytes data = Pattern(100, 1);
+    EXPECT_EQ(dev.SendXaarCommand(kXaarData, data, notify), 3 * 38 + 10);
+    EXPECT_EQ(progress, (std::vector<int>{32, 64, 96, 100}));
+    // each frame crosses the FIFO in units of 15 bytes (no check byte put in), the last what is left; the
+    // short last frame as it is
+    Bytes carried;
+    const auto frames = Frames();
+    ASSERT_EQ(frames.size(), 3u * 3 + 1);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::size_t used = i == frames.size() - 1 ? 10 : (i % 3 == 2 ? 8 : 15);
+        EXPECT_EQ(Slice(frames[i].data, used, 16 - used), Bytes(16 - used, 0)) << "unit " << i;
+        const auto unit = Slice(frames[i].data, 0, used);
+        carried.insert(carried.end(), unit.begin(), unit.end());
+    }
+    Bytes expected;
+    for (const auto& frame : XaarDataFrames(data))
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(carried, expected);
 }
 
 // --- legacy data frames ------------------------------------------------------------------------------

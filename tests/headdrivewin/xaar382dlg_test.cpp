@@ -179,6 +179,22 @@ TEST_F(Xaar382OnMachineTest, QueryShowsTheHeadsAnswersAndTheChannelItsEcho) {
     EXPECT_EQ(field(D::IDC_STATUS_BANK), "Dual-bank");
 
     testsupport::MessageBoxRecorder boxes;
+    // a wave file of 100 bytes reaches the head board whole, in frames longer than the FIFO's 16 bytes
+    folder.Write("wave.txt", std::string(100, 'w'));
+    machine.Boards().ClearTrace();
+    ui::FindControl<QLineEdit>(&dialog, D::IDC_WAVE_FILE)
+        ->setText(QString::fromStdString((folder / "wave.txt").string()));
+    ui::FindControl<QPushButton>(&dialog, D::IDC_APPLY)->click();
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_TRUE(machine.Boards().WaitIdle(2000));
+    std::vector<std::vector<std::uint8_t>> joined;
+    for (const auto& entry : machine.Boards().Trace())
+        if (!entry.data.empty() && entry.data[0] == 0xEE)
+            joined.push_back(entry.data);
+    auto expected = device::XaarDataFrames(std::vector<std::uint8_t>(100, 'w'));
+    expected.back().resize(16); // a frame that fits the FIFO is taken as it crossed it
+    EXPECT_EQ(joined, expected);
+
     ui::FindControl<QLineEdit>(&dialog, D::IDC_CHANNEL)->setText("12");
     ui::FindControl<QPushButton>(&dialog, D::IDC_SEND_CHANNEL)->click();
     ASSERT_EQ(boxes.Shown().size(), 1u);

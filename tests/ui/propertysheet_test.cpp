@@ -3,6 +3,7 @@
 #include "ui/propertysheet.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -110,6 +111,16 @@ TEST_F(PropertySheetTest, PagesAddedAndRemovedWhileItRuns) {
     other.show();
     EXPECT_EQ(other.GetActiveIndex(), 0);
     EXPECT_FALSE(other.SetActivePage(3));
+    // a removed page goes with its sheet at the latest, even when no event loop runs in between
+    QPointer<QWidget> removed;
+    {
+        ui::PropertySheet third;
+        removed = new LogPage(30, log);
+        third.AddPage(static_cast<LogPage*>(removed.data()));
+        third.show();
+        third.RemovePage(0);
+    }
+    EXPECT_TRUE(removed.isNull());
 }
 
 TEST(GridCtrl, HeadersStayFixedAndCheckCellsKeepTheirTicks) {
