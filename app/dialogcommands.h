@@ -11,8 +11,8 @@ namespace app {
 
 enum class AfterDialog : std::uint8_t {
     Nothing,
-    Reload,               // the settings reloaded when the dialog returned OK and no job runs
-    Panels,               // the print set-up panels reloaded, whatever the dialog returned
+    Reload, // the settings reloaded when the dialog returned OK and no job runs
+    Panels, // the print set-up panels reloaded, whatever the dialog returned
 };
 
 inline constexpr int kNoGate = -1;

@@ -38,7 +38,8 @@ constexpr ui::FileFilter kIniFiles{"INI Files (*.ini)", "*.ini"};
 void ReportCopyFailure(int text, const std::filesystem::path& path) {
     params::WriteLog(params::kCommandLog, "calibration file copy failed: " + path.string());
     platform::ShowMessageBox(
-        "", ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + text), path.c_str()).toStdString());
+        "", ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + text), path.c_str())
+                .toStdString());
 }
 
 } // namespace

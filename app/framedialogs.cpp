@@ -71,11 +71,13 @@ void CMainFrame::CreateDialogCommands() {
         headdrivewin::OnVoltageSetting(*this, this);
         return false;
     });
-    add(headdrivewin::kXaar382Command, [this] { return ExecModal<headdrivewin::CXaar382CommandDlg>(*this, this); });
+    add(headdrivewin::kXaar382Command,
+        [this] { return ExecModal<headdrivewin::CXaar382CommandDlg>(*this, this); });
     add(headdrivewin::kRicohWaveCommand, [this] { return headdrivewin::OnRicohWaveCommand(*this, this); });
     // the debug dialog takes the program's main window as its owner
     add(kPcieDebugCommand, [this] {
-        return ExecModal<devicewin::CPcieYkDebugDlg>(nullptr, dynamic_cast<device::CDevicePCIE*>(device_.get()));
+        return ExecModal<devicewin::CPcieYkDebugDlg>(nullptr,
+                                                     dynamic_cast<device::CDevicePCIE*>(device_.get()));
     });
     SetUpdateHandler(kInkScrapingCommand, [this](QAction* action) { OnUpdateInkScraping(action); });
 }

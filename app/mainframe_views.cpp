@@ -126,8 +126,9 @@ void CMainFrame::CreateDocumentViews() {
 void CMainFrame::CreateTaskFeatureDialogs() {
     auto current = [this] { return taskList_ ? taskList_->List().CurrentTask : nullptr; };
     // the statistics page on its own, without a parent
-    SetDialogOpener(kOutputStatisticsCommand,
-                    [this] { return ExecModal<taskswin::COutputDialog>(*params_, platform::ProgramFolder()); });
+    SetDialogOpener(kOutputStatisticsCommand, [this] {
+        return ExecModal<taskswin::COutputDialog>(*params_, platform::ProgramFolder());
+    });
     SetCommandHandler(kCutPrintCommand, [this, current] {
         if (TaskRecord* task = current()) {
             taskswin::CDialogCutImage dialog(

@@ -207,7 +207,8 @@ CarriageRiseValue ParseCarriageRise(const std::string& text) {
 bool CarriageRise(double mm, PrintParam& param, device::CZorVanDeviceInterface* device) {
     auto& m = param.MachineSettings;
     if (!(m.CarriageMmPerPulse > 0)) {
-        platform::ShowMessageBox("", res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 23)));
+        platform::ShowMessageBox(
+            "", res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 23)));
         return false;
     }
     m.CarriageUp2MM = mm;

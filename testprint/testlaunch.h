@@ -5,7 +5,8 @@
 // (door question, idle flashing ended, operation 7); then the test-print thread takes it.
 //
 //   testprint::LaunchTest(frame, testprint::TestLauncher::NozzleCheck);
-//   testprint::LaunchTestJob(frame, MakeTestJob(L::FeedStep, settings), [&] { ApplyStepCheckSettings(...); });
+//   testprint::LaunchTestJob(frame, MakeTestJob(L::FeedStep, settings), [&] { ApplyStepCheckSettings(...);
+//   });
 
 #include "testprint/familychoice.h"
 

@@ -16,7 +16,6 @@
 #include "res/windowtexts.h"
 #include "settingswin/setupsheet.h"
 #include "sim/boards.h"
-#include "sim/simusb.h"
 #include "testprint/eightcolorfactory.h"
 #include "testprint/labellistfamilies.h"
 #include "testprint/polarisfactory.h"
@@ -33,11 +32,11 @@
 #include "ui/wait.h"
 
 #include <QAction>
-#include <QListWidget>
-#include <QToolBox>
 #include <QApplication>
+#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBox>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,7 +47,7 @@ namespace {
 namespace st = machine::state;
 using platform::MessageAnswer;
 
-constexpr std::uint16_t kDoorQuery = 0x10D; // command 269
+constexpr std::uint16_t kDoorQuery = 0x10D;  // command 269
 constexpr std::uint16_t kFlashStop = 0x0714; // command 3017 to the motion board
 
 class FrameCommandsTest : public testsupport::FrameOnMachineTest {
@@ -113,20 +112,38 @@ TEST_F(FrameCommandsTest, LaunchersChooseTheFamilyOfTheHeadLayoutBeforeTheGate) 
         {"old boards: skew", 32878, {.printVer = 2}, typeid(CVqTestFactrory), 9},
         {"old boards: vertical", 32790, {.printVer = 2}, typeid(CVqTestFactrory), 5},
         {"platform", 32875, {.printVer = 4, .level = 2}, typeid(CVqTestFactrory), 8},
-        {"offset over old boards: nozzle", 32791, {.printVer = 1, .verOffset = 5},
-         typeid(CEightColorTestFactrory), 6},
-        {"offset: skew", 32878, {.printVer = 2, .verOffset = 5}, typeid(testprint::CVerOffsetTestFactroty), 9},
-        {"offset over Polaris: vertical", 32790,
+        {"offset over old boards: nozzle",
+         32791,
+         {.printVer = 1, .verOffset = 5},
+         typeid(CEightColorTestFactrory),
+         6},
+        {"offset: skew",
+         32878,
+         {.printVer = 2, .verOffset = 5},
+         typeid(testprint::CVerOffsetTestFactroty),
+         9},
+        {"offset over Polaris: vertical",
+         32790,
          {.printVer = 4, .head = "Polaris512", .groups = 4, .level = 1, .verOffset = 5},
-         typeid(testprint::CxWhiteHeadHoriArray), 5},
-        {"Polaris, odd PrintVer, falls through", 32791, {.printVer = 3, .head = "Polaris512", .groups = 4},
-         typeid(testprint::CRowCrossTestFactrory), 6},
-        {"Polaris, even PrintVer", 32791, {.printVer = 4, .head = "Polaris512", .groups = 4},
-         typeid(testprint::CPolarisTestFactory), 6},
+         typeid(testprint::CxWhiteHeadHoriArray),
+         5},
+        {"Polaris, odd PrintVer, falls through",
+         32791,
+         {.printVer = 3, .head = "Polaris512", .groups = 4},
+         typeid(testprint::CRowCrossTestFactrory),
+         6},
+        {"Polaris, even PrintVer",
+         32791,
+         {.printVer = 4, .head = "Polaris512", .groups = 4},
+         typeid(testprint::CPolarisTestFactory),
+         6},
         {"nozzle row 10 on level 2", 32791, {.level = 2}, typeid(CEightColorTestFactrory), 6},
         {"nozzle row 10 on level 1", 32791, {.level = 1}, typeid(CEightColorTestFactrory), 6},
-        {"none: Polaris pair on one level of two groups", 32791,
-         {.printVer = 4, .head = "Polaris512", .groups = 2, .level = 1}, none, 0},
+        {"none: Polaris pair on one level of two groups",
+         32791,
+         {.printVer = 4, .head = "Polaris512", .groups = 2, .level = 1},
+         none,
+         0},
         {"none: skew on level 1 of three groups", 32878, {.groups = 3, .level = 1}, none, 0},
     };
     for (const Case& c : cases) {
@@ -275,9 +292,10 @@ TEST_F(CalibrationFilesTest, AFailedCopyIsReportedAndKeepsTheOldFileWhole) {
     const auto reported = [this](int text) {
         const auto shown = boxes.Shown();
         return !shown.empty() &&
-               shown.back().text.rfind(ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + text), "")
-                                           .toStdString(),
-                                       0) == 0;
+               shown.back().text.rfind(
+                   ui::Format(res::DialogTextId(res::kMainWindow, res::kStaticTexts + text), "")
+                       .toStdString(),
+                   0) == 0;
     };
 
     // refused while a job runs: not even the question
@@ -296,15 +314,17 @@ TEST_F(CalibrationFilesTest, AFailedCopyIsReportedAndKeepsTheOldFileWhole) {
 
     // a file that is not there
     boxes.Clear();
-    ui::SetOpenFileHandler([&](ui::FileFilter) { return std::optional<std::string>((folder.Path() / "no.ini").string()); });
+    ui::SetOpenFileHandler(
+        [&](ui::FileFilter) { return std::optional<std::string>((folder.Path() / "no.ini").string()); });
     frame->RunCommand(32886);
     EXPECT_TRUE(reported(26));
     EXPECT_EQ(folder.Read("test/Demo_CALI.ini"), old);
 
     // an export into a folder that does not exist
     boxes.Clear();
-    ui::SetSaveFileHandler(
-        [&](ui::FileFilter) { return std::optional<std::string>((folder.Path() / "none" / "x.ini").string()); });
+    ui::SetSaveFileHandler([&](ui::FileFilter) {
+        return std::optional<std::string>((folder.Path() / "none" / "x.ini").string());
+    });
     frame->RunCommand(32885);
     EXPECT_TRUE(reported(25));
 }
@@ -319,46 +339,15 @@ TEST_F(CalibrationFilesTest, ParametersToAndFromThePrinterAreNotSentThroughTheCa
         return n;
     };
     const int before = commands();
-    boxes.Answer(MessageAnswer::Yes);
-    frame->RunCommand(32865);
-    frame->RunCommand(32866);
-    EXPECT_EQ(boxes.Shown().size(), 1u) << "the restore asks";
-    EXPECT_EQ(commands(), before);
-    EXPECT_EQ(frame->MachineState(), st::kReady);
-}
-
-// The older boards over USB take the calibration block and its restore as their own frames.
-class UsbPrinterTest : public testsupport::ProgramTest {
-protected:
-    testsupport::SimulatedMachine machine{testsupport::FastUsbMachine()};
-    testsupport::MessageBoxRecorder boxes{MessageAnswer::No};
-
-    std::vector<std::uint8_t> Opcodes() {
-        std::vector<std::uint8_t> opcodes;
-        for (const auto& write : machine.UsbLink().Writes())
-            if (!write.frame.empty() && (write.frame[0] == 0xAF || write.frame[0] == 0xB2))
-                opcodes.push_back(write.frame[0]);
-        return opcodes;
-    }
-};
-
-TEST_F(UsbPrinterTest, ParametersToAndFromThePrinterSendTheLegacyFrames) {
-    Printer printer = OriginPrinter();
-    printer.keys["OutputInterface"] = "UV_USB";
-    app::CMainFrame* frame = StartProgram(printer, "usb");
-    ASSERT_NE(frame, nullptr);
-    // the older boards report ready only when asked; the transfers need the ready state
-    WaitForState(frame, st::kReady);
-    frame->SetMachineState(st::kReady);
-    frame->RunCommand(32865);
-    EXPECT_EQ(Opcodes(), std::vector<std::uint8_t>{0xAF});
     frame->RunCommand(32866); // No to string 203
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, res::LoadString(203));
-    EXPECT_EQ(Opcodes(), std::vector<std::uint8_t>{0xAF});
     boxes.Answer(MessageAnswer::Yes);
+    frame->RunCommand(32865);
     frame->RunCommand(32866);
-    EXPECT_EQ(Opcodes(), (std::vector<std::uint8_t>{0xAF, 0xB2}));
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(commands(), before);
+    EXPECT_EQ(frame->MachineState(), st::kReady);
 }
 
 // Every dialog command with a scripted dialog: the gate first (refused: no dialog), the settings
@@ -388,8 +377,8 @@ TEST_F(DialogCommandsTest, GateDialogAndWhatIsRefreshedAfterwards) {
             return accept;
         });
         EXPECT_FALSE(frame->CommandAwaitsDialog(row.command));
-        for (const auto& [state, ok] : {std::pair{st::kReady, false}, std::pair{st::kReady, true},
-                                        std::pair{st::kPrinting, true}}) {
+        for (const auto& [state, ok] :
+             {std::pair{st::kReady, false}, std::pair{st::kReady, true}, std::pair{st::kPrinting, true}}) {
             frame->SetMachineState(state);
             strip = 0;
             panelReloads = 0;

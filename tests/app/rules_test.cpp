@@ -183,8 +183,8 @@ TEST(InkScraping, OfferedByModelNameOrTheCleaningUnit) {
         int cleaningUnit;
         bool offered;
     } cases[] = {
-        {"Tarsel-200", 0, true}, {"Ta3", 0, true},     {"Tarsel2X", 0, true}, {"Tarsel", 0, true},
-        {"Ombrin_A", 0, true},   {"TarselX", 0, false}, {"TarselX", 1, true}, {"Ta", 0, true},
+        {"Tarsel-200", 0, true}, {"Ta3", 0, true},      {"Tarsel2X", 0, true}, {"Tarsel", 0, true},
+        {"Ombrin_A", 0, true},   {"TarselX", 0, false}, {"TarselX", 1, true},  {"Ta", 0, true},
         {"WQ3", 0, false},       {"", 0, false},
     };
     for (const auto& c : cases) {
