@@ -632,11 +632,13 @@ void CMainFrame::RunCommand(int command) {
         OnSystemLogin();
         break;
     case 32809:
+        OnLanguageChinese();
+        break;
     case 32810:
+        OnLanguageEnglish();
+        break;
     case 32946:
-        SwitchLanguage(command == 32809 ? kLangChinese : command == 32810 ? kLangEnglish : kLangTurkish);
-        if (showCalibrationDialog)
-            showCalibrationDialog();
+        OnLanguageTurkish();
         break;
     case 57667:
         OnHelpTopics();
@@ -762,6 +764,25 @@ void CMainFrame::ReloadAfterSettingsSheet() {
     emit SettingsReloaded();
     CMaskConfigList* masks = GetMaskConfigList();
     masks->ApplyMask(masks->GetDefaultMaskIndex());
+}
+
+// The calibration dialog is built anew even when the language stays.
+void CMainFrame::OnLanguageChinese() {
+    SwitchLanguage(kLangChinese);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
+}
+
+void CMainFrame::OnLanguageEnglish() {
+    SwitchLanguage(kLangEnglish);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
+}
+
+void CMainFrame::OnLanguageTurkish() {
+    SwitchLanguage(kLangTurkish);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
 }
 
 void CMainFrame::SwitchLanguage(int languageId) {

@@ -112,6 +112,10 @@ public:
     bool OnClose();
     void OnSystemLogin();
     void SwitchLanguage(int languageId);
+    // Commands 32809, 32810 and 32946.
+    void OnLanguageChinese();
+    void OnLanguageEnglish();
+    void OnLanguageTurkish();
     void OnHelpTopics();
     void OnCarriageRise();
     void OnAbout();
