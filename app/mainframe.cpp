@@ -35,6 +35,7 @@
 #include "platform/programfolder.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "settingswin/setuppanels.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/multipletaskdlg.h"
 #include "taskswin/taskloopsetup.h"
@@ -233,7 +234,44 @@ int CMainFrame::OnCreate() {
     return 0;
 }
 
+// The print set-up panels of the bars: the parameter panel (20001), the control panel (20002) or both
+// under the tab host (20003), each tied to the frame whose bar holds it.
+void CMainFrame::InstallPanelFactory() {
+    CMyCoolBar::SetPanelFactory(
+        [](int selector, QWidget* bar) -> QWidget* {
+            auto* frame = qobject_cast<CMainFrame*>(bar->parentWidget());
+            if (!frame)
+                return nullptr;
+            settingswin::SetupPageOpener opener = [frame](int page) {
+                auto* doc = frame->Document();
+                const int32_t saved = doc->SetupStartPage;
+                doc->SetupStartPage = page;
+                frame->RunCommand(57606);
+                doc->SetupStartPage = saved;
+            };
+            if (selector == 20001) {
+                auto* panel = new settingswin::CPrintSetupPro(bar, frame);
+                panel->SetSetupPageOpener(std::move(opener));
+                return panel;
+            }
+            if (selector == 20002)
+                return new settingswin::CPrintSetupControl(bar, frame);
+            if (selector == 20003)
+                return new settingswin::CDlgSetupProTab(bar, frame, std::move(opener));
+            return nullptr;
+        },
+        [](QWidget* panel) {
+            if (auto* tab = qobject_cast<settingswin::CDlgSetupProTab*>(panel))
+                tab->LoadFromParam();
+            else if (auto* pro = qobject_cast<settingswin::CPrintSetupPro*>(panel))
+                pro->LoadFromParam();
+            else if (auto* control = qobject_cast<settingswin::CPrintSetupControl*>(panel))
+                control->LoadFromParam();
+        });
+}
+
 void CMainFrame::CreateBars() {
+    InstallPanelFactory();
     const int printVer = params_->MachineSettings.PrintVer;
     const int folderCount = (printVer % 2 == 1 && printVer != 5) ? 3 : 2;
     // The bars keep their system names ("Task11", "Task22", "Task", "Shortcut") as object names; the

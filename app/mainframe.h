@@ -390,6 +390,7 @@ private:
     bool ReloadAllowed();
     void ReloadParams();
     void UpdatePanels(int refresh);
+    static void InstallPanelFactory();
     void CreateBars();
     void CreateDocumentViews();
     void CreateTaskFeatureDialogs();

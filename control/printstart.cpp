@@ -4,6 +4,7 @@
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 
@@ -24,11 +25,6 @@ constexpr int kOutOfBounds = 209;
 constexpr int kMediumNarrower = 989;
 constexpr int kWiderThanMedia = 4147;
 constexpr std::size_t kMediaPositions = 6;
-
-std::int32_t Clamp32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 // Entry `i` of a settings list, 0 past its end.
 double At(const std::vector<std::int32_t>& list, std::size_t i) {
@@ -75,7 +71,8 @@ std::int32_t Pulses(double mm, double mmPerPulse) {
 // The start of a job placed by the measured media edge.
 std::int32_t MeasuredEdgeStart(const MachineSettingsRecord& m, std::int32_t measuredMediaStart) {
     const double offset = static_cast<double>(m.SensorToUvDist) - m.HeadToSensorDist - m.MaxAccDist;
-    return Clamp32(static_cast<std::int64_t>(Pulses(offset, m.MmPerPulseX)) + measuredMediaStart);
+    return platform::Saturate32(static_cast<std::int64_t>(Pulses(offset, m.MmPerPulseX)) +
+                                measuredMediaStart);
 }
 
 bool OriginStyle0(const PrintParam& param, std::int32_t totalUnits, const JobShape& job,
@@ -185,14 +182,6 @@ bool OriginStyle1(const PrintParam& param, std::int32_t totalUnits, const JobSha
 
 } // namespace
 
-std::int32_t ToInt32(double value) {
-    if (!(value > std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (!(value < std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
-
 JobShape JobShapeOf(const TaskRecord& task) {
     JobShape job;
     job.BytesPerLine = task.BytesPerLine;
@@ -233,7 +222,7 @@ bool JobWidthUnits(const PrintParam& param, const JobShape& job, std::int32_t& u
         else if (m.StripPos == 2)
             total += 2 * strip;
     }
-    units = Clamp32(total);
+    units = platform::Saturate32(total);
     return true;
 }
 

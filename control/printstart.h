@@ -4,6 +4,8 @@
 // position that follow from the settings and the task alone. The Print command, the continuous group
 // print and the raster-stream start share them.
 
+#include "platform/saturate.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,8 +34,10 @@ enum class PrintThreadKind {
 // thread could not be started (the record is freed then, and the caller returns the machine to ready).
 using StartPrintThread = std::function<bool(std::unique_ptr<PrintStartRecord> record, PrintThreadKind kind)>;
 
-// A computed position or length truncated toward zero and held to the int32 range (NaN: the lowest).
-std::int32_t ToInt32(double value);
+// A computed position or length truncated toward zero and held to the int32 range (NaN: 0).
+inline std::int32_t ToInt32(double value) {
+    return platform::Saturate32(value);
+}
 
 // What the job width depends on. One width unit is eight pixels of one colour.
 struct JobShape {

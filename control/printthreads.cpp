@@ -1,6 +1,7 @@
 #include "control/printthreads.h"
 
 #include "control/uvlamps.h"
+#include "device/commandcodes.h"
 #include "engine/print.h"
 #include "machine/events.h"
 #include "machine/flags.h"
@@ -11,6 +12,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -366,7 +368,7 @@ int PrintThreads::EndOfJob(Job& job, Thread thread) {
     if (!moved)
         return 1;
     machine::PrintFinishedEvent.Reset();
-    Send(3018);
+    Send(device::kPrintEndCommand);
     const WaitEnd printEnd = WaitForBoards(machine::PrintFinishedEvent, "the print-end report");
     if (printEnd == WaitEnd::MachineLost && thread != Thread::RipStream)
         return 1;
@@ -410,7 +412,7 @@ bool PrintThreads::LampEndMoves(Job& job, Thread thread) {
         // Nothing sent, nothing to wait for.
         if (target) {
             machine::MotionDoneEvent.Reset();
-            Send(3012, *target);
+            Send(device::kCarriageToXCommand, *target);
             if (WaitForBoards(machine::MotionDoneEvent, "the end of the carriage move") ==
                 WaitEnd::MachineLost)
                 return false;
@@ -438,7 +440,7 @@ bool PrintThreads::PlainEndMove(Job& job) {
         target = 0;
     target = std::min(target, 2147483647.0);
     machine::MotionDoneEvent.Reset();
-    Send(3012, static_cast<int>(target));
+    Send(device::kCarriageToXCommand, static_cast<int>(target));
     return WaitForBoards(machine::MotionDoneEvent, "the end of the carriage move") != WaitEnd::MachineLost;
 }
 
@@ -468,7 +470,7 @@ void PrintThreads::FinalState(Job& job, Thread thread) {
     if (m.AutoFlash != 0) {
         // the flash level from the intensity, held to the int range for a damaged setting
         const std::int64_t level = 100 - 10 * std::int64_t{m.FlashIntensity};
-        Send(3048, m.FlashFrequency, static_cast<int>(std::clamp<std::int64_t>(level, INT32_MIN, INT32_MAX)));
+        Send(3048, m.FlashFrequency, platform::Saturate32(level));
         Send(3008);
         SetState(kFlashing, res::kStateFlashing);
         return;

@@ -5,6 +5,7 @@
 #include "machine/messages.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,15 +19,8 @@ double ListValue(const IntList& list, std::size_t i) {
     return i < list.size() ? static_cast<double>(list[i]) : 0.0;
 }
 
-// Truncated toward zero; values beyond the int range (damaged settings) stop at its ends.
-std::int32_t Saturated(double value) {
-    if (!(value == value))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
 std::int32_t ToPulses(double mm, double mmPerPulse) {
-    return mmPerPulse > 0 ? Saturated(mm / mmPerPulse) : 0;
+    return mmPerPulse > 0 ? platform::Saturate32(mm / mmPerPulse) : 0;
 }
 
 } // namespace
@@ -150,11 +144,11 @@ std::int32_t RipStreamJobWidth(const PrintParam& param, std::int32_t bytesPerLin
     double width = bytesPerLine / (bitsPerPixel < 1 ? 1 : bitsPerPixel);
     const auto& m = param.MachineSettings;
     if (m.Strip == 1) {
-        const std::int32_t strip =
-            Saturated((static_cast<double>(m.StripWidth) + m.StripTrueWidth) / 25.4 * xResolution * 0.125);
+        const std::int32_t strip = platform::Saturate32(
+            (static_cast<double>(m.StripWidth) + m.StripTrueWidth) / 25.4 * xResolution * 0.125);
         width += m.StripPos == 2 ? 2.0 * strip : (m.StripPos == 0 || m.StripPos == 1 ? strip : 0);
     }
-    return Saturated(width);
+    return platform::Saturate32(width);
 }
 
 bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int32_t xResolution,
@@ -175,11 +169,11 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
             *detail = "The job has no X resolution.";
         return false;
     }
-    const std::int32_t f = Saturated(widthUnits * 8.0 / xResolution * 25.4);
+    const std::int32_t f = platform::Saturate32(widthUnits * 8.0 / xResolution * 25.4);
     double s = 0;
     for (std::size_t i = 0; i < 6; ++i)
         s += ListValue(m.MultiTaskGapHoriList, i) + ListValue(m.PaperWidthList, i);
-    const std::int32_t d = Saturated(static_cast<double>(f) - Saturated(s));
+    const std::int32_t d = platform::Saturate32(static_cast<double>(f) - platform::Saturate32(s));
     const double pos0 = ListValue(m.PaperPosList, 0);
     if (m.Origin != 1) {
         start = measured;
@@ -199,7 +193,8 @@ bool RipStreamXStart(const PrintParam& param, std::int32_t widthUnits, std::int3
         }
         start = std::max(ToPulses(position - base, mmPerPulse), 0);
     }
-    const std::int64_t a = std::int64_t{Saturated(start * mmPerPulse)} + Saturated(base);
+    const std::int64_t a =
+        std::int64_t{platform::Saturate32(start * mmPerPulse)} + platform::Saturate32(base);
     if (!(a < m.MaxOrigin || a + f > std::int64_t{m.MaxOrigin} + m.MaxPrintWidth))
         return true;
     if (detail)

@@ -21,6 +21,11 @@ using DeviceCommandCode = std::int32_t;
 inline constexpr DeviceCommandCode kHeadInterfaceCommand = 266; // one-bit or two-bit head data
 inline constexpr DeviceCommandCode kWaveSetCommand = 398;       // wave set of a head board (data block)
 
+// Codes the print engine, the test prints and the print threads all send.
+inline constexpr DeviceCommandCode kCarriageToXCommand = 3012; // the carriage to an X position (pulses)
+inline constexpr DeviceCommandCode kPrintStartCommand = 3013;  // the boards start the job's passes
+inline constexpr DeviceCommandCode kPrintEndCommand = 3018;    // the job's end: the boards report back
+
 // The five parameters of a command; -1 where the code does not use one. P5 picks the card for the codes
 // that may go through the second card.
 struct CommandParams {

@@ -2,6 +2,7 @@
 
 #include "params/headlayout.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,7 +41,7 @@ std::int32_t VarnishRowsOff(const PrintParam& param) {
         if (head >= 0 && secondMerge < h.MergeBit.size() && h.MergeBit[secondMerge] == -1)
             off += h.HeadHoleNo;
     }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(off, INT32_MIN, INT32_MAX));
+    return platform::Saturate32(off);
 }
 
 } // namespace
@@ -99,15 +100,13 @@ PassRows ComputePassRows(const PrintParam& param) {
     }
     if (h.AdjustHoleMode != 0)
         l = std::max<std::int64_t>(l, 0);
-    rows.lines = static_cast<std::int32_t>(std::clamp<std::int64_t>(l, INT32_MIN, INT32_MAX));
+    rows.lines = platform::Saturate32(l);
     return rows;
 }
 
 FeatherRows ApplyFeatherLines(const PrintParam& param, std::int32_t lines, std::int32_t featherLines) {
     const auto& h = param.MachineSettings.HeadArrangement;
-    auto clamp32 = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
+    auto clamp32 = [](std::int64_t v) { return platform::Saturate32(v); };
     FeatherRows rows{lines, clamp32(std::int64_t{lines} - featherLines)};
     if (h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite != 1) {
         rows.linesPerPass = clamp32(2 * std::int64_t{lines} / 3);

@@ -10,6 +10,7 @@
 #include "params/logwriter.h"
 #include "params/textutil.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
@@ -24,14 +25,10 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 std::int32_t Ceil32(double v) {
     if (!std::isfinite(v))
         return 0;
-    return Clamp32(static_cast<std::int64_t>(std::clamp(std::ceil(v), -2e9, 2e9)));
+    return platform::Saturate32(std::ceil(v));
 }
 
 // Fills the steps of the table by sub-cycles of D entries.
@@ -182,7 +179,7 @@ std::int32_t StepTableSize(const StepPlan& p) {
     std::int64_t factor = 1;
     if (p.Cwc)
         factor = p.FeatherMode == 0 ? 2 : (p.FeatherBoostMode == 0 ? 4 : 6);
-    return Clamp32(cd * factor);
+    return platform::Saturate32(cd * factor);
 }
 
 std::vector<std::int32_t> BuildStepTable(const StepPlan& p) {
@@ -267,7 +264,7 @@ std::int32_t CPrint::GetVerticalSpan(std::int32_t n) const {
     std::int64_t v = GetMaxVerOffset(*m_pParam);
     if (h.IfPrintWhite == 1 && std::llabs(h.WhiteHeadVerPos) >= std::llabs(v))
         v = h.WhiteHeadVerPos;
-    return Clamp32(std::llabs(std::int64_t{n} * v));
+    return platform::Saturate32(std::llabs(std::int64_t{n} * v));
 }
 
 std::int32_t CPrint::GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,
@@ -288,7 +285,7 @@ std::int32_t CPrint::GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastP
     const double fed = p * (useLast != 0 ? lastPulses : prevPulses);
     const double first = std::trunc((m.TaskGap - (span + fed)) / p);
     const double second = std::trunc(s / r * kMmPerInch / passes / p);
-    return Clamp32(static_cast<std::int64_t>(std::clamp(first - second, -2e9, 2e9)));
+    return platform::Saturate32(static_cast<std::int64_t>(std::clamp(first - second, -2e9, 2e9)));
 }
 
 void CLumentaPrint::GetResumeRange(std::int32_t& first, std::int32_t& resume) {
@@ -303,7 +300,7 @@ void CLumentaPrint::GetResumeRange(std::int32_t& first, std::int32_t& resume) {
         span = Ceil32(1.5 * r);
     if (h.IfPrintWhite == 1 && h.WhiteHeadVerPos != 0)
         span = std::int64_t{a} * Ceil32(k > 0 ? 2 * j / k * c * d : 0.0);
-    first = Clamp32(std::int64_t{resume} - span);
+    first = platform::Saturate32(std::int64_t{resume} - span);
 }
 
 bool CLumentaPrint::RefusePlan(const char* why) {
@@ -412,7 +409,7 @@ void CLumentaPrint::PlanPasses() {
             break;
         }
     }
-    m_nPassCount = Clamp32(passes);
+    m_nPassCount = platform::Saturate32(passes);
 
     // The loader and the first step.
     if (!CreateLoader()) {

@@ -1,3 +1,4 @@
+#include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "engine/print.h"
@@ -237,7 +238,7 @@ bool CPrint::MoveToPrintStart() {
         0, Truncated((m.XRedDotPos + m.MaxAccDist + m.HeadToSensorDist - m.SensorToUvDist + 20) / mmX) +
                m_nStartOffset);
     machine::MotionDoneEvent.Reset();
-    device->SendCommand(3012, x, -1, -1, -1, 0);
+    device->SendCommand(device::kCarriageToXCommand, x, -1, -1, -1, 0);
     if (!WaitReply(*this, machine::MotionDoneEvent, 500, "the move to the height detection"))
         return false;
 

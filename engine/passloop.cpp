@@ -1,5 +1,6 @@
 #include "engine/passloop.h"
 
+#include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "engine/print.h"
@@ -25,15 +26,6 @@
 #include <vector>
 
 namespace engine::passloop {
-
-namespace {
-constexpr int kStartPositionCommand = 3012;
-constexpr int kPrintStartCommand = 3013;
-} // namespace
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 double NowMs() {
     using namespace std::chrono;
@@ -233,7 +225,7 @@ bool StartPrint(CPrint& job) {
     device::CZorVanDeviceInterface* device = job.m_pFrame->Device();
     if (job.m_nOfflineDebugMode != 0) {
         job.SendJobSettings();
-        device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0);
+        device->SendCommand(device::kPrintStartCommand, -1, -1, -1, -1, 0);
         return true;
     }
     if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
@@ -243,7 +235,7 @@ bool StartPrint(CPrint& job) {
     machine::StartPositionSentFlag = 1;
     machine::MotionDoneEvent.Reset();
     machine::PassMotionDoneEvent.Reset();
-    device->SendCommand(kStartPositionCommand, job.m_nStartOffset, -1, -1, -1, 0);
+    device->SendCommand(device::kCarriageToXCommand, job.m_nStartOffset, -1, -1, -1, 0);
     switch (machine::WaitForEvent(machine::MotionDoneEvent,
                                   job.JobWait(job.m_boardReplyLimit, kStartMotionSliceMs))) {
     case machine::WaitEnd::Done:
@@ -265,7 +257,7 @@ bool StartPrint(CPrint& job) {
         job.StopJob("the boards did not take the job's settings");
         return false;
     }
-    if (device->SendCommand(kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
+    if (device->SendCommand(device::kPrintStartCommand, -1, -1, -1, -1, 0) == -1) {
         job.StopJob("the print start could not be sent");
         return false;
     }

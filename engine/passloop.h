@@ -4,6 +4,8 @@
 // pass boundary, the wait for a free output buffer, the blank-pass feeds of the pass record, the start
 // of the boards' print, the two stop paths, the end wait and the job's history line.
 
+#include "platform/saturate.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,7 +34,9 @@ inline constexpr int kPassSleepMs = 200;
 // Output buffers from this size on start the boards after the first pass, smaller ones after the second.
 inline constexpr std::int64_t kLargeOutputBytes = 0x100000;
 
-std::int32_t Clamp32(std::int64_t v);
+inline std::int32_t Clamp32(std::int64_t v) {
+    return platform::Saturate32(v);
+}
 double NowMs();
 bool MachineLost(machine::FrameServices* frame);
 bool AbortSet();

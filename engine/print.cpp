@@ -1,5 +1,6 @@
 #include "engine/print.h"
 
+#include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "device/pciedevice.h"
 #include "engine/jobgeometry.h"
@@ -13,6 +14,7 @@
 #include "params/logwriter.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
@@ -34,7 +36,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kJobEndCommand = 3018;
 constexpr int kSenderSliceMs = 500;
 constexpr int kDataReceivedSliceMs = 200;
 // The system's colour-count refusal, and the text of a job that cannot have its memory.
@@ -42,11 +43,6 @@ constexpr int kColourCountText = 207;
 constexpr const char* kNoMemoryText = "Not enough memory for this print job!";
 // The largest pass buffer of the widest machine (two of them, and two more for a second card).
 constexpr std::int64_t kMaxPassBufferBytes = std::int64_t{4} << 30;
-
-// Products of task and settings values, kept inside 32 bits.
-std::int32_t Clamped32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 std::vector<std::vector<std::uint8_t>> MakePlanes(int count) {
     return std::vector<std::vector<std::uint8_t>>(static_cast<std::size_t>(count),
@@ -89,9 +85,9 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     if (m_pTask) {
         m_nBitsPerPixel = std::max(1, m_pTask->GreyBits);
         if (m.PrinterResolution > 0)
-            m_nYMultiple = Clamped32(static_cast<std::int64_t>(
+            m_nYMultiple = platform::Saturate32(static_cast<std::int64_t>(
                 std::trunc(static_cast<double>(m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)));
-        m_nPasses = Clamped32(std::int64_t{m_pTask->PassCount} * (interleave ? 2 : 1));
+        m_nPasses = platform::Saturate32(std::int64_t{m_pTask->PassCount} * (interleave ? 2 : 1));
     }
     m_nGroups = h.GroupNo;
     m_featherMasks.CwcLayout = h.PrintHeadRowCWCMode == 1 && h.IfPrintWhite == 0 ? 1 : 0;
@@ -103,7 +99,8 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_bRandomMasks = m_nPasses > 1 && m_pTask && m_pTask->FeatherFlag == 1 ? 1 : 0;
 
     // The feather setting and the lines a pass advances after feathering.
-    const int featherPasses = Clamped32(std::int64_t{m_nYMultiple} * m_nPasses * (interleave ? 2 : 1));
+    const int featherPasses =
+        platform::Saturate32(std::int64_t{m_nYMultiple} * m_nPasses * (interleave ? 2 : 1));
     const int mode = BuildFeatherSetting(param, m_feather, featherPasses, true);
     const std::int32_t featherLines =
         mode >= 0 && static_cast<std::size_t>(mode) < m_feather.FeatherLinesList.size()
@@ -119,7 +116,7 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
 
     // The offline mode, the image lines of a pass and the pass-mask planes.
     m_nOfflineDebugMode = param.SystemSettings.OfflineDebugMode;
-    m_nImageLinesPerPass = Clamped32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
+    m_nImageLinesPerPass = platform::Saturate32(std::int64_t{m_nYMultiple} * m_nFeatherlessLines);
     // Two planes of 768,000 bytes a pass: a pass count no print mode has is refused before they are
     // had (a count the system cannot hold would end the process rather than the allocation).
     if (m_nPasses < 0 || m_nPasses > 2 * kMaxPassCount) {
@@ -179,7 +176,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
         m_pArcAnglePulses = std::make_unique<ArcPulseTable>();
         int steps = 0;
         GetArcPassOffsets(m_pParam, *m_pArcYOffsets, *m_pArcBeamOffsets, *m_pArcAnglePulses,
-                          Clamped32(std::int64_t{m_nYMultiple} * m_nPasses), steps, arcDistance);
+                          platform::Saturate32(std::int64_t{m_nYMultiple} * m_nPasses), steps, arcDistance);
         m_nArcStartIndex = 100 - steps;
     }
 
@@ -215,7 +212,8 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
                              res::LoadString(kColourCountText));
     }
 
-    // The output buffers: an unsupported width (or buffers that cannot be had) ends here, with nothing started.
+    // The output buffers: an unsupported width (or buffers that cannot be had) ends here, with nothing
+    // started.
     if (!AllocateOutputBuffers())
         return false;
     if (m_pTransfers)
@@ -407,7 +405,7 @@ machine::WaitEnd CPrint::WaitWatchingResume(platform::AutoResetEvent& event, int
 
 void CPrint::SendJobEnd() {
     if (m_pFrame && m_pFrame->Device())
-        m_pFrame->Device()->SendCommand(kJobEndCommand, -1, -1, -1, -1, -1);
+        m_pFrame->Device()->SendCommand(device::kPrintEndCommand, -1, -1, -1, -1, -1);
     PassBufferFreeEvent.Reset();
     PassDataReadyEvent.Reset();
     PassRecordQueue.ClearAll();

@@ -3,6 +3,7 @@
 #include "engine/passloop.h"
 #include "engine/transferpackers.h"
 
+#include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "engine/pipeline.h"
 #include "headdata/channeltable.h"
@@ -30,8 +31,6 @@
 namespace engine {
 
 namespace {
-
-constexpr int kJobEndCommand = 3018;
 
 using passloop::AbortSet;
 using passloop::Clamp32;
@@ -318,7 +317,7 @@ bool CRipPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) {
 bool CRipPrint::WaitForEarlierJob() {
     device::CZorVanDeviceInterface* device = m_pFrame->Device();
     machine::PrintFinishedEvent.Reset();
-    device->SendCommand(kJobEndCommand, -1, -1, -1, -1, 0);
+    device->SendCommand(device::kPrintEndCommand, -1, -1, -1, -1, 0);
     const double end = NowMs() + kJobEndWaitMs;
     while (!machine::PrintFinishedEvent.Wait(kLoopSliceMs)) {
         if (MachineLost(m_pFrame) || AbortSet()) {

@@ -6,6 +6,7 @@
 #include "params/jobvalues.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
@@ -257,5 +258,5 @@ std::int32_t CDataTransfer::GetPassStartColumn() const {
             shift /= BitsPerPixel;
         s += shift;
     }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
+    return platform::Saturate32(s);
 }

@@ -5,6 +5,7 @@
 #include "headdata/feathermask.h"
 #include "params/headlayout.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,8 +14,7 @@ namespace {
 
 // Band bounds are nozzle positions; sums past the int32 range (damaged line counts) are held at its ends.
 std::int32_t Sum(std::int64_t a, std::int64_t b, std::int64_t c = 0) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        a + b + c, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return platform::Saturate32(a + b + c);
 }
 
 const MaskRowTable* TableOrNull(const MaskRowTable* table) {

@@ -4,6 +4,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/strings.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@ namespace {
 
 // More layer entries than this are refused: the entries are built one per printing of a layer.
 constexpr int64_t kMaxLayerEntries = 1 << 16;
-
-int32_t ClampToInt32(double v) {
-    if (!(v > std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (v >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
-}
 
 } // namespace
 
@@ -105,7 +98,7 @@ bool CLoadFromDefault::SetUpJob(int32_t startLine, const TaskRecord& task) {
     LoopCopies = task.VerticalCopies > 1;
     Copies = task.VerticalCopies;
     int32_t yDpi = task.PrintYResolution > 0 ? task.PrintYResolution : YResolution;
-    GapLines = std::max(0, ClampToInt32(settings_.MachineSettings.TaskGap / 25.4 * yDpi + 0.5));
+    GapLines = std::max(0, platform::Saturate32(settings_.MachineSettings.TaskGap / 25.4 * yDpi + 0.5));
     GapDone = 0;
 
     startLine_ = std::max(0, startLine);

@@ -7,6 +7,7 @@
 #include "params/headlayout.h"
 #include "params/jobvalues.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ namespace {
 
 // Every copy of a multi-copy job is placed: each byte of its flag is 0xAA.
 constexpr std::int32_t kCopyEnabled = static_cast<std::int32_t>(0xAAAAAAAAu);
-
-std::int32_t Sat32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 std::int32_t ListEntry(const IntList& list, std::int64_t i) {
     return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)] : 0;
@@ -173,7 +169,7 @@ std::int32_t CDataTransfer::LoadNextPass(std::int32_t s, std::int32_t a, std::in
         }
         break;
     }
-    const std::int32_t firstRow = Sat32(first);
+    const std::int32_t firstRow = platform::Saturate32(first);
 
     std::int32_t result = 0;
     if (Loader) {
@@ -209,8 +205,8 @@ std::int32_t CDataTransfer::LoadNextPass(std::int32_t s, std::int32_t a, std::in
     PassWidth = 0;
     if (!BlankPass && !Heads.empty()) {
         const HeadChannel& head = Heads.front();
-        PassWidth = Forward ? Sat32(std::int64_t{head.CurFwdHigh} - head.CurFwdLow + 1)
-                            : Sat32(std::int64_t{head.CurRevHigh} - head.CurRevLow + 1);
+        PassWidth = Forward ? platform::Saturate32(std::int64_t{head.CurFwdHigh} - head.CurFwdLow + 1)
+                            : platform::Saturate32(std::int64_t{head.CurRevHigh} - head.CurRevLow + 1);
     }
     return result;
 }
@@ -225,7 +221,7 @@ void CDataTransfer::UpdateBlankState() {
         Loader->GetWindowMargins(BlankLeftBytes, BlankRightBytes);
         if (Task->MirrorIndex == 1)
             std::swap(BlankLeftBytes, BlankRightBytes);
-        ExtraColumns = Sat32(8 * std::int64_t{Forward ? BlankLeftBytes : BlankRightBytes});
+        ExtraColumns = platform::Saturate32(8 * std::int64_t{Forward ? BlankLeftBytes : BlankRightBytes});
     }
     NextWindowBlank = Loader->IsNextWindowBlank() ? 1 : 0;
 }
@@ -255,18 +251,18 @@ void CDataTransfer::UpdateHeadWindows() {
                 continue;
             }
             if (blankStart == -1) {
-                head.CurFwdLow = Sat32(head.FwdLow + l);
+                head.CurFwdLow = platform::Saturate32(head.FwdLow + l);
                 ExtraColumnsPending = 1;
-                ExtraColumns = Sat32(l);
+                ExtraColumns = platform::Saturate32(l);
                 firstPass = 0;
             } else {
                 head.CurFwdLow = blankStart;
                 ExtraColumns = 0;
                 ExtraColumnsPending = 0;
             }
-            head.CurFwdHigh = Sat32(head.FwdHigh - r);
-            blankStart = NextWindowBlank ? head.FwdLow : Sat32(head.FwdLow + l);
-            PrintedWidth = Sat32(std::int64_t{head.CurFwdHigh} - blankStart + 1);
+            head.CurFwdHigh = platform::Saturate32(head.FwdHigh - r);
+            blankStart = NextWindowBlank ? head.FwdLow : platform::Saturate32(head.FwdLow + l);
+            PrintedWidth = platform::Saturate32(std::int64_t{head.CurFwdHigh} - blankStart + 1);
         } else if (Forward) {
             if (BlankPass) {
                 head.CurFwdLow = head.CurFwdHigh = head.FwdLow;
@@ -274,15 +270,16 @@ void CDataTransfer::UpdateHeadWindows() {
             } else if (firstPass) {
                 ExtraColumnsPending = 1;
                 firstPass = 0;
-                head.CurFwdLow = Sat32(head.FwdLow + l);
-                ExtraColumns = Sat32(l);
+                head.CurFwdLow = platform::Saturate32(head.FwdLow + l);
+                ExtraColumns = platform::Saturate32(l);
             } else {
                 // The far end of the previous reverse pass.
                 ExtraColumnsPending = 0;
-                head.CurFwdLow = Sat32(std::int64_t{head.CurRevLow} + head.ReverseError - head.ForwardError);
-                ExtraColumns = Sat32(std::int64_t{head.CurFwdLow} - head.FwdLow);
+                head.CurFwdLow = platform::Saturate32(std::int64_t{head.CurRevLow} + head.ReverseError -
+                                                      head.ForwardError);
+                ExtraColumns = platform::Saturate32(std::int64_t{head.CurFwdLow} - head.FwdLow);
             }
-            head.CurFwdHigh = NextWindowBlank ? head.FwdHigh : Sat32(head.FwdHigh - r);
+            head.CurFwdHigh = NextWindowBlank ? head.FwdHigh : platform::Saturate32(head.FwdHigh - r);
         } else {
             if (BlankPass) {
                 head.CurRevHigh = head.CurRevLow = head.RevHigh;
@@ -290,18 +287,19 @@ void CDataTransfer::UpdateHeadWindows() {
             } else if (firstPass) {
                 ExtraColumnsPending = 1;
                 firstPass = 0;
-                head.CurRevHigh = Sat32(head.RevHigh - r);
+                head.CurRevHigh = platform::Saturate32(head.RevHigh - r);
             } else {
                 ExtraColumnsPending = 0;
-                head.CurRevHigh =
-                    Sat32(std::int64_t{head.CurFwdHigh} + head.ForwardError - head.ReverseError);
+                head.CurRevHigh = platform::Saturate32(std::int64_t{head.CurFwdHigh} + head.ForwardError -
+                                                       head.ReverseError);
             }
-            head.CurRevLow = NextWindowBlank ? head.RevLow : Sat32(head.RevLow + l);
-            ExtraColumns = Sat32(std::int64_t{head.RevHigh} - head.CurRevHigh);
+            head.CurRevLow = NextWindowBlank ? head.RevLow : platform::Saturate32(head.RevLow + l);
+            ExtraColumns = platform::Saturate32(std::int64_t{head.RevHigh} - head.CurRevHigh);
         }
     }
     if (!IgnoreBlank && !Bidirectional && !Heads.empty())
-        PrintedWidth = Sat32(std::int64_t{Heads.front().CurRevHigh} - Heads.front().CurRevLow + 1);
+        PrintedWidth =
+            platform::Saturate32(std::int64_t{Heads.front().CurRevHigh} - Heads.front().CurRevLow + 1);
 }
 
 std::int32_t CDataTransfer::GetFeedPulses(std::int32_t n) {

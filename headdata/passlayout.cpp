@@ -6,6 +6,7 @@
 #include "params/headlayout.h"
 #include "params/printmodes.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
@@ -21,10 +22,6 @@ template <typename List>
 typename List::value_type EntryOr(const List& list, std::int64_t i, typename List::value_type fallback) {
     return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)]
                                                                 : fallback;
-}
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // Distance of the head type's nozzle rows that the head span covers beyond the head positions.
@@ -57,7 +54,7 @@ int CDataTransfer::CalibrationListIndex() const {
         FindHoriResolutionIndex(*Param, r) +
         std::int64_t{Task->SpeedIndex} *
             static_cast<std::int64_t>(Param->PrintModeLists.HoriPrintResolutionList.size());
-    return k < 0 ? 0 : Clamp32(k);
+    return k < 0 ? 0 : platform::Saturate32(k);
 }
 
 bool CDataTransfer::InitHeadLayout() {
@@ -73,7 +70,7 @@ bool CDataTransfer::InitHeadLayout() {
     BlankStartColumn.assign(static_cast<std::size_t>(Groups), -1);
 
     const double span = GetMaxHeadHoriPos(*Param) + HeadTypeDistanceMm(HeadType);
-    HeadSpanBytes = Clamp32(perPixel(TruncSat(span / 25.4 * x)) / 8 + 1);
+    HeadSpanBytes = platform::Saturate32(perPixel(TruncSat(span / 25.4 * x)) / 8 + 1);
 
     RowCount = h.HeadHoleNo * YMultiple * h.GroupNo;
     LastRowIndex = RowCount - 1;
@@ -96,7 +93,7 @@ bool CDataTransfer::InitHeadLayout() {
             smallest = std::min<std::int64_t>({smallest, CalibrationEntry(cal.HoriNagetiveErr, k, head),
                                                CalibrationEntry(cal.HoriPositiveErr, k, head)});
         smallest = perPixel(smallest);
-        NegativeErrorBytes = smallest < 0 ? Clamp32(-smallest / 8 + 1) : 0;
+        NegativeErrorBytes = smallest < 0 ? platform::Saturate32(-smallest / 8 + 1) : 0;
     }
     outer.clear();
     GetHeadsAtMaxHoriPos(*Param, outer);
@@ -106,7 +103,7 @@ bool CDataTransfer::InitHeadLayout() {
             largest = std::max<std::int64_t>({largest, CalibrationEntry(cal.HoriNagetiveErr, k, head),
                                               CalibrationEntry(cal.HoriPositiveErr, k, head)});
         largest = perPixel(largest);
-        PositiveErrorBytes = largest > 0 ? Clamp32(largest / 8 + 1) : 0;
+        PositiveErrorBytes = largest > 0 ? platform::Saturate32(largest / 8 + 1) : 0;
     }
     if (HeadType == "KM1024i") {
         const int extra = (t.PrintXResolution / 30) / 8 + 1;
@@ -214,30 +211,31 @@ void CDataTransfer::SetStripStartBits() {
     const std::int64_t margin = std::int64_t{HeadSpanBytes} + NegativeErrorBytes + PositiveErrorBytes;
     if (StripSide == 0) {
         LeftStripBytes = StripAreaBytes;
-        LeftStripStartBit = Clamp32(margin * 8);
+        LeftStripStartBit = platform::Saturate32(margin * 8);
     } else if (StripSide == 1) {
         RightStripBytes = StripAreaBytes;
-        RightStripStartBit = Clamp32((margin + ImageBytes + StripAreaBytes - StripInkBytes) * 8);
+        RightStripStartBit = platform::Saturate32((margin + ImageBytes + StripAreaBytes - StripInkBytes) * 8);
     } else {
         LeftStripBytes = RightStripBytes = StripAreaBytes;
-        LeftStripStartBit = Clamp32(margin * 8);
-        RightStripStartBit =
-            Clamp32((margin + ImageBytes + 2 * std::int64_t{StripAreaBytes} - StripInkBytes) * 8);
+        LeftStripStartBit = platform::Saturate32(margin * 8);
+        RightStripStartBit = platform::Saturate32(
+            (margin + ImageBytes + 2 * std::int64_t{StripAreaBytes} - StripInkBytes) * 8);
     }
 }
 
 void CDataTransfer::LayOutRowWindows(std::int32_t imageBytes) {
     const std::int64_t margin = std::int64_t{HeadSpanBytes} + NegativeErrorBytes + PositiveErrorBytes;
-    ImageStartByte = Clamp32(LeftStripBytes + margin);
-    RowWidthBits = Clamp32((std::int64_t{RightStripBytes} + imageBytes + LeftStripBytes + margin) * 8);
-    WindowBase = Clamp32((std::int64_t{HeadSpanBytes} + PositiveErrorBytes) * 8);
-    WindowBaseEnd = Clamp32(std::int64_t{WindowBase} + RowWidthBits - 1);
+    ImageStartByte = platform::Saturate32(LeftStripBytes + margin);
+    RowWidthBits =
+        platform::Saturate32((std::int64_t{RightStripBytes} + imageBytes + LeftStripBytes + margin) * 8);
+    WindowBase = platform::Saturate32((std::int64_t{HeadSpanBytes} + PositiveErrorBytes) * 8);
+    WindowBaseEnd = platform::Saturate32(std::int64_t{WindowBase} + RowWidthBits - 1);
     for (HeadChannel& head : Heads) {
-        head.FwdLow = Clamp32(std::int64_t{WindowBase} - head.PositionBits - head.ForwardError);
-        head.FwdHigh = Clamp32(std::int64_t{head.FwdLow} + RowWidthBits - 1);
-        head.RevHigh =
-            Clamp32(std::int64_t{WindowBase} + RowWidthBits - 1 - head.PositionBits - head.ReverseError);
-        head.RevLow = Clamp32(std::int64_t{head.RevHigh} - RowWidthBits + 1);
+        head.FwdLow = platform::Saturate32(std::int64_t{WindowBase} - head.PositionBits - head.ForwardError);
+        head.FwdHigh = platform::Saturate32(std::int64_t{head.FwdLow} + RowWidthBits - 1);
+        head.RevHigh = platform::Saturate32(std::int64_t{WindowBase} + RowWidthBits - 1 - head.PositionBits -
+                                            head.ReverseError);
+        head.RevLow = platform::Saturate32(std::int64_t{head.RevHigh} - RowWidthBits + 1);
     }
 }
 
@@ -277,10 +275,10 @@ void HeadChannel::Setup(CDataTransfer* owner, const TaskRecord* task, int colour
     std::int64_t e = 0;
     if (ReverseImage(*Param)) {
         e = GetMaxHeadLevel(*Param) - Level;
-        RowBase = Clamp32((total / levels) * e + GetMaxInkOrder(*Param) - inkOrder);
+        RowBase = platform::Saturate32((total / levels) * e + GetMaxInkOrder(*Param) - inkOrder);
     } else {
         e = Level;
-        RowBase = Clamp32((total / levels) * e + inkOrder);
+        RowBase = platform::Saturate32((total / levels) * e + inkOrder);
     }
     std::int64_t top = std::int64_t{owner->LastRowIndex} - std::int64_t{YMultiple} * RowBase;
     const int solid = Param->MachineSettings.SolidColorMode;
@@ -297,7 +295,7 @@ void HeadChannel::Setup(CDataTransfer* owner, const TaskRecord* task, int colour
         levels > 1 ? std::int64_t{h.GroupNo / levels} * YMultiple : std::int64_t{h.GroupNo} * YMultiple;
     NozzleRow.resize(static_cast<std::size_t>(Nozzles));
     for (int n = 0; n < Nozzles; ++n)
-        NozzleRow[static_cast<std::size_t>(n)] = Clamp32(top - n * pitch);
+        NozzleRow[static_cast<std::size_t>(n)] = platform::Saturate32(top - n * pitch);
 }
 
 int HeadChannel::GetLevel() const {
@@ -319,10 +317,10 @@ void HeadChannel::SetHorizontalOffsets() {
         reverse *= 2;
     }
     const int b = BitsPerPixel > 1 ? BitsPerPixel : 1;
-    PositionBits = Clamp32(std::int64_t{PositionBits} * b);
-    BidiShift = Clamp32(std::int64_t{BidiShift} * b);
-    ForwardError = Clamp32(forward * b);
-    ReverseError = Clamp32(reverse * b);
+    PositionBits = platform::Saturate32(std::int64_t{PositionBits} * b);
+    BidiShift = platform::Saturate32(std::int64_t{BidiShift} * b);
+    ForwardError = platform::Saturate32(forward * b);
+    ReverseError = platform::Saturate32(reverse * b);
 }
 
 void HeadChannel::SetMergeMasks() {

@@ -3,6 +3,7 @@
 #include "params/headlayout.h"
 #include "params/settingslog.h"
 #include "params/textutil.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,10 +18,6 @@ namespace {
 void PadTo(IntList& list, size_t size) {
     if (list.size() < size)
         list.resize(size, 0);
-}
-
-int SaturateToInt(double v) {
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 int PassCount(const PrintParam& p) {
@@ -136,7 +133,7 @@ void CompleteStepFeatherRows(IntList& rows, int groupNo, int headHoleNo) {
     while (rows.size() < static_cast<size_t>(kMinStepFeatherRows)) {
         size_t i = rows.size();
         double v = i == 0 ? 0 : i < 4 ? std::ldexp(b, static_cast<int>(i)) : 16 * b - 1;
-        rows.push_back(SaturateToInt(v));
+        rows.push_back(platform::Saturate32(v));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "params/settingslog.h"
 #include "params/textutil.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <array>
@@ -18,10 +19,6 @@ constexpr int kChannelSlots = 16;
 constexpr int kMaxMergeBit = 15; // merge bits name a bit of the head's 16-bit data word
 
 using ChannelTable = std::array<std::string, kChannelSlots>;
-
-int Saturate(long long v) {
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 
 template <typename List> auto EntryOr(const List& list, long long index, typename List::value_type fallback) {
     return index >= 0 && index < static_cast<long long>(list.size()) ? list[static_cast<size_t>(index)]
@@ -163,13 +160,13 @@ template <typename Result, typename Call> Result OnCurrentRecord(Result fallback
 
 int GetHeadCount(const PrintParam& p) {
     const auto& h = Heads(p);
-    return std::max(0, Saturate(static_cast<long long>(h.ColorNo) * h.GroupNo));
+    return std::max(0, platform::Saturate32(static_cast<long long>(h.ColorNo) * h.GroupNo));
 }
 
 int GetSpeedResolutionCombinations(const PrintParam& p) {
     const auto& lists = p.PrintModeLists;
-    return Saturate(static_cast<long long>(lists.SpeedDisplayList.size()) *
-                    static_cast<long long>(lists.HoriPrintResolutionList.size()));
+    return platform::Saturate32(static_cast<long long>(lists.SpeedDisplayList.size()) *
+                                static_cast<long long>(lists.HoriPrintResolutionList.size()));
 }
 
 int GetHeadIndex(const PrintParam& p, int row, int group) {
@@ -213,8 +210,8 @@ int GetRelativeVerErr(const PrintParam& p, int row, int group) {
         smallest = std::min(smallest, v);
     }
     if (p.MachineSettings.WhiteForwardFlag == 1)
-        return Saturate(largest - own);
-    return Saturate(smallest < 0 ? own - smallest : own);
+        return platform::Saturate32(largest - own);
+    return platform::Saturate32(smallest < 0 ? own - smallest : own);
 }
 
 int GetHeadVerOffset(const PrintParam& p, int row, int group) {

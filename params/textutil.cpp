@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,7 +124,7 @@ int ClampInt(int value, int min, int max, int fallback) {
 
 int32_t SaturatingProduct(int32_t a, int32_t b) {
     long long p = static_cast<long long>(a) * b;
-    return static_cast<int32_t>(std::clamp<long long>(p, INT32_MIN, INT32_MAX));
+    return platform::Saturate32(p);
 }
 
 double ClampDouble(double value, double min, double max, double fallback) {

@@ -9,6 +9,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 
@@ -42,21 +43,6 @@ void Message(int id) {
 
 void Log(const std::string& line) {
     params::WriteLog(params::kCommandLog, line);
-}
-
-// A length from the boards or the settings as a whole number; NaN and values past the int range, which
-// no real setting gives, end at the range's ends.
-int SaturatedInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value),
-                                       static_cast<double>(std::numeric_limits<int>::min()),
-                                       static_cast<double>(std::numeric_limits<int>::max())));
-}
-
-int SaturatedSum(long long value) {
-    return static_cast<int>(
-        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int Entry(const IntList& list, int k) {
@@ -189,8 +175,10 @@ MeasureEnd MeasureCurrent(PrintParam& param, OriginPageValues& values, const Ori
         if (!values.linkEnabled[k])
             continue;
         const int left = *AdjustLeft(param, k + 1), right = *AdjustRight(param, k + 1);
-        values.position[k] = std::max(0, SaturatedSum(static_cast<long long>(values.position[k]) + right));
-        values.width[k] = std::max(0, SaturatedSum(static_cast<long long>(values.width[k]) + left - right));
+        values.position[k] =
+            std::max(0, platform::Saturate32(static_cast<long long>(values.position[k]) + right));
+        values.width[k] =
+            std::max(0, platform::Saturate32(static_cast<long long>(values.width[k]) + left - right));
     }
     Save(hooks);
     return end;
@@ -335,7 +323,7 @@ std::optional<int> StoreToParams(PrintParam& param, OriginPageValues& values) {
     for (int k = 1; k < kMediaSlots; ++k) {
         const long long gap =
             static_cast<long long>(values.position[k]) - values.width[k - 1] - values.position[k - 1];
-        m.MultiTaskGapHoriList[static_cast<std::size_t>(k)] = std::max(0, SaturatedSum(gap));
+        m.MultiTaskGapHoriList[static_cast<std::size_t>(k)] = std::max(0, platform::Saturate32(gap));
     }
     m.PaperPosList.assign(values.savedPosition.begin(), values.savedPosition.end());
     m.PaperWidthList.assign(values.savedWidth.begin(), values.savedWidth.end());
@@ -398,27 +386,27 @@ bool ApplyCorrection(PrintParam& param, OriginPageValues& values, int slot, int 
     const long long dL = static_cast<long long>(*AdjustLeft(param, slot)) - oldLeft;
     int& position = values.position[slot - 1];
     int& width = values.width[slot - 1];
-    position = std::max(0, SaturatedSum(position + dR));
-    width = std::max(0, SaturatedSum(width + dL - dR));
+    position = std::max(0, platform::Saturate32(position + dR));
+    width = std::max(0, platform::Saturate32(width + dL - dR));
     return ClipAtMaxOrigin(param.MachineSettings.MaxOrigin, position, width);
 }
 
 bool ClipAtMaxOrigin(int maxOrigin, int& position, int& width) {
     if (position >= maxOrigin)
         return false;
-    width = SaturatedSum(static_cast<long long>(width) + position - maxOrigin);
+    width = platform::Saturate32(static_cast<long long>(width) + position - maxOrigin);
     position = maxOrigin;
     return true;
 }
 
 int MediaPositionMm(const PrintParam& param, std::uint32_t pulses) {
     const auto& m = param.MachineSettings;
-    return SaturatedSum(static_cast<long long>(SaturatedInt(pulses * m.MmPerPulseX)) + m.SensorToUvDist -
-                        m.MediaSensorToUvDist);
+    return platform::Saturate32(static_cast<long long>(platform::Saturate32(pulses * m.MmPerPulseX)) +
+                                m.SensorToUvDist - m.MediaSensorToUvDist);
 }
 
 int MediaWidthMm(const PrintParam& param, std::uint32_t pulses) {
-    return SaturatedInt(pulses * param.MachineSettings.MmPerPulseX);
+    return platform::Saturate32(pulses * param.MachineSettings.MmPerPulseX);
 }
 
 bool StoreCorrection(PrintParam& param, int slot, int& left, int& right) {
@@ -523,13 +511,13 @@ SkewEnd SkewCheck(PrintParam& param, OriginPageValues& values, const OriginBoard
         return SkewEnd::FeedRefused;
     }
     if (auto* device = Device(hooks))
-        device->SendCommand(kFeedCommand, SaturatedInt(m.SlopeLength / perPulse), -1, -1, -1, -1);
+        device->SendCommand(kFeedCommand, platform::Saturate32(m.SlopeLength / perPulse), -1, -1, -1, -1);
     if (SkewEnd end = measure(p2, w2); end != SkewEnd::Measured)
         return end;
     values.position[0] = MediaPositionMm(param, static_cast<std::uint32_t>(p1));
     values.width[0] = MediaWidthMm(param, static_cast<std::uint32_t>(w1));
-    const int skew = SaturatedInt(static_cast<double>(p2 - p1) * m.MmPerPulseX);
-    const int change = SaturatedInt(static_cast<double>(w2 - w1) * m.MmPerPulseX);
+    const int skew = platform::Saturate32(static_cast<double>(p2 - p1) * m.MmPerPulseX);
+    const int change = platform::Saturate32(static_cast<double>(w2 - w1) * m.MmPerPulseX);
     if (m.IfSlope == 1) {
         // the int range's lowest value has no positive counterpart
         const int skewMm = std::abs(std::max(skew, -std::numeric_limits<int>::max()));

@@ -4,6 +4,7 @@
 
 #include "sim/boardscore.h"
 
+#include "platform/saturate.h"
 #include "sim/simdriver.h"
 
 #include <algorithm>
@@ -23,18 +24,14 @@ constexpr std::uint8_t kCarriage = 0;
 // How often a printing pass looks at its data: the heads fire from the card's buffer in these steps.
 constexpr milliseconds kFiringStep{2};
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
 std::int32_t Interpolate(const RunningMove& r, Clock::time_point now) {
     if (r.move.kind == MoveKind::Pass)
-        return ClampToInt32(r.from + std::llround(static_cast<double>(r.target - r.from) * r.progress));
+        return platform::Saturate32(r.from +
+                                    std::llround(static_cast<double>(r.target - r.from) * r.progress));
     if (!r.moving || r.duration.count() <= 0 || now >= r.start + r.duration)
         return r.moving ? r.target : r.from;
     double done = std::chrono::duration<double>(now - r.start) / std::chrono::duration<double>(r.duration);
-    return ClampToInt32(r.from + std::llround(static_cast<double>(r.target - r.from) * done));
+    return platform::Saturate32(r.from + std::llround(static_cast<double>(r.target - r.from) * done));
 }
 
 std::int64_t Signed(std::uint8_t direction, std::uint32_t distance) {
@@ -159,7 +156,7 @@ void BoardsCore::Begin(const Move& move) {
     RunningMove r;
     r.move = move;
     r.from = axis.position;
-    r.target = ClampToInt32(move.relative ? axis.position + move.amount : move.amount);
+    r.target = platform::Saturate32(move.relative ? axis.position + move.amount : move.amount);
     std::uint32_t level =
         std::max<std::uint8_t>(move.kind == MoveKind::Hand ? axis.handLevel : axis.workLevel, 1);
     double speed = static_cast<double>(axis.config.pulsesPerSecondPerLevel) * level;

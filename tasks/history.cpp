@@ -3,6 +3,7 @@
 #include "params/logwriter.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "platform/saturate.h"
 #include "tasks/taskarchive.h"
 
 #include <fcntl.h>
@@ -105,7 +106,7 @@ bool CountsCopies(const TaskRecord& task, int32_t printedPasses, int32_t totalPa
 void CountPrintedCopies(TaskRecord& task) {
     int64_t sum = static_cast<int64_t>(task.PrintedCount) +
                   static_cast<int64_t>(SaturatingProduct(task.HorizontalCopies, task.VerticalCopies));
-    task.PrintedCount = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    task.PrintedCount = platform::Saturate32(sum);
 }
 
 std::string HistoryName(std::string_view filePath) {

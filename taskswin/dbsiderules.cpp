@@ -1,6 +1,7 @@
 #include "taskswin/dbsiderules.h"
 
 #include "params/printparam.h"
+#include "platform/saturate.h"
 #include "res/strings.h"
 #include "res/windowtexts.h"
 
@@ -58,7 +59,7 @@ std::string AdjustMmText(int32_t thousandths) {
 namespace {
 // Totals stay within int32 however often Apply is pressed.
 int32_t Add(int64_t total, int64_t step) {
-    return int32_t(std::clamp<int64_t>(total + step, INT32_MIN, INT32_MAX));
+    return platform::Saturate32(total + step);
 }
 } // namespace
 

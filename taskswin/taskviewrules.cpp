@@ -2,6 +2,7 @@
 
 #include "params/printmodes.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,10 +24,6 @@ int LeadingNumber(std::string_view text) {
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-int ClampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // The exact resolutions that the heads of 362 and 725 dpi stand for.
@@ -86,13 +83,13 @@ SizeMm OneImageSizeMm(int64_t pixelWidth, int64_t lines, int x, int y, const Pri
     const auto& m = settings.MachineSettings;
     SizeMm size;
     if (x > 0)
-        size.width = ClampToInt(static_cast<int64_t>(pixelWidth / ExactXResolution(x) * 25.4));
+        size.width = platform::Saturate32(static_cast<int64_t>(pixelWidth / ExactXResolution(x) * 25.4));
     if (m.PrinterResolution > 0) {
         // the Y resolution as a whole multiple of the heads' own, halves up
         const double k = std::floor(static_cast<double>(y) / m.PrinterResolution + 0.5);
         const double perInch = k * m.RealPrinterResolution;
         if (perInch > 0)
-            size.height = ClampToInt(static_cast<int64_t>(lines / perInch * 25.4));
+            size.height = platform::Saturate32(static_cast<int64_t>(lines / perInch * 25.4));
     }
     return size;
 }
@@ -124,7 +121,8 @@ SizeMm TotalSizeMm(const TaskRecord& task, const PrintParam& settings) {
         }
         gaps += list[i - 1];
     }
-    return {ClampToInt(across * one.width + gaps), ClampToInt((down - 1) * m.TaskGap + down * one.height)};
+    return {platform::Saturate32(across * one.width + gaps),
+            platform::Saturate32((down - 1) * m.TaskGap + down * one.height)};
 }
 
 std::string SizeText(SizeMm size) {
@@ -254,14 +252,15 @@ GroupPreviewPlan PlanGroupPreview(int groupWidth, int groupLines,
         const int64_t l = members[k].lines;
         SizeMm size;
         if (k == 0) {
-            size.width = ClampToInt((previewWidth * w / wmax) * m / n);
-            size.height = ClampToInt((previewHeight * l / lw) * m / n);
+            size.width = platform::Saturate32((previewWidth * w / wmax) * m / n);
+            size.height = platform::Saturate32((previewHeight * l / lw) * m / n);
         } else {
-            size.width = ClampToInt(m * (w * previewWidth / wmax) / n);
-            size.height = ClampToInt(m * (l * previewHeight / lw) / n);
+            size.width = platform::Saturate32(m * (w * previewWidth / wmax) / n);
+            size.height = platform::Saturate32(m * (l * previewHeight / lw) / n);
         }
         plan.width = std::max(plan.width, size.width);
-        plan.height = ClampToInt(static_cast<int64_t>(plan.height) + size.height); // damaged sizes saturate
+        plan.height =
+            platform::Saturate32(static_cast<int64_t>(plan.height) + size.height); // damaged sizes saturate
         plan.sizes.push_back(size);
     }
     return plan;

@@ -1,6 +1,7 @@
 #include "testprint/labellistfamilies.h"
 
 #include "testprint/labellisthori.h"
+#include "testprint/rowcross.h"
 #include "testprint/vqstep.h"
 
 namespace testprint {
@@ -36,11 +37,11 @@ const TestCodeRow kWCVRows[] = {
 
 const TestCodeRow kRowCrossRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CRowCrossTestHori>, nullptr},
-    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, nullptr, nullptr},
-    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, nullptr, nullptr},
-    {code::kNozzleCheck, 1024, 650, kCali, 0, kNone, kZero, nullptr, nullptr},
-    {code::kSkew, 512, 800, kCali, 1, kNone, kZero, nullptr, nullptr},
-    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, nullptr, nullptr},
+    {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CRowCrossHoriSmartTest>, nullptr},
+    {code::kVertArrange, 1024, 1200, kCali, 0, kOne, kZero, &Create<CRowCrossVertTest>, nullptr},
+    {code::kNozzleCheck, 1024, 650, kCali, 0, kNone, kZero, &Create<CRowCrossJetHoleTest>, nullptr},
+    {code::kSkew, 512, 800, kCali, 1, kNone, kZero, &Create<CRowCrossLeanCheck>, nullptr},
+    {code::kBidiEffect, 1024, 800, kJob, 0, kOne, kZero, &Create<CRowCrossTestBidiEffect>, nullptr},
 };
 
 const TestCodeRow kKM1024Rows[] = {

@@ -92,7 +92,7 @@ public:
 protected:
     // A channel that draws nothing at all in this layout (the offset white rows of some families).
     virtual bool SkipsChannel(int channel) const;
-    bool CwcMode() const;
+    virtual bool CwcMode() const;
     LevelCheckLayout m_Layout;
 
 private:

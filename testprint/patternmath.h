@@ -3,6 +3,8 @@
 // Small arithmetic the patterns share: sizes scaled by the X scale, columns held to the setters' int
 // range, and membership in a short list of layout values.
 
+#include "platform/saturate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,8 +22,7 @@ inline std::int32_t Scaled(double base, double scale) {
 }
 
 inline int ToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                     std::numeric_limits<std::int32_t>::max()));
+    return platform::Saturate32(v);
 }
 
 inline bool IsOneOf(int value, std::initializer_list<int> values) {

@@ -1,6 +1,7 @@
 #include "testprint/testfactory.h"
 
 #include "device/boardreplies.h"
+#include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "engine/passloop.h"
 #include "machine/events.h"
@@ -11,6 +12,7 @@
 #include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 
@@ -28,22 +30,14 @@ using engine::passloop::Clamp32;
 
 constexpr int kOutOfBounds = 209; // "打印作业的宽度越界 ！"
 constexpr int kYOriginCommand = 3073;
-constexpr int kXMoveCommand = 3012;
 constexpr int kXDistanceQuery = 3515;
-constexpr int kPrintEndCommand = 3018;
 constexpr int kMotionSliceMs = 100;
 constexpr int kCancelPauseMs = 500;
 constexpr const char* kSg1024 = "SG1024-2C";
 
-std::int32_t Truncated(double value) {
-    if (!(value == value))
-        return 0;
-    return Clamp32(static_cast<std::int64_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)));
-}
-
 // A distance in pulses of `mmPerPulse`; 0 without a pulse size.
 std::int32_t Pulses(double mm, double mmPerPulse) {
-    return mmPerPulse > 0 ? Truncated(mm / mmPerPulse) : 0;
+    return mmPerPulse > 0 ? platform::Saturate32(mm / mmPerPulse) : 0;
 }
 
 } // namespace
@@ -138,7 +132,8 @@ void CTestFactroryBase::SetupTestTask(TestPrintCode code) {
     }
     m_Task.SpeedIndex = m_nSpeedIndex == -1 ? m.Speed : m_nSpeedIndex;
     m_dScale = cali > 0 ? static_cast<double>(x) / cali : 1.0;
-    m_Task.BytesPerLine = row->width ? row->width(Param(), m_Task) : Truncated(row->baseWidth * m_dScale);
+    m_Task.BytesPerLine =
+        row->width ? row->width(Param(), m_Task) : platform::Saturate32(row->baseWidth * m_dScale);
     m_Task.PixelWidth = Clamp32(std::int64_t{m_Task.BytesPerLine} * 8);
 }
 
@@ -271,7 +266,7 @@ bool CTestFactroryBase::Run::Go(TestPrintCode code, std::int32_t bitsPerPixel) {
     if (!Park())
         return false;
     machine::PrintFinishedEvent.Reset();
-    Send(kPrintEndCommand);
+    Send(device::kPrintEndCommand);
     WaitForBoards(machine::PrintFinishedEvent, kMotionSliceMs, "the print's end");
     if (device_)
         device_->ResetDevicePipe();
@@ -283,8 +278,8 @@ std::int32_t CTestFactroryBase::Run::WidthToCheck() const {
     const TaskRecord& t = f_.m_Task;
     std::int64_t w = t.BytesPerLine / std::max(t.GreyBits, 1);
     if (m_.Strip == 1) {
-        const std::int64_t s = Truncated((static_cast<double>(m_.StripWidth) + m_.StripTrueWidth) / 25.4 *
-                                         t.PrintXResolution * 0.125);
+        const std::int64_t s = platform::Saturate32((static_cast<double>(m_.StripWidth) + m_.StripTrueWidth) /
+                                                    25.4 * t.PrintXResolution * 0.125);
         if (m_.StripPos == 0 || m_.StripPos == 1)
             w += s;
         else if (m_.StripPos == 2)
@@ -338,7 +333,7 @@ bool CTestFactroryBase::Run::Park() {
                                                     m_.MmPerPulseX)} +
                                 f_.m_nXStart));
         machine::MotionDoneEvent.Reset();
-        Send(kXMoveCommand, p);
+        Send(device::kCarriageToXCommand, p);
         return WaitForBoards(machine::MotionDoneEvent, kMotionSliceMs, "the parking move") !=
                WaitEnd::MachineLost;
     }
@@ -351,7 +346,7 @@ bool CTestFactroryBase::Run::Park() {
     const std::int32_t x = XDistance();
     if (board == device::kBoardTypeUsbV3) {
         if (x != 0)
-            Send(kXMoveCommand, x);
+            Send(device::kCarriageToXCommand, x);
         return true;
     }
     if (board != device::kBoardTypePcieV3 || x == 0)
@@ -369,7 +364,7 @@ bool CTestFactroryBase::Run::Park() {
     if (!target)
         return true;
     machine::MotionDoneEvent.Reset();
-    Send(kXMoveCommand, *target);
+    Send(device::kCarriageToXCommand, *target);
     return WaitForBoards(machine::MotionDoneEvent, kMotionSliceMs, "the parking move") !=
            WaitEnd::MachineLost;
 }

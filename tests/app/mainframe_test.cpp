@@ -20,6 +20,7 @@
 #include "machine/flags.h"
 #include "params/paramload.h"
 #include "params/printparam.h"
+#include "settingswin/setuppanels.h"
 #include "sim/boards.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskarchive.h"
@@ -224,7 +225,8 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
     EXPECT_EQ(ui::FindControl<QLineEdit>(frame, 32936)->text(), "0.0mm");
 
     EXPECT_TRUE(frame->Bar("Task")->isVisible());
-    EXPECT_FALSE(frame->Bar("Task11")->isVisible()); // no print set-up panel to show
+    EXPECT_TRUE(frame->Bar("Task11")->isVisible()); // the print set-up parameter panel
+    EXPECT_NE(frame->Bar("Task11")->findChild<settingswin::CPrintSetupPro*>(), nullptr);
     EXPECT_FALSE(frame->Bar("Shortcut")->isVisible());
     EXPECT_FALSE(frame->Bar("Task22a")->isVisible());
     EXPECT_EQ(frame->TaskSplitter()->count(), 2);
@@ -482,7 +484,8 @@ TEST_F(FrameTest, SystemLoginAsksTheServicePasswordThenSavesAndReloads) {
     answer("pw");
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 0);
-    folder.Write(headdrive::kPasswordFileName, headdrive::MakePasswordLine("pw", false, headdrive::kMinPasswordRounds));
+    folder.Write(headdrive::kPasswordFileName,
+                 headdrive::MakePasswordLine("pw", false, headdrive::kMinPasswordRounds));
     answer("wrong");
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 0);

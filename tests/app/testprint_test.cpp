@@ -322,6 +322,28 @@ TEST_F(TestPrintFromMainWindow, TheVerticalLauncherPicksKonicaForHeadLevels) {
               3u);
 }
 
+TEST_F(TestPrintFromMainWindow, TheRowCrossChecksPrintAsDrawn) {
+    // Four groups of 256 nozzles on one level: the launchers of the head checks pick the row-cross family.
+    app::CMainFrame* frame = Start(256, kWordBits, kColours, 4);
+    ASSERT_NE(frame, nullptr);
+    using L = testprint::TestLauncher;
+    for (const auto& [launcher, passes] :
+         {std::pair{L::NozzleCheck, 4u}, {L::Skew, 3u}, {L::VertArrange, 2u}}) {
+        SCOPED_TRACE(static_cast<int>(launcher));
+        auto job = testprint::MakeTestJob(launcher, PrintParamSnapshot());
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(dynamic_cast<testprint::CRowCrossTestFactrory*>(job->Factory.get()), nullptr);
+        EXPECT_EQ(ExpectGenericPrintsAsDrawn(frame, job->TestCode, std::move(job->Factory)), passes);
+    }
+    for (const auto& [code, passes] :
+         {std::pair{testprint::code::kHoriCheck, 8u}, {testprint::code::kBidiEffect, 7u}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(
+            ExpectGenericPrintsAsDrawn(frame, code, std::make_unique<testprint::CRowCrossTestFactrory>()),
+            passes);
+    }
+}
+
 // Four colours and two white rows: the white heads print what the patterns drew into the white
 // channels, as far as the machine uses its white rows (only the first `NumOfWhiteInUse` are placed, as in
 // a raster job).

@@ -243,15 +243,17 @@ TEST_F(PrintStartTest, MediaPlacedJobsWithTheirChecksAndQuestion) {
         control::JobShape job = TwoBitJob();
         c.change(param->MachineSettings, job);
         std::int32_t units = c.width;
-        if (units == 0)
+        if (units == 0) {
             ASSERT_TRUE(control::JobWidthUnits(*param, job, units)) << c.name;
+        }
         boxes.Answer(c.answer);
         std::int32_t start = 0;
         EXPECT_EQ(control::ComputeXStart(*param, job, units, -1, control::XStartForm::Task, start),
                   c.accepted)
             << c.name;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(start, c.start) << c.name;
+        }
         const auto shown = boxes.Shown();
         if (c.box.empty()) {
             EXPECT_TRUE(shown.empty()) << c.name;

@@ -97,9 +97,9 @@ TEST_F(RipRingTest, FullRingWaitsForTheReader) {
         written = true;
     });
     ASSERT_TRUE(Eventually([&] { return ring.Fill() == engine::kRipStreamCapacity; }));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(written.load()); // waiting for room, with the messages flowing
-    EXPECT_GT(pumps.load(), 0);
+    // waiting for room, with the messages flowing
+    EXPECT_TRUE(Eventually([&] { return pumps.load() > 0; }));
+    EXPECT_FALSE(written.load());
 
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> piece(300000);

@@ -34,7 +34,7 @@ TEST_F(LabelListFamilyTest, EachFamilyAcceptsItsCodes) {
     const Family families[] = {
         {"two-bit", twoBit, {0, 1, 6, 14}, {0}},
         {"wcv", wcv, {0, 1, 2, 3, 4, 5, 6, 14}, {0, 2, 3, 4}},
-        {"row-cross", rowCross, {0, 1, 5, 6, 9, 14}, {0}},
+        {"row-cross", rowCross, {0, 1, 5, 6, 9, 14}, {0, 1, 5, 6, 9, 14}},
         {"km1024", km, {0}, {0}},
     };
     for (const Family& f : families) {

@@ -1,0 +1,186 @@
+#pragma once
+
+// The print set-up panels docked in the main window: the print-parameter panel ("Value"), the carriage
+// and media control panel ("Control") and the tab host that holds both. Every change is applied at once
+// (or with "应用" on the control panel) and written with SavePrintSetupParam.
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+struct PrintParam;
+
+namespace machine {
+class FrameLink;
+}
+
+namespace settingswin {
+
+// Opens the Setup sheet at a page (0 general print settings, 3 origin, 5 white heads); the main window
+// provides it.
+using SetupPageOpener = std::function<void(int page)>;
+
+class CPrintSetupPro : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId {
+        IDD = 299,
+        IDC_ORIGIN_X = 1168,
+        IDC_ORIGIN_Y = 1169,
+        IDC_ORIGIN_X_ON = 1900,
+        IDC_ORIGIN_Y_ON = 1901,
+        IDC_MASK = 579,
+        IDC_FEATHER_MODE = 578,
+        IDC_FEATHER_BOOST = 1755,
+        IDC_WAVE = 848,
+        IDC_UP = 1560,
+        IDC_DOWN = 1125,
+        IDC_AUTO_HEIGHT = 1895,
+        IDC_HEIGHT_LABEL = 1902,
+        IDC_SET_HEIGHT = 1567,
+        IDC_SET_POS = 1570,
+        IDC_CURRENT_LABEL = 1962,
+        IDC_CURRENT_HEIGHT = 1960,
+        IDC_REFRESH = 1961,
+        IDC_PRINT_WHITE = 1230,
+        IDC_WHITE_LABEL = 1898,
+        IDC_WHITE_1 = 1522,
+        IDC_WHITE_2 = 1519,
+        IDC_WHITE_3 = 1520,
+        IDC_WHITE_4 = 1521,
+        IDC_COLOUR = 1529,
+        IDC_WHITE_MODE = 1170,
+        IDC_DUAL_ORIGIN = 853,
+        IDC_SCHEME = 1337,
+        IDC_SCHEME_SETUP = 1975,
+        IDC_LOGO = 1899,
+        IDC_WHITE_LINK = 1896,
+        IDC_ORIGIN_LINK = 1752,
+        IDC_FEATHER_LINK = 1753,
+        IDC_CARRIAGE_LINK = 1754,
+    };
+
+    CPrintSetupPro(QWidget* parent = nullptr, machine::FrameLink* frame = nullptr);
+    ~CPrintSetupPro() override;
+
+    void SetMainFrame(machine::FrameLink* frame) { frame_ = frame; }
+    void SetSetupPageOpener(SetupPageOpener opener) { openSetupPage_ = std::move(opener); }
+
+    int LoadFromParam();
+    void ApplySettings(bool white);
+    void UpdateWhiteControls();
+    void FillMaskCombo();
+    void FillSchemeCombo();
+
+    void OnFeatherModeChanged();
+    void OnMaskChanged();
+    void OnLButtonDown(int id);
+    void OnLButtonUp(int id);
+    void OnAutoHeight();
+    void OnSetCarriagePos();
+    void RefreshCarriageHeight();
+    void OnDualOrigin();
+    void OnSchemeChanged();
+    void OnSchemeSetup();
+    void OnWhiteSetupLink();
+    void OnWhiteOptionChanged();
+    void OnOriginChanged();
+    void OnCarriageSetupLink();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Build();
+    void OpenSetupPage(int page);
+    // A hold-to-move still running is stopped (the button lost its release).
+    void StopHeldMove();
+    bool Ready() const;
+
+    machine::FrameLink* frame_;
+    PrintParam* param_;
+    SetupPageOpener openSetupPage_;
+    QString programFolder_;
+    int heldButton_ = 0;
+    bool filling_ = false;
+};
+
+class CPrintSetupControl : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId {
+        IDD = 1031,
+        IDC_UP = 1560,
+        IDC_DOWN = 1125,
+        IDC_AUTO_HEIGHT = 1895,
+        IDC_CARRIAGE_LINK = 1754,
+        IDC_SET_HEIGHT = 1567,
+        IDC_SET_POS = 1570,
+        IDC_REAR = 1861,
+        IDC_FRONT = 1864,
+        IDC_RV_LINK = 1755,
+        IDC_TENSION = 1828,
+        IDC_TIGHTEN = 1826,
+        IDC_LOOSEN = 1827,
+        IDC_TENSION_LINK = 1899,
+    };
+    static constexpr int kTightenTimer = 10088;
+    static constexpr int kLoosenTimer = 10089;
+
+    CPrintSetupControl(QWidget* parent = nullptr, machine::FrameLink* frame = nullptr);
+    ~CPrintSetupControl() override;
+
+    void SetMainFrame(machine::FrameLink* frame) { frame_ = frame; }
+    int LoadFromParam();
+    void ApplySettings();
+    void OnLButtonDown(int id);
+    void OnLButtonUp(int id);
+    void OnSetCarriagePos();
+    void OnAutoHeight();
+    void OnTighten();
+    void OnLoosen();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Build();
+    void StopHeldMove();
+    void RunFrameCommand(int command);
+
+    machine::FrameLink* frame_;
+    PrintParam* param_;
+    int heldButton_ = 0;
+};
+
+class CDlgSetupProTab : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId { IDD = 1036, IDC_TAB = 1417 };
+
+    CDlgSetupProTab(QWidget* parent, machine::FrameLink* frame, SetupPageOpener opener = {});
+
+    int LoadFromParam();
+    void OnTabSelChange();
+
+    QTabWidget* Tabs() const { return tabs_; }
+    CPrintSetupPro* ParameterPanel() const { return pro_; }
+    CPrintSetupControl* ControlPanel() const { return control_; }
+
+private:
+    machine::FrameLink* frame_;
+    QTabWidget* tabs_;
+    CPrintSetupControl* control_;
+    CPrintSetupPro* pro_;
+};
+
+} // namespace settingswin

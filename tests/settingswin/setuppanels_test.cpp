@@ -1,0 +1,156 @@
+#include "settingswin/setuppanels.h"
+
+#include "machine/events.h"
+#include "params/printparam.h"
+#include "settings/printschemes.h"
+#include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
+#include "tests/support/params_fixture.h"
+#include "tests/support/recording_device.h"
+#include "ui/controls.h"
+#include "ui/updownbtn.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using settingswin::CDlgSetupProTab;
+using settingswin::CPrintSetupControl;
+using settingswin::CPrintSetupPro;
+
+class SetupPanelsTest : public testsupport::ParamTest {
+protected:
+    void SetUp() override {
+        ParamTest::SetUp();
+        LoadWith({{"CarriageIfInstall", "1"}, {"CarriageMmPerPulse", "0.005"}, {"RVBeforePrintLength", "50"},
+                  {"RVBeforePrintLengthDefault", "80"}});
+        frame.device = &device;
+    }
+    void TearDown() override {
+        settings::CPrintSetProjects::ReleaseInstance();
+        ParamTest::TearDown();
+    }
+
+    static void Mouse(QWidget* w, QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    // Types text as the keyboard would: every character with the key that makes it.
+    static void Type(QWidget* w, const QString& text, int key) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+        }
+    }
+
+    std::vector<int> LiftCodes() {
+        std::vector<int> codes;
+        for (const auto& c : device.Commands())
+            codes.push_back(c.code);
+        return codes;
+    }
+
+    testsupport::RecordingDevice device;
+    testsupport::FrameLinkRecorder frame;
+};
+
+TEST_F(SetupPanelsTest, TabHostStartsOnValueKeepsTypedValuesAndTabOnRefresh) {
+    CDlgSetupProTab host(nullptr, &frame);
+    host.resize(430, 600);
+    host.show();
+    EXPECT_EQ(host.Tabs()->currentIndex(), 0);
+    EXPECT_TRUE(host.ParameterPanel()->isVisible());
+    EXPECT_FALSE(host.ControlPanel()->isVisible());
+
+    auto* rear = ui::FindControl<QLineEdit>(host.ControlPanel(), CPrintSetupControl::IDC_REAR);
+    EXPECT_EQ(rear->text(), "0"); // 50 against a default of 80
+    host.Tabs()->setCurrentIndex(1);
+    rear->setText("7");
+    host.Tabs()->setCurrentIndex(0);
+    host.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(rear->text(), "7");
+    host.LoadFromParam();
+    EXPECT_EQ(host.Tabs()->currentIndex(), 1);
+    EXPECT_EQ(rear->text(), "0");
+}
+
+TEST_F(SetupPanelsTest, ControlAppliesExtrasAndGuardsTension) {
+    CPrintSetupControl panel(nullptr, &frame);
+    ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_REAR)->setText("0");
+    ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_FRONT)->setText("-5");
+    panel.ApplySettings();
+    const auto& m = GetPrintParam()->MachineSettings;
+    EXPECT_DOUBLE_EQ(m.RVBeforePrintLength, 80);
+    EXPECT_DOUBLE_EQ(m.RVBeforePrintLengthRev, m.RVBeforePrintLengthRevDefault);
+
+    // 150 tightens but does not loosen; the tighten button waits a second
+    ui::FindControl<QSpinBox>(&panel, CPrintSetupControl::IDC_TENSION)->setValue(150);
+    testsupport::MessageBoxRecorder boxes;
+    panel.OnTighten();
+    panel.OnLoosen();
+    const auto codes = LiftCodes();
+    if (GetPrintParam()->MachineSettings.MmPerPulseY > 0) {
+        EXPECT_EQ(codes, std::vector<int>{6000});
+        EXPECT_FALSE(ui::FindControl<QPushButton>(&panel, CPrintSetupControl::IDC_TIGHTEN)->isEnabled());
+    } else {
+        // a pulse size of 0 is refused with a message, nothing sent
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+}
+
+TEST_F(SetupPanelsTest, HoldButtonsStopOnReleaseAndOnHide) {
+    CPrintSetupControl panel(nullptr, &frame);
+    panel.show();
+    auto* up = ui::FindControl<ui::CUpDownBtn>(&panel, CPrintSetupControl::IDC_UP);
+    Mouse(up, QEvent::MouseButtonPress, QPoint(5, 5));
+    Mouse(up, QEvent::MouseButtonRelease, QPoint(-50, -50)); // released outside
+    QApplication::processEvents();
+    EXPECT_EQ(LiftCodes(), (std::vector<int>{3240, 3242}));
+
+    device.Clear();
+    panel.OnLButtonDown(CPrintSetupControl::IDC_DOWN);
+    panel.hide();
+    EXPECT_EQ(LiftCodes(), (std::vector<int>{3241, 3242}));
+
+    device.Clear();
+    panel.OnLButtonDown(1855);
+    panel.OnLButtonUp(1855);
+    EXPECT_TRUE(LiftCodes().empty());
+}
+
+TEST_F(SetupPanelsTest, ParameterPanelRefusesOutOfReadyAndLetsPunctuationIn) {
+    CPrintSetupPro panel(nullptr, &frame);
+    panel.show();
+    testsupport::MessageBoxRecorder boxes;
+    panel.OnSetCarriagePos();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Invalid operation!");
+    EXPECT_TRUE(LiftCodes().empty());
+
+    auto* x = ui::FindControl<QLineEdit>(&panel, CPrintSetupPro::IDC_ORIGIN_X);
+    x->clear();
+    x->setFocus();
+    // the characters whose codes are those of the arrow keys
+    Type(x, "%", Qt::Key_Percent);
+    Type(x, "&", Qt::Key_Ampersand);
+    Type(x, "'", Qt::Key_Apostrophe);
+    Type(x, "(", Qt::Key_ParenLeft);
+    EXPECT_EQ(x->text(), "%&'(");
+
+    panel.OnDualOrigin();
+    EXPECT_EQ(device.Commands().back().code, 899);
+    EXPECT_EQ(device.Commands().back().p1, 1);
+}
+
+} // namespace
