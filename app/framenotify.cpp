@@ -3,10 +3,10 @@
 
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
-#include "app/pendingcommands.h"
 #include "app/stateview.h"
 #include "control/feedbackmonitor.h"
 #include "control/usbfeedback.h"
+#include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -107,7 +107,10 @@ void CMainFrame::StartFeedbackThread() {
                       [view, bytes = std::move(bytes)]() mutable { view->OnBoardPacket(std::move(bytes)); });
     };
     // The settings record is this thread's: everything that reads or writes it runs here.
-    frame.setUpScraper = [this] { ui::PostToGui(this, [this] { ApplyScraperInfo(1); }); };
+    frame.setUpScraper = [this] {
+        ScraperInfoReceived = 1;
+        ui::PostToGui(this, [this] { ApplyScraperInfo(1); });
+    };
     frame.sendUvLampSetup = [this] {
         ui::PostToGui(this, [this] {
             if (sendUvLampSetup)
@@ -138,6 +141,14 @@ void CMainFrame::JoinFeedbackThread() {
     feedbackThread_.join();
     monitor_.reset();
     usbMonitor_.reset();
+}
+
+// Boards of the older protocol ("UV_USB") say whether they have an ink-scraping unit only when asked
+// (3105, answered by 3122): a ready machine is asked until it has answered.
+void CMainFrame::OnTimer() {
+    if (device_ && params_ && params_->MachineSettings.OutputInterface == device::kBoardTypeUsb &&
+        gate_.MachineState() == machine::state::kReady && ScraperInfoReceived == 0)
+        device_->SendCommand(3105, -1, -1, -1, -1, 0);
 }
 
 void CMainFrame::PostFrameNotify(int code, std::intptr_t argument) {
@@ -249,12 +260,22 @@ void CMainFrame::ConnectShortcutBar() {
         connect(items, &QListWidget::itemClicked, this, [this, items](QListWidgetItem* item) {
             OnShortcutBarNotify(kShortcutItemClicked, items->row(item));
         });
-        // items that open what is still to come are greyed like their menu items
-        for (int i = 0; i < items->count(); ++i) {
+    }
+    GreyAwaitingShortcutItems();
+}
+
+// Items that open what is still to come are greyed like their menu items.
+void CMainFrame::GreyAwaitingShortcutItems() {
+    if (!ShortcutBar_)
+        return;
+    for (int folder = 0; folder < ShortcutBar_->count(); ++folder) {
+        auto* items = qobject_cast<QListWidget*>(ShortcutBar_->widget(folder));
+        for (int i = 0; items && i < items->count(); ++i) {
             const ShortcutAction action = ShortcutClick(folder, i, shortcutLabels_);
             const auto* run = std::get_if<RunFrameCommand>(&action);
-            if (run && CommandAwaitsWork(run->command))
-                items->item(i)->setFlags(items->item(i)->flags() & ~Qt::ItemIsEnabled);
+            QListWidgetItem* item = items->item(i);
+            const bool awaits = run && CommandAwaitsDialog(run->command);
+            item->setFlags(awaits ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
         }
     }
 }

@@ -37,11 +37,8 @@ void CMainFrame::CreateSettingsCommands() {
         };
     SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
     // the white head page on its own; its OK has saved, the settings are read back
-    SetCommandHandler(kWhiteHeadCommand, [this] {
-        if (gate_.RequestOperation(machine::op::kNeedsReady) &&
-            settingswin::RunWhiteHeadDialog(*this, this) == ui::IDOK)
-            ReloadParams();
-    });
+    SetDialogOpener(kWhiteHeadCommand,
+                    [this] { return settingswin::RunWhiteHeadDialog(*this, this) == ui::IDOK; });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
 

@@ -5,9 +5,13 @@
 
 #include "machine/machinestate.h"
 #include "params/logwriter.h"
+#include "params/printparam.h"
 #include "res/stringids.h"
+#include "res/windowtexts.h"
 #include "testprint/testfactory.h"
+#include "testprint/testlaunch.h"
 #include "testprint/testprintproc.h"
+#include "ui/text.h"
 #include "ui/wait.h"
 
 #include <QPointer>
@@ -15,7 +19,26 @@
 
 namespace app {
 
+namespace {
+
+using testprint::TestLauncher;
+
+// The commands of the test prints and the launcher each one is.
+constexpr std::pair<int, TestLauncher> kTestCommands[] = {
+    {32791, TestLauncher::NozzleCheck},
+    {32875, TestLauncher::PlatformLevel},
+    {32878, TestLauncher::Skew},
+    {32790, TestLauncher::VertArrange},
+};
+
+// The status line's text when the head layout has no pattern for the test.
+constexpr int kNoTestForLayout = 24;
+
+} // namespace
+
 void CMainFrame::SetUpTestPrints() {
+    for (const auto& [command, launcher] : kTestCommands)
+        SetCommandHandler(command, [this, launcher] { LaunchTestPrint(launcher); });
     testPrint_ = std::make_unique<testprint::TestPrintFrame>();
     testprint::TestPrintFrame& t = *testPrint_;
     t.services = this;
@@ -45,7 +68,49 @@ void CMainFrame::SetUpTestPrints() {
     t.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
 }
 
-bool CMainFrame::StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) {
+bool CMainFrame::OnCleanFlashReturn(int operationType) {
+    if (!AskDoorSignal())
+        return false;
+    if (gate_.MachineState() == machine::state::kIdleFlashing) {
+        if (params_ && params_->SystemSettings.IsDebug != 0)
+            params::WriteLog(params::kCommandLog, "OnCleanFlashReturn--TestPrintProc", true);
+        if (!LeaveIdleFlashing())
+            return false;
+    }
+    return gate_.RequestOperation(static_cast<machine::OperationType>(operationType));
+}
+
+void CMainFrame::OnNozzleCheck() {
+    LaunchTestPrint(TestLauncher::NozzleCheck);
+}
+
+void CMainFrame::OnPlatformCheck() {
+    LaunchTestPrint(TestLauncher::PlatformLevel);
+}
+
+void CMainFrame::OnSkewCheck() {
+    LaunchTestPrint(TestLauncher::Skew);
+}
+
+void CMainFrame::OnVerticalTest() {
+    LaunchTestPrint(TestLauncher::VertArrange);
+}
+
+// The family is chosen before the gate: a layout without a pattern for the test asks nothing of the
+// machine and leaves its state alone.
+void CMainFrame::LaunchTestPrint(TestLauncher launcher) {
+    auto job = testprint::MakeTestJob(launcher, PrintParamSnapshot());
+    if (!job) {
+        ShowPromptLine(ui::DialogText(res::kMainWindow, res::kStaticTexts + kNoTestForLayout));
+        return;
+    }
+    testprint::LaunchTestJob(*this, std::move(job));
+}
+
+bool CMainFrame::StartTestPrint(std::unique_ptr<testprint::TestPrintJob>&& given) {
+    std::unique_ptr<testprint::TestPrintJob> job = std::move(given);
+    if (startTestPrint)
+        return startTestPrint(std::move(job));
     // A job that cannot run gives the machine back at once; the settings are not touched.
     if (!job || !job->Factory || !printThreadDone_) {
         params::WriteLog(params::kCommandLog, "test print: not started");

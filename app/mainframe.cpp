@@ -3,11 +3,11 @@
 #include "app/quillondoc.h"
 
 #include "app/aboutdlg.h"
+#include "app/dialogcommands.h"
 #include "app/jogging.h"
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
-#include "app/pendingcommands.h"
 #include "app/stateview.h"
 #include "app/statuspane.h"
 #include "app/toolbaroptions.h"
@@ -20,13 +20,9 @@
 #include "control/usbfeedback.h"
 #include "device/devicefactory.h"
 #include "device/pciedevice.h"
-#include "devicewin/pcieykdebugdlg.h"
 #include "enginewin/ripsetdlg.h"
 #include "headdata/masklist.h"
 #include "headdrivewin/dlgpasswordinput.h"
-#include "headdrivewin/dlgxaar382.h"
-#include "headdrivewin/ricohwavesetting.h"
-#include "headdrivewin/voltagecommand.h"
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
@@ -91,6 +87,9 @@ constexpr std::pair<int, void (*)(control::MachineCommands&)> kMachineCommands[]
     {32792, [](control::MachineCommands& c) { c.OnFlash(); }},
     {32870, [](control::MachineCommands& c) { c.OnReturn(); }},
 };
+
+// The frame's own timer: the scraper query of the older boards.
+constexpr int kFrameTimerMs = 1000;
 
 constexpr int kPreviewCommands[][2] = {{32828, 0}, {32813, 2}, {32812, 4}, {32814, 8}};
 
@@ -219,20 +218,17 @@ int CMainFrame::OnCreate() {
     }
 
     CreateCalibrationDialog();
-    SetCommandHandler(headdrivewin::kVoltageSettingCommand,
-                      [this] { headdrivewin::OnVoltageSetting(*this, this); });
-    SetCommandHandler(headdrivewin::kXaar382Command, [this] { headdrivewin::OnXaar382Command(*this, this); });
-    SetCommandHandler(headdrivewin::kRicohWaveCommand, [this] {
-        if (headdrivewin::OnRicohWaveCommand(*this, this) && ReloadAllowed())
-            ReloadParams();
-    });
-    CreateMaintenanceCommands();
+    CreateDialogCommands();
     CreateSettingsCommands();
 
     auto* updates = new QTimer(this);
     connect(updates, &QTimer::timeout, this, &CMainFrame::UpdateCommands);
     connect(updates, &QTimer::timeout, this, &CMainFrame::RefreshStatusPane);
     updates->start(500);
+    auto* timer = new QTimer(this);
+    timer->setObjectName("FrameTimer");
+    connect(timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    timer->start(kFrameTimerMs);
     UpdateCommands();
     WrapToolBars();
     return 0;
@@ -646,6 +642,10 @@ void CMainFrame::RunCommand(int command) {
         custom->second();
         return;
     }
+    if (const DialogCommand* row = FindDialogCommand(command)) {
+        RunDialogCommand(*row);
+        return;
+    }
     for (const auto& [machineCommand, run] : kMachineCommands) {
         if (command == machineCommand) {
             run(*commands_);
@@ -670,11 +670,13 @@ void CMainFrame::RunCommand(int command) {
         OnSystemLogin();
         break;
     case 32809:
+        OnLanguageChinese();
+        break;
     case 32810:
+        OnLanguageEnglish();
+        break;
     case 32946:
-        SwitchLanguage(command == 32809 ? kLangChinese : command == 32810 ? kLangEnglish : kLangTurkish);
-        if (showCalibrationDialog)
-            showCalibrationDialog();
+        OnLanguageTurkish();
         break;
     case 57667:
         OnHelpTopics();
@@ -693,11 +695,6 @@ void CMainFrame::RunCommand(int command) {
     case 38: {
         CMyCoolBar* bar = command == 38 ? bars_[3] : bars_[4];
         bar->setVisible(!bar->isVisible());
-        break;
-    }
-    case 32943: {
-        devicewin::CPcieYkDebugDlg dialog(nullptr, dynamic_cast<device::CDevicePCIE*>(device_.get()));
-        dialog.exec();
         break;
     }
     default:
@@ -730,13 +727,14 @@ void CMainFrame::UpdateCommands() {
             update(action);
     }
     const QString awaiting = ui::DialogText(res::kMainWindow, res::kStaticTexts + kNotAvailableYet);
-    for (int command : kCommandsAwaitingWork) {
-        if (QAction* action = Action(command)) {
+    for (auto& [command, action] : actions_) {
+        if (CommandAwaitsDialog(command)) {
             action->setEnabled(false);
             action->setStatusTip(awaiting);
             action->setToolTip(action->iconText() + " - " + awaiting);
         }
     }
+    GreyAwaitingShortcutItems();
 }
 
 void CMainFrame::OnCheckBox(int command) {
@@ -804,6 +802,25 @@ void CMainFrame::ReloadAfterSettingsSheet() {
     emit SettingsReloaded();
     CMaskConfigList* masks = GetMaskConfigList();
     masks->ApplyMask(masks->GetDefaultMaskIndex());
+}
+
+// The calibration dialog is built anew even when the language stays.
+void CMainFrame::OnLanguageChinese() {
+    SwitchLanguage(kLangChinese);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
+}
+
+void CMainFrame::OnLanguageEnglish() {
+    SwitchLanguage(kLangEnglish);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
+}
+
+void CMainFrame::OnLanguageTurkish() {
+    SwitchLanguage(kLangTurkish);
+    if (showCalibrationDialog)
+        showCalibrationDialog();
 }
 
 void CMainFrame::SwitchLanguage(int languageId) {

@@ -69,9 +69,13 @@ struct RipFileHeader;
 namespace taskswin {
 class CTaskView;
 }
+namespace ui {
+class PropertyPage;
+}
 namespace testprint {
 struct TestPrintFrame;
 struct TestPrintJob;
+enum class TestLauncher : std::uint8_t;
 } // namespace testprint
 
 namespace app {
@@ -80,6 +84,7 @@ namespace app {
 void RunOnFrame(QObject* frame, const std::function<void()>& work);
 
 class CQuillonDoc;
+struct DialogCommand;
 class JogControl;
 class CMyCoolBar;
 class CStateView;
@@ -107,6 +112,10 @@ public:
     bool OnClose();
     void OnSystemLogin();
     void SwitchLanguage(int languageId);
+    // Commands 32809, 32810 and 32946.
+    void OnLanguageChinese();
+    void OnLanguageEnglish();
+    void OnLanguageTurkish();
     void OnHelpTopics();
     void OnCarriageRise();
     void OnAbout();
@@ -121,6 +130,16 @@ public:
     void SetCommandHandler(int command, std::function<void()> handler);
     void SetUpdateHandler(int command, std::function<void(QAction*)> handler);
     bool HasCommandHandler(int command) const { return handlers_.count(command) != 0; }
+    // The dialog of a command of the dialog table (dialogcommands.h): runs it modally and returns true
+    // when the operator left it with OK. The frame asks the command's operation first and refreshes
+    // afterwards as the table says.
+    using DialogOpener = std::function<bool()>;
+    void SetDialogOpener(int command, DialogOpener open);
+    // True for a command whose dialog or work is still to come: its menu item, button and shortcut-bar
+    // item are disabled.
+    bool CommandAwaitsDialog(int command) const;
+    // Command 32920 is offered by the printer model or the "TarsCleanIfInstall" setting.
+    void OnUpdateInkScraping(QAction* action);
     // Refreshes the enable and tick state of every command, as before a menu opens.
     void UpdateCommands();
 
@@ -129,6 +148,12 @@ public:
     std::function<void()> showCalibrationDialog;
     // Command 32789: shows the calibration dialog.
     void OnShowCalibrationDialog();
+    // The calibration sets: the set file exported (32885) or imported (32886), the calibration block saved
+    // to the boards (32865) or restored from them (32866).
+    void OnExportCalibration();
+    void OnImportCalibration();
+    void OnSaveParamsToPrinter();
+    void OnRestoreParamsFromPrinter();
     // Runs the SYSTEM sheet modally and returns its result: IDOK or IDCANCEL, -2 when the motion page's
     // online upgrade ended it, below 0 when it could not be shown.
     std::function<int()> runSystemSheet;
@@ -266,7 +291,17 @@ public:
     // test-print thread runs it in the print-thread slot, with the test's settings set before and put
     // back after it. False, the machine ready again and the settings untouched, for a job without a
     // factory or while the slot is busy.
-    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job);
+    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob>&& job) override;
+    // Where StartTestPrint hands the job when set (tests record the launchers' jobs here).
+    std::function<bool(std::unique_ptr<testprint::TestPrintJob> job)> startTestPrint;
+    // The test prints' gate: the door question (500 ms), the way back from idle flashing, the operation.
+    bool OnCleanFlashReturn(int operationType) override;
+    // The test-print commands: nozzle check (32791), platform check (32875), skew check (32878) and the
+    // vertical head-arrangement test (32790).
+    void OnNozzleCheck();
+    void OnPlatformCheck();
+    void OnSkewCheck();
+    void OnVerticalTest();
     // How the test prints reach this frame (made with the printing).
     testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding
@@ -281,7 +316,9 @@ public:
     void SetMachineState(int state) { gate_.SetMachineState(static_cast<std::uint8_t>(state)); }
     int PreviewMode() const { return previewMode_; }
     int ScraperMode() const { return scraperMode_; }
+    // Set when the boards have answered the scraper query (3122); the frame's timer asks until then.
     std::atomic<int> ScraperInfoReceived{0};
+    void OnTimer();
     // The panes of the "Task" bar's splitter: the status panel and the task list.
     QWidget* StatusPanel = nullptr;
     QWidget* TaskView = nullptr;
@@ -334,8 +371,10 @@ private:
     // one has not ended or when no thread could be started.
     bool RunInPrintSlot(std::function<void()> work);
     void SetUpTestPrints();
+    void LaunchTestPrint(testprint::TestLauncher launcher);
     void JoinPrintThread();
     void ConnectShortcutBar();
+    void GreyAwaitingShortcutItems();
     void JoinFeedbackThread();
     void StartHotFolderThread();
     void JoinHotFolderThread();
@@ -358,6 +397,8 @@ private:
     // The settings reloaded after a sheet: title, check boxes, panels, masks.
     void ReloadAfterSettingsSheet();
     void CreateMaintenanceCommands();
+    void CreateDialogCommands();
+    void RunDialogCommand(const DialogCommand& row);
     void CreateLoopDialogs();
     void CreatePrintCommand();
     // Print-start steps of OnPrint and StartContinuousPrint (printcommand.cpp).
@@ -410,6 +451,7 @@ private:
     std::map<int, QAction*> placeholders_; // where the tool-bar controls go
     std::map<int, std::function<void()>> handlers_;
     std::map<int, std::function<void(QAction*)>> updaters_;
+    std::map<int, DialogOpener> dialogOpeners_;
     std::map<int, QCheckBox*> checkBoxes_;
     QLineEdit* carriageEdit_ = nullptr;
     QToolBar* MainToolBar = nullptr;

@@ -1,6 +1,7 @@
 // The frame's document and its two views: the preview in the centre and the task list in the right
 // pane of the "Task" bar's splitter.
 
+#include "app/execmodal.h"
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "app/quillondoc.h"
@@ -125,9 +126,8 @@ void CMainFrame::CreateDocumentViews() {
 void CMainFrame::CreateTaskFeatureDialogs() {
     auto current = [this] { return taskList_ ? taskList_->List().CurrentTask : nullptr; };
     // the statistics page on its own, without a parent
-    SetCommandHandler(kOutputStatisticsCommand, [this] {
-        taskswin::COutputDialog dialog(*params_, platform::ProgramFolder());
-        dialog.exec();
+    SetDialogOpener(kOutputStatisticsCommand, [this] {
+        return ExecModal<taskswin::COutputDialog>(*params_, platform::ProgramFolder());
     });
     SetCommandHandler(kCutPrintCommand, [this, current] {
         if (TaskRecord* task = current()) {

@@ -1,6 +1,7 @@
 #include "app/toolbaroptions.h"
 
 #include "device/deviceinterface.h"
+#include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -79,6 +80,13 @@ std::map<int, bool> InitialCheckStates(const PrintParam& param) {
         states[kVinyl] = m.TarsMediaType != 0;
     }
     return states;
+}
+
+bool InkScrapingOffered(const PrintParam& param) {
+    const std::string name = CurrentPrinterName(param);
+    const std::string model = name.substr(0, name.find_first_of("0123456789-_"));
+    return model == "Ta" || model == "Tarsel" || model == "Ombrine" || model == "Ombrin" ||
+           param.MachineSettings.TarsCleanIfInstall == 1;
 }
 
 std::optional<bool> CommandEnabled(int command, const PrintParam& param) {
@@ -199,7 +207,8 @@ CarriageRiseValue ParseCarriageRise(const std::string& text) {
 bool CarriageRise(double mm, PrintParam& param, device::CZorVanDeviceInterface* device) {
     auto& m = param.MachineSettings;
     if (!(m.CarriageMmPerPulse > 0)) {
-        platform::ShowMessageBox("", res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 23)));
+        platform::ShowMessageBox(
+            "", res::LoadString(res::DialogTextId(res::kMainWindow, res::kStaticTexts + 23)));
         return false;
     }
     m.CarriageUp2MM = mm;

@@ -42,6 +42,11 @@ bool CheckBoxEnabled(int command, const PrintParam& param);
 // are not installed are left out.
 std::map<int, bool> InitialCheckStates(const PrintParam& param);
 
+// The ink-scraping command (32920): the printer's model name (its name cut before the first of
+// "0123456789-_", the whole name when it has none) is "Ta", "Tarsel", "Ombrine" or "Ombrin", or the
+// "TarsCleanIfInstall" setting is 1.
+bool InkScrapingOffered(const PrintParam& param);
+
 // The enable rules of commands that depend on the settings alone; none for other commands.
 std::optional<bool> CommandEnabled(int command, const PrintParam& param);
 

@@ -5,8 +5,13 @@
 // implements it; window tests hand the dialogs a recorder instead. User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 
 struct TaskRecord;
+
+namespace testprint {
+struct TestPrintJob;
+}
 
 namespace device {
 class CZorVanDeviceInterface;
@@ -32,6 +37,15 @@ public:
     virtual MachineGate& Gate() = 0;
     // The lamp segments of the settings to the boards (modes as machine::FrameServices names them).
     virtual void SendUvLampSegments(int feed, const TaskRecord* task, int mode) = 0;
+
+    // The gate of the test prints: the door question, the end of idle flashing, then the operation.
+    // True when the machine granted `operationType` (7 puts it in the printing state). A window without
+    // a machine to ask only asks the gate.
+    virtual bool OnCleanFlashReturn(int operationType);
+    // Hands a test job to the test-print thread once OnCleanFlashReturn granted operation 7; the job is
+    // the thread's from here on. False (and the machine ready again) when it could not start. A window
+    // without a test-print thread keeps the job and starts nothing.
+    virtual bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob>&& job);
 };
 
 } // namespace machine

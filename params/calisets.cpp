@@ -63,12 +63,18 @@ PrinterSections SetSections(std::string_view name) {
 
 // The current printer's set file; none without a current printer. The printer name is reduced to one
 // file-name component, so the file stays in the test folder whatever the name holds.
-std::optional<CIniFile> OpenSetFile(const PrintParam& p) {
+std::optional<std::string> SetFileName(const PrintParam& p) {
     std::string printer = CurrentPrinterName(p);
     if (printer.empty())
         return std::nullopt;
-    return std::optional<CIniFile>(std::in_place, std::filesystem::path(p.TestFolderPath),
-                                   platform::SafeFileName(printer) + kSetFileSuffix);
+    return platform::SafeFileName(printer) + kSetFileSuffix;
+}
+
+std::optional<CIniFile> OpenSetFile(const PrintParam& p) {
+    auto name = SetFileName(p);
+    if (!name)
+        return std::nullopt;
+    return std::optional<CIniFile>(std::in_place, std::filesystem::path(p.TestFolderPath), *name);
 }
 
 StringList ReadSetNames(CIniFile& file) {
@@ -123,6 +129,11 @@ bool ClashesInCase(const StringList& names, std::string_view name) {
 }
 
 } // namespace
+
+std::filesystem::path CaliSetFilePath(const PrintParam& p) {
+    auto name = SetFileName(p);
+    return name ? std::filesystem::path(p.TestFolderPath) / *name : std::filesystem::path();
+}
 
 bool IsValidCaliSetName(std::string_view name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ')

@@ -10,9 +10,13 @@
 
 #include "params/textutil.h"
 
+#include <filesystem>
 #include <string_view>
 
 struct PrintParam;
+
+// The current printer's set file in the test folder; empty without a current printer.
+std::filesystem::path CaliSetFilePath(const PrintParam& p);
 
 // The names of the current printer's sets into `names` (emptied first); true when there is one.
 bool ReadCaliList(StringList& names);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -410,6 +411,19 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view tex
         return false;
     }
     return true;
+}
+
+bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(from, ec))
+        return false;
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return false;
+    return WriteFileAtomically(to, bytes);
 }
 
 std::string GetString(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -103,6 +103,10 @@ private:
 // other users even while it is being written.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, unsigned mode = 0666);
 
+// Copies the file `from` whole over `to` by WriteFileAtomically: a copy that fails (the source missing
+// or unreadable, the write refused) leaves `to` as it was. False then.
+bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Test seam: while set, every WriteFileAtomically fails the way a full disk would, leaving the old
 // file as it was. Tests of the savers' failure reports use it, since folder permissions do not stop
 // a privileged test run.

@@ -83,6 +83,7 @@ constexpr StringEntry kChinese[] = {
     {kStatePrinting, "打印"},
     {kStatePaused, "暂停"},
     {kPromptNotAllowed, "功能无效!"},
+    {203, "该操作会覆盖用户当前设定的校准参数,继续吗?"},
     {204, "请先选择一个打印作业 ！"},
     {205, "打印份数错数 ！"},
     {206, "不能同时选择跳白功能和加色条功能 ！"},

@@ -71,7 +71,7 @@ struct LayoutFacts {
     bool twoWhiteRows = false; // IsTwoWhiteRowLayout without the merge-bit check
     int cwcMode = 0;           // PrintHeadRowCWCMode
     bool whiteInLine = true;   // WhiteHeadVerPos 0
-    bool eightWhite = false;   // WhiteColorNo 8 with PrintHeadRowWCVMode 0
+    bool eightWhite = false;   // EightWhiteLayoutFlag: WhiteColorNo 8 with PrintHeadRowWCVMode 0
 };
 LayoutFacts FactsOf(const PrintParam& param, int bitsPerPixel);
 

@@ -79,8 +79,8 @@ void SetSaveFileHandler(SaveFileHandler handler) {
     installedSaveHandler = std::move(handler);
 }
 
-std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
-                                           std::string_view defaultSuffix) {
+std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter, std::string_view defaultSuffix,
+                                           std::string_view initialPath) {
     SaveFileHandler handler;
     {
         std::lock_guard lock(handlerMutex);
@@ -92,6 +92,8 @@ std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(NameFilterOf(filter));
     dialog.setDefaultSuffix(ToQString(defaultSuffix));
+    if (!initialPath.empty())
+        dialog.setDirectory(ToQString(initialPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();

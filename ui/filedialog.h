@@ -42,9 +42,10 @@ using OpenFilesHandler = std::function<std::optional<std::vector<std::string>>(
 void SetOpenFilesHandler(OpenFilesHandler handler);
 
 // The save-file dialog: the chosen path, with `defaultSuffix` added to a name without one; the operator
-// is asked before an existing file is replaced. None when the operator cancelled.
-std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter,
-                                           std::string_view defaultSuffix);
+// is asked before an existing file is replaced. None when the operator cancelled. `initialPath` (a file
+// or a folder) is where the dialog starts.
+std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter, std::string_view defaultSuffix,
+                                           std::string_view initialPath = {});
 using SaveFileHandler = std::function<std::optional<std::string>(FileFilter filter)>;
 // Replaces the dialog (tests); an empty handler brings the dialog back.
 void SetSaveFileHandler(SaveFileHandler handler);

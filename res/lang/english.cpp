@@ -198,6 +198,7 @@ constexpr res::StringEntry kEnglish[] = {
     {164, "Error loading the print tasks"},
     {165, "PASS"},
     {167, "Warning: importing the parameters overwrites the current ones!\nExport the valid parameters before importing!\nContinue?"},
+    {203, "This overwrites the calibration parameters you have set. Continue?"},
     {168, "Direction"},
     {171, "Time left"},
     {173, "Ver. copies"},

@@ -198,6 +198,7 @@ constexpr res::StringEntry kTurkish[] = {
     {164, "Baskı görevleri yükleme hatası"},
     {165, "PASS"},
     {167, "Uyarı: parametreleri içe aktarmak mevcut parametrelerin üzerine yazar!\nİçe aktarmadan önce geçerli parametreleri dışa aktarın!\nDevam edilsin mi?"},
+    {203, "Bu işlem ayarladığınız kalibrasyon parametrelerinin üzerine yazar. Devam edilsin mi?"},
     {168, "Yön"},
     {171, "Kalan süre"},
     {173, "Dikey kopya"},

@@ -18,6 +18,7 @@
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/printedmedia.h"
 #include "tests/support/simmachine_fixture.h"
+#include "tests/support/standin_testfamily.h"
 #include "ui/filedialog.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
         std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
         return name;
     });
+
+// The nozzle check from the menu: through the card to the heads, the machine printing and then ready,
+// and the operator's white print style still in the printer file.
+TEST_F(DemoMachine, TheNozzleCheckPrintsFromTheMenuAndKeepsTheWhitePrintStyle) {
+    const std::string printerFile = "cfg/Demo-UV2513.ini";
+    std::string text = folder.Read(printerFile);
+    const auto at = text.find("WhiteHeadPrintStyle=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "WhiteHeadPrintStyle=2");
+    folder.Write(printerFile, text);
+    testsupport::WriteGlyphFonts(folder.Path());
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    machine_->Boards().TakeHeadPasses();
+
+    frame->RunCommand(32791);
+    EXPECT_EQ(frame->MachineState(), st::kPrinting);
+    std::size_t passes = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJobLimitMs);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < limit) {
+        ended = frame->WaitPrintThreadEnded(100);
+        passes += machine_->Boards().TakeHeadPasses().size();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+    EXPECT_GT(passes + machine_->Boards().TakeHeadPasses().size(), 0u);
+    ExpectNoBoxes();
+    EXPECT_TRUE(ui::WaitPumpingUntil(
+        [frame] { return frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 2; }, 5000));
+    EXPECT_NE(folder.Read(printerFile).find("WhiteHeadPrintStyle=2"), std::string::npos);
+}
 
 TEST_F(DemoMachine, TheFourWhitePrinterPrintsTheWhiteSampleOnEveryWhiteRow) {
     ChoosePrinterFile("Demo-UV2513-4W.ini");

@@ -176,6 +176,26 @@ TEST_F(Options, StationsAndLanguagesFollowTheSettings) {
     EXPECT_FALSE(app::CommandEnabled(32778, p).has_value());
 }
 
+// The model name is the printer's name up to its first digit, "-" or "_", or the whole name.
+TEST(InkScraping, OfferedByModelNameOrTheCleaningUnit) {
+    const struct {
+        const char* printer;
+        int cleaningUnit;
+        bool offered;
+    } cases[] = {
+        {"Tarsel-200", 0, true}, {"Ta3", 0, true},      {"Tarsel2X", 0, true}, {"Tarsel", 0, true},
+        {"Ombrin_A", 0, true},   {"TarselX", 0, false}, {"TarselX", 1, true},  {"Ta", 0, true},
+        {"WQ3", 0, false},       {"", 0, false},
+    };
+    for (const auto& c : cases) {
+        PrintParam p;
+        p.PrinterList = {"Other", c.printer};
+        p.SystemSettings.Printer = 1;
+        p.MachineSettings.TarsCleanIfInstall = c.cleaningUnit;
+        EXPECT_EQ(app::InkScrapingOffered(p), c.offered) << c.printer << " " << c.cleaningUnit;
+    }
+}
+
 TEST_F(Options, CarriageRiseRefusedWithoutPulseSize) {
     testsupport::MessageBoxRecorder boxes;
     PrintParam& p = LoadWith({{"CarriageMmPerPulse", "0"}, {"CarriageUp2MM", "0.5"}});
