@@ -66,6 +66,9 @@ bool CPrintSettingCommon::OnInitDialog() {
     openedPrinter_ = combos_[1004]->currentIndex();
     RefreshMaskChoice();
     ForwardKeysToFrame();
+    // OK runs the same store; only Apply keeps the printer chosen here when the sheet is cancelled
+    if (QPushButton* apply = Sheet() ? Sheet()->Button(ui::ID_APPLY_NOW) : nullptr)
+        connect(apply, &QPushButton::pressed, this, [this] { applied_ = true; });
     return true;
 }
 
@@ -327,12 +330,6 @@ void CPrintSettingCommon::OnBrowse() {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), edits_[1821]->text());
     if (!folder.isEmpty())
         edits_[1821]->setText(folder);
-}
-
-bool CPrintSettingCommon::OnApply() {
-    applied_ = true;
-    OnOK();
-    return true;
 }
 
 void CPrintSettingCommon::OnOK() {

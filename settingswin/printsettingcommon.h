@@ -38,7 +38,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    bool OnApply() override;
     void OnOK() override;
     void OnCancel() override;
 
