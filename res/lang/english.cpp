@@ -109,6 +109,7 @@ constexpr res::StringEntry kEnglish[] = {
     {4192, "X anti-collision signal active, reset?"},
     {4194, "Resume cannot be used with reverse printing"},
     {4196, "Door switch signal active, print anyway?"},
+    {4199, "Several gaps may be given, separated by commas"},
     {4200, "The anti-collision stop was triggered during the last print. Resume the print?"},
     {4201, "Skipping white..."},
     {4202, "The rear tension value is set too low, above 25 is advised\nSet it anyway?"},

@@ -109,6 +109,7 @@ constexpr res::StringEntry kTurkish[] = {
     {4192, "X çarpışma sinyali etkin, sıfırlansın mı?"},
     {4194, "Ters baskıda devam ettirme kullanılamaz"},
     {4196, "Kapı sinyali etkin, yine de basılsın mı?"},
+    {4199, "Virgülle ayrılmış birden çok aralık girilebilir"},
     {4200, "Son baskıda çarpışma koruması devreye girdi. Baskıya devam edilsin mi?"},
     {4201, "Beyaz atlama hesaplanıyor"},
     {4202, "Arka gerginlik değeri çok düşük, 25'ten büyük olması önerilir\nYine de ayarlansın mı?"},
