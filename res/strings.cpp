@@ -214,6 +214,7 @@ constexpr StringEntry kChinese[] = {
     {62031, "已打印"},
     {62302, "缺墨，已暂停打印"},
     {62303, "缺墨状态,是否仍进行打印?"},
+    {62304, "设置名称"},
     {kMenuTexts + 36, "左工具条(&L)"},
     {kMenuTexts + 38, "状态栏(&S)"},
     {kMenuTexts + 32778, "打印(&P)...\tCtrl+P"},

@@ -119,6 +119,7 @@ constexpr res::StringEntry kEnglish[] = {
     {4206, "For trained staff only: this may keep the printer from working properly"},
     {32918, "Scraping"},
     {62303, "Ink is low, print anyway?"},
+    {62304, "Set the name"},
     {kMenuText(36), "&Left bar"},
     {kMenuText(38), "&Status bar"},
     {kMenuText(32778), "&Print...\tCtrl+P"},

@@ -119,6 +119,7 @@ constexpr res::StringEntry kTurkish[] = {
     {4206, "Yalnızca eğitimli personel içindir: yazıcının düzgün çalışmasını engelleyebilir"},
     {32918, "Mürekkep sıyırma"},
     {62303, "Mürekkep az, yine de basılsın mı?"},
+    {62304, "Adı belirleyin"},
     {kMenuText(36), "So&l çubuk"},
     {kMenuText(38), "&Durum çubuğu"},
     {kMenuText(32778), "&Yazdır...\tCtrl+P"},
