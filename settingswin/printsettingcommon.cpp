@@ -1,5 +1,7 @@
 #include "settingswin/printsettingcommon.h"
 
+#include "settingswin/maskproject.h"
+
 #include "device/deviceinterface.h"
 #include "headdata/masklist.h"
 #include "machine/framelink.h"
@@ -9,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -167,6 +170,7 @@ void CPrintSettingCommon::Build() {
     connect(combos_[579], &QComboBox::activated, this, &CPrintSettingCommon::OnMaskChosen);
     connect(checks_[1754], &QCheckBox::clicked, this, &CPrintSettingCommon::OnWhiteCoverClicked);
     connect(browse, &QPushButton::clicked, this, &CPrintSettingCommon::OnBrowse);
+    connect(modify, &QPushButton::clicked, this, &CPrintSettingCommon::OnModifyMasks);
 }
 
 void CPrintSettingCommon::ClearChoiceLists() {
@@ -319,6 +323,12 @@ void CPrintSettingCommon::SaveCustomMask() {
     list->SetMask(0, mask);
     list->ApplyMask(0);
     list->Save();
+}
+
+void CPrintSettingCommon::OnModifyMasks() {
+    CDialogMaskProject editor(this);
+    runEditor(editor);
+    RefreshMaskChoice();
 }
 
 void CPrintSettingCommon::OnWhiteCoverClicked() {

@@ -35,6 +35,10 @@ public:
     void SaveCustomMask();
 
     bool Applied() const { return applied_; }
+    // "修改": the feather-mask editor, then the mask list again.
+    void OnModifyMasks();
+    // Runs the editor modally; tests answer it here.
+    std::function<int(QDialog&)> runEditor = [](QDialog& dialog) { return dialog.exec(); };
 
 protected:
     bool OnInitDialog() override;
