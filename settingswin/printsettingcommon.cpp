@@ -1,6 +1,12 @@
 #include "settingswin/printsettingcommon.h"
 
+#include "params/paramload.h"
+#include "params/paramsave.h"
 #include "settingswin/maskproject.h"
+#include "settingswin/originpage.h"
+#include "settingswin/printsettingadvanced.h"
+#include "settingswin/printsettingtemp.h"
+#include "settingswin/whiteheadsetup.h"
 
 #include "device/deviceinterface.h"
 #include "headdata/masklist.h"
@@ -21,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace settingswin {
 
@@ -69,9 +77,6 @@ bool CPrintSettingCommon::OnInitDialog() {
     openedPrinter_ = combos_[1004]->currentIndex();
     RefreshMaskChoice();
     ForwardKeysToFrame();
-    // OK runs the same store; only Apply keeps the printer chosen here when the sheet is cancelled
-    if (QPushButton* apply = Sheet() ? Sheet()->Button(ui::ID_APPLY_NOW) : nullptr)
-        connect(apply, &QPushButton::pressed, this, [this] { applied_ = true; });
     return true;
 }
 
@@ -168,6 +173,7 @@ void CPrintSettingCommon::Build() {
     for (int id : {1006, 1010, 1011, 1012, 359})
         connect(edits_[id], &QLineEdit::textEdited, this, [this] { SetModified(); });
     connect(combos_[579], &QComboBox::activated, this, &CPrintSettingCommon::OnMaskChosen);
+    connect(combos_[1004], &QComboBox::activated, this, &CPrintSettingCommon::OnPrinterChanged);
     connect(checks_[1754], &QCheckBox::clicked, this, &CPrintSettingCommon::OnWhiteCoverClicked);
     connect(browse, &QPushButton::clicked, this, &CPrintSettingCommon::OnBrowse);
     connect(modify, &QPushButton::clicked, this, &CPrintSettingCommon::OnModifyMasks);
@@ -342,11 +348,73 @@ void CPrintSettingCommon::OnBrowse() {
         edits_[1821]->setText(folder);
 }
 
+bool CPrintSettingCommon::OnApply() {
+    // OK runs the same store; only Apply keeps the printer chosen here when the sheet is cancelled
+    if (Sheet() && Sheet()->Applying())
+        applied_ = true;
+    OnOK();
+    return true;
+}
+
 void CPrintSettingCommon::OnOK() {
     SaveCustomMask();
     SaveToParam();
 }
 
-void CPrintSettingCommon::OnCancel() {}
+void CPrintSettingCommon::ReloadPrinter(int printer) {
+    Param().SystemSettings.Printer = printer;
+    SaveSystemParam();
+    ClearParamLists();
+    LoadParam();
+}
+
+void CPrintSettingCommon::OnPrinterChanged(int printer) {
+    applied_ = false;
+    const bool hadWhite = Param().MachineSettings.HeadArrangement.WhiteColorNo > 0;
+    Param().SystemSettings.Printer = printer;
+    SaveSystemParam();
+    // the boards and the files settle before the other printer's parameters are read
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ClearChoiceLists();
+    ClearParamLists();
+    LoadParam();
+    LoadFromParam();
+
+    ui::PropertySheet* sheet = Sheet();
+    if (!sheet)
+        return;
+    const bool hasWhite = Param().MachineSettings.HeadArrangement.WhiteColorNo > 0;
+    if (hadWhite && !hasWhite) {
+        for (int i = sheet->GetPageCount() - 1; i >= 0; --i)
+            if (auto* white = dynamic_cast<CWhiteHeadSetup*>(sheet->GetPage(i)))
+                sheet->RemovePage(white);
+    } else if (!hadWhite && hasWhite) {
+        sheet->AddPage(new CWhiteHeadSetup(Frame()));
+    }
+    // the sibling pages by their type, each made (activated) before it reloads
+    for (int i = 1; i < sheet->GetPageCount(); ++i) {
+        ui::PropertyPage* page = sheet->GetPage(i);
+        if (auto* advanced = dynamic_cast<CPrintSettingAdvanced*>(page)) {
+            sheet->SetActivePage(i);
+            advanced->ClearChoiceLists();
+            advanced->LoadFromParam();
+        } else if (auto* temperature = dynamic_cast<CPrintSettingTemp*>(page)) {
+            sheet->SetActivePage(i);
+            temperature->KillPollTimer();
+            temperature->SetupPage();
+        } else if (auto* origin = dynamic_cast<CPrintSettingOrigin*>(page)) {
+            sheet->SetActivePage(i);
+            origin->LoadFromParams();
+        }
+    }
+    sheet->SetActivePage(0);
+    SetModified();
+}
+
+void CPrintSettingCommon::OnCancel() {
+    const int printer = combos_[1004]->currentIndex();
+    if (!applied_ && printer != openedPrinter_)
+        ReloadPrinter(openedPrinter_);
+}
 
 } // namespace settingswin

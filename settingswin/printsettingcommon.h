@@ -31,6 +31,9 @@ public:
     // which only mask 0 lets the operator change here.
     void RefreshMaskChoice();
     void OnMaskChosen(int index);
+    // Printer combo 1004 (disabled in the layout): stores the choice in "quillon.ini", loads that
+    // printer, adds or removes the white head page and reloads the advanced, temperature and origin pages.
+    void OnPrinterChanged(int printer);
     // OK's first step: the feather controls become mask 0 when mask 0 is chosen.
     void SaveCustomMask();
 
@@ -42,6 +45,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    bool OnApply() override;
     void OnOK() override;
     void OnCancel() override;
 
@@ -52,6 +56,7 @@ private:
     bool ReadValues();
     void OnWhiteCoverClicked();
     void OnBrowse();
+    void ReloadPrinter(int printer);
 
     settings::CommonPageValues values_;
     int openedPrinter_ = 0;

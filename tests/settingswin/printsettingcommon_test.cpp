@@ -6,6 +6,8 @@
 
 #include "headdata/masklist.h"
 #include "params/printparam.h"
+#include "settingswin/printsettingadvanced.h"
+#include "settingswin/whiteheadsetup.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
@@ -111,6 +113,53 @@ TEST_F(PrintSettingCommonTest, FlashFrequencyShowsTenthsAndOlderBoardsGetTheFlas
             EXPECT_EQ(commands[0].p1, 45);
             EXPECT_EQ(commands[0].p2, 90);
         }
+    }
+}
+
+TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresThePrinterUnlessApplied) {
+    for (bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        sheet.reset();
+        Printer white = BasicPrinter("P1");
+        white.keys["WhiteColorNo"] = "1";
+        Printer plain = BasicPrinter("P2");
+        plain.keys["TaskGap"] = "77";
+        WriteSystemFile({white, plain});
+        Load();
+        DestroyMaskConfigList();
+        const bool whiteLoaded = Param().MachineSettings.HeadArrangement.WhiteColorNo > 0;
+        SetupSheetParts parts = BuiltSetupPages();
+        parts.before[2] = parts.before[3] = {}; // the boards' pages are not needed here
+        sheet = MakeSetupSheet(frame, nullptr, 0, parts);
+        sheet->show();
+        page = sheet->findChild<CPrintSettingCommon*>();
+        ASSERT_NE(page, nullptr);
+        sheet->SetActivePage(1); // the advanced page exists before the switch
+        sheet->SetActivePage(0);
+        const auto whitePages = [this] {
+            int n = 0;
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                n += dynamic_cast<CWhiteHeadSetup*>(sheet->GetPage(i)) != nullptr;
+            return n;
+        };
+        ASSERT_TRUE(whiteLoaded);
+        EXPECT_EQ(whitePages(), 1);
+
+        auto* printer = ui::FindControl<QComboBox>(page, 1004);
+        printer->setCurrentIndex(1);
+        emit printer->activated(1);
+        EXPECT_EQ(Param().SystemSettings.Printer, 1);
+        EXPECT_EQ(whitePages(), 0);
+        EXPECT_EQ(sheet->GetActiveIndex(), 0);
+        EXPECT_EQ(ui::FindControl<QLineEdit>(sheet->findChild<CPrintSettingAdvanced*>(), 1016)->text(), "77");
+
+        if (apply) {
+            ASSERT_TRUE(sheet->PressApply());
+        }
+        sheet->PressCancel();
+        EXPECT_EQ(Param().SystemSettings.Printer, apply ? 1 : 0);
+        Load();
+        EXPECT_EQ(Param().SystemSettings.Printer, apply ? 1 : 0) << "as quillon.ini holds it";
     }
 }
 
