@@ -104,7 +104,10 @@ void CDialogMaskProject::Build() {
         fine->addItem(Static(kFine + i));
     edit(bg, 1988, 2);
     rowLimit_ = ui::SetControlId(new QLabel(this), 1989);
-    bg->addWidget(rowLimit_, 2, 2);
+    auto* maxRow = new QHBoxLayout;
+    maxRow->addWidget(new QLabel(DialogText(1989), this));
+    maxRow->addWidget(rowLimit_);
+    bg->addLayout(maxRow, 2, 2);
     QComboBox* solid = combo(bg, 1990, 3);
     for (int i = 0; i < 4; ++i)
         solid->addItem(Static(kSolid + i));

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,7 +128,11 @@ void CPrintSettingCommon::Build() {
         mode->addItem(StaticText(kFeatherModes + i));
     edit(fg, 359, 2);
     featherMax_ = ui::SetControlId(new QLabel(feather), 1786);
-    fg->addWidget(featherMax_, 2, 2);
+    auto* maxRow = new QHBoxLayout;
+    maxRow->addWidget(new QLabel(Text(1786), feather));
+    maxRow->addWidget(featherMax_);
+    maxRow->addStretch();
+    fg->addLayout(maxRow, 2, 2);
     QComboBox* fine = combo(fg, 1755, 3);
     for (int i = 0; i < 5; ++i)
         fine->addItem(StaticText(kFineFeather + i));
