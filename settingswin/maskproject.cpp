@@ -142,6 +142,7 @@ void CDialogMaskProject::Build() {
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
+    ui::MarkDataText(combos_[1170]); // mask names
     connect(combos_[1170], &QComboBox::activated, this, [this](int index) { ShowMask(index, false); });
     connect(perColour_, &QCheckBox::clicked, this, &CDialogMaskProject::OnPerColour);
     connect(colours_, &QButtonGroup::idClicked, this, &CDialogMaskProject::OnColour);

@@ -123,6 +123,7 @@ void CPrintSettingAdvanced::Build() {
                      kMask4Tip, 2);
     layout->setRowStretch(3, 1);
 
+    ui::MarkDataText(combos_[1067]); // the settings' own names
     connect(combos_[1067], &QComboBox::activated, this, [this] { SetModified(); });
     for (int id : {1016, 1017, 557, 1334, 802, 1499})
         connect(edits_[id], &QLineEdit::textEdited, this, [this] { SetModified(); });

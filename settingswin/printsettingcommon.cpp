@@ -177,6 +177,9 @@ void CPrintSettingCommon::Build() {
         connect(combos_[id], &QComboBox::activated, this, [this] { SetModified(); });
     for (int id : {1006, 1010, 1011, 1012, 359})
         connect(edits_[id], &QLineEdit::textEdited, this, [this] { SetModified(); });
+    // lists of the settings and mask names: the settings' own texts, not the program's
+    for (int id : {1004, 1007, 1015, 1009, 579})
+        ui::MarkDataText(combos_[id]);
     connect(combos_[579], &QComboBox::activated, this, &CPrintSettingCommon::OnMaskChosen);
     connect(combos_[1004], &QComboBox::activated, this, &CPrintSettingCommon::OnPrinterChanged);
     connect(checks_[1754], &QCheckBox::clicked, this, &CPrintSettingCommon::OnWhiteCoverClicked);
