@@ -3,6 +3,8 @@
 #include "params/printparam.h"
 #include "platform/programfolder.h"
 #include "settingswin/originpage.h"
+#include "settingswin/printsettingadvanced.h"
+#include "settingswin/printsettingcommon.h"
 #include "settingswin/printsettingtemp.h"
 #include "settingswin/setupsheet.h"
 #include "settingswin/systembasic.h"
@@ -63,6 +65,8 @@ int RunSystemSheet(machine::FrameLink& frame, QWidget* parent, const SystemSheet
 SetupSheetParts BuiltSetupPages() {
     SetupSheetParts parts;
     parts.before.resize(4);
+    parts.before[0] = [](machine::FrameLink& frame) { return new CPrintSettingCommon(frame); };
+    parts.before[1] = [](machine::FrameLink& frame) { return new CPrintSettingAdvanced(frame); };
     parts.before[2] = [](machine::FrameLink& frame) { return new CPrintSettingTemp(frame); };
     parts.before[3] = [](machine::FrameLink& frame) { return new CPrintSettingOrigin(frame); };
     if (GetPrintParam()->MachineSettings.HeadArrangement.WhiteColorNo > 0)

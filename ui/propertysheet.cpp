@@ -210,7 +210,10 @@ bool PropertySheet::PressOk() {
 }
 
 bool PropertySheet::PressApply() {
-    return ApplyPages();
+    applying_ = true;
+    const bool applied = ApplyPages();
+    applying_ = false;
+    return applied;
 }
 
 void PropertySheet::PressCancel() {

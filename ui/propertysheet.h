@@ -103,6 +103,8 @@ public:
     bool PressOk();
     bool PressApply();
     void PressCancel();
+    // True while Apply (not OK) runs the pages' OnApply.
+    bool Applying() const { return applying_; }
 
     void accept() override; // OK
     // Makes the start page before the sheet first shows, so that the sheet takes its size.
@@ -129,6 +131,7 @@ private:
     int activeIndex_ = -1;
     bool initialised_ = false;
     bool switching_ = false;
+    bool applying_ = false;
 };
 
 } // namespace ui

@@ -32,6 +32,7 @@
 #include "maintenancewin/zaxisdialog.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "settingswin/maskproject.h"
 #include "settingswin/motioncontrol.h"
 #include "settingswin/originpage.h"
 #include "settingswin/printsettingtemp.h"
@@ -242,6 +243,8 @@ const std::vector<DialogShot>& Dialogs() {
          [](machine::FrameLink& frame) {
              return settingswin::MakeSetupSheet(frame, nullptr, 0, settingswin::BuiltSetupPages());
          }},
+        {"maskeditor",
+         [](machine::FrameLink&) { return std::make_unique<settingswin::CDialogMaskProject>(); }},
         {"origin-measured", MeasuredOriginPage},
         {"origin-correction",
          [](machine::FrameLink&) {

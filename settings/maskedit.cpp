@@ -1,0 +1,54 @@
+#include "settings/maskedit.h"
+
+#include <algorithm>
+
+namespace settings {
+
+MaskValues ShownMaskValues(const OneMaskConfig& mask, bool perColour, int colour) {
+    if (perColour && colour >= 0 && colour < kMaskChannels)
+        return {mask.spcMaskKind[colour], mask.spcStartPercent[colour], mask.spcAddScale[colour],
+                mask.spcBigX[colour],     mask.spcBigY[colour],         mask.spcNiose[colour]};
+    return {mask.nMaskKind, mask.nStartPercent, mask.nAddScale, mask.nBigX, mask.nBigY, mask.nNiose};
+}
+
+OneMaskConfig StoreMaskValues(OneMaskConfig mask, bool perColour, int colour, const MaskValues& values,
+                              const MaskBasics& basics, int rowLimit) {
+    const MaskValues v{std::clamp(values.kind, 0, 5),       std::clamp(values.startPercent, 0, 100),
+                       std::clamp(values.addScale, 0, 100), std::clamp(values.bigX, 1, 100),
+                       std::clamp(values.bigY, 1, 100),     std::clamp(values.noise, 8, 200)};
+    mask.nSpColorMode = perColour ? 1 : 0;
+    if (perColour) {
+        if (colour >= 0 && colour < kMaskChannels) {
+            mask.spcMaskKind[colour] = v.kind;
+            mask.spcStartPercent[colour] = v.startPercent;
+            mask.spcAddScale[colour] = v.addScale;
+            mask.spcBigX[colour] = v.bigX;
+            mask.spcBigY[colour] = v.bigY;
+            mask.spcNiose[colour] = v.noise;
+        }
+    } else {
+        mask.nStartPercent = v.startPercent;
+        mask.nMaskKind = v.kind;
+        mask.nAddScale = v.addScale;
+        mask.nBigX = v.bigX;
+        mask.nBigY = v.bigY;
+        mask.nNiose = v.noise;
+    }
+    mask.nFeatherMode = basics.featherMode;
+    mask.nFeatherBoost = basics.featherBoost;
+    mask.nFeatherLine = std::clamp(basics.featherLine, 0, std::max(rowLimit, 0));
+    mask.nSCMode = basics.scMode;
+    return mask;
+}
+
+NameRefusal CheckNewMaskName(const std::string& name, const std::vector<std::string>& names) {
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return NameRefusal::Exists;
+    const bool control = std::any_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (name.empty() || control || !IsValidMaskName(name))
+        return NameRefusal::Invalid;
+    return NameRefusal::None;
+}
+
+} // namespace settings

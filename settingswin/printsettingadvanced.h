@@ -1,0 +1,54 @@
+#pragma once
+
+// The advanced print page of the Setup sheet (`CPrintSettingAdvanced`, 30 "高级设置"): the colour
+// strip, blank skipping, task gaps, blank margins and the mask densities. The rules are
+// settings::printadvanced's.
+
+#include "settings/printadvanced.h"
+#include "settingswin/setupsheet.h"
+
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace settingswin {
+
+class CPrintSettingAdvanced : public CSettingsPage {
+    Q_OBJECT
+public:
+    static constexpr int IDD = settings::kAdvancedPageId;
+    explicit CPrintSettingAdvanced(machine::FrameLink& frame);
+
+    void LoadFromParam();
+    bool SaveToParam();
+    // Empties the strip list; the general page calls it before reloading this page.
+    void ClearChoiceLists();
+
+    const settings::AdvancedPageValues& Values() const { return values_; }
+    void OnSliderMoved();
+    void OnWhiteToggle(bool quadrupled);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override { SaveToParam(); }
+    void OnCancel() override {}
+
+private:
+    void Build();
+    void ShowValues();
+    void ReadValues();
+
+    settings::AdvancedPageValues values_;
+    std::map<int, QCheckBox*> checks_;
+    std::map<int, QComboBox*> combos_;
+    std::map<int, QLineEdit*> edits_;
+    std::map<int, QLabel*> readouts_;
+    QSlider* mask2_ = nullptr;
+    QSlider* mask4_ = nullptr;
+};
+
+} // namespace settingswin
