@@ -1,5 +1,6 @@
 #include "calibrationwin/calibrationdialog.h"
 
+#include "calibrationwin/dialogkit.h"
 #include "calibrationwin/stepsetupdialogs.h"
 
 #include "calibration/calibrationlayout.h"
@@ -106,11 +107,14 @@ constexpr BulkButton kBulkButtons[] = {
     {D::IDC_PLUS5, "+5", 5}, {D::IDC_MINUS5, "-5", -5}, {D::IDC_PLUS1, "+1", 1}, {D::IDC_MINUS1, "-1", -1}};
 
 QIcon TestIcon(int icon) {
-    const auto pixmap = icon == 943   ? QStyle::SP_FileDialogContentsView
-                        : icon == 947 ? QStyle::SP_BrowserReload
-                        : icon == 948 ? QStyle::SP_ArrowDown
-                        : icon == 949 ? QStyle::SP_FileDialogListView
-                                      : QStyle::SP_ArrowRight;
+    const auto pixmap = icon == 1049   ? QStyle::SP_MediaPlay
+                        : icon == 1048 ? QStyle::SP_FileDialogDetailedView
+                        : icon == 1047 ? QStyle::SP_DialogYesButton
+                        : icon == 943  ? QStyle::SP_FileDialogContentsView
+                        : icon == 947  ? QStyle::SP_BrowserReload
+                        : icon == 948  ? QStyle::SP_ArrowDown
+                        : icon == 949  ? QStyle::SP_FileDialogListView
+                                       : QStyle::SP_ArrowRight;
     return QApplication::style()->standardIcon(pixmap);
 }
 
@@ -142,22 +146,9 @@ void CloseUpComboBox::hidePopup() {
     emit ClosedUp();
 }
 
-// The calibration dialog's test prints pass the frame's gate and run on its test-print thread.
-class FrameTestStarter final : public calibration::TestPrintStarter {
-public:
-    explicit FrameTestStarter(machine::FrameLink& frame) : frame_(frame) {}
-    bool OnCleanFlashReturn(int operation) override { return frame_.OnCleanFlashReturn(operation); }
-    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) override {
-        return frame_.StartTestPrint(std::move(job));
-    }
-
-private:
-    machine::FrameLink& frame_;
-};
-
 CDialogCalibrationMuti::CDialogCalibrationMuti(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), VerticalWorkList(kVerticalWorkListSize, 0), frame_(frame),
-      tests_(std::make_unique<FrameTestStarter>(frame)) {
+      tests_(std::make_unique<FrameTestPrints>(frame)) {
     testButtonTimer_ = new QTimer(this);
     testButtonTimer_->setSingleShot(true);
     testButtonTimer_->setInterval(kTestButtonPause);
@@ -547,7 +538,9 @@ void CDialogCalibrationMuti::ShowTestPopup(int kind, QPushButton* button) {
     popup_ = new QMenu(this);
     popup_->setObjectName("testpop");
     for (const int command : TestPopupCommands(kind)) {
-        QAction* action = popup_->addAction(Text(command));
+        // the item bitmaps: print 1049, effect 1048, check 1047
+        const int bitmap = command == kMenuPrint ? 1049 : command == kMenuEffect ? 1048 : 1047;
+        QAction* action = popup_->addAction(TestIcon(bitmap), Text(command));
         action->setData(command);
         if (command == kMenuPrint)
             connect(action, &QAction::triggered, this, &D::OnTestMenuPrint);

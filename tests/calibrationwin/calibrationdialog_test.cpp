@@ -555,6 +555,17 @@ TEST_F(CalibrationLaunchTest, HorizontalTestsPassTheGateWithTheDialogsSelections
     d.OnStepTestButton();
     d.OnTestMenuEffect();
     EXPECT_TRUE(frame.jobs.empty());
+    // the vertical correction prints at the chosen speed and resolution; its check is the frame's command
+    d.OnVerticalTestButton();
+    d.OnTestMenuPrint();
+    ASSERT_EQ(frame.jobs.size(), 1u);
+    EXPECT_EQ(frame.jobs[0]->TestCode, 10);
+    EXPECT_EQ(frame.jobs[0]->XResolution, 720);
+    EXPECT_EQ(frame.jobs[0]->BitsPerPixel, -1);
+    EXPECT_NE(FamilyOf(*frame.jobs[0]).find("Konica"), std::string::npos);
+    d.OnTestMenuCheck();
+    EXPECT_EQ(frame.jobs.size(), 1u);
+    EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790"}));
 }
 
 TEST_F(CalibrationLaunchTest, RefusedGateOrBadResolutionLeavesTheStepFieldsAndStartsNothing) {
