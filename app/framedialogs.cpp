@@ -41,8 +41,10 @@ void CMainFrame::SetDialogOpener(int command, DialogOpener open) {
 bool CMainFrame::CommandAwaitsDialog(int command) const {
     if (handlers_.count(command))
         return false;
-    if (FindDialogCommand(command))
-        return !dialogOpeners_.count(command);
+    if (FindDialogCommand(command)) {
+        const auto open = dialogOpeners_.find(command);
+        return open == dialogOpeners_.end() || !open->second;
+    }
     return CommandAwaitsWork(command);
 }
 

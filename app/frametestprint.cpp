@@ -38,7 +38,7 @@ constexpr int kNoTestForLayout = 24;
 
 void CMainFrame::SetUpTestPrints() {
     for (const auto& [command, launcher] : kTestCommands)
-        SetCommandHandler(command, [this, launcher] { LaunchTestPrint(launcher); });
+        SetCommandHandler(command, [this, launcher = launcher] { LaunchTestPrint(launcher); });
     testPrint_ = std::make_unique<testprint::TestPrintFrame>();
     testprint::TestPrintFrame& t = *testPrint_;
     t.services = this;

@@ -398,21 +398,22 @@ TEST_F(DialogCommandsTest, GateDialogAndWhatIsRefreshedAfterwards) {
     frame->SetMachineState(st::kReady);
 }
 
-TEST_F(DialogCommandsTest, ADialogStillToComeLeavesItsCommandDisabled) {
+TEST_F(DialogCommandsTest, EveryDialogCommandHasItsDialogAndOneWithoutStaysDisabled) {
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    for (int command : {32896, 32898, 32964, 32979, 32926, 32788, 32890, 32967}) {
-        EXPECT_TRUE(frame->CommandAwaitsDialog(command)) << command << " has its dialog now";
-        frame->RunCommand(command); // nothing to open: nothing happens
-    }
-    for (int command : {32892, 32900, 32905, 32924, 32922, 32928, 32920, 32955, 32943, 32903, 32791, 32790,
-                        32875, 32878, 32885, 32886, 32865, 32866})
+    for (const auto& row : app::DialogCommands())
+        EXPECT_FALSE(frame->CommandAwaitsDialog(row.command)) << row.command << " has no dialog";
+    for (int command : {32791, 32790, 32875, 32878, 32885, 32886, 32865, 32866})
         EXPECT_FALSE(frame->CommandAwaitsDialog(command)) << command;
-    // the feed-step calibration of the shortcut bar's test folder
+    // a dialog taken away: the command and the shortcut bar's item (the test folder's feed-step
+    // calibration) are disabled, and running it opens nothing
     auto* tests = qobject_cast<QListWidget*>(frame->ShortcutBar()->widget(1));
     ASSERT_NE(tests, nullptr);
+    frame->SetDialogOpener(32788, {});
     frame->UpdateCommands();
+    EXPECT_TRUE(frame->CommandAwaitsDialog(32788));
     EXPECT_FALSE(tests->item(1)->flags() & Qt::ItemIsEnabled);
+    frame->RunCommand(32788);
     frame->SetDialogOpener(32788, [] { return false; });
     frame->UpdateCommands();
     EXPECT_TRUE(tests->item(1)->flags() & Qt::ItemIsEnabled);
