@@ -9,6 +9,7 @@
 #include "app/toolbaroptions.h"
 #include "calibration/testlaunch.h"
 #include "calibrationwin/calisetdialog.h"
+#include "calibrationwin/dialogkit.h"
 #include "calibrationwin/teststepdialog.h"
 #include "calibrationwin/testvertdialog.h"
 #include "calibrationwin/xymotordialog.h"
@@ -30,19 +31,6 @@ constexpr int kFeedStepCommand = 32788;
 constexpr int kHeadVerticalCommand = 32890;
 constexpr int kCalibrationSetsCommand = 32967;
 constexpr int kXyMotorCommand = 32926;
-
-// The calibration dialogs start their test prints through the frame's gate and test-print thread.
-class FrameTestPrints final : public calibration::TestPrintStarter {
-public:
-    explicit FrameTestPrints(machine::FrameLink& frame) : frame_(frame) {}
-    bool OnCleanFlashReturn(int operation) override { return frame_.OnCleanFlashReturn(operation); }
-    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) override {
-        return frame_.StartTestPrint(std::move(job));
-    }
-
-private:
-    machine::FrameLink& frame_;
-};
 
 } // namespace
 
@@ -104,11 +92,11 @@ void CMainFrame::CreateDialogCommands() {
                                                      dynamic_cast<device::CDevicePCIE*>(device_.get()));
     });
     add(kFeedStepCommand, [this] {
-        FrameTestPrints tests(*this);
+        calibrationwin::FrameTestPrints tests(*this);
         return ExecModal<calibrationwin::CTestStepDlg>(*this, tests, this);
     });
     add(kHeadVerticalCommand, [this] {
-        FrameTestPrints tests(*this);
+        calibrationwin::FrameTestPrints tests(*this);
         return ExecModal<calibrationwin::CTestVertDlg>(*this, tests, this);
     });
     add(kCalibrationSetsCommand,

@@ -26,16 +26,43 @@ TestLauncher LauncherOf(DialogTest test) {
         return TestLauncher::VertCheck;
     case DialogTest::WholeTable:
         break;
+    case DialogTest::CalStepPrint:
+        return TestLauncher::FeedStep;
+    case DialogTest::CalStepCheck:
+        return TestLauncher::FeedStepCheck;
+    case DialogTest::CalVertPrint:
+        return TestLauncher::VertCorrection;
+    case DialogTest::HoriPrint:
+        return TestLauncher::HoriAlign;
+    case DialogTest::HoriEffect:
+        return TestLauncher::HoriEffect;
+    case DialogTest::HoriCheck:
+        return TestLauncher::HoriBidiCheck;
+    case DialogTest::WhiteHoriPrint:
+    case DialogTest::WhiteHoriEffect:
+    case DialogTest::WhiteHoriCheck:
+        return TestLauncher::WhiteHori;
     }
     return TestLauncher::WholeTable;
 }
 
-bool IsVertical(DialogTest test) {
-    return test == DialogTest::VertPrint || test == DialogTest::VertCheck;
+bool IsHorizontal(DialogTest test) {
+    return test >= DialogTest::HoriPrint && test <= DialogTest::WhiteHoriCheck;
+}
+
+// The tests that print at a chosen speed and horizontal resolution.
+bool ReadsResolution(DialogTest test) {
+    return test == DialogTest::VertPrint || test == DialogTest::VertCheck ||
+           test == DialogTest::CalVertPrint || IsHorizontal(test);
+}
+
+bool IsStepCheck(DialogTest test) {
+    return test == DialogTest::StepCheck || test == DialogTest::CalStepCheck;
 }
 
 bool IsStep(DialogTest test) {
-    return test == DialogTest::StepPrint || test == DialogTest::StepEffect || test == DialogTest::StepCheck;
+    return test == DialogTest::StepPrint || test == DialogTest::StepEffect ||
+           test == DialogTest::CalStepPrint || IsStepCheck(test);
 }
 
 } // namespace
@@ -55,6 +82,21 @@ testprint::TestPrintCode DialogTestCode(DialogTest test, const PrintParam& param
         return code::kVertArrange;
     case DialogTest::WholeTable:
         break;
+    case DialogTest::CalStepPrint:
+        return code::kFeedStep;
+    case DialogTest::CalStepCheck:
+        return code::kFeedStepCheck;
+    case DialogTest::CalVertPrint:
+        return code::kVertCorrection;
+    case DialogTest::HoriPrint:
+    case DialogTest::WhiteHoriPrint:
+        return code::kHoriAlign;
+    case DialogTest::HoriEffect:
+    case DialogTest::WhiteHoriEffect:
+        return code::kHoriCheck;
+    case DialogTest::HoriCheck:
+    case DialogTest::WhiteHoriCheck:
+        return code::kBidiEffect;
     }
     return code::kFeedStepWholeTable;
 }
@@ -66,7 +108,9 @@ bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTe
     values.testCode = DialogTestCode(test, param);
     if (IsStep(test))
         values.totalPassIndex = choice.totalPass;
-    if (IsVertical(test)) {
+    if (IsHorizontal(test))
+        values.bitsPerPixel = choice.bitsPerPixel;
+    if (ReadsResolution(test)) {
         values.speedIndex = choice.speed;
         const StringList& resolutions = param.PrintModeLists.HoriPrintResolutionList;
         if (choice.resolutionEntry < 0 ||
@@ -84,7 +128,7 @@ bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTe
         return false;
     if (!starter.OnCleanFlashReturn(testprint::kTestPrintOperation))
         return false;
-    if (test == DialogTest::StepCheck)
+    if (IsStepCheck(test))
         testprint::ApplyStepCheckSettings(TestLauncher::FeedStepCheck,
                                           {choice.featherEntry, choice.layerMode - 1, choice.layerMode > 0},
                                           param);

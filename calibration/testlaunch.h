@@ -31,6 +31,16 @@ enum class DialogTest {
     VertPrint,  // head vertical test dialog "打印", code 10
     VertCheck,  // head vertical test dialog "检查", code 5
     WholeTable, // whole-table step dialog "检测", code 17
+    // The calibration dialog's popup: step (kind 4), vertical (5), horizontal (6), white horizontal (7).
+    CalStepPrint,   // code 2
+    CalStepCheck,   // code 4
+    CalVertPrint,   // code 10
+    HoriPrint,      // code 0
+    HoriEffect,     // code 1
+    HoriCheck,      // code 14
+    WhiteHoriPrint, // code 0
+    WhiteHoriEffect,
+    WhiteHoriCheck,
 };
 
 // The dialog's selections a launch reads; -1 leaves a value to the settings.
@@ -40,6 +50,7 @@ struct DialogTestChoice {
     int resolutionEntry = -1; // entry of HoriPrintResolutionList (vertical tests)
     int featherEntry = 0;     // feather-line entry (step check)
     int layerMode = 0;        // layering entry + 1 when ticked, else 0 (step check)
+    int bitsPerPixel = -1;    // grey-level entry + 1 (horizontal tests)
 };
 
 // The test code a dialog's button prints on these settings.

@@ -1,10 +1,12 @@
 #include "calibrationwin/calibrationdialog.h"
 
+#include "calibrationwin/dialogkit.h"
 #include "calibrationwin/stepsetupdialogs.h"
 
 #include "calibration/calibrationlayout.h"
 #include "calibration/calvalues.h"
 #include "calibration/mediafeed.h"
+#include "calibration/testlaunch.h"
 #include "machine/framelink.h"
 #include "params/calisets.h"
 #include "params/headlayout.h"
@@ -31,12 +33,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +54,10 @@ using D = CDialogCalibrationMuti;
 namespace {
 
 constexpr int kVerticalTestCommand = 32790;
+constexpr int kNozzleCheckCommand = 32791;
+constexpr int kSkewCheckCommand = 32878;
+constexpr int kTestButtonPause = 1000; // ms a guarded test button stays off
+constexpr int kPopupLeftOfEdge = 20;
 constexpr int kMediaLabel = 62022;     // "介质管理"
 constexpr int kMediaNameText = 62023;  // "名称"
 constexpr int kConfirmCaption = 62024; // "提示"
@@ -99,11 +107,14 @@ constexpr BulkButton kBulkButtons[] = {
     {D::IDC_PLUS5, "+5", 5}, {D::IDC_MINUS5, "-5", -5}, {D::IDC_PLUS1, "+1", 1}, {D::IDC_MINUS1, "-1", -1}};
 
 QIcon TestIcon(int icon) {
-    const auto pixmap = icon == 943   ? QStyle::SP_FileDialogContentsView
-                        : icon == 947 ? QStyle::SP_BrowserReload
-                        : icon == 948 ? QStyle::SP_ArrowDown
-                        : icon == 949 ? QStyle::SP_FileDialogListView
-                                      : QStyle::SP_ArrowRight;
+    const auto pixmap = icon == 1049   ? QStyle::SP_MediaPlay
+                        : icon == 1048 ? QStyle::SP_FileDialogDetailedView
+                        : icon == 1047 ? QStyle::SP_DialogYesButton
+                        : icon == 943  ? QStyle::SP_FileDialogContentsView
+                        : icon == 947  ? QStyle::SP_BrowserReload
+                        : icon == 948  ? QStyle::SP_ArrowDown
+                        : icon == 949  ? QStyle::SP_FileDialogListView
+                                       : QStyle::SP_ArrowRight;
     return QApplication::style()->standardIcon(pixmap);
 }
 
@@ -136,7 +147,12 @@ void CloseUpComboBox::hidePopup() {
 }
 
 CDialogCalibrationMuti::CDialogCalibrationMuti(machine::FrameLink& frame, QWidget* parent)
-    : QDialog(parent), VerticalWorkList(kVerticalWorkListSize, 0), frame_(frame) {
+    : QDialog(parent), VerticalWorkList(kVerticalWorkListSize, 0), frame_(frame),
+      tests_(std::make_unique<FrameTestPrints>(frame)) {
+    testButtonTimer_ = new QTimer(this);
+    testButtonTimer_->setSingleShot(true);
+    testButtonTimer_->setInterval(kTestButtonPause);
+    connect(testButtonTimer_, &QTimer::timeout, this, &CDialogCalibrationMuti::OnTimer);
     ui::SetControlId(this, IDD);
     setWindowTitle(Text(0));
     // the dialog runs over the main window, which keeps working beneath it
@@ -197,6 +213,12 @@ QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
         testButtons_[i] = button;
         grid->addWidget(button, 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
     }
+    static constexpr void (D::*kTestHandlers[])() = {
+        &D::OnNozzleCheckButton,        &D::OnHeadArrangementButton, &D::OnSkewCheckButton,
+        &D::OnStepTestButton,           &D::OnVerticalTestButton,    &D::OnHorizontalTestButton,
+        &D::OnWhiteHorizontalTestButton};
+    for (std::size_t i = 0; i < std::size(kTestHandlers); ++i)
+        connect(testButtons_[i], &QPushButton::clicked, this, kTestHandlers[i]);
     return box;
 }
 
@@ -454,6 +476,173 @@ void CDialogCalibrationMuti::AdjustVisibleCells(bool setZero, int delta, bool re
 
 void CDialogCalibrationMuti::RunVerticalCheck() {
     frame_.RunCommand(kVerticalTestCommand);
+}
+
+void CDialogCalibrationMuti::PressGuardedTest(int buttonIndex, int command) {
+    testButtons_[static_cast<std::size_t>(buttonIndex)]->setEnabled(false);
+    testButtonTimer_->start();
+    frame_.RunCommand(command);
+}
+
+void CDialogCalibrationMuti::OnNozzleCheckButton() {
+    PressGuardedTest(0, kNozzleCheckCommand);
+}
+
+void CDialogCalibrationMuti::OnHeadArrangementButton() {
+    PressGuardedTest(1, kVerticalTestCommand);
+}
+
+void CDialogCalibrationMuti::OnSkewCheckButton() {
+    PressGuardedTest(2, kSkewCheckCommand);
+}
+
+void CDialogCalibrationMuti::OnTimer() {
+    for (std::size_t i = 0; i < 3; ++i)
+        testButtons_[i]->setEnabled(true);
+    testButtonTimer_->stop();
+}
+
+void CDialogCalibrationMuti::OnStepTestButton() {
+    ShowTestPopup(4, testButtons_[3]);
+}
+
+void CDialogCalibrationMuti::OnVerticalTestButton() {
+    ShowTestPopup(5, testButtons_[4]);
+}
+
+void CDialogCalibrationMuti::OnHorizontalTestButton() {
+    ShowTestPopup(6, testButtons_[5]);
+}
+
+void CDialogCalibrationMuti::OnWhiteHorizontalTestButton() {
+    ShowTestPopup(7, testButtons_[6]);
+}
+
+std::vector<int> CDialogCalibrationMuti::TestPopupCommands(int kind) const {
+    const auto& h = Param().MachineSettings.HeadArrangement;
+    std::vector<int> commands{kMenuPrint, kMenuEffect, kMenuCheck};
+    if (kind == 4 || kind == 5)
+        commands.erase(commands.begin() + 1);
+    // the white rows of these layouts are aligned by the effect pattern alone
+    const bool noWhitePrint =
+        (h.PrintHeadRowWCVMode == 0 && h.EightWhiteFlag == 1) ||
+        (h.GroupNo == 4 && h.ColorNo == 6 && h.WhiteHeadNoDummy == 1 && h.WhiteHeadVerPos < 0);
+    if (kind == 7 && noWhitePrint)
+        commands.erase(commands.begin());
+    return commands;
+}
+
+void CDialogCalibrationMuti::ShowTestPopup(int kind, QPushButton* button) {
+    TestPopupKind = kind;
+    delete popup_;
+    popup_ = new QMenu(this);
+    popup_->setObjectName("testpop");
+    for (const int command : TestPopupCommands(kind)) {
+        // the item bitmaps: print 1049, effect 1048, check 1047
+        const int bitmap = command == kMenuPrint ? 1049 : command == kMenuEffect ? 1048 : 1047;
+        QAction* action = popup_->addAction(TestIcon(bitmap), Text(command));
+        action->setData(command);
+        if (command == kMenuPrint)
+            connect(action, &QAction::triggered, this, &D::OnTestMenuPrint);
+        else if (command == kMenuEffect)
+            connect(action, &QAction::triggered, this, &D::OnTestMenuEffect);
+        else
+            connect(action, &QAction::triggered, this, &D::OnTestMenuCheck);
+    }
+    popup_->popup(button->mapToGlobal(QPoint(button->width() - kPopupLeftOfEdge, 0)));
+}
+
+void CDialogCalibrationMuti::OnTestMenuPrint() {
+    switch (TestPopupKind) {
+    case 4:
+        return PrintStepTest();
+    case 5:
+        return PrintVerticalCorrection();
+    case 6:
+        return PrintHorizontalTest();
+    case 7:
+        return PrintWhiteHorizontalTest();
+    default:
+        return;
+    }
+}
+
+void CDialogCalibrationMuti::OnTestMenuEffect() {
+    if (TestPopupKind == 6)
+        PrintHorizontalCheck();
+    else if (TestPopupKind == 7)
+        PrintWhiteHorizontalCheck();
+}
+
+void CDialogCalibrationMuti::OnTestMenuCheck() {
+    switch (TestPopupKind) {
+    case 4:
+        return PrintStepCheck();
+    case 5:
+        return RunVerticalCheck();
+    case 6:
+        return PrintBidirectionalTest();
+    case 7:
+        return PrintWhiteBidirectionalTest();
+    default:
+        return;
+    }
+}
+
+void CDialogCalibrationMuti::PrintStepTest() {
+    cal::LaunchDialogTest(*tests_, cal::DialogTest::CalStepPrint, {.totalPass = totalPass_->currentIndex()});
+}
+
+void CDialogCalibrationMuti::PrintStepCheck() {
+    cal::LaunchDialogTest(*tests_, cal::DialogTest::CalStepCheck,
+                          {.totalPass = totalPass_->currentIndex(),
+                           .featherEntry = featherLines_->currentIndex(),
+                           .layerMode = LayerMode()});
+}
+
+void CDialogCalibrationMuti::PrintVerticalCorrection() {
+    if (!UpdateData(true))
+        return;
+    // the stored offsets print: edits not yet applied give way to them
+    cal::LaunchDialogTest(*tests_, cal::DialogTest::CalVertPrint,
+                          {.speed = speed_->currentIndex(), .resolutionEntry = resolution_->currentIndex()},
+                          [this] {
+                              LoadVerticalValues();
+                              SaveParam();
+                          });
+}
+
+bool CDialogCalibrationMuti::LaunchHorizontal(cal::DialogTest test) {
+    if (!forward_->UpdateData(true) || !reverse_->UpdateData(true))
+        return false;
+    return cal::LaunchDialogTest(*tests_, test,
+                                 {.speed = speed_->currentIndex(),
+                                  .resolutionEntry = resolution_->currentIndex(),
+                                  .bitsPerPixel = greyLevel_->currentIndex() + 1});
+}
+
+void CDialogCalibrationMuti::PrintHorizontalTest() {
+    LaunchHorizontal(cal::DialogTest::HoriPrint);
+}
+
+void CDialogCalibrationMuti::PrintHorizontalCheck() {
+    LaunchHorizontal(cal::DialogTest::HoriEffect);
+}
+
+void CDialogCalibrationMuti::PrintBidirectionalTest() {
+    LaunchHorizontal(cal::DialogTest::HoriCheck);
+}
+
+void CDialogCalibrationMuti::PrintWhiteHorizontalTest() {
+    LaunchHorizontal(cal::DialogTest::WhiteHoriPrint);
+}
+
+void CDialogCalibrationMuti::PrintWhiteHorizontalCheck() {
+    LaunchHorizontal(cal::DialogTest::WhiteHoriEffect);
+}
+
+void CDialogCalibrationMuti::PrintWhiteBidirectionalTest() {
+    LaunchHorizontal(cal::DialogTest::WhiteHoriCheck);
 }
 
 void CDialogCalibrationMuti::InitStepSelectors(const PrintParam& param) {

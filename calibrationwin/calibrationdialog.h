@@ -13,11 +13,14 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QCheckBox;
+class QTimer;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -26,6 +29,10 @@ struct PrintParam;
 namespace machine {
 class FrameLink;
 }
+namespace calibration {
+class TestPrintStarter;
+enum class DialogTest;
+} // namespace calibration
 namespace ui {
 class DataExchange;
 class SpinEdit;
@@ -136,6 +143,36 @@ public:
     void AdjustVisibleCells(bool setZero, int delta, bool reversePanel);
     // The frame's vertical test command (test code 5).
     void RunVerticalCheck();
+
+    // The test buttons. The first three run the frame's test command and stay off for a second (one
+    // timer for all three), so a double click starts one test; the others record the popup kind and
+    // show the test popup under the button.
+    static constexpr int kTestButtonTimer = 10196;
+    static constexpr int kMenuPrint = 32974, kMenuEffect = 32975, kMenuCheck = 32976;
+    void OnNozzleCheckButton();
+    void OnHeadArrangementButton();
+    void OnSkewCheckButton();
+    void OnStepTestButton();
+    void OnVerticalTestButton();
+    void OnHorizontalTestButton();
+    void OnWhiteHorizontalTestButton();
+    void OnTimer();
+    // The popup's items for a kind on the settings in force (commands, in order).
+    std::vector<int> TestPopupCommands(int kind) const;
+    void OnTestMenuPrint();
+    void OnTestMenuEffect();
+    void OnTestMenuCheck();
+    void PrintStepTest();
+    void PrintStepCheck();
+    void PrintVerticalCorrection();
+    void PrintHorizontalTest();
+    void PrintHorizontalCheck();
+    void PrintBidirectionalTest();
+    void PrintWhiteHorizontalTest();
+    void PrintWhiteHorizontalCheck();
+    void PrintWhiteBidirectionalTest();
+    // The popup as shown (null when none is open); the test seam.
+    QMenu* TestPopup() const { return popup_; }
     // Shows the values again: the unapplied edits are dropped.
     void RefreshValues();
 
@@ -210,6 +247,9 @@ private:
     void RefillFeatherLines();
     void RefreshLayering(const PrintParam& param);
     void DropDownCopyList(CloseUpComboBox* list, const QComboBox* from);
+    void PressGuardedTest(int buttonIndex, int command);
+    void ShowTestPopup(int kind, QPushButton* button);
+    bool LaunchHorizontal(calibration::DialogTest test);
     void SetCellRangeEnabled(int row, int firstColumn, int lastColumn, bool forward, bool enabled);
     void ConnectApplyEnabling();
     PrintParam& Param() const;
@@ -237,6 +277,9 @@ private:
     QLineEdit* feedDistance_ = nullptr;
     QPushButton* apply_ = nullptr;
     calibration::HoriGridLayout horiGrid_;
+    std::unique_ptr<calibration::TestPrintStarter> tests_;
+    QTimer* testButtonTimer_ = nullptr;
+    QMenu* popup_ = nullptr;
 };
 
 } // namespace calibrationwin

@@ -51,4 +51,12 @@ void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame, bool& ctrlFlag)
                                    }});
 }
 
+bool FrameTestPrints::OnCleanFlashReturn(int operation) {
+    return frame_.OnCleanFlashReturn(operation);
+}
+
+bool FrameTestPrints::StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) {
+    return frame_.StartTestPrint(std::move(job));
+}
+
 } // namespace calibrationwin

@@ -1,7 +1,10 @@
 #pragma once
 
-// Pieces the feed-step and head vertical test dialogs share: their icon buttons, and the keys they pass
-// to the main frame (jogging, and Ctrl+P, C, R, B, L for its print, cancel, reset, return and flash).
+// Pieces the calibration dialogs share: their icon buttons, the keys they pass to the main frame
+// (jogging, and Ctrl+P, C, R, B, L for its print, cancel, reset, return and flash), and the frame as the
+// starter of their test prints.
+
+#include "calibration/testlaunch.h"
 
 #include <QString>
 
@@ -20,5 +23,16 @@ QPushButton* IconButton(int id, int icon, const QString& text, QWidget* parent);
 
 // Keys of `dialog` to the frame; `ctrlFlag` is the dialog class's own Ctrl flag.
 void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame, bool& ctrlFlag);
+
+// The test prints of the calibration dialogs pass the frame's gate and run on its test-print thread.
+class FrameTestPrints final : public calibration::TestPrintStarter {
+public:
+    explicit FrameTestPrints(machine::FrameLink& frame) : frame_(frame) {}
+    bool OnCleanFlashReturn(int operation) override;
+    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob> job) override;
+
+private:
+    machine::FrameLink& frame_;
+};
 
 } // namespace calibrationwin

@@ -185,6 +185,65 @@ constexpr FamilyRule kRules[] = {
     {.launcher = L::HoriAlign, .family = F::Generic, .whites = Is(4)},
     {.launcher = L::HoriAlign, .family = F::None},
 
+    // The calibration dialog's horizontal effect: no nozzle-count branch.
+    {.launcher = L::HoriEffect, .family = F::WCV, .verOffset = kOffset, .wcvMode = Is(1)},
+    {.launcher = L::HoriEffect, .family = F::TwoBit, .verOffset = kOffset},
+    {.launcher = L::HoriEffect, .family = F::Generic, .printVer = kOldBoards},
+    {.launcher = L::HoriEffect, .family = F::Konica, .polarisPair = kYes, .levels = Is(1), .groups = Is(4)},
+    {.launcher = L::HoriEffect, .family = F::Konica, .polarisPair = kYes, .levels = Is(1), .groups = Is(2)},
+    {.launcher = L::HoriEffect, .family = F::None, .polarisPair = kYes, .levels = Is(1)},
+    {.launcher = L::HoriEffect, .family = F::Polaris, .polarisPair = kYes},
+    {.launcher = L::HoriEffect, .family = F::EightColour, .sg1024 = kYes},
+    {.launcher = L::HoriEffect, .family = F::RowCross, .levels = Is(0), .groups = Is(4)},
+    {.launcher = L::HoriEffect, .family = F::EightColour, .colours = Is(8), .whites = Is(0)},
+    {.launcher = L::HoriEffect, .family = F::EightColour, .levels = {3, 5}, .bits = AtLeast(2)},
+    {.launcher = L::HoriEffect, .family = F::TwoBit, .levels = AtLeast(6), .bits = AtLeast(2)},
+    {.launcher = L::HoriEffect, .family = F::TwoBit, .bits = AtLeast(2)},
+    {.launcher = L::HoriEffect, .family = F::Konica, .levels = Is(1), .groups = Is(4)},
+    {.launcher = L::HoriEffect, .family = F::Konica, .levels = Is(1), .groups = Is(2)},
+    {.launcher = L::HoriEffect, .family = F::None, .levels = Is(1)},
+    {.launcher = L::HoriEffect, .family = F::Konica, .levels = Is(2)},
+    {.launcher = L::HoriEffect, .family = F::EightColour, .levels = {3, 5}},
+    {.launcher = L::HoriEffect, .family = F::ExtraWhite, .whites = AtLeast(1), .whiteInLine = kYes},
+    {.launcher = L::HoriEffect, .family = F::Generic, .whites = {0, 2}},
+    {.launcher = L::HoriEffect, .family = F::Generic, .whites = Is(4)},
+    {.launcher = L::HoriEffect, .family = F::None},
+
+    // The calibration dialog's horizontal bidirectional check: no nozzle-count branch.
+    {.launcher = L::HoriBidiCheck, .family = F::WCV, .verOffset = kOffset, .wcvMode = Is(1)},
+    {.launcher = L::HoriBidiCheck, .family = F::TwoBit, .verOffset = kOffset},
+    {.launcher = L::HoriBidiCheck, .family = F::Generic, .printVer = kOldBoards},
+    {.launcher = L::HoriBidiCheck,
+     .family = F::Konica,
+     .polarisPair = kYes,
+     .levels = Is(1),
+     .groups = Is(4)},
+    {.launcher = L::HoriBidiCheck,
+     .family = F::Konica,
+     .polarisPair = kYes,
+     .levels = Is(1),
+     .groups = Is(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::None, .polarisPair = kYes, .levels = Is(1)},
+    {.launcher = L::HoriBidiCheck, .family = F::Polaris, .polarisPair = kYes},
+    {.launcher = L::HoriBidiCheck, .family = F::EightColour, .sg1024 = kYes},
+    {.launcher = L::HoriBidiCheck, .family = F::RowCross, .levels = Is(0), .groups = Is(4)},
+    {.launcher = L::HoriBidiCheck, .family = F::EightColour, .colours = Is(8), .whites = Is(0)},
+    {.launcher = L::HoriBidiCheck, .family = F::EightColour, .levels = {3, 5}, .bits = AtLeast(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::EightColour, .levels = AtLeast(6), .bits = AtLeast(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::TwoBit, .bits = AtLeast(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::Konica, .levels = Is(1), .groups = Is(4)},
+    {.launcher = L::HoriBidiCheck, .family = F::Konica, .levels = Is(1), .groups = Is(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::None, .levels = Is(1)},
+    {.launcher = L::HoriBidiCheck, .family = F::Konica, .levels = Is(2)},
+    {.launcher = L::HoriBidiCheck, .family = F::EightColour, .levels = {3, 5}},
+    {.launcher = L::HoriBidiCheck, .family = F::ExtraWhite, .whites = AtLeast(1), .whiteInLine = kYes},
+    {.launcher = L::HoriBidiCheck, .family = F::Generic, .whites = {0, 2}},
+    {.launcher = L::HoriBidiCheck, .family = F::Generic, .whites = Is(4)},
+    {.launcher = L::HoriBidiCheck, .family = F::None},
+
+    // The white horizontal tests print with the four-white family on every layout.
+    {.launcher = L::WhiteHori, .family = F::FourWhite},
+
     // Feed step.
     {.launcher = L::FeedStep, .family = F::WCV, .verOffset = kOffset, .wcvMode = Is(1)},
     {.launcher = L::FeedStep, .family = F::VerOffset, .verOffset = kOffset},
@@ -266,6 +325,12 @@ TestPrintCode LauncherCode(TestLauncher launcher) {
         return code::kVertArrange;
     case L::WholeTable:
         return code::kFeedStepWholeTable;
+    case L::HoriEffect:
+        return code::kHoriCheck;
+    case L::HoriBidiCheck:
+        return code::kBidiEffect;
+    case L::WhiteHori:
+        return code::kHoriAlign;
     }
     return -1;
 }

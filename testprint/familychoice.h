@@ -51,6 +51,9 @@ enum class TestLauncher : std::uint8_t {
     VertCorrection, // vertical correction print, code 10
     VertCheck,      // head vertical test dialog's check, code 5
     WholeTable,     // whole-table step test, code 17
+    HoriEffect,     // calibration dialog, horizontal effect, code 1
+    HoriBidiCheck,  // calibration dialog, horizontal check, code 14
+    WhiteHori,      // calibration dialog, white horizontal print, effect and check (0, 1, 14)
 };
 TestPrintCode LauncherCode(TestLauncher launcher);
 std::string_view FamilyName(TestFamily family);

@@ -6,6 +6,8 @@
 #include "device/vqpcie.h"
 #include "params/printparam.h"
 #include "platform/carddriver.h"
+#include "testprint/testfactory.h"
+#include "testprint/testprintjob.h"
 #include "tests/calibration/horigrid_fixture.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
@@ -18,9 +20,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -416,6 +421,181 @@ TEST_F(CalibrationDialogTest, ShowingTheDialogAgainReplacesItByANewHiddenOne) {
     EXPECT_FALSE(calibrationwin::CalibrationDialogPointer()->isVisible());
     calibrationwin::DestroyCalibrationDialog();
     EXPECT_EQ(calibrationwin::CalibrationDialogPointer(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The frame as the test prints see it: a gate that grants or refuses, and the jobs handed over.
+class TestPrintFrame : public testsupport::FrameLinkRecorder {
+public:
+    bool OnCleanFlashReturn(int operation) override {
+        gateAsks.push_back(operation);
+        return grant;
+    }
+    bool StartTestPrint(std::unique_ptr<testprint::TestPrintJob>&& job) override {
+        jobs.push_back(std::move(job));
+        return true;
+    }
+    bool grant = true;
+    std::vector<int> gateAsks;
+    std::vector<std::unique_ptr<testprint::TestPrintJob>> jobs;
+};
+
+class CalibrationLaunchTest : public testsupport::ParamTest {
+protected:
+    void TearDown() override {
+        dialog.reset();
+        ParamTest::TearDown();
+    }
+    D& Open() {
+        LoadWith({});
+        dialog = std::make_unique<D>(frame, nullptr);
+        return *dialog;
+    }
+    std::vector<int> PopupCommands() const {
+        std::vector<int> commands;
+        for (QAction* action : dialog->TestPopup()->actions())
+            commands.push_back(action->data().toInt());
+        return commands;
+    }
+    template <typename W> W* Control(int id) const { return ui::FindControl<W>(dialog.get(), id); }
+    static std::string FamilyOf(const testprint::TestPrintJob& job) {
+        return job.Factory ? typeid(*job.Factory).name() : "";
+    }
+
+    TestPrintFrame frame;
+    std::unique_ptr<D> dialog;
+};
+
+TEST_F(CalibrationLaunchTest, PopupOffersTheItemsOfEachKind) {
+    D& d = Open();
+    const std::vector<int> all{D::kMenuPrint, D::kMenuEffect, D::kMenuCheck};
+    const std::vector<int> noEffect{D::kMenuPrint, D::kMenuCheck};
+    d.OnStepTestButton();
+    EXPECT_EQ(d.TestPopupKind, 4);
+    EXPECT_EQ(PopupCommands(), noEffect);
+    d.OnVerticalTestButton();
+    EXPECT_EQ(d.TestPopupKind, 5);
+    EXPECT_EQ(PopupCommands(), noEffect);
+    d.OnHorizontalTestButton();
+    EXPECT_EQ(PopupCommands(), all);
+    d.OnWhiteHorizontalTestButton();
+    EXPECT_EQ(d.TestPopupKind, 7);
+    EXPECT_EQ(PopupCommands(), all);
+    EXPECT_EQ(d.TestPopup()->actions().front()->text().toStdString(), "打印");
+    // eight white rows without the WCV rows: the white rows align by the effect pattern alone
+    auto& h = GetPrintParam()->MachineSettings.HeadArrangement;
+    h.EightWhiteFlag = 1;
+    d.OnWhiteHorizontalTestButton();
+    EXPECT_EQ(PopupCommands(), (std::vector<int>{D::kMenuEffect, D::kMenuCheck}));
+    d.OnHorizontalTestButton();
+    EXPECT_EQ(PopupCommands(), all);
+    h.EightWhiteFlag = 0;
+    h.GroupNo = 4, h.ColorNo = 6, h.WhiteHeadNoDummy = 1, h.WhiteHeadVerPos = -1;
+    d.OnWhiteHorizontalTestButton();
+    EXPECT_EQ(PopupCommands(), (std::vector<int>{D::kMenuEffect, D::kMenuCheck}));
+}
+
+TEST_F(CalibrationLaunchTest, GuardedButtonStaysOffForASecondSoADoubleClickStartsOneTest) {
+    Open();
+    auto* button = Control<QPushButton>(D::IDC_HEAD_ARRANGEMENT);
+    button->click();
+    button->click();
+    EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790"}));
+    EXPECT_FALSE(button->isEnabled());
+    QElapsedTimer waited;
+    waited.start();
+    while (!button->isEnabled() && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    Control<QPushButton>(D::IDC_NOZZLE_CHECK)->click();
+    Control<QPushButton>(D::IDC_SKEW_CHECK)->click();
+    EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790", "RunCommand 32790",
+                                                       "RunCommand 32791", "RunCommand 32878"}));
+}
+
+TEST_F(CalibrationLaunchTest, HorizontalTestsPassTheGateWithTheDialogsSelections) {
+    D& d = Open();
+    Control<QComboBox>(D::IDC_GREY_LEVEL)->setCurrentIndex(1);
+    struct Case {
+        void (D::*button)();
+        void (D::*item)();
+        int code;
+        const char* family;
+    };
+    // four colours of 1280 nozzles on one level at 2 bits per pixel
+    const Case cases[] = {
+        {&D::OnHorizontalTestButton, &D::OnTestMenuPrint, 0, "TwoBit"},
+        {&D::OnHorizontalTestButton, &D::OnTestMenuEffect, 1, "TwoBit"},
+        {&D::OnHorizontalTestButton, &D::OnTestMenuCheck, 14, "TwoBit"},
+        {&D::OnWhiteHorizontalTestButton, &D::OnTestMenuPrint, 0, "FourWhite"},
+        {&D::OnWhiteHorizontalTestButton, &D::OnTestMenuEffect, 1, "FourWhite"},
+        {&D::OnWhiteHorizontalTestButton, &D::OnTestMenuCheck, 14, "FourWhite"},
+    };
+    for (const Case& c : cases) {
+        frame.jobs.clear();
+        (d.*c.button)();
+        (d.*c.item)();
+        ASSERT_EQ(frame.jobs.size(), 1u) << c.code;
+        const testprint::TestPrintJob& job = *frame.jobs.front();
+        EXPECT_EQ(job.TestCode, c.code);
+        EXPECT_EQ(job.SpeedIndex, Control<QComboBox>(D::IDC_SPEED)->currentIndex());
+        EXPECT_EQ(job.XResolution, 720);
+        EXPECT_EQ(job.BitsPerPixel, 2);
+        EXPECT_EQ(job.TotalPassIndex, -1);
+        EXPECT_NE(FamilyOf(job).find(c.family), std::string::npos) << c.code << " " << FamilyOf(job);
+    }
+    EXPECT_EQ(frame.gateAsks, std::vector<int>(std::size(cases), 7));
+    // the effect item does nothing for the step and vertical kinds
+    frame.jobs.clear();
+    d.OnStepTestButton();
+    d.OnTestMenuEffect();
+    EXPECT_TRUE(frame.jobs.empty());
+    // the vertical correction prints at the chosen speed and resolution; its check is the frame's command
+    d.OnVerticalTestButton();
+    d.OnTestMenuPrint();
+    ASSERT_EQ(frame.jobs.size(), 1u);
+    EXPECT_EQ(frame.jobs[0]->TestCode, 10);
+    EXPECT_EQ(frame.jobs[0]->XResolution, 720);
+    EXPECT_EQ(frame.jobs[0]->BitsPerPixel, -1);
+    EXPECT_NE(FamilyOf(*frame.jobs[0]).find("Konica"), std::string::npos);
+    d.OnTestMenuCheck();
+    EXPECT_EQ(frame.jobs.size(), 1u);
+    EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790"}));
+}
+
+TEST_F(CalibrationLaunchTest, RefusedGateOrBadResolutionLeavesTheStepFieldsAndStartsNothing) {
+    D& d = Open();
+    auto& c = GetPrintParam()->MachineSettings.Calibration;
+    c.StepFeatherIndex = 7;
+    c.StepCheckOption = 3;
+    Control<QComboBox>(D::IDC_RESOLUTION)->setCurrentIndex(-1);
+    d.OnHorizontalTestButton();
+    d.OnTestMenuPrint();
+    EXPECT_TRUE(frame.gateAsks.empty()) << "a bad resolution is found before the gate";
+    frame.grant = false;
+    d.OnStepTestButton();
+    d.OnTestMenuCheck();
+    d.OnTestMenuPrint();
+    EXPECT_EQ(frame.gateAsks, (std::vector<int>{7, 7}));
+    EXPECT_TRUE(frame.jobs.empty());
+    EXPECT_EQ(c.StepFeatherIndex, 7);
+    EXPECT_EQ(c.StepCheckOption, 3);
+    frame.grant = true;
+    d.OnTestMenuCheck();
+    ASSERT_EQ(frame.jobs.size(), 1u);
+    EXPECT_EQ(frame.jobs[0]->TestCode, 4);
+    EXPECT_EQ(frame.jobs[0]->TotalPassIndex, Control<QComboBox>(D::IDC_TOTAL_PASS)->currentIndex());
+    EXPECT_EQ(c.StepFeatherIndex, Control<QComboBox>(D::IDC_FEATHER_LINES)->currentIndex());
+    EXPECT_EQ(c.StepCheckOption, d.LayerMode());
+    d.OnTestMenuPrint();
+    ASSERT_EQ(frame.jobs.size(), 2u);
+    EXPECT_EQ(frame.jobs[1]->TestCode, 2);
+    EXPECT_EQ(c.StepCheckOption, 0);
 }
 
 } // namespace

@@ -90,6 +90,33 @@ TEST(FamilyChoice, RulesOverLayoutsAndLaunchers) {
          [](LayoutFacts& f) { f.colours = 7, f.whites = 3, f.whiteInLine = false; }, F::None},
         {"alignment: Polaris pair, one group", L::HoriAlign,
          [](LayoutFacts& f) { f.polarisPair = true, f.groups = 1; }, F::Generic},
+        {"effect: 512, 4 colours, L 0, G 2 has no nozzle-count branch", L::HoriEffect,
+         [](LayoutFacts& f) { f.nozzles = 512; }, F::Generic},
+        {"effect: vertical offset on old boards", L::HoriEffect,
+         [](LayoutFacts& f) { f.verOffset = 3, f.printVer = 1; }, F::TwoBit},
+        {"check: vertical offset, WCV rows", L::HoriBidiCheck,
+         [](LayoutFacts& f) { f.verOffset = 3, f.wcvMode = 1; }, F::WCV},
+        {"effect: old boards, L 1, G 3", L::HoriEffect,
+         [](LayoutFacts& f) { f.printVer = 2, f.levels = 1, f.groups = 3; }, F::Generic},
+        {"effect: Polaris pair, L 0, one group", L::HoriEffect,
+         [](LayoutFacts& f) { f.polarisPair = true, f.groups = 1; }, F::Polaris},
+        {"check: Polaris pair, L 1, G 3", L::HoriBidiCheck,
+         [](LayoutFacts& f) { f.polarisPair = true, f.levels = 1, f.groups = 3; }, F::None},
+        {"effect: four groups, L 0", L::HoriEffect, [](LayoutFacts& f) { f.groups = 4; }, F::RowCross},
+        {"effect: 2 bpp, L 6", L::HoriEffect, [](LayoutFacts& f) { f.bits = 2, f.levels = 6; }, F::TwoBit},
+        {"check: 2 bpp, L 6", L::HoriBidiCheck, [](LayoutFacts& f) { f.bits = 2, f.levels = 6; },
+         F::EightColour},
+        {"check: 2 bpp, L 4", L::HoriBidiCheck, [](LayoutFacts& f) { f.bits = 2, f.levels = 4; },
+         F::EightColour},
+        {"check: L 1, G 3", L::HoriBidiCheck, [](LayoutFacts& f) { f.levels = 1, f.groups = 3; }, F::None},
+        {"effect: three offset whites", L::HoriEffect,
+         [](LayoutFacts& f) { f.colours = 7, f.whites = 3, f.whiteInLine = false; }, F::None},
+        {"effect: four whites, offset", L::HoriEffect,
+         [](LayoutFacts& f) { f.colours = 8, f.whites = 4, f.whiteInLine = false; }, F::Generic},
+        {"white horizontal: any layout", L::WhiteHori, [](LayoutFacts& f) { f.verOffset = 5, f.levels = 1; },
+         F::FourWhite},
+        {"vertical check: three offset whites", L::VertCheck,
+         [](LayoutFacts& f) { f.colours = 7, f.whites = 3, f.whiteInLine = false; }, F::None},
         {"feed step, vertical offset", L::FeedStep, [](LayoutFacts& f) { f.verOffset = 1; }, F::VerOffset},
         {"feed-step check, eight colours", L::FeedStepCheck, [](LayoutFacts& f) { f.colours = 8; },
          F::EightColour},
@@ -120,7 +147,7 @@ TEST(FamilyChoice, EveryListEndsAndEveryChosenFamilyTakesItsCode) {
         EXPECT_TRUE(factory->Accepts(testprint::LauncherCode(rule.launcher)))
             << testprint::FamilyName(rule.family) << " for code " << testprint::LauncherCode(rule.launcher);
     }
-    EXPECT_EQ(launchers.size(), 11u);
+    EXPECT_EQ(launchers.size(), 14u);
     // A list's last rule takes any layout, so that its order alone decides.
     for (const L launcher : launchers) {
         const testprint::FamilyRule* last = nullptr;
