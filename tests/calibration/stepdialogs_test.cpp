@@ -97,7 +97,7 @@ TEST(VertTestTest, EveryLayoutOfTheTableDrivesItsRows) {
         {{.colours = 8, .whites = 4, .groups = 4, .maxVerOffset = 2}, base},
         {{.colours = 10, .whites = 4, .groups = 4, .verPos = 3}, base + " 4:4 5:5 6:6 7:6 8:6 9:6"},
         {{.colours = 5, .whites = 1, .groups = 6}, base + " 4:6"},
-        // eight rows for every group count; Part 9.102's dialog keeps its own rule here
+        // eight rows for every group count; the calibration dialog keeps its own rule here
         {{.colours = 4, .groups = 8}, base + " 4:4 5:5 6:6 7:7"},
         {{.colours = 8, .groups = 3}, base + " 4:4 5:5 6:6 7:7"},
         {{.colours = 8, .whites = 2, .groups = 12}, ""},
