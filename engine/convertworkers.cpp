@@ -10,6 +10,7 @@
 #include "headdata/datatransfer.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -129,6 +130,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
         return;
     const Slot slot = SlotOf(width, dual);
     const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
+    std::optional<PassStageClock::Span> stage(std::in_place, engine.StageClock(), PassStage::Fill);
     if (!threaded) {
         for (int c = 0; c < colours; ++c)
             if (CDataTransfer* p = engine.m_pTransfers->Packer(c))
@@ -148,6 +150,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
         for (auto& w : workers)
             w.join();
     }
+    stage.emplace(engine.StageClock(), PassStage::Pack);
     if (CDataTransfer* first = engine.m_pTransfers->Packer(0))
         CallSlot(slot, *first, base, -1);
 }

@@ -520,6 +520,7 @@ std::uint8_t* CPrint::MaskPlaneB(int i) {
 }
 
 void CPrint::ClearPassBuffers() {
+    const PassStageClock::Span span(m_stageClock, PassStage::Fill);
     const auto& m = m_pParam->MachineSettings;
     const int index = m_nFillIndex == 0 ? 0 : 1;
     auto zero = [](std::vector<std::uint8_t>& buffer) { std::fill(buffer.begin(), buffer.end(), 0); };
