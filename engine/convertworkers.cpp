@@ -8,6 +8,7 @@
 #include "engine/colourpacking.h"
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
+#include "headdata/headwords.h"
 
 #include <chrono>
 #include <optional>
@@ -136,7 +137,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
             if (CDataTransfer* p = engine.m_pTransfers->Packer(c))
                 CallSlot(slot, *p, base, pass);
     } else {
-        const int count = ConvertWorkerCountFor(colours);
+        const int count = ConvertWorkerCountFor(colours, std::thread::hardware_concurrency());
         std::vector<ConvertWorkerJob> jobs(static_cast<std::size_t>(count), base);
         std::vector<std::thread> workers;
         workers.reserve(jobs.size());
@@ -157,10 +158,11 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
 
 } // namespace
 
-int ConvertWorkerCountFor(int colours) {
+int ConvertWorkerCountFor(int colours, unsigned cores) {
+    int count = colours == 10 ? 8 : 4;
     if (colours == 4 || colours == 5 || colours == 6 || colours == 8)
-        return colours;
-    return colours == 10 ? 8 : 4;
+        count = colours;
+    return headdata::ThreadsForCores(count, cores);
 }
 
 std::pair<int, int> ConvertWorkerRange(int colours, int workers, int k) {
