@@ -9,6 +9,7 @@
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
 #include "headdata/headwords.h"
+#include "headdata/konicatransfer.h"
 
 #include <chrono>
 #include <optional>
@@ -247,6 +248,7 @@ void CLumentaPrint::ConvertPass64(int colours, int pass) {
 }
 
 void CLumentaPrint::ConvertPass(int colours, int pass) {
+    SetPackerPacing(m_pTransfers, m_bPacingSleeps);
     switch (m_pParam->MachineSettings.OutputBitWidth) {
     case 16:
         ConvertPass16(colours, pass);
@@ -292,6 +294,12 @@ bool PackerTakesOutput(int outputBitWidth, int outputCardNum) {
     default:
         return false;
     }
+}
+
+void SetPackerPacing(PackerProvider* packers, bool on) {
+    for (int c = 0; packers && c < packers->PackerCount(); ++c)
+        if (auto* konica = dynamic_cast<CKonicaTransfer*>(packers->Packer(c)))
+            konica->SetPacing(on);
 }
 
 bool PackColourPass(CPrint& engine, int colour, int pass) {
