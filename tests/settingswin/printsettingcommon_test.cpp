@@ -9,6 +9,7 @@
 #include "params/printparam.h"
 #include "settingswin/originpage.h"
 #include "settingswin/printsettingadvanced.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/whiteheadsetup.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/params_fixture.h"
@@ -23,6 +24,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +55,14 @@ protected:
         page = sheet->findChild<CPrintSettingCommon*>();
         return *page;
     }
-    // The whole sheet but the temperature page (it talks to the boards) over the printers given.
-    void OpenSheet(const std::vector<Printer>& printers) {
+    // The whole sheet over the printers given; the temperature page, which reads the boards, on request.
+    void OpenSheet(const std::vector<Printer>& printers, bool withTemperature = false) {
         WriteSystemFile(printers);
         Load();
         DestroyMaskConfigList();
         SetupSheetParts parts = BuiltSetupPages();
-        parts.before[2] = {};
+        if (!withTemperature)
+            parts.before[2] = {};
         sheet = MakeSetupSheet(frame, nullptr, 0, parts);
         sheet->show();
         page = sheet->findChild<CPrintSettingCommon*>();
@@ -173,23 +176,28 @@ TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresTh
     }
 }
 
-TEST_F(PrintSettingCommonTest, PrinterSwitchesRefillTheOriginPageWithoutPilingUpItsLists) {
+TEST_F(PrintSettingCommonTest, PrinterSwitchesRefillTheTemperatureAndOriginPagesWithoutPilingUpTheirLists) {
     Printer first = BasicPrinter("P1");
     first.listKeys["OriginPrintStyleList"] = "Carriage&Media";
+    first.listKeys["Temperature"] = "30&31&32&33";
     first.keys["NumOfPaper"] = "2";
     Printer second = BasicPrinter("P2");
     second.listKeys["OriginPrintStyleList"] = "Carriage&Media&Table";
+    second.listKeys["Temperature"] = "40&41&42&43";
     second.keys["NumOfPaper"] = "5";
-    OpenSheet({first, second});
+    OpenSheet({first, second}, true);
+    auto* temperature = sheet->findChild<CPrintSettingTemp*>();
     auto* origin = sheet->findChild<CPrintSettingOrigin*>();
-    ASSERT_NE(origin, nullptr);
-    sheet->SetActivePage(sheet->GetPageIndex(origin));
+    ASSERT_TRUE(temperature && origin);
+    for (ui::PropertyPage* made : std::initializer_list<ui::PropertyPage*>{temperature, origin})
+        sheet->SetActivePage(sheet->GetPageIndex(made));
     sheet->SetActivePage(0);
     auto* types = ui::FindControl<QComboBox>(origin, 1130);
     auto* count = ui::FindControl<QComboBox>(origin, 848);
     for (int printer : {1, 0, 1}) {
         SCOPED_TRACE(printer);
         Choose(1004, printer);
+        EXPECT_EQ(ui::FindControl<QLineEdit>(temperature, 1024)->text(), printer == 1 ? "40" : "30");
         EXPECT_EQ(types->count(), printer == 1 ? 3 : 2);
         ASSERT_EQ(count->count(), 7);
         EXPECT_EQ(count->itemText(6), "6");
