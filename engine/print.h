@@ -447,41 +447,23 @@ private:
     std::atomic<bool> m_bAwaitingData{false};
 };
 
-// What a test-pattern engine reaches of its engine base beside the public job operations (Print, the
-// pass-loop slots, WaitForPrintResume, SendJobSettings, MoveToPrintStart, the snapshots): the job's task,
-// settings and packers, the copies the base took of the settings, and the output buffers of the pass it
-// fills and hands over. The base's members stay its own.
+// What a test-pattern engine changes of its engine base (CPrint::TestJob). Beside it the pattern reads
+// the job through the base's public accessors (the task copy, Param, Packers, the copies of GroupNo, the
+// bits per pixel, the head type, the X start and OfflineDebugMode, the removed-row count, the test-print
+// flag, the output buffers with their fill and send indexes and words, the pass work buffers) and runs
+// the public job operations (Print, the pass-loop slots, WaitForPrintResume, SendJobSettings,
+// MoveToPrintStart, the snapshots, HandOverPass). The base's members stay its own.
 class TestPrintAccess {
 public:
-    // The task the job prints; a test print prints the factory's task itself, not a copy.
-    TaskRecord* Task() const { return print_.m_pTask; }
+    // A test print prints the factory's task itself, not a copy: the pattern sets the task's width and
+    // passes after the engine was made.
     void PrintTaskItself(TaskRecord* task) { print_.m_pTask = task; }
-    const PrintParam& Param() const { return print_.Param(); }
-    // The packers, one per channel, once Print (or a dry run) made them; released before the pattern goes.
-    PackerProvider* Packers() const { return print_.m_pTransfers; }
+    // The packers go before the pattern that owns them.
     void ReleasePackers();
     // The job's feather setting, which a pattern may build itself.
     FeatherSetting& Feather() { return print_.m_feather; }
     // A pattern that cannot be laid out refuses the job after telling the operator.
     void MarkRefused() { print_.m_bPlanRefused = 1; }
-
-    // The copies the base took: GroupNo, the task's bits per pixel (at least 1), the head type, the X
-    // start, OfflineDebugMode and the removed-row count.
-    std::int32_t GroupCopy() const { return print_.m_nGroups; }
-    std::int32_t BitsPerPixel() const { return print_.m_nBitsPerPixel; }
-    const std::string& HeadType() const { return print_.m_strHeadType; }
-    std::int32_t XStart() const { return print_.m_nStartOffset; }
-    std::int32_t OfflineDebugMode() const { return print_.m_nOfflineDebugMode; }
-    std::int32_t RemovedRows() const { return print_.m_nVarnishRowsOff; }
-    bool IsTestPrint() const { return print_.m_bTestPrint != 0; }
-
-    // The output buffers: the first card's buffer i, the pass work buffer, the words of a buffer, the
-    // buffer being filled and the one handed over with its words.
-    std::uint8_t* OutputBuffer(int i) { return print_.OutputBuffer(i); }
-    std::vector<std::uint8_t>& RowBuffer() { return print_.m_pRowBuffer; }
-    std::int64_t OutputWords() const { return print_.m_nOutputWords; }
-    std::int32_t FillIndex() const { return print_.m_nFillIndex; }
-    std::int32_t SendIndex() const { return print_.m_nSendIndex; }
     // The buffer just filled becomes the one handed over, holding `words` words; the other is filled next.
     void HandOverFilledBuffer(std::int64_t words);
 

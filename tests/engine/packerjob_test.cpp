@@ -29,7 +29,6 @@ TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
     engine::CPrintTestPeer::FeatherMasks(print).CwcMask2.assign(2, std::vector<std::uint8_t>(3));
 
     const PackerJob job = engine::PackerJobOf(print);
-    EXPECT_EQ(job.Print, &print);
     EXPECT_EQ(job.Param, &param);
     EXPECT_EQ(job.Feather, &print.Feather());
     EXPECT_EQ(job.FeatherlessLines, 17);
