@@ -159,7 +159,7 @@ PrintThreads::Run PrintThreads::RunEngine(Job& job, PrintEngineRequest request, 
     const bool stream = request.kind == PrintEngineRequest::Kind::RipStream;
     if (stream && hooks_.setRipStreamJob)
         hooks_.setRipStreamJob(engine);
-    engine->m_bTestPrint = 0;
+    engine->SetTestPrint(0);
     std::int32_t carriedFeed = 0;
     const bool printed = engine->Print(startPass, carriedFeed);
     if (stream) {

@@ -111,31 +111,32 @@ Slot SlotOf(int width, bool dual) {
 ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass) {
     ConvertWorkerJob job;
     job.pass = pass;
-    job.fillIndex = engine.m_nFillIndex;
+    job.fillIndex = engine.FillIndex();
     job.engine = &engine;
-    job.varnishRows = engine.m_nVarnishRowsOff;
-    job.packers = engine.m_pTransfers;
-    job.table = {engine.m_pRowBuffer.data(), static_cast<std::int64_t>(engine.m_pRowBuffer.size())};
-    job.output = engine.OutputBuffer(engine.m_nFillIndex);
+    job.varnishRows = engine.VarnishRowsOff();
+    job.packers = engine.Packers();
+    const std::span<std::uint8_t> table = engine.PassWorkBuffer(0);
+    job.table = {table.data(), static_cast<std::int64_t>(table.size())};
+    job.output = engine.OutputBuffer(engine.FillIndex());
     if (dual) {
-        job.secondTable = {engine.m_pRowBufferCard2.data(),
-                           static_cast<std::int64_t>(engine.m_pRowBufferCard2.size())};
-        job.secondOutput = width == 32 ? engine.GetCard2Buffer32(engine.m_nFillIndex)
-                                       : engine.GetCard2Buffer64(engine.m_nFillIndex);
+        const std::span<std::uint8_t> second = engine.PassWorkBuffer(1);
+        job.secondTable = {second.data(), static_cast<std::int64_t>(second.size())};
+        job.secondOutput = width == 32 ? engine.GetCard2Buffer32(engine.FillIndex())
+                                       : engine.GetCard2Buffer64(engine.FillIndex());
     }
     return job;
 }
 
 // Places every colour on the print thread, then packs.
 void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, bool threaded) {
-    if (!engine.m_pTransfers)
+    if (!engine.Packers())
         return;
     const Slot slot = SlotOf(width, dual);
     const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
     std::optional<PassStageClock::Span> stage(std::in_place, engine.StageClock(), PassStage::Fill);
     if (!threaded) {
         for (int c = 0; c < colours; ++c)
-            if (CDataTransfer* p = engine.m_pTransfers->Packer(c))
+            if (CDataTransfer* p = engine.Packers()->Packer(c))
                 CallSlot(slot, *p, base, pass);
     } else {
         const int count = ConvertWorkerCountFor(colours, std::thread::hardware_concurrency());
@@ -153,7 +154,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
             w.join();
     }
     stage.emplace(engine.StageClock(), PassStage::Pack);
-    if (CDataTransfer* first = engine.m_pTransfers->Packer(0))
+    if (CDataTransfer* first = engine.Packers()->Packer(0))
         CallSlot(slot, *first, base, -1);
 }
 
@@ -304,14 +305,14 @@ void SetPackerPacing(PackerProvider* packers, bool on) {
 
 bool PackColourPass(CPrint& engine, int colour, int pass) {
     const auto& m = engine.Param().MachineSettings;
-    CDataTransfer* packer = engine.m_pTransfers ? engine.m_pTransfers->Packer(colour) : nullptr;
+    CDataTransfer* packer = engine.Packers() ? engine.Packers()->Packer(colour) : nullptr;
     if (!packer || !PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
         return false;
     const bool dual = m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64);
     ConvertWorkerJob job = JobOf(engine, m.OutputBitWidth, dual, pass);
     if (!job.output || (dual && !job.secondOutput))
         return false;
-    job.varnishRows = dual && m.OutputBitWidth == 32 ? engine.m_nVarnishRowsOff : 0;
+    job.varnishRows = dual && m.OutputBitWidth == 32 ? engine.VarnishRowsOff() : 0;
     return CallSlot(SlotOf(m.OutputBitWidth, dual), *packer, job, pass);
 }
 

@@ -212,7 +212,7 @@ namespace {
 // Waits for the boards' reply `what` in slices within the boards' reply limit; a silent board gives
 // the job up with the reason. True when it came.
 bool WaitReply(CPrint& job, platform::AutoResetEvent& event, int sliceMs, const std::string& what) {
-    const machine::WaitEnd end = machine::WaitForEvent(event, job.JobWait(job.m_boardReplyLimit, sliceMs));
+    const machine::WaitEnd end = machine::WaitForEvent(event, job.JobWait(job.BoardReplyLimit(), sliceMs));
     if (end == machine::WaitEnd::TimedOut)
         job.StopJob("the boards did not report " + what + " in time");
     else if (end == machine::WaitEnd::MachineLost)

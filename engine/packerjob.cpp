@@ -24,7 +24,6 @@ PassMaskPlanes PassMaskPlanesOf(const CPrint& print) {
 
 PackerJob PackerJobOf(CPrint& print) {
     PackerJob job;
-    job.Print = &print;
     job.Param = &print.Param();
     job.Feather = &print.m_feather;
     job.FeatherlessLines = print.m_nFeatherlessLines;

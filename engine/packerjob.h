@@ -1,7 +1,7 @@
 #pragma once
 
-// What a job hands each of its packers at Init: the engine, the settings it runs with, its copy of the
-// feather setting, its featherless lines and its own feather masks.
+// What a job hands each of its packers at Init: the settings it runs with, its copy of the feather
+// setting, its featherless lines, its own feather masks, its pass-mask planes and its interleave phase.
 
 #include "headdata/datatransfer.h"
 

@@ -48,10 +48,10 @@ EngineParts WithPackers(EngineParts parts, PackerProvider* owned) {
 
 void AdvancePassMasks(CPrint& job, std::int32_t step, int pass) {
     const PassStageClock::Span span(job.StageClock(), PassStage::Masks);
-    if (!job.m_bRandomMasks)
+    if (!job.HasRandomMasks())
         return;
     job.AdvanceMaskRow(step);
-    job.m_nMaskPlaneIndex = job.m_nPasses > 0 ? pass % job.m_nPasses : 0;
+    job.SelectMaskPlane(pass);
 }
 
 std::array<std::int32_t, 6> LocalStartTime() {
@@ -62,15 +62,15 @@ std::array<std::int32_t, 6> LocalStartTime() {
 }
 
 double JobArea(const CPrint& job, bool withVerticalCopies) {
-    if (!job.m_pTask)
+    if (!job.JobTask())
         return 0;
     const auto& m = job.Param().MachineSettings;
-    const TaskRecord& t = *job.m_pTask;
+    const TaskRecord& t = *job.JobTask();
     if (t.PrintXResolution <= 0 || m.PrinterResolution <= 0)
         return 0;
     double w = t.BytesPerLine * 8.0 / t.PrintXResolution * kMmPerInch / 1000.0;
-    if (job.m_nBitsPerPixel > 1)
-        w /= job.m_nBitsPerPixel;
+    if (job.JobBitsPerPixel() > 1)
+        w /= job.JobBitsPerPixel();
     if (t.HorizontalCopies > 1) {
         const int copies = std::min(t.HorizontalCopies, 64);
         std::vector<std::int32_t> gaps(static_cast<std::size_t>(copies)), bytes(gaps.size());
@@ -91,7 +91,7 @@ double JobArea(const CPrint& job, bool withVerticalCopies) {
 std::int32_t JobWidthBytes(const CPrint& job, std::int64_t lineBytes, std::int64_t loaderBytes,
                            bool sixOrigins) {
     const auto& m = job.Param().MachineSettings;
-    const TaskRecord& t = *job.m_pTask;
+    const TaskRecord& t = *job.JobTask();
     const std::int32_t copies = t.HorizontalCopies;
     if (copies <= 1)
         return Clamp32(lineBytes);
@@ -112,43 +112,43 @@ std::int32_t JobWidthBytes(const CPrint& job, std::int64_t lineBytes, std::int64
     std::vector<std::int32_t> gapBytes(gaps.size());
     GetTaskGapOffsets(job.Param(), gaps, gapBytes, static_cast<int>(gaps.size()), 1, t.PrintXResolution);
     for (std::int32_t v : gapBytes)
-        width += std::int64_t{v} * job.m_nBitsPerPixel;
+        width += std::int64_t{v} * job.JobBitsPerPixel();
     return Clamp32(width + std::int64_t{copies} * lineBytes);
 }
 
 void WriteJobHistory(const CPrint& job, const std::array<std::int32_t, 6>& start, double area,
                      int printedPasses, int totalPasses) {
-    if (!job.m_pTask)
+    if (!job.JobTask())
         return;
     std::optional<tasks::HistoryTime> when;
     if (start[3] >= 0)
         when = tasks::HistoryTime{start[0], start[1], start[2], start[3], start[4], start[5]};
-    tasks::WriteHistory(tasks::HistoryJobOf(*job.m_pTask, job.Param().PrintModeLists.ToTalPassList, when),
+    tasks::WriteHistory(tasks::HistoryJobOf(*job.JobTask(), job.Param().PrintModeLists.ToTalPassList, when),
                         area, printedPasses, totalPasses);
 }
 
 bool CheckPassStop(CPrint& job, std::int32_t& fedLines, std::int32_t& resumeLines, std::uint8_t& quiet) {
     std::uint8_t abortReason = 0;
-    const std::uint8_t state = job.m_pFrame ? job.m_pFrame->Gate().MachineState() : 0;
+    const std::uint8_t state = job.JobFrame() ? job.JobFrame()->Gate().MachineState() : 0;
     if (job.WaitForPrintResume(state, abortReason))
         return true;
     const auto& m = job.Param().MachineSettings;
     std::int64_t back = 0;
-    if (job.m_nYMultiple == 1 && job.m_nPasses == 1) {
+    if (job.YMultiple() == 1 && job.Passes() == 1) {
         const double multiple =
-            m.PrinterResolution > 0 && job.m_pTask
-                ? std::trunc(static_cast<double>(job.m_pTask->PrintYResolution) / m.PrinterResolution + 0.5)
+            m.PrinterResolution > 0 && job.JobTask()
+                ? std::trunc(static_cast<double>(job.JobTask()->PrintYResolution) / m.PrinterResolution + 0.5)
                 : 0.0;
         back = static_cast<std::int64_t>(std::trunc(multiple * m.RealPrinterResolution * 20 / kMmPerInch));
     } else {
-        back = std::int64_t{job.m_nYMultiple} * job.m_nLinesPerPass;
+        back = std::int64_t{job.YMultiple()} * job.LinesPerPass();
     }
     // The resume point lies before the first line, not before the media's start.
     fedLines = Clamp32(std::max<std::int64_t>(std::int64_t{fedLines} - back, 0));
     resumeLines = fedLines;
-    if (job.m_pTaskView) {
-        job.m_pTaskView->SetRemainingTimeText("");
-        job.m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
+    if (job.JobTaskView()) {
+        job.JobTaskView()->SetRemainingTimeText("");
+        job.JobTaskView()->SetTaskStateText(res::LoadString(res::kTaskHeld));
     }
     quiet = abortReason != 0 ? 0 : 1;
     return false;
@@ -159,20 +159,20 @@ bool WaitForFreeBuffer(CPrint& job, int sliceMs, bool pump, bool coverLoop, Stop
     // The sender frees the buffer once it has sent the pass before; its own sends are bounded, and an
     // operator's pause (inside checkStop) does not count against the limit.
     bool stopped = false;
-    const machine::WaitEnd end =
-        machine::WaitForEvent(PassBufferFreeEvent, {.limit = kJobEndLimit,
-                                                    .slice = std::chrono::milliseconds(sliceMs),
-                                                    .stop = [&stopped] { return stopped || AbortSet(); },
-                                                    .gate = job.m_pFrame ? &job.m_pFrame->Gate() : nullptr,
-                                                    .between =
-                                                        [&] {
-                                                            if (pump && job.m_pFrame)
-                                                                job.m_pFrame->PumpMessages();
-                                                            if (!checkStop(stops.resumeLines, stops.quiet)) {
-                                                                stops.stopB = true;
-                                                                stopped = true;
-                                                            }
-                                                        }});
+    const machine::WaitEnd end = machine::WaitForEvent(
+        PassBufferFreeEvent, {.limit = kJobEndLimit,
+                              .slice = std::chrono::milliseconds(sliceMs),
+                              .stop = [&stopped] { return stopped || AbortSet(); },
+                              .gate = job.JobFrame() ? &job.JobFrame()->Gate() : nullptr,
+                              .between =
+                                  [&] {
+                                      if (pump && job.JobFrame())
+                                          job.JobFrame()->PumpMessages();
+                                      if (!checkStop(stops.resumeLines, stops.quiet)) {
+                                          stops.stopB = true;
+                                          stopped = true;
+                                      }
+                                  }});
     if (stops.stopB)
         return false;
     if (end == machine::WaitEnd::TimedOut)
@@ -223,8 +223,8 @@ std::int64_t PassSendWords(const CPrint& job, std::int32_t passWidth) {
 
 bool StartPrint(CPrint& job) {
     const auto& m = job.Param().MachineSettings;
-    device::CZorVanDeviceInterface* device = job.m_pFrame->Device();
-    if (job.m_nOfflineDebugMode != 0) {
+    device::CZorVanDeviceInterface* device = job.JobFrame()->Device();
+    if (job.OfflineDebugMode() != 0) {
         job.SendJobSettings();
         device->SendCommand(device::kPrintStartCommand, -1, -1, -1, -1, 0);
         return true;
@@ -236,9 +236,9 @@ bool StartPrint(CPrint& job) {
     machine::StartPositionSentFlag = 1;
     machine::MotionDoneEvent.Reset();
     machine::PassMotionDoneEvent.Reset();
-    device->SendCommand(device::kCarriageToXCommand, job.m_nStartOffset, -1, -1, -1, 0);
+    device->SendCommand(device::kCarriageToXCommand, job.StartOffset(), -1, -1, -1, 0);
     switch (machine::WaitForEvent(machine::MotionDoneEvent,
-                                  job.JobWait(job.m_boardReplyLimit, kStartMotionSliceMs))) {
+                                  job.JobWait(job.BoardReplyLimit(), kStartMotionSliceMs))) {
     case machine::WaitEnd::Done:
         break;
     case machine::WaitEnd::TimedOut:
@@ -266,9 +266,9 @@ bool StartPrint(CPrint& job) {
 }
 
 bool CheckLoaderRead(CPrint& job) {
-    if (!job.m_pLoader)
+    if (!job.JobLoader())
         return true;
-    const LoadFault fault = job.m_pLoader->LastFault();
+    const LoadFault fault = job.JobLoader()->LastFault();
     if (fault != LoadFault::ReadFailed && fault != LoadFault::ShortRead)
         return true;
     if (machine::PrintAbortFlags[machine::kAbortJob] == 0)
@@ -280,45 +280,45 @@ bool CheckLoaderRead(CPrint& job) {
 }
 
 bool StopPathA(CPrint& job) {
-    if (job.m_pTaskView) {
-        job.m_pTaskView->SetRemainingTimeText("");
-        job.m_pTaskView->SetTaskStateText(res::LoadString(res::kTaskHeld));
+    if (job.JobTaskView()) {
+        job.JobTaskView()->SetRemainingTimeText("");
+        job.JobTaskView()->SetTaskStateText(res::LoadString(res::kTaskHeld));
     }
-    job.m_pFrame->Device()->StopSendingPrintData();
+    job.JobFrame()->Device()->StopSendingPrintData();
     return false;
 }
 
 bool StopPathB(CPrint& job, const Stops& stops, std::int32_t& resultA) {
     resultA = stops.resumeLines;
-    if (job.m_nOfflineDebugMode == 0) {
+    if (job.OfflineDebugMode() == 0) {
         if (stops.quiet == 0)
             machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        job.m_pFrame->Device()->StopSendingPrintData();
+        job.JobFrame()->Device()->StopSendingPrintData();
     }
     return false;
 }
 
 bool EndLoop(CPrint& job, int sliceMs) {
     // The sender takes the last pass; a lost machine or a given-up job ends the wait.
-    const machine::WaitEnd end =
-        machine::WaitForEvent(PassBufferFreeEvent, {.limit = kJobEndLimit,
-                                                    .slice = std::chrono::milliseconds(sliceMs),
-                                                    .stop = AbortSet,
-                                                    .gate = job.m_pFrame ? &job.m_pFrame->Gate() : nullptr});
+    const machine::WaitEnd end = machine::WaitForEvent(
+        PassBufferFreeEvent, {.limit = kJobEndLimit,
+                              .slice = std::chrono::milliseconds(sliceMs),
+                              .stop = AbortSet,
+                              .gate = job.JobFrame() ? &job.JobFrame()->Gate() : nullptr});
     if (end == machine::WaitEnd::MachineLost || end == machine::WaitEnd::TimedOut) {
         job.StopJob(end == machine::WaitEnd::TimedOut ? "the pass sender did not take the last pass"
                                                       : "the machine was lost before the last pass was sent",
                     end == machine::WaitEnd::TimedOut);
-        if (job.m_pFrame && job.m_pFrame->Device())
-            job.m_pFrame->Device()->StopSendingPrintData();
+        if (job.JobFrame() && job.JobFrame()->Device())
+            job.JobFrame()->Device()->StopSendingPrintData();
     }
     SetTaskState(job, res::kTaskReady);
     return true;
 }
 
 void SetTaskState(CPrint& job, int id) {
-    if (job.m_pTaskView)
-        job.m_pTaskView->SetTaskStateText(res::LoadString(id));
+    if (job.JobTaskView())
+        job.JobTaskView()->SetTaskStateText(res::LoadString(id));
 }
 
 } // namespace engine::passloop

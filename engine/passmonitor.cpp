@@ -55,8 +55,9 @@ bool CommandWasSent(int result, const std::string& boardType) {
 class PassMonitor {
 public:
     PassMonitor(CPrint& engine, bool offline)
-        : engine_(engine), frame_(engine.m_pFrame), device_(frame_ ? frame_->Device() : nullptr),
-          param_(engine.Param()), m_(param_.MachineSettings), task_(engine.m_pTask), offline_(offline) {}
+        : engine_(engine), job_(engine.ThreadJob()), frame_(job_.frame),
+          device_(frame_ ? frame_->Device() : nullptr), param_(*job_.param), m_(param_.MachineSettings),
+          task_(job_.task), offline_(offline) {}
 
     int Run();
 
@@ -87,14 +88,17 @@ private:
                   const std::string& what);
     // The monitor's exit for the end of one of its waits.
     int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
-    bool TestPrint() const { return engine_.m_bTestPrint != 0; }
+    bool TestPrint() const { return job_.testPrint; }
 
+    // The engine's operations that its threads share (stop, pass counts, wait bounds); everything the
+    // monitor reads of the job is in job_ and the pass items.
     CPrint& engine_;
+    const PassThreadJob job_;
     machine::FrameServices* frame_;
     device::CZorVanDeviceInterface* device_;
     const PrintParam& param_;
     const MachineSettingsRecord& m_;
-    TaskRecord* task_;
+    const TaskRecord* task_;
     bool offline_;
 
     device::PassCommandRecord previous_{};
@@ -140,26 +144,23 @@ void PassMonitor::Start() {
         b = Truncated(b - m_.RVBeforePrintLength);
     positionBarDistance_ = std::max(0, pulsesY(b + 200));
 
-    totalPasses_ = engine_.m_nPlannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
-    // The job's direction comes with each pass (Run); until the first, the task's.
-    oneWay_ = task_ && task_->DirectionIndex == 1;
+    totalPasses_ = job_.plannedPasses * (m_.PassCoverNum != 0 ? m_.PassCoverNum : 1);
+    // The job's direction comes with each pass (Run); until the first, the one taken before the job.
+    oneWay_ = job_.settings.Unidirectional == 1;
     dataTimeout_ = oneWay_ ? m_.DataTimeoutUnbidi : m_.DataTimeoutBidi;
     flashInterval_ = m_.FlashAlternation;
     purgeInterval_ = m_.PurgeAlternation;
     scrapeInterval_ = m_.ScrapePass;
-    lag_ =
-        !offline_ && !TestPrint() && engine_.m_nOutputBytes < kLaggedOutputBytes && engine_.m_bRearSide == 0
-            ? 1
-            : 0;
-    if (engine_.m_pTaskView)
-        engine_.m_pTaskView->RefreshDuplexAdjust();
+    lag_ = !offline_ && !TestPrint() && job_.outputBytes < kLaggedOutputBytes && !job_.rearSide ? 1 : 0;
+    if (job_.taskView)
+        job_.taskView->RefreshDuplexAdjust();
 
     // Printed area and the image lines fed over the job.
     const int v = task_ ? task_->VerticalCopies : 0;
     const int xres = task_ ? task_->PrintXResolution : 0;
     double width = xres > 0 && task_ ? task_->BytesPerLine * 8.0 / xres * 25.4 / 1000 : 0;
-    if (engine_.m_nBitsPerPixel > 1)
-        width /= engine_.m_nBitsPerPixel;
+    if (job_.bitsPerPixel > 1)
+        width /= job_.bitsPerPixel;
     const int hCopies = task_ ? task_->HorizontalCopies : 0;
     if (hCopies >= 2) {
         const auto& gaps = m_.TaskGapHoriList;
@@ -316,7 +317,7 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
             machine::PrintStartedEvent.Reset();
             if (CommandWasSent(Send(3045), board)) {
                 if (const int exit = WaitReply(machine::PrintStartedEvent, 5000, kGiveUpAbort,
-                                               engine_.m_boardReplyLimit, "the restart after flashing");
+                                               job_.replyLimit, "the restart after flashing");
                     exit != kGoOn)
                     return exit;
             }
@@ -371,7 +372,7 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
     // move's. The pass loop's own wait for the move gives the job up when it never comes.
     const machine::WaitEnd started = machine::WaitSliced(
         [](int ms) { return machine::PassMotionDoneEvent.Wait(ms) && machine::StartPositionSentFlag != 0; },
-        engine_.JobWait(engine_.m_boardReplyLimit + engine_.m_boardReplyLimit, 2000));
+        engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
     if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
         return exit;
     std::this_thread::sleep_for(400ms);
@@ -405,9 +406,8 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
                 std::this_thread::sleep_for(200ms);
                 Send(3016);
                 std::this_thread::sleep_for(200ms);
-                const machine::WaitEnd end =
-                    machine::WaitUntil([this] { return State() == st::kPrinting; },
-                                       engine_.JobWait(engine_.m_boardReplyLimit, 500));
+                const machine::WaitEnd end = machine::WaitUntil([this] { return State() == st::kPrinting; },
+                                                                engine_.JobWait(job_.replyLimit, 500));
                 if (const int exit = ExitOf(end, kGiveUp, "the restart after a blank run"); exit != kGoOn)
                     return exit;
             }
@@ -426,7 +426,7 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
         std::this_thread::sleep_for(1000ms);
         if (offline_)
             return kGoOn;
-        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, engine_.m_boardReplyLimit,
+        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, job_.replyLimit,
                                        "the pause of a blank run");
             exit != kGoOn)
             return exit;
@@ -502,8 +502,7 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         if (machine::PassReportFlag != 0) {
             const machine::WaitEnd end = machine::WaitForEvent(
                 machine::PassPrintedEvent,
-                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), engine_.m_boardReplyLimit),
-                                1000));
+                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), job_.replyLimit), 1000));
             if (const int exit =
                     ExitOf(end, kGiveUp, "pass " + std::to_string(previous_.PassIndex) + " printed");
                 exit != kGoOn)
@@ -512,11 +511,11 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
                 return kGiveUp;
         }
     }
-    if ((offline_ || m_.InkTestIfUse == 0) && !TestPrint() && engine_.m_pTransfers) {
-        if (const auto feed = engine_.m_pTransfers->GetFeedPulses(r.StepLines))
+    if ((offline_ || m_.InkTestIfUse == 0) && !TestPrint() && job_.packers) {
+        if (const auto feed = job_.packers->GetFeedPulses(r.StepLines))
             r.LineFeedPulses = *feed;
     }
-    if (engine_.m_bRearSide)
+    if (job_.rearSide)
         RearSideShifts(r);
     if (frame_)
         frame_->ApplyFeedCorrection(r.LineFeedPulses);
@@ -543,8 +542,8 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         engine_.StopJob("the Z move of pass " + std::to_string(r.PassIndex) + " could not be sent");
         return kGiveUpAbort;
     }
-    if (!TestPrint() && engine_.m_pTaskView)
-        engine_.m_pTaskView->SaveResumePoint(lastLinesFed_, r.PassIndex);
+    if (!TestPrint() && job_.taskView)
+        job_.taskView->SaveResumePoint(lastLinesFed_, r.PassIndex);
     BoardReadyForPassEvent.Set();
     return kGoOn;
 }
@@ -560,7 +559,7 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
         if (param_.SystemSettings.WorkRatio > 1 && param_.SystemSettings.WorkRatio < 1.5)
             rate_ *= param_.SystemSettings.WorkRatio;
     }
-    auto* view = engine_.m_pTaskView;
+    auto* view = job_.taskView;
     const long long remaining =
         n >= 2 ? static_cast<long long>((totalPasses_ - static_cast<double>(n)) * secondsPerPass_) : -1;
     if (view && totalPasses_ > 0 && !TestPrint())
@@ -584,13 +583,13 @@ void PassMonitor::Progress(const device::PassCommandRecord& r) {
         const int copy = rowsPerCopy_ > 0 ? r.LinesFed / rowsPerCopy_ + 1 : 1;
         char copies[32];
         std::snprintf(copies, sizeof copies, "%d(%d)", task_->VerticalCopies, copy);
-        view->SetTaskCopiesText(engine_.m_pListTask, copies);
+        view->SetTaskCopiesText(job_.listTask, copies);
     }
 }
 
 int PassMonitor::NormalEnd() {
-    if (!TestPrint() && engine_.m_pTaskView)
-        engine_.m_pTaskView->SetPrintProgress(0, false);
+    if (!TestPrint() && job_.taskView)
+        job_.taskView->SetPrintProgress(0, false);
     if (machine::LoopRunningFlag != 0 && !loopSent_ && (offline_ || m_.RVIfUsePositionBar == 1) && device_) {
         device_->SendFeedStep(positionBarDistance_ - loopSum_, 0);
         Send(353, 1, 0);
@@ -608,8 +607,8 @@ int PassMonitor::GiveUp(int exit) {
         PassMonitorDoneEvent.Set();
         return exit;
     }
-    if (!TestPrint() && engine_.m_pTaskView)
-        engine_.m_pTaskView->SetPrintProgress(0, false);
+    if (!TestPrint() && job_.taskView)
+        job_.taskView->SetPrintProgress(0, false);
     if (exit == kGiveUpAbort) {
         machine::PrintAbortFlags[machine::kAbortJob] = 1;
         if (device_)

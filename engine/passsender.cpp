@@ -56,16 +56,12 @@ bool TakingNoMorePasses() {
     return PrintAbortFlags[machine::kPassLoopFinished] != 0 || machine::PrintGoFlag == machine::kPrintGoStop;
 }
 
-bool MachineLost(CPrint& engine) {
-    return engine.m_pFrame && engine.m_pFrame->Gate().MachineState() <= machine::state::kConnecting;
+bool MachineLost(const PassThreadJob& job) {
+    return job.frame && job.frame->Gate().MachineState() <= machine::state::kConnecting;
 }
 
-device::CZorVanDeviceInterface* DeviceOf(CPrint& engine) {
-    return engine.m_pFrame ? engine.m_pFrame->Device() : nullptr;
-}
-
-void StopTransfer(CPrint& engine) {
-    if (auto* device = DeviceOf(engine))
+void StopTransfer(device::CZorVanDeviceInterface* device) {
+    if (device)
         device->StopSendingPrintData();
 }
 
@@ -79,7 +75,8 @@ struct PassData {
 class PassSender {
 public:
     PassSender(CPrint& engine, std::int64_t partLimit)
-        : engine_(engine), device_(DeviceOf(engine)), settings_(engine.Param()), limit_(partLimit) {}
+        : engine_(engine), job_(engine.ThreadJob()), device_(job_.frame ? job_.frame->Device() : nullptr),
+          settings_(*job_.param), limit_(partLimit) {}
 
     int Run();
 
@@ -101,7 +98,10 @@ private:
     void OfflineLoop();
     int End(bool abortExit);
 
+    // The engine's operations that its threads share (stop); everything the sender reads of the job is
+    // in job_ and the pass items.
     CPrint& engine_;
+    const PassThreadJob job_;
     device::CZorVanDeviceInterface* device_;
     const PrintParam& settings_;
     std::int64_t limit_;
@@ -116,7 +116,7 @@ int PassSender::Run() {
     PassRecordQueue.Clear();
 
     // Any mode but 0 is the offline one; a mode that started neither loop would leave the job hanging.
-    const bool offline = engine_.m_nOfflineDebugMode != 0;
+    const bool offline = job_.offline;
     std::thread monitor([this, offline] {
         if (offline)
             OfflinePassMonitorProc(engine_);
@@ -146,8 +146,8 @@ int PassSender::End(bool abortExit) {
                machine::WaitEnd::Done)
             params::WriteLog(params::kCommandLog, "Pass sender: still waiting for the pass monitor to end");
     }
-    if (!abortExit && engine_.m_pTaskView)
-        engine_.m_pTaskView->SetRemainingTimeText("");
+    if (!abortExit && job_.taskView)
+        job_.taskView->SetRemainingTimeText("");
     PassRecordQueue.Clear();
     return abortExit ? 1 : 0;
 }
@@ -178,8 +178,8 @@ PassItemPtr PassSender::NextDataPass(bool* abortExit) {
     while (PassItemPtr item = NextPass()) {
         if (Aborted())
             break;
-        if (abortExit && engine_.m_bRearSide && !WaitForBoardsOfRearSide(*abortExit)) {
-            StopTransfer(engine_);
+        if (abortExit && job_.rearSide && !WaitForBoardsOfRearSide(*abortExit)) {
+            StopTransfer(device_);
             return nullptr;
         }
         if (HandleBlankPass(item))
@@ -197,7 +197,7 @@ bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
         {.limit = kJobEndLimit,
          .slice = 100ms,
          .stop = [] { return Aborted() || TakingNoMorePasses(); },
-         .gate = engine_.m_pFrame ? &engine_.m_pFrame->Gate() : nullptr,
+         .gate = job_.frame ? &job_.frame->Gate() : nullptr,
          .between = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs)); }});
     if (end == machine::WaitEnd::Done || (end == machine::WaitEnd::Stopped && !Aborted()))
         return true;
@@ -218,7 +218,7 @@ PassSender::Outcome PassSender::SendRetrying(const PassItem& item, PassData data
     const bool oneWay = item.job.Unidirectional == 1;
     const auto limit =
         std::max(std::chrono::milliseconds(std::max(oneWay ? m.DataTimeoutUnbidi : m.DataTimeoutBidi, 0)),
-                 engine_.m_boardReplyLimit);
+                 job_.replyLimit);
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         const auto begin = PassStageClock::Clock::now();
@@ -235,7 +235,7 @@ PassSender::Outcome PassSender::SendRetrying(const PassItem& item, PassData data
         params::WriteLog(params::kCommandLog, "Pass data short by " + std::to_string(data.first.size()) +
                                                   " bytes, sending the rest again");
         std::this_thread::sleep_for(kRetryPause);
-        if (MachineLost(engine_))
+        if (MachineLost(job_))
             engine_.StopJob("the machine was lost while sending pass data", false);
         else if (std::chrono::steady_clock::now() - lastProgress > limit)
             engine_.StopJob("the card did not take the pass data");
@@ -287,7 +287,7 @@ void PassSender::NormalLoop(std::int64_t limit, bool& abortExit) {
                 PassRecordQueue.Append(item);
         }
         if (outcome != Outcome::Complete)
-            StopTransfer(engine_);
+            StopTransfer(device_);
         if (outcome == Outcome::Aborted)
             return;
         PassBufferFreeEvent.Set();
@@ -356,7 +356,8 @@ std::int64_t PassByteCount(std::int64_t words, int outputBitWidth, std::string_v
 }
 
 int PassSenderProc(CPrint& engine) {
-    return RunPassSender(engine, ReadPartLimit(DeviceOf(engine)));
+    machine::FrameServices* frame = engine.JobFrame();
+    return RunPassSender(engine, ReadPartLimit(frame ? frame->Device() : nullptr));
 }
 
 int RunPassSender(CPrint& engine, std::int64_t partLimit) {

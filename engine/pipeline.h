@@ -16,7 +16,18 @@
 #include <span>
 #include <string_view>
 
+struct PrintParam;
+struct TaskRecord;
+namespace machine {
+class FrameServices;
+class TaskViewServices;
+} // namespace machine
+
 namespace engine {
+
+// How long a job waits for the boards to answer a command, report a motion or take a pass's data before
+// it is given up; a silent board ends the job well within half a minute.
+inline constexpr std::chrono::milliseconds kBoardReplyLimit{20000};
 
 inline platform::AutoResetEvent PassBufferFreeEvent;    // the pass loop may fill the next buffer
 inline platform::AutoResetEvent PassDataReadyEvent;     // a buffer holds a pass for the sender
@@ -37,6 +48,27 @@ struct PassItem {
     device::JobPrintSettings job;
 };
 using PassItemPtr = std::shared_ptr<const PassItem>;
+
+class PackerProvider;
+
+// What the pass sender and the monitors take of their job when they start: values the job fixed before
+// it started them and does not change while they run. What varies by pass comes with the pass item.
+struct PassThreadJob {
+    machine::FrameServices* frame = nullptr;
+    machine::TaskViewServices* taskView = nullptr; // none for a test print
+    const TaskRecord* task = nullptr;              // the job's own copy
+    const TaskRecord* listTask = nullptr;          // the view's record, naming the task to the view
+    const PrintParam* param = nullptr;
+    PackerProvider* packers = nullptr; // the feeds the monitor computes
+    bool testPrint = false;
+    bool rearSide = false;
+    bool offline = false; // OfflineDebugMode not 0
+    std::int32_t bitsPerPixel = 1;
+    std::int64_t outputBytes = 0;
+    std::int32_t plannedPasses = 0;
+    std::chrono::milliseconds replyLimit = kBoardReplyLimit;
+    device::JobPrintSettings settings{}; // as taken before the first pass
+};
 
 // The passes on their way: the pass loop hands items to the sender, the sender queues the items it sent
 // (in pass order) for the monitor, which reads them by position. Every operation takes the queue's lock.
@@ -64,9 +96,6 @@ private:
 
 inline PassRecordQueueType PassRecordQueue;
 
-// How long a job waits for the boards to answer a command, report a motion or take a pass's data before
-// it is given up; a silent board ends the job well within half a minute.
-inline constexpr std::chrono::milliseconds kBoardReplyLimit{20000};
 // How long the boards may take over a cleaning, scraping, purging or moisturising inside a print.
 inline constexpr std::chrono::milliseconds kMaintenanceLimit{300000};
 // How long the end of a job waits for the pass sender and the monitor to finish their last passes.

@@ -613,3 +613,77 @@ std::unique_lock<std::mutex> CPrint::FeedLock() {
 }
 
 } // namespace engine
+
+namespace engine {
+
+TestPrintAccess CPrint::TestJob() {
+    return TestPrintAccess(*this);
+}
+
+void TestPrintAccess::ReleasePackers() {
+    if (print_.m_pTransfers)
+        print_.m_pTransfers->ReleasePackers();
+    print_.m_pTransfers = nullptr;
+}
+
+void TestPrintAccess::HandOverFilledBuffer(std::int64_t words) {
+    print_.m_nSendIndex = print_.m_nFillIndex;
+    print_.m_nFillIndex = print_.m_nFillIndex == 0 ? 1 : 0;
+    print_.m_nSendWords = words;
+}
+
+} // namespace engine
+
+namespace engine {
+
+std::span<const std::uint8_t> CPrint::OutputBufferOf(int outputBitWidth, int card, int index) const {
+    const BufferPair* pair = nullptr;
+    switch (outputBitWidth) {
+    case 16:
+        pair = card == 0 ? &m_pOut16 : nullptr;
+        break;
+    case 24:
+        pair = card == 0 ? &m_pOut24 : nullptr;
+        break;
+    case 48:
+        pair = card == 0 ? &m_pOut48 : nullptr;
+        break;
+    case 32:
+        pair = card == 0 ? &m_pOut32 : &m_pOut32Card2;
+        break;
+    case 64:
+        pair = card == 0 ? &m_pOut64 : &m_pOut64Card2;
+        break;
+    default:
+        break;
+    }
+    if (!pair)
+        return {};
+    const auto& buffer = (*pair)[index == 0 ? 0 : 1];
+    return {buffer.data(), buffer.size()};
+}
+
+} // namespace engine
+
+namespace engine {
+
+PassThreadJob CPrint::ThreadJob() const {
+    PassThreadJob job;
+    job.frame = m_pFrame;
+    job.taskView = m_pTaskView;
+    job.task = m_pTask;
+    job.listTask = m_pListTask;
+    job.param = m_pParam;
+    job.packers = m_pTransfers;
+    job.testPrint = m_bTestPrint != 0;
+    job.rearSide = m_bRearSide != 0;
+    job.offline = m_nOfflineDebugMode != 0;
+    job.bitsPerPixel = m_nBitsPerPixel;
+    job.outputBytes = m_nOutputBytes;
+    job.plannedPasses = m_nPlannedPasses;
+    job.replyLimit = m_boardReplyLimit;
+    job.settings = m_jobSettings;
+    return job;
+}
+
+} // namespace engine

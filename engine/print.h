@@ -26,11 +26,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class CLoadData;
 class CDataTransfer;
+struct PackerJob;
+struct PassMaskPlanes;
 
 namespace machine {
 class FrameServices;
@@ -41,6 +44,8 @@ namespace engine {
 
 class CPrint;
 class CRipStreamBuffer;
+class TestPrintAccess;
+struct CPrintTestPeer;
 
 // The packers of a job, one per colour, as the head data layer provides them.
 enum class PackerKind {
@@ -182,6 +187,8 @@ public:
     // The time the job's passes spent in each stage, on every thread of the job.
     PassStageClock& StageClock() { return m_stageClock; }
     const PassStageClock& StageClock() const { return m_stageClock; }
+    // What the pass sender and the monitors take of the job when they start.
+    PassThreadJob ThreadJob() const;
     // Hands the pass just filled to the sender: the device's pass record, the data of output buffer
     // m_nSendIndex (m_nSendWords words) and the job settings, as one item.
     void HandOverPass();
@@ -247,6 +254,79 @@ public:
     const PrintParam& Param() const { return *m_pParam; }
     // The step-feather row the job's packers use (the settings record is not written by a job).
     int StepFeatherIndex() const { return m_nStepFeatherIndex; }
+
+    // What the job's threads and helpers read of the job; fixed before the pass loop starts unless said.
+    machine::FrameServices* JobFrame() const { return m_pFrame; }
+    machine::TaskViewServices* JobTaskView() const { return m_pTaskView; }
+    // The job's own copy of its task (null without a task), and the view's record that names it.
+    TaskRecord* JobTask() const { return m_pTask; }
+    const TaskRecord* ListTask() const { return m_pListTask; }
+    CLoadData* JobLoader() const { return m_pLoader; }
+    PackerProvider* Packers() const { return m_pTransfers; }
+    bool IsTestPrint() const { return m_bTestPrint != 0; }
+    // Set by whoever runs the job, before Print: 1 makes Print run RunPasses and goes to the boards
+    // with the job settings.
+    void SetTestPrint(std::uint8_t flag) { m_bTestPrint = flag; }
+    bool IsRearSide() const { return m_bRearSide != 0; }
+    bool IsPatternJob() const { return m_bPatternJob != 0; }
+    std::int32_t JobBitsPerPixel() const { return m_nBitsPerPixel; }
+    std::int32_t OfflineDebugMode() const { return m_nOfflineDebugMode; }
+    std::int32_t StartOffset() const { return m_nStartOffset; }
+    std::int32_t GroupCopy() const { return m_nGroups; }
+    const std::string& HeadTypeCopy() const { return m_strHeadType; }
+    std::int32_t VarnishRowsOff() const { return m_nVarnishRowsOff; }
+    std::int32_t Passes() const { return m_nPasses; }
+    std::int32_t PlannedPasses() const { return m_nPlannedPasses; }
+    std::int32_t YMultiple() const { return m_nYMultiple; }
+    std::int32_t LinesPerPass() const { return m_nLinesPerPass; }
+    std::int32_t ImageLinesPerPass() const { return m_nImageLinesPerPass; }
+    std::int32_t FeatherlessLines() const { return m_nFeatherlessLines; }
+    const FeatherSetting& Feather() const { return m_feather; }
+    const FeatherMaskSet& FeatherMasks() const { return m_featherMasks; }
+    // The output buffers: words and bytes of each, the one being filled and the one handed over, and
+    // the words of the pass handed over.
+    std::int64_t OutputWords() const { return m_nOutputWords; }
+    std::int64_t OutputBytes() const { return m_nOutputBytes; }
+    std::int32_t FillIndex() const { return m_nFillIndex; }
+    std::int32_t SendIndex() const { return m_nSendIndex; }
+    std::int64_t SendWords() const { return m_nSendWords; }
+    // Output buffer `index` of `outputBitWidth` bits of the first card (0) or the second (1, for 32 and 64
+    // bits only); empty when the job has none.
+    std::span<const std::uint8_t> OutputBufferOf(int outputBitWidth, int card, int index) const;
+    // The pass work buffer (the pass's channel table) of the first card (0) or the second (1).
+    std::span<std::uint8_t> PassWorkBuffer(int card) { return card == 0 ? m_pRowBuffer : m_pRowBufferCard2; }
+    // The random pass masks: built for the job, the cycle's passes, the plane and row the pass reads.
+    bool HasRandomMasks() const { return m_bRandomMasks != 0; }
+    std::int32_t MaskPasses() const { return m_nMaskPasses; }
+    std::int32_t MaskPlaneSize() const { return m_nMaskPlaneSize; }
+    std::int32_t MaskRowBytes() const { return m_nMaskRowBytes; }
+    std::int32_t MaskPlaneIndex() const { return m_nMaskPlaneIndex; }
+    std::int32_t MaskRowOffset() const { return m_nMaskRowOffset; }
+    std::int32_t Mask2Thickness() const { return m_nMask2Thickness; }
+    // The plane of pass `pass` of the mask cycle becomes the one the packers read.
+    void SelectMaskPlane(int pass) { m_nMaskPlaneIndex = m_nPasses > 0 ? pass % m_nPasses : 0; }
+    // How long the job waits for the boards to answer, report a motion or take a pass's data; tests of
+    // silent boards shorten it before Print.
+    std::chrono::milliseconds BoardReplyLimit() const { return m_boardReplyLimit; }
+    void SetBoardReplyLimit(std::chrono::milliseconds limit) { m_boardReplyLimit = limit; }
+
+protected:
+    // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the
+    // boards confirmed. Test prints write none.
+    virtual void RecordJobEnd(std::int32_t /*confirmedPasses*/) {}
+    // The test-print interface of the job (what a test-pattern engine reaches of the base).
+    TestPrintAccess TestJob();
+
+private:
+    // The task-list and raster-stream engines of this library plan and run their passes on the members.
+    friend class CLumentaPrint;
+    friend class CRipPrint;
+    friend class TestPrintAccess;
+    // The packers' view of the job points at the members that change pass by pass.
+    friend PackerJob PackerJobOf(CPrint& print);
+    friend PassMaskPlanes PassMaskPlanesOf(const CPrint& print);
+    // Tests and fuzz targets set up the members a case needs through it (tests/support/print_peer.h).
+    friend struct CPrintTestPeer;
 
     // Members, in the order of the job record. Sizes are 64-bit where a wide pass exceeds 2^31 bytes.
     // m_pTask is the job's own copy of its task (null without a task).
@@ -331,12 +411,6 @@ public:
     // silent boards shorten it.
     std::chrono::milliseconds m_boardReplyLimit = kBoardReplyLimit;
 
-protected:
-    // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the
-    // boards confirmed. Test prints write none.
-    virtual void RecordJobEnd(std::int32_t /*confirmedPasses*/) {}
-
-private:
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
     // The output buffer pairs of one width: the first card's, and for 32 and 64 bits the second card's
     // with its view; all null for a width the card does not take.
@@ -376,6 +450,33 @@ private:
     std::atomic<std::int32_t> m_nConfirmedPasses{0};
     std::atomic<bool> m_bAwaitingData{false};
     PassStageClock m_stageClock;
+};
+
+// What a test-pattern engine changes of its engine base (CPrint::TestJob). Beside it the pattern reads
+// the job through the base's public accessors (the task copy, Param, Packers, the copies of GroupNo, the
+// bits per pixel, the head type, the X start and OfflineDebugMode, the removed-row count, the test-print
+// flag, the output buffers with their fill and send indexes and words, the pass work buffers) and runs
+// the public job operations (Print, the pass-loop slots, WaitForPrintResume, SendJobSettings,
+// MoveToPrintStart, the snapshots, HandOverPass). The base's members stay its own.
+class TestPrintAccess {
+public:
+    // A test print prints the factory's task itself, not a copy: the pattern sets the task's width and
+    // passes after the engine was made.
+    void PrintTaskItself(TaskRecord* task) { print_.m_pTask = task; }
+    // The packers go before the pattern that owns them.
+    void ReleasePackers();
+    // The job's feather setting, which a pattern may build itself.
+    FeatherSetting& Feather() { return print_.m_feather; }
+    // A pattern that cannot be laid out refuses the job after telling the operator.
+    void MarkRefused() { print_.m_bPlanRefused = 1; }
+    // The buffer just filled becomes the one handed over, holding `words` words; the other is filled next.
+    void HandOverFilledBuffer(std::int64_t words);
+
+private:
+    friend class CPrint; // made by CPrint::TestJob
+    explicit TestPrintAccess(CPrint& print) : print_(print) {}
+
+    CPrint& print_;
 };
 
 } // namespace engine

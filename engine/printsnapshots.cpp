@@ -15,31 +15,26 @@ namespace {
 constexpr int kPassLoopPauseMs = 200;
 constexpr int kTestPrintPauseMs = 100;
 
-std::span<const std::uint8_t> BufferOf(const std::array<std::vector<std::uint8_t>, 2>& pair, int index) {
-    const auto& buffer = pair[index == 0 ? 0 : 1];
-    return {buffer.data(), buffer.size()};
-}
-
 struct SnapBuffers {
     std::span<const std::uint8_t> first;
     std::span<const std::uint8_t> second;
 };
 
 SnapBuffers BuffersFor(const CPrint& print, SnapMember member) {
-    const int i = print.m_nSendIndex;
+    const int i = print.SendIndex();
     switch (member) {
     case SnapMember::Word16:
-        return {BufferOf(print.m_pOut16, i), {}};
+        return {print.OutputBufferOf(16, 0, i), {}};
     case SnapMember::Word24:
-        return {BufferOf(print.m_pOut24, i), {}};
+        return {print.OutputBufferOf(24, 0, i), {}};
     case SnapMember::Word48:
-        return {BufferOf(print.m_pOut48, i), {}};
+        return {print.OutputBufferOf(48, 0, i), {}};
     case SnapMember::Word32:
-        return {BufferOf(print.m_pOut32, i), {}};
+        return {print.OutputBufferOf(32, 0, i), {}};
     case SnapMember::Word64:
-        return {BufferOf(print.m_pOut64, i), BufferOf(print.m_pOut64Card2, i)};
+        return {print.OutputBufferOf(64, 0, i), print.OutputBufferOf(64, 1, i)};
     default:
-        return {BufferOf(print.m_pOut32, i), BufferOf(print.m_pOut32Card2, i)};
+        return {print.OutputBufferOf(32, 0, i), print.OutputBufferOf(32, 1, i)};
     }
 }
 
@@ -50,11 +45,11 @@ void Snap(const CPrint& print, SnapMember member, std::int32_t channels, std::in
     input.member = member;
     input.channels = channels;
     input.passIndex = passIndex;
-    input.sendWords = print.m_nSendWords;
+    input.sendWords = print.SendWords();
     input.firstCard = buffers.first;
     input.secondCard = buffers.second;
-    input.bitsPerPixel = print.m_nBitsPerPixel;
-    input.testPrint = print.m_bTestPrint != 0;
+    input.bitsPerPixel = print.JobBitsPerPixel();
+    input.testPrint = print.IsTestPrint();
     TakePassSnapshot(input, platform::ProgramFolder());
 }
 

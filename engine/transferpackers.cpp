@@ -21,7 +21,8 @@ bool TransferPackers::CreatePackers(CPrint& engine, PackerKind kind, int count, 
             packer = std::make_unique<CKonicaTransfer>();
         else
             packer = std::make_unique<CLumentaTransfer>();
-        if (!packer->Init(job, engine.m_pTask, engine.m_pLoader, colour, engine.m_bPatternJob, arcDistance)) {
+        if (!packer->Init(job, engine.JobTask(), engine.JobLoader(), colour, engine.IsPatternJob() ? 1 : 0,
+                          arcDistance)) {
             packers_.clear();
             return false;
         }

@@ -4,6 +4,7 @@
 #include "engine/ripstream.h"
 #include "params/printparam.h"
 #include "tests/support/idle_engine.h"
+#include "tests/support/print_peer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         testsupport::IdleEngine engine(nullptr, nullptr, nullptr, 0, 0, 0, param);
         engine.OpenRipSharedMemory(name.c_str());
-        engine.m_pRipStream = &ring;
+        engine::CPrintTestPeer::RipStream(engine) = &ring;
         const bool accepted = engine.ReceiveRipChunk(count);
         if (accepted != (count >= 0 && static_cast<std::uint64_t>(count) <= size && size > 0))
             __builtin_trap();

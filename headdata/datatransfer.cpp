@@ -65,7 +65,6 @@ bool CDataTransfer::Init(const PackerJob& job, TaskRecord* task, CLoadData* load
     ExtraColumns = 0;
     FeedOffsetMm = 0;
     BlankChannel = 0;
-    Job = job.Print;
     JobFlag = jobFlag;
     ExtraVerOffsetMm = extraVerOffsetMm;
     MaskShift = job.FeatherlessLines;

@@ -21,10 +21,6 @@ struct PassChannelTable;
 class CLoadData;
 class FeatherMaskPlane;
 
-namespace engine {
-class CPrint;
-}
-
 class CDataTransfer;
 
 using MaskRowTable = std::vector<std::vector<std::uint8_t>>;
@@ -66,9 +62,8 @@ struct PassMaskPlanes {
     std::uint8_t GetPassMaskByte(std::int64_t row, std::int64_t column, int kind) const;
 };
 
-// What the packer takes from the job besides its identity.
+// What the packer takes from the job: everything it reads of the engine comes through here.
 struct PackerJob {
-    engine::CPrint* Print = nullptr;
     const PrintParam* Param = nullptr;       // the settings the job runs with (null: the process-wide record)
     const FeatherSetting* Feather = nullptr; // the job's copy of the feather setting (null: no feathering)
     std::int32_t FeatherlessLines = 0;       // the job's m_nFeatherlessLines
@@ -283,7 +278,6 @@ public:
     std::int32_t PrintedWidth = 0;
     std::array<std::uint8_t, 8> BitMask{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
     double ExtraVerOffsetMm = 0;
-    engine::CPrint* Job = nullptr;
     std::vector<HeadChannel> Heads;
     std::int32_t Colour = 0;
     std::uint8_t BlankPass = 0;

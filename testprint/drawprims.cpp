@@ -371,7 +371,7 @@ bool CTestPrintBase::RefuseHeadSize(std::string_view what) {
     params::WriteLog(params::kCommandLog,
                      "test print refused: no " + std::string(what) + " for heads of " + nozzles + " nozzles");
     platform::ShowMessageBox("", RefusalText(res::kTestHeadSizeNotLaidOut, {nozzles}));
-    m_bPlanRefused = 1;
+    TestJob().MarkRefused();
     return false;
 }
 

@@ -331,7 +331,7 @@ bool StepCheckPattern::CwcComputation() const {
 }
 
 void StepCheckPattern::ComputeCwcFeed(std::int32_t featherLines) {
-    BuildFeatherSetting(Param(), m_feather, 1, true);
+    BuildFeatherSetting(Param(), TestJob().Feather(), 1, true);
     std::int64_t d = 3 * std::int64_t{PassListValue()} / 2;
     if (d == 1)
         d = 2;

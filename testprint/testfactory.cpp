@@ -172,7 +172,7 @@ void CTestFactroryBase::PrintTest(TestPrintCode code) {
     std::unique_ptr<CTestPrintBase> pattern = CreatePattern(code);
     if (!pattern)
         return;
-    pattern->m_bTestPrint = 1;
+    pattern->SetTestPrint(1);
     std::int32_t a = 0, b = 0;
     pattern->Print(a, b);
 }

@@ -112,10 +112,8 @@ bool CTestPrintBase::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
         const std::uint8_t state = m_pTestFrame->Gate().MachineState();
         if (!WaitForPrintResume(state, stop))
             return stop == 0;
-        m_nSendIndex = m_nFillIndex;
-        m_nFillIndex = m_nFillIndex == 0 ? 1 : 0;
         FillPassRecord(p, width, steps);
-        m_nSendWords = engine::passloop::PassSendWords(*this, width);
+        TestJob().HandOverFilledBuffer(engine::passloop::PassSendWords(*this, width));
         FlipDirections();
         if (Param().SystemSettings.IsMakeLog == 1 || m_bPacing)
             SnapPassOrPause(m.HeadArrangement.ColorNo, p, SnapCaller::TestPrint);

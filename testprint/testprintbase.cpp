@@ -50,7 +50,7 @@ CTestPrintBase::CTestPrintBase(const PatternContext& context, std::unique_ptr<en
     // task's width and passes after the engine was made, and the task belongs to the test-print thread
     // alone (no task list holds it).
     if (context.task)
-        m_pTask = context.task;
+        TestJob().PrintTaskItself(context.task);
     const PrintParam& param = *context.param;
     const auto& m = param.MachineSettings;
     const auto& h = m.HeadArrangement;
@@ -83,9 +83,7 @@ CTestPrintBase::CTestPrintBase(const PatternContext& context, std::unique_ptr<en
 
 CTestPrintBase::~CTestPrintBase() {
     // The packers go before their owner.
-    if (m_pTransfers)
-        m_pTransfers->ReleasePackers();
-    m_pTransfers = nullptr;
+    TestJob().ReleasePackers();
 }
 
 void CTestPrintBase::DrawChannel(int, int) {}
@@ -95,11 +93,13 @@ std::int32_t CTestPrintBase::GetPassFeed(int) {
 }
 
 CDataTransfer* CTestPrintBase::Transfer(int c) const {
-    return m_pTransfers ? m_pTransfers->Packer(c) : nullptr;
+    engine::PackerProvider* packers = Packers();
+    return packers ? packers->Packer(c) : nullptr;
 }
 
 int CTestPrintBase::ChannelCount() const {
-    return m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    engine::PackerProvider* packers = Packers();
+    return packers ? packers->PackerCount() : 0;
 }
 
 void CTestPrintBase::DrawPass(int pass) {
@@ -134,10 +134,11 @@ void CTestPrintBase::SetStripRowsFromInk() {
 
 bool CTestPrintBase::PrepareWithoutDevice() {
     PlanPasses();
-    if (m_bPlanRefused)
+    if (Refused())
         return false;
     const int channels = Param().MachineSettings.HeadArrangement.ColorNo;
-    return m_pTransfers && m_pTransfers->CreatePackers(*this, JobPackerKind(), channels, 0.0);
+    engine::PackerProvider* packers = Packers();
+    return packers && packers->CreatePackers(*this, JobPackerKind(), channels, 0.0);
 }
 
 TestPassSnapshot CTestPrintBase::DrawPassWithoutDevice(int pass) {

@@ -6,10 +6,11 @@
 // the pass, converts the pattern's feed (GetPassFeed) into motor steps and hands the pass to the sender.
 //
 // Of the engine base the class uses only: its constructor and Print, the pass-loop slots, Param(), the
-// test-print flag m_bTestPrint, the packers (m_pTransfers), the buffer indexes m_nFillIndex and
-// m_nSendIndex, the pass length m_nSendWords, ClearPassBuffers, WaitForPrintResume, SendJobSettings, the
-// start of the boards' print (passloop::StartPrint, which moves through MoveToPrintStart) and
-// SnapPassOrPause. Everything else it derives from the task and the settings it was made with.
+// packers, ClearPassBuffers, WaitForPrintResume, SendJobSettings, the start of the boards' print
+// (passloop::StartPrint, which moves through MoveToPrintStart), SnapPassOrPause and HandOverPass, and
+// through the base's test-print interface (TestJob) the task it prints, the feather setting, the refusal
+// of a pattern that cannot be laid out and the hand-over of the filled output buffer. Everything else it
+// derives from the task and the settings it was made with.
 
 #include "engine/print.h"
 #include "testprint/drawvalues.h"

@@ -82,8 +82,8 @@ TEST_F(JobMasks, FixedPatternsWriteTheColourPlanesOnly) {
         for (int bits : {1, 2}) {
             auto e = Make(c.passes, bits);
             bits == 1 ? e->BuildRandomPassMasks1Bit() : e->BuildRandomPassMasks2Bit();
-            EXPECT_EQ(e->m_nMaskPasses, c.passes);
-            EXPECT_EQ(e->m_nMaskPlaneSize, 768000);
+            EXPECT_EQ(e->MaskPasses(), c.passes);
+            EXPECT_EQ(e->MaskPlaneSize(), 768000);
             for (int p = 0; p < c.passes; ++p) {
                 EXPECT_EQ(Byte(*e, true, p, c.row, c.k), c.planes[p]) << "plane " << p;
                 EXPECT_EQ(Byte(*e, false, p, c.row, c.k), 0) << "white plane " << p;
@@ -159,7 +159,7 @@ TEST_F(JobMasks, ThicknessAddsDotsToFurtherPassesInProportion) {
     {
         auto e = Make(2);
         e->BuildRandomPassMasks1Bit();
-        EXPECT_EQ(e->m_nMask2Thickness, 200);
+        EXPECT_EQ(e->Mask2Thickness(), 200);
         const DotCounts c = Count(*e, 2, 1);
         EXPECT_NEAR(static_cast<double>(c.inAll) / c.dots, 0.99, 0.002);
         EXPECT_EQ(c.whiteNotOne, 0) << "the white planes keep their own thickness of 100";
@@ -191,7 +191,7 @@ TEST_F(JobMasks, AFixedSeedRepeatsTheRandomMasks) {
     for (int p = 0; p < 4; ++p)
         EXPECT_TRUE(std::equal(first->MaskPlaneA(p), first->MaskPlaneA(p) + CPrint::kMaskPlaneSize,
                                second->MaskPlaneA(p)));
-    EXPECT_EQ(first->m_nMaskRowOffset, 0);
+    EXPECT_EQ(first->MaskRowOffset(), 0);
 }
 
 // Each dot of row j of the zone (row bytes wide) is in exactly one of `a` and `b`, as a whole dot of
@@ -234,7 +234,7 @@ TEST_F(JobMasks, FeatherModesBuildComplementaryMasksOfTheirKind) {
                      << "mode " << c.mode << ", " << c.bits << " bits, " << c.waveMm << " mm");
         auto e = Make(4, c.bits);
         ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, c.mode, 720, c.waveMm, 0, 0));
-        const engine::FeatherMaskSet& set = e->m_featherMasks;
+        const engine::FeatherMaskSet& set = e->FeatherMasks();
         EXPECT_EQ(set.BuiltKind, c.builtKind);
         EXPECT_EQ(set.ZoneRows, kRows);
         EXPECT_EQ(set.ZoneRowBytes, kRowBytes);
@@ -256,9 +256,9 @@ TEST_F(JobMasks, FeatherModesBuildComplementaryMasksOfTheirKind) {
     auto e = Make(4);
     ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 1, 720, 5, 0, 0));
     ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 0, 720, 5, 0, 0));
-    EXPECT_EQ(e->m_featherMasks.ZoneRows, 0);
-    EXPECT_EQ(e->m_featherMasks.ZoneRowBytes, 0);
-    EXPECT_EQ(e->m_featherMasks.BuiltKind, 0);
+    EXPECT_EQ(e->FeatherMasks().ZoneRows, 0);
+    EXPECT_EQ(e->FeatherMasks().ZoneRowBytes, 0);
+    EXPECT_EQ(e->FeatherMasks().BuiltKind, 0);
 }
 
 TEST_F(JobMasks, RandomFeatherSplitsTheCwcAndHalfMasksAndLogsItsMode) {
@@ -272,7 +272,7 @@ TEST_F(JobMasks, RandomFeatherSplitsTheCwcAndHalfMasksAndLogsItsMode) {
     for (int bits : {1, 2}) {
         auto e = Make(4, bits);
         ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 1, 720, 5, 0, 1));
-        const engine::FeatherMaskSet& set = e->m_featherMasks;
+        const engine::FeatherMaskSet& set = e->FeatherMasks();
         ASSERT_EQ(set.CwcMask1.size(), static_cast<std::size_t>(kRows));
         ASSERT_EQ(set.HalfMaskA.size(), static_cast<std::size_t>(kRows / 2));
         EXPECT_EQ(set.CwcMask1, set.CwcMask3);
@@ -307,7 +307,7 @@ TEST_F(JobMasks, JobsOfTheOlderPackerAlwaysGetTheirRowStores) {
             param.MachineSettings.PrintVer = printVer;
             auto e = Make(2);
             ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, mode, 720, 5, 0, 0));
-            const engine::FeatherMaskSet& set = e->m_featherMasks;
+            const engine::FeatherMaskSet& set = e->FeatherMasks();
             const bool wanted = printVer < 3 && mode != 0;
             EXPECT_EQ(set.HasRowStores != 0, wanted);
             const PackerJob job = engine::PackerJobOf(*e);
@@ -328,14 +328,14 @@ TEST_F(JobMasks, JobsOfTheOlderPackerAlwaysGetTheirRowStores) {
     param.MachineSettings.PrintVer = 3;
     auto e = Make(2);
     ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, 2, 720, 5, 1, 0));
-    EXPECT_EQ(e->m_featherMasks.RowStore3.size(), 10u);
+    EXPECT_EQ(e->FeatherMasks().RowStore3.size(), 10u);
 }
 
 TEST_F(JobMasks, AZoneThatCannotBeAllocatedLeavesTheSetEmpty) {
     param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1;
     auto e = Make(2);
     EXPECT_FALSE(e->BuildFeatherMasks(1 << 30, 1 << 30, 2, 720, 5, 0, 1));
-    const engine::FeatherMaskSet& set = e->m_featherMasks;
+    const engine::FeatherMaskSet& set = e->FeatherMasks();
     EXPECT_EQ(set.ZoneRows, 0);
     EXPECT_EQ(set.MaskA, nullptr);
     EXPECT_TRUE(set.CwcMask1.empty());

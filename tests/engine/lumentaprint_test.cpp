@@ -199,13 +199,13 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
     {
         auto e = Make();
         e->PlanPasses();
-        ASSERT_EQ(e->m_bPlanRefused, 0);
+        ASSERT_FALSE(e->Refused());
         EXPECT_EQ(e->m_pSteps, (std::vector<std::int32_t>{255, 256, 257, 256}));
         // ceil((0 + 2 x 512 + 1000) / 256) + 1.
         EXPECT_EQ(e->GetPassCount(), 9);
         EXPECT_EQ(e->m_nCurStep, 255);
         EXPECT_EQ(e->m_nStepIndex, 1);
-        EXPECT_EQ(e->m_pTask->ColorOffsetFlag, 1);
+        EXPECT_EQ(e->JobTask()->ColorOffsetFlag, 1);
     }
 
     param.MachineSettings.ImproveMaskRev = 1;
@@ -234,7 +234,7 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
 TEST_F(TaskEngineRules, ColourOffsetFlagAndVerticalSpan) {
     for (auto [ver, flag] : {std::pair{2, 0}, {3, 1}, {5, 1}, {6, 0}}) {
         param.MachineSettings.PrintVer = ver;
-        EXPECT_EQ(Make()->m_pTask->ColorOffsetFlag, flag) << ver;
+        EXPECT_EQ(Make()->JobTask()->ColorOffsetFlag, flag) << ver;
     }
     param.MachineSettings.Calibration.VerOffset = {4, 10};
     param.MachineSettings.HeadArrangement.IfPrintWhite = 1;
@@ -309,7 +309,7 @@ TEST_F(TaskEngineRules, HistoryLineAndCopiesCountedAboveNineTenths) {
     EXPECT_EQ(task.PrintedCount, 0);
     e->WriteHistory(10.0, 46, 50);
     EXPECT_EQ(task.PrintedCount, 6) << "counted on the task view's record";
-    e->m_pTask->CutEnabled = true;
+    e->JobTask()->CutEnabled = true;
     e->WriteHistory(10.0, 50, 50);
     EXPECT_EQ(task.PrintedCount, 6);
 

@@ -92,7 +92,7 @@ TEST_F(MachineSteps, ALostMachineEndsTheStartMove) {
 
 TEST_F(MachineSteps, JobSettingsFromTheTaskAndTheSpeedList) {
     auto e = Make();
-    e->m_bTestPrint = 1;
+    e->SetTestPrint(1);
     EXPECT_TRUE(e->SendJobSettings());
     EXPECT_EQ(device.Codes(), (std::vector<int>{836, Device::kPrintParam})) << "no lamp windows";
     const auto& job = device.JobSettings();

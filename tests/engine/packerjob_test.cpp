@@ -3,6 +3,7 @@
 #include "tasks/taskrecord.h"
 #include "tests/support/idle_engine.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/print_peer.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
@@ -24,16 +25,15 @@ TEST(PackerJobTest, PackersSeeTheJobsSettingsFeatherAndMasks) {
     testsupport::RecordingDevice device;
     frame.device = &device;
     testsupport::IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
-    print.m_nFeatherlessLines = 17;
-    print.m_featherMasks.CwcMask2.assign(2, std::vector<std::uint8_t>(3));
+    engine::CPrintTestPeer::FeatherlessLines(print) = 17;
+    engine::CPrintTestPeer::FeatherMasks(print).CwcMask2.assign(2, std::vector<std::uint8_t>(3));
 
     const PackerJob job = engine::PackerJobOf(print);
-    EXPECT_EQ(job.Print, &print);
     EXPECT_EQ(job.Param, &param);
-    EXPECT_EQ(job.Feather, &print.m_feather);
+    EXPECT_EQ(job.Feather, &print.Feather());
     EXPECT_EQ(job.FeatherlessLines, 17);
     EXPECT_EQ(job.Masks.CwcMask[0], nullptr); // empty tables count as missing
-    EXPECT_EQ(job.Masks.CwcMask[1], &print.m_featherMasks.CwcMask2);
+    EXPECT_EQ(job.Masks.CwcMask[1], &print.FeatherMasks().CwcMask2);
     EXPECT_EQ(job.Masks.HalfMaskA, nullptr);
 }
 
@@ -48,15 +48,15 @@ TEST(PackerJobTest, PackersReadThePassMaskPlaneOfTheCurrentPass) {
     frame.device = &device;
     testsupport::IdleEngine print(&frame, nullptr, &task, 0, 0, 1, param);
     const PackerJob job = engine::PackerJobOf(print);
-    EXPECT_EQ(job.Masks.RowBytes, &print.m_featherMasks.ZoneRowBytes);
+    EXPECT_EQ(job.Masks.RowBytes, &print.FeatherMasks().ZoneRowBytes);
 
     ASSERT_EQ(print.MaskPlaneCount(), 2);
-    print.m_bRandomMasks = 0;
+    engine::CPrintTestPeer::RandomMasks(print) = 0;
     EXPECT_EQ(job.PassMasks.GetPassMaskByte(0, 0, 0), 0xFF); // no random masks: every dot stays
-    print.m_bRandomMasks = 1;
+    engine::CPrintTestPeer::RandomMasks(print) = 1;
     // Set after the packers got their view: they follow the engine pass by pass.
-    print.m_nMaskPlaneIndex = 1;
-    print.m_nMaskRowOffset = 3199;
+    print.SelectMaskPlane(1);
+    engine::CPrintTestPeer::MaskRowOffset(print) = 3199;
     constexpr int kRowBytes = engine::CPrint::kMaskPlaneRowBytes;
     print.MaskPlaneA(1)[5 * kRowBytes + 7] = 0x5A; // pass row 6 wraps to plane row 5
     print.MaskPlaneB(1)[5 * kRowBytes + 7] = 0xA5;

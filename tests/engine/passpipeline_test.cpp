@@ -68,7 +68,7 @@ public:
     std::function<bool(int pass)> beforePass;
 
     bool RunPasses(std::int32_t&, std::int32_t&) override {
-        auto* device = m_pFrame->Device();
+        auto* device = JobFrame()->Device();
         for (int i = 0; i < static_cast<int>(passes.size()); ++i) {
             if (beforePass && !beforePass(i))
                 return false;
@@ -123,11 +123,9 @@ private:
         const PassScript& p = passes[static_cast<std::size_t>(i)];
         if (p.blank())
             return;
-        std::uint8_t* buffer = OutputBuffer(m_nFillIndex);
+        std::uint8_t* buffer = OutputBuffer(FillIndex());
         std::fill_n(buffer, p.dataBytes, static_cast<std::uint8_t>(0x40 + i));
-        m_nSendIndex = m_nFillIndex;
-        m_nSendWords = p.dataBytes / 2;
-        m_nFillIndex ^= 1;
+        TestJob().HandOverFilledBuffer(p.dataBytes / 2);
     }
 };
 
@@ -190,7 +188,7 @@ protected:
         parts.packers = &packers;
         auto e = std::make_unique<PlayedEngine>(&frame, &view, &task, 0, 0, 0, jobParam, parts);
         e->passes = std::move(passes);
-        e->m_bTestPrint = testPrint ? 1 : 0;
+        e->SetTestPrint(testPrint ? 1 : 0);
         e->startWith = testPrint || e->passes.size() < 2 ? 0 : 1;
         return e;
     }
@@ -382,7 +380,7 @@ TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithThe
         frame.gate.SetMachineState(st::kPrinting);
         machine::PrintAbortFlags[0] = 0;
         auto job = MakeEngine({{}, {}, {}, {}});
-        job->m_boardReplyLimit = cancel ? 20s : 1500ms;
+        job->SetBoardReplyLimit(cancel ? 20s : 1500ms);
         std::thread operatorThread;
         if (cancel)
             operatorThread = std::thread([&] {

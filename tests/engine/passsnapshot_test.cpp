@@ -4,6 +4,7 @@
 #include "params/logwriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/idle_engine.h"
+#include "tests/support/print_peer.h"
 #include "tests/support/programfolder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -434,9 +435,9 @@ TEST_F(SnapFiles, PassLoopsSnapOnlyWithIsMakeLog) {
     TaskRecord task;
     task.GreyBits = 1;
     testsupport::IdleEngine engine(nullptr, nullptr, &task, 0, 0, 0, p);
-    engine.m_pOut16[1].assign(8 * 4 * 2, 0xFF);
-    engine.m_nSendIndex = 1;
-    engine.m_nSendWords = 8 * 4;
+    engine::CPrintTestPeer::Out16(engine)[1].assign(8 * 4 * 2, 0xFF);
+    engine::CPrintTestPeer::SendIndex(engine) = 1;
+    engine::CPrintTestPeer::SendWords(engine) = 8 * 4;
 
     const auto start = std::chrono::steady_clock::now();
     engine.SnapPassOrPause(4, 3, engine::CPrint::SnapCaller::TaskList);

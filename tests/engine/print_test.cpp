@@ -6,6 +6,7 @@
 #include "tasks/taskrecord.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/print_peer.h"
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/recording_device.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using engine::CPrint;
+using Peer = engine::CPrintTestPeer;
 
 // A packer set that only reports its row width.
 class FakePackers : public engine::PackerProvider {
@@ -54,7 +56,7 @@ public:
         return loopResult;
     }
     bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return false; }
-    int GetPassCount() override { return m_nPasses; }
+    int GetPassCount() override { return Passes(); }
 };
 
 struct EngineFixture : testsupport::ProgramFolderTest {
@@ -121,18 +123,18 @@ TEST_F(EngineFixture, ConstructionTakesTheJobFromTaskAndSettings) {
     task.FilePath = R"(C:\jobs\poster_rear.prn)";
     param.MachineSettings.FeatherSetting.FeatherMode = 1;
     auto e = Make(0, -50);
-    EXPECT_EQ(e->m_nPasses, 8);
-    EXPECT_EQ(e->m_nYMultiple, 2);
-    EXPECT_EQ(e->m_nBitsPerPixel, 1);
-    EXPECT_EQ(e->m_nStartOffset, 0);
-    EXPECT_EQ(e->m_bRearSide, 1);
-    EXPECT_EQ(e->m_bRandomMasks, 1);
-    EXPECT_EQ(e->m_nLinesPerPass, 1024);
-    EXPECT_EQ(e->m_nFeatherlessLines, 1024 - e->m_feather.FeatherLinesList[1]);
-    EXPECT_EQ(e->m_nImageLinesPerPass, 2 * e->m_nFeatherlessLines);
-    EXPECT_EQ(e->m_nMask2Thickness, 100);
-    EXPECT_EQ(e->m_nMaskRowBytes, 240);
-    EXPECT_EQ(e->m_nGroups, 2);
+    EXPECT_EQ(e->Passes(), 8);
+    EXPECT_EQ(e->YMultiple(), 2);
+    EXPECT_EQ(e->JobBitsPerPixel(), 1);
+    EXPECT_EQ(e->StartOffset(), 0);
+    EXPECT_TRUE(e->IsRearSide());
+    EXPECT_TRUE(e->HasRandomMasks());
+    EXPECT_EQ(e->LinesPerPass(), 1024);
+    EXPECT_EQ(e->FeatherlessLines(), 1024 - e->Feather().FeatherLinesList[1]);
+    EXPECT_EQ(e->ImageLinesPerPass(), 2 * e->FeatherlessLines());
+    EXPECT_EQ(e->Mask2Thickness(), 100);
+    EXPECT_EQ(e->MaskRowBytes(), 240);
+    EXPECT_EQ(e->GroupCopy(), 2);
     // One mask plane per pass in each set.
     EXPECT_EQ(e->MaskPlaneCount(), 8);
     EXPECT_NE(e->MaskPlaneB(7), nullptr);
@@ -159,29 +161,29 @@ TEST_F(EngineFixture, TheJobPrintsItsOwnCopyOfTheTaskOrOfTheGroupLoopsSubTask) {
         machine::GroupPrintReadyFlag = loop;
         auto e = Make();
         const TaskRecord& named = loop == 1 ? second : task;
-        EXPECT_EQ(e->m_pListTask, &named);
-        ASSERT_NE(e->m_pTask, nullptr);
-        EXPECT_NE(e->m_pTask, &named);
-        EXPECT_EQ(e->m_pTask->FilePath, named.FilePath);
+        EXPECT_EQ(e->ListTask(), &named);
+        ASSERT_NE(e->JobTask(), nullptr);
+        EXPECT_NE(e->JobTask(), &named);
+        EXPECT_EQ(e->JobTask()->FilePath, named.FilePath);
     }
     machine::GroupPrintReadyFlag = 0;
     auto e = Make();
     task.PassCount = 9;
     task.FilePath.clear();
-    EXPECT_EQ(e->m_pTask->PassCount, 4);
-    EXPECT_EQ(e->m_pTask->FilePath, R"(C:\jobs\poster.prn)");
+    EXPECT_EQ(e->JobTask()->PassCount, 4);
+    EXPECT_EQ(e->JobTask()->FilePath, R"(C:\jobs\poster.prn)");
 }
 
 TEST_F(EngineFixture, MaskRowWrapsWithinThePlanesAndArcGettersWithoutTables) {
     auto e = Make();
     e->AdvanceMaskRow(3199);
     e->AdvanceMaskRow(1);
-    EXPECT_EQ(e->m_nMaskRowOffset, 0);
+    EXPECT_EQ(e->MaskRowOffset(), 0);
     // A negative step never leaves a negative row.
     e->AdvanceMaskRow(-1);
-    EXPECT_EQ(e->m_nMaskRowOffset, 3199);
+    EXPECT_EQ(e->MaskRowOffset(), 3199);
     e->AdvanceMaskRow(-6401);
-    EXPECT_EQ(e->m_nMaskRowOffset, 3198);
+    EXPECT_EQ(e->MaskRowOffset(), 3198);
     EXPECT_EQ(e->GetArcYOffset(5), 0.0);
     EXPECT_EQ(e->GetArcBeamOffset(304), 0.0);
     EXPECT_EQ(e->GetArcAnglePulses(0), 0);
@@ -242,7 +244,7 @@ TEST_F(EngineFixture, EndOfJobSendsTheJobEndOnBothPaths) {
         EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 0);
         EXPECT_EQ(packers.created, 4);
         EXPECT_EQ(packers.kind, engine::PackerKind::Konica);
-        EXPECT_EQ(e->m_nOutputWords, 1000 * 512);
+        EXPECT_EQ(e->OutputWords(), 1000 * 512);
     }
     EXPECT_EQ(device.Codes(), (std::vector<int>{3018, 3018}));
     EXPECT_EQ(sendersStarted, 2);
@@ -260,7 +262,7 @@ TEST_F(EngineFixture, CoverPassesUnlessATestPrint) {
     EXPECT_TRUE(e->Print(a, b));
     EXPECT_EQ(e->slotRun, "RunCoverPasses");
     e = Make();
-    e->m_bTestPrint = 1;
+    e->SetTestPrint(1);
     EXPECT_TRUE(e->Print(a, b));
     EXPECT_EQ(e->slotRun, "RunPasses");
 }
@@ -296,27 +298,27 @@ TEST_F(EngineFixture, ClearPassBuffersZeroesTheFillIndexOfBothCards) {
     std::int32_t a = 0, b = 0;
     ASSERT_TRUE(e->Print(a, b));
     for (int i : {0, 1}) {
-        std::fill(e->m_pOut32[i].begin(), e->m_pOut32[i].end(), 0xFF);
-        std::fill(e->m_pOut32Card2[i].begin(), e->m_pOut32Card2[i].end(), 0xFF);
+        std::ranges::fill(Peer::Out32(*e)[i], 0xFF);
+        std::ranges::fill(Peer::Out32Card2(*e)[i], 0xFF);
     }
-    std::fill(e->m_pRowBuffer.begin(), e->m_pRowBuffer.end(), 0xFF);
-    std::fill(e->m_pRowBufferCard2.begin(), e->m_pRowBufferCard2.end(), 0xFF);
-    e->m_nFillIndex = 1;
+    std::ranges::fill(e->PassWorkBuffer(0), 0xFF);
+    std::ranges::fill(e->PassWorkBuffer(1), 0xFF);
+    Peer::FillIndex(*e) = 1;
     e->ClearPassBuffers();
-    auto allZero = [](const std::vector<std::uint8_t>& v) {
+    auto allZero = [](std::span<const std::uint8_t> v) {
         return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == 0; });
     };
-    EXPECT_TRUE(allZero(e->m_pOut32[1]));
-    EXPECT_TRUE(allZero(e->m_pOut32Card2[1]));
-    EXPECT_FALSE(allZero(e->m_pOut32[0]));
-    EXPECT_FALSE(allZero(e->m_pOut32Card2[0]));
-    EXPECT_TRUE(allZero(e->m_pRowBuffer));
-    EXPECT_TRUE(allZero(e->m_pRowBufferCard2));
-    EXPECT_EQ(e->GetCard2Buffer32(0), e->m_pOut32Card2[0].data());
-    EXPECT_EQ(e->GetCard2Buffer32(5), e->m_pOut32Card2[1].data());
+    EXPECT_TRUE(allZero(Peer::Out32(*e)[1]));
+    EXPECT_TRUE(allZero(Peer::Out32Card2(*e)[1]));
+    EXPECT_FALSE(allZero(Peer::Out32(*e)[0]));
+    EXPECT_FALSE(allZero(Peer::Out32Card2(*e)[0]));
+    EXPECT_TRUE(allZero(e->PassWorkBuffer(0)));
+    EXPECT_TRUE(allZero(e->PassWorkBuffer(1)));
+    EXPECT_EQ(e->GetCard2Buffer32(0), Peer::Out32Card2(*e)[0].data());
+    EXPECT_EQ(e->GetCard2Buffer32(5), Peer::Out32Card2(*e)[1].data());
     EXPECT_EQ(e->GetCard2Buffer64(0), nullptr);
-    EXPECT_EQ(e->OutputBuffer(1), e->m_pOut32[1].data());
-    EXPECT_EQ(e->m_nOutputBytes, e->m_nOutputWords * 4);
+    EXPECT_EQ(e->OutputBuffer(1), Peer::Out32(*e)[1].data());
+    EXPECT_EQ(e->OutputBytes(), e->OutputWords() * 4);
 }
 
 // The machine states a paused job may see while it waits to print again.
@@ -477,10 +479,10 @@ TEST_F(EngineFixture, WithoutAPluggedBuilderTheJobBuildsItsOwnPassMasks) {
     for (int bits : {1, 2}) {
         task.GreyBits = bits;
         auto e = Make();
-        ASSERT_EQ(e->m_bRandomMasks, 1);
+        ASSERT_TRUE(e->HasRandomMasks());
         std::int32_t a = 0, b = 0;
         ASSERT_TRUE(e->Print(a, b));
-        EXPECT_EQ(e->m_nMaskPasses, 2);
+        EXPECT_EQ(e->MaskPasses(), 2);
         EXPECT_EQ(e->MaskPlaneA(0)[0], 0xAA); // IsAutoMaskGen 0: the fixed pattern
         EXPECT_EQ(e->MaskPlaneA(1)[0], 0x55);
     }

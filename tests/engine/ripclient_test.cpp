@@ -11,6 +11,7 @@
 #include "tests/engine/ripstream_standin.h"
 #include "tests/support/idle_engine.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/print_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_F(RipClientTest, StreamedFileReachesTheLoaderLineForLine) {
     testsupport::FrameServicesRecorder frame;
     testsupport::IdleEngine engine(&frame, nullptr, nullptr, 0, 0, 0, param);
     engine::CRipLoadFromDefault loader(param);
-    engine.m_pLoader = &loader;
+    engine::CPrintTestPeer::Loader(engine) = &loader;
     testsupport::StreamHandlerStandIn handler(engine, options.blockName);
     ASSERT_TRUE(handler.Listen(options.channel));
 

@@ -3,6 +3,7 @@
 #include "params/printparam.h"
 #include "tests/support/idle_engine.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/print_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ struct RipLinkTest : RipStopReset {
     RipLinkTest() { ring.Create(engine::kRipStreamCapacity); }
     void Open(const char* name) {
         engine.OpenRipSharedMemory(name);
-        engine.m_pRipStream = &ring; // the stream loader's ring
+        engine::CPrintTestPeer::RipStream(engine) = &ring; // the stream loader's ring
     }
     std::vector<std::uint8_t> Drain() {
         std::vector<std::uint8_t> out(static_cast<std::size_t>(ring.Fill()));
@@ -202,8 +203,8 @@ TEST_F(RipLinkTest, CopiesAnnouncedBytesAndRefusesBadCounts) {
     const auto content = Pattern(5000);
     SharedBlock block(content, 0600);
     Open(block.Name());
-    ASSERT_NE(engine.m_pRipView, nullptr);
-    EXPECT_EQ(engine.m_nRipChunkSize, engine::kRipStreamCapacity);
+    ASSERT_NE(engine::CPrintTestPeer::RipView(engine), nullptr);
+    EXPECT_EQ(engine::CPrintTestPeer::RipChunkSize(engine), engine::kRipStreamCapacity);
 
     EXPECT_TRUE(engine.ReceiveRipChunk(1200));
     EXPECT_EQ(Drain(), std::vector<std::uint8_t>(content.begin(), content.begin() + 1200));
@@ -222,7 +223,7 @@ TEST_F(RipLinkTest, ChunkLargerThanTheRingGoesInPieces) {
     const auto content = Pattern(2 * engine::kRipStreamCapacity + 1, 7);
     SharedBlock block(content, 0600);
     Open(block.Name());
-    ASSERT_NE(engine.m_pRipView, nullptr);
+    ASSERT_NE(engine::CPrintTestPeer::RipView(engine), nullptr);
     std::vector<std::uint8_t> out;
     std::thread reader([&] {
         std::vector<std::uint8_t> piece(65536);
@@ -288,20 +289,20 @@ TEST_F(RipLinkTest, UntrustedOrMissingBlocksAreNotMapped) {
     for (mode_t mode : {mode_t{0620}, mode_t{0602}, mode_t{0666}}) {
         SharedBlock block(content, mode);
         Open(block.Name());
-        EXPECT_EQ(engine.m_pRipView, nullptr) << std::oct << mode;
+        EXPECT_EQ(engine::CPrintTestPeer::RipView(engine), nullptr) << std::oct << mode;
         EXPECT_FALSE(engine.ReceiveRipChunk(10));
     }
     SharedBlock empty({}, 0600);
     Open(empty.Name());
-    EXPECT_EQ(engine.m_pRipView, nullptr);
+    EXPECT_EQ(engine::CPrintTestPeer::RipView(engine), nullptr);
     Open("/quillon-riplink-none");
-    EXPECT_EQ(engine.m_pRipView, nullptr);
+    EXPECT_EQ(engine::CPrintTestPeer::RipView(engine), nullptr);
     EXPECT_FALSE(engine.ReceiveRipChunk(0));
 
     // Read access for others does not matter; another owner does.
     SharedBlock readable(content, 0644);
     Open(readable.Name());
-    EXPECT_NE(engine.m_pRipView, nullptr);
+    EXPECT_NE(engine::CPrintTestPeer::RipView(engine), nullptr);
     struct stat own {};
     own.st_mode = S_IFREG | 0600;
     own.st_uid = geteuid();
@@ -314,12 +315,9 @@ TEST(RipBlockName, ASetBlockNameIsTakenOnlyWhenItIsOne) {
         const char* set;
         std::string used;
     } cases[] = {
-        {nullptr, engine::kRipSharedMemoryName},
-        {"", engine::kRipSharedMemoryName},
-        {"/quillon-road-7", "/quillon-road-7"},
-        {"quillon-road", engine::kRipSharedMemoryName},
-        {"/", engine::kRipSharedMemoryName},
-        {"/a/b", engine::kRipSharedMemoryName},
+        {nullptr, engine::kRipSharedMemoryName}, {"", engine::kRipSharedMemoryName},
+        {"/quillon-road-7", "/quillon-road-7"},  {"quillon-road", engine::kRipSharedMemoryName},
+        {"/", engine::kRipSharedMemoryName},     {"/a/b", engine::kRipSharedMemoryName},
     };
     for (const auto& c : cases) {
         if (c.set)
@@ -329,7 +327,8 @@ TEST(RipBlockName, ASetBlockNameIsTakenOnlyWhenItIsOne) {
         EXPECT_EQ(engine::RipSharedMemoryName(), c.used) << (c.set ? c.set : "(unset)");
     }
     setenv("QUILLON_RIP_BLOCK", ("/" + std::string(201, 'x')).c_str(), 1);
-    EXPECT_EQ(engine::RipSharedMemoryName(), engine::kRipSharedMemoryName) << "longer than a block name may be";
+    EXPECT_EQ(engine::RipSharedMemoryName(), engine::kRipSharedMemoryName)
+        << "longer than a block name may be";
     unsetenv("QUILLON_RIP_BLOCK");
 }
 

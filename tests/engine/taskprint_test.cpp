@@ -116,7 +116,7 @@ protected:
                std::uint8_t layered = 0) {
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
-        engine->m_boardReplyLimit = replyLimit;
+        engine->SetBoardReplyLimit(replyLimit);
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
         stopReason = engine->StopReason();

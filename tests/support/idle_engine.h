@@ -14,7 +14,7 @@ public:
     bool RunPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
     bool RunCoverPasses(std::int32_t&, std::int32_t&) override { return true; }
     bool RunCoverPassesAlt(std::int32_t&, std::int32_t&) override { return true; }
-    int GetPassCount() override { return m_nPasses; }
+    int GetPassCount() override { return Passes(); }
 };
 
 } // namespace testsupport
