@@ -821,6 +821,7 @@ class Road:
                     self.results.append((step, False, f"not run: the road took longer than {ROAD_LIMIT_S} s"))
                     continue
                 print(f"-- {step}", flush=True)
+                step_started = time.monotonic()
                 try:
                     try:
                         detail = getattr(self, f"step_{step}")()
@@ -829,6 +830,7 @@ class Road:
                         traceback.print_exc()
                         raise StepFailed(f"the road's own tools failed: {e!r}")
                     self.results.append((step, True, detail or ""))
+                    print(f"   {step} took {time.monotonic() - step_started:.1f} s", flush=True)
                 except StepFailed as e:
                     self.shot(f"{step}-FAILED")
                     self.results.append((step, False, str(e)))

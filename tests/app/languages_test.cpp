@@ -221,6 +221,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-languages-%1").arg(getpid());
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangEnglish; };
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
         if (!app_->InitInstance())
