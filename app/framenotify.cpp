@@ -69,6 +69,7 @@ constexpr std::pair<int, int> kNotifiedCommands[] = {
 control::CommandHooks CMainFrame::MakeCommandHooks() {
     control::CommandHooks hooks;
     hooks.device = [this] { return device_.get(); };
+    hooks.reconnectWait = waits_.reconnect;
     hooks.sleep = [](int ms) {
         if (OnGuiThread())
             ui::WaitPumpingUntil([] { return false; }, ms);

@@ -125,8 +125,8 @@ void PumpOnce() {
 
 } // namespace
 
-CMainFrame::CMainFrame()
-    : sink_(
+CMainFrame::CMainFrame(FrameWaits waits)
+    : waits_(waits), sink_(
           this, [this](std::uint16_t id, const QString& text) { ShowStateLine(id, text); },
           [this](const QString& text) { ShowPromptLine(text); }) {
     setObjectName("MainFrame");
@@ -537,7 +537,7 @@ void CMainFrame::CreateDevices() {
         loadTasks();
     gate_.SetMachineState(machine::state::kDisconnected);
     const std::string& boardType = params_->MachineSettings.OutputInterface;
-    device_ = device::CreateDevice(boardType);
+    device_ = device::CreateDevice(boardType, waits_.device);
     if (!device_) {
         // Every part of the program reaches the boards through the device object: without one there is
         // nothing it could drive.

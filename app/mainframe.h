@@ -6,6 +6,7 @@
 
 #include "app/framestatus.h"
 #include "app/framethreads.h"
+#include "app/framewaits.h"
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/feedcorrection.h"
@@ -95,7 +96,7 @@ class COutlookSplitterWnd;
 class CMainFrame : public QMainWindow, public machine::FrameServices, public machine::FrameLink {
     Q_OBJECT
 public:
-    CMainFrame();
+    explicit CMainFrame(FrameWaits waits = {});
     ~CMainFrame() override;
 
     // Lays out the window and creates the device object and the workers: 0, or -1 when the window
@@ -414,6 +415,7 @@ private:
     std::unique_ptr<device::CZorVanDeviceInterface> device_;
     FrameThreads threads_;
     GuiTimers timers_{this};
+    const FrameWaits waits_;
     GuiStatusSink sink_;
     machine::MachineGate gate_{&sink_, &timers_};
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;

@@ -79,7 +79,7 @@ bool CQuillonApp::InitInstance() {
         QSettings::IniFormat);
     LoadStdProfileSettings(kRecentFiles);
 
-    frame_ = std::make_unique<CMainFrame>();
+    frame_ = std::make_unique<CMainFrame>(options_.frameWaits);
     frame_->libraryFolders = options_.libraryFolders;
     if (options_.frameSetUp)
         options_.frameSetUp(*frame_);

@@ -3,6 +3,7 @@
 // The application object: start-up in its fixed order (single instance, card list, settings, language,
 // profile, main window) and the end of the run.
 
+#include "app/framewaits.h"
 #include "app/singleinstance.h"
 #include "device/driverrestart.h"
 
@@ -26,6 +27,8 @@ public:
         // The card's driver is restarted before the card list is built (the first start only).
         bool restartDriver = true;
         device::DriverRestartWaits driverWaits{};
+        // The device object's and the reconnection's waits.
+        FrameWaits frameWaits{};
         // The system's user-interface language as a language id (2052 Chinese, PRC).
         std::function<int()> systemLanguage;
         // Where the language libraries are looked for; empty: beside the program (LibraryFolders).

@@ -190,7 +190,7 @@ int MachineCommands::ResetSequence(bool stopAtTheGate) {
         if (made == 0)
             gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(kReconnectWaitMs);
+        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
         status = device->GetDeviceStatus();
     }
     if (status != device::kDeviceBound || stopAtTheGate)
@@ -307,7 +307,7 @@ void MachineCommands::Reconnect() {
     while (machine::FeedbackStopFlag == 0) {
         gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(kReconnectWaitMs);
+        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
         if (device->GetDeviceStatus() == device::kDeviceBound)
             return;
     }

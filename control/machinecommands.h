@@ -57,11 +57,12 @@ struct CommandHooks {
     std::function<void(const InkLevels&)> setInkLevels2{};
     // How long one purge stage may take before the boards count as silent; tests shorten it.
     std::chrono::milliseconds purgeStageLimit{std::chrono::minutes(5)};
+    // After a reconnection, before the device's status is looked at again; tests shorten it.
+    std::chrono::milliseconds reconnectWait{2000};
 };
 
 class MachineCommands {
 public:
-    static constexpr int kReconnectWaitMs = 2000;
     static constexpr int kSwitchQueryMs = 1000;
 
     MachineCommands(machine::MachineGate& gate, CommandHooks hooks);

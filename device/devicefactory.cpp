@@ -5,11 +5,11 @@
 
 namespace device {
 
-std::unique_ptr<CZorVanDeviceInterface> CreateDevice(std::string_view boardType) {
+std::unique_ptr<CZorVanDeviceInterface> CreateDevice(std::string_view boardType, DeviceWaits waits) {
     if (boardType == kBoardTypePcieV3)
-        return std::make_unique<CVqPCIE>();
+        return std::make_unique<CVqPCIE>(PcieDeviceList(), waits);
     if (boardType == kBoardTypeUsb || boardType == kBoardTypeUsbV3)
-        return std::make_unique<CVqUSB>();
+        return std::make_unique<CVqUSB>(waits);
     return nullptr;
 }
 

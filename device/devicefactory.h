@@ -4,6 +4,7 @@
 // window is created.
 
 #include "device/deviceinterface.h"
+#include "device/devicewaits.h"
 
 #include <memory>
 #include <string_view>
@@ -12,6 +13,6 @@ namespace device {
 
 // "UV_PCIE_V3" gives a CVqPCIE on the process's card list, "UV_USB" and "UV_USB_V3" a CVqUSB, any other
 // text (the same letters in another case among them) none.
-std::unique_ptr<CZorVanDeviceInterface> CreateDevice(std::string_view boardType);
+std::unique_ptr<CZorVanDeviceInterface> CreateDevice(std::string_view boardType, DeviceWaits waits = {});
 
 } // namespace device

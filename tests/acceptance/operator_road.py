@@ -22,10 +22,14 @@ The program gets its own display, channel folder (XDG_RUNTIME_DIR), temporary fo
 client's shared block (QUILLON_RIP_BLOCK), so another Quillon of the same user is neither reached nor
 disturbed.
 
-    operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--time-scale S]
+    operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--samples x,y,...]
+                     [--time-scale S]
 
 The simulator's moves run at S times their real duration (default 0.25; 1 is real time);
-QUILLON_ACCEPTANCE_STEPS and QUILLON_ACCEPTANCE_TIME_SCALE set the same from outside.
+QUILLON_ACCEPTANCE_TIME_SCALE sets the same from outside, and QUILLON_ACCEPTANCE_STEPS narrows the steps. --samples names
+the sample files (their stems, e.g. sample-a4) the samples step prints; default every one. The steps
+need nothing of each other but the start, so that the road can be walked in parts at the same time
+(tests/acceptance/CMakeLists.txt does that).
 """
 
 import argparse
@@ -475,7 +479,11 @@ class Road:
 
     def step_samples(self):
         failures = []
-        for sample in self.samples:
+        chosen = [n.strip() for n in self.args.samples.split(",") if n.strip()]
+        unknown = [n for n in chosen if n not in {p.stem for p in self.samples}]
+        if unknown:
+            raise StepFailed(f"no sample named {', '.join(unknown)} in Works")
+        for sample in [p for p in self.samples if not chosen or p.stem in chosen]:
             try:
                 self.print_sample(sample)
             except StepFailed as e:
@@ -812,6 +820,10 @@ class Road:
 
     def run(self):
         steps = self.args.steps.split(",") if self.args.steps else ROAD
+        # from outside, a subset of the part's steps (a part walked by CTest names its steps itself)
+        picked = os.environ.get("QUILLON_ACCEPTANCE_STEPS", "")
+        if picked:
+            steps = [s for s in steps if s in picked.split(",")]
         try:
             self.prepare()
             for step in ROAD:
@@ -821,6 +833,7 @@ class Road:
                     self.results.append((step, False, f"not run: the road took longer than {ROAD_LIMIT_S} s"))
                     continue
                 print(f"-- {step}", flush=True)
+                step_started = time.monotonic()
                 try:
                     try:
                         detail = getattr(self, f"step_{step}")()
@@ -829,6 +842,7 @@ class Road:
                         traceback.print_exc()
                         raise StepFailed(f"the road's own tools failed: {e!r}")
                     self.results.append((step, True, detail or ""))
+                    print(f"   {step} took {time.monotonic() - step_started:.1f} s", flush=True)
                 except StepFailed as e:
                     self.shot(f"{step}-FAILED")
                     self.results.append((step, False, str(e)))
@@ -890,8 +904,9 @@ def main():
     parser.add_argument("--source", required=True, help="the source tree (scripts/run.sh, scripts/demo-machine)")
     parser.add_argument("--build", required=True, help="the build folder (bin/Quillon, bin/ripclient, ...)")
     parser.add_argument("--out", help="screenshots, logs and the demo folder; default BUILD/acceptance")
-    parser.add_argument("--steps", default=os.environ.get("QUILLON_ACCEPTANCE_STEPS", ""),
+    parser.add_argument("--steps", default="",
                         help=f"comma-separated subset of {','.join(ROAD)} (start always runs)")
+    parser.add_argument("--samples", default="", help="comma-separated sample stems the samples step prints; default all")
     parser.add_argument("--time-scale", type=float, default=float(os.environ.get("QUILLON_ACCEPTANCE_TIME_SCALE", 0.25)),
                         help="the simulator's MotionTimeScale for the run (1: real time; default 0.25)")
     args = parser.parse_args()

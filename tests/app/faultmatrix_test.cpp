@@ -27,6 +27,11 @@ namespace st = machine::state;
 
 constexpr int kJobLines = 640; // ten passes
 constexpr double kSlowMotion = 0.05;
+// The jobs give a silent board up after this, not after the machine's limit. A job that waits out one
+// limit then ends as much sooner as the limits differ; the half minute shrinks by as much. A job that
+// waits out two limits ends later than that shorter bound, as it would miss the half minute.
+constexpr std::chrono::milliseconds kReplyLimit{10000};
+constexpr auto kJobBound = std::chrono::milliseconds(30000) - (engine::kBoardReplyLimit - kReplyLimit);
 
 class FaultMatrix;
 
@@ -44,10 +49,13 @@ struct FaultCase {
     std::string nextJobAsks{};
     // The job itself prints to its end (the fault is ridden out).
     bool printsToTheEnd = false;
+    // The machine stays short of Ready after the repair until the operator's Reset.
+    bool resetAfterRepair = false;
 };
 
 class FaultMatrix : public PrintFromMainWindow, public ::testing::WithParamInterface<FaultCase> {
 public:
+    FaultMatrix() { boardReplyLimit_ = kReplyLimit; }
     sim::SimPcieDriver& Driver() { return machine_->Driver(); }
     sim::SimBoards& Boards() { return machine_->Boards(); }
     void Command(int id) { frame_->RunCommand(id); }
@@ -115,7 +123,8 @@ const FaultCase kCases[] = {
          [](FaultMatrix& t) { t.Boards().AddFault(0, device::MCB, {.kind = sim::BoardFaultKind::Silent}); },
      .repair = [](FaultMatrix& t) { t.Boards().ClearFaults(); },
      .shown = "did not report",
-     .logged = "Print job stopped: "},
+     .logged = "Print job stopped: ",
+     .resetAfterRepair = true},
     {.name = "SilentFiringBoard",
      .midJob =
          [](FaultMatrix& t) {
@@ -184,7 +193,7 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
         c.midJob(*this);
     ASSERT_TRUE(frame_->WaitPrintThreadEnded(40000)) << "the job still runs";
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 30s);
+    EXPECT_LT(took, kJobBound);
     EXPECT_NE(frame_->MachineState(), st::kPrinting);
     if (c.printsToTheEnd) {
         ExpectDotsEqualRaster(kJobLines);
@@ -201,7 +210,7 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
     // The next job, once the fault is put right: a Reset where the machine is not ready by itself.
     if (c.repair)
         c.repair(*this);
-    if (!WaitForState(frame_, st::kReady, 10000)) {
+    if (c.resetAfterRepair || !WaitForState(frame_, st::kReady, 10000)) {
         Command(32784);
         ASSERT_TRUE(WaitForState(frame_, st::kReady, 15000)) << int(frame_->MachineState());
     }

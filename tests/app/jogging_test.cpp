@@ -12,6 +12,7 @@
 #include "tasks/taskarchive.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/taskview.h"
+#include "tests/app/fastwaits.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
@@ -164,6 +165,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-jog-%1").arg(getpid());
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangChinese; };
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
         if (!app_->InitInstance())

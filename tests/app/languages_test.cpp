@@ -204,7 +204,11 @@ QStringList ShownTexts(QWidget& window) {
     return texts;
 }
 
-class Languages : public testsupport::ProgramTest {
+// The catalogue is walked in parts at the same time: part `p` of kParts takes every kParts-th window from
+// the p-th on, first in English, then in Turkish.
+constexpr int kParts = 4;
+
+class Languages : public testsupport::ProgramTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -221,6 +225,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-languages-%1").arg(getpid());
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangEnglish; };
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
         if (!app_->InitInstance())
@@ -233,7 +238,7 @@ protected:
     std::filesystem::path raster_;
 };
 
-TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
+TEST_P(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(WaitForState(frame, machine::state::kReady));
@@ -249,7 +254,9 @@ TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
         ASSERT_TRUE(windowcatalog::PrepareTask(*frame, raster_)); // the new columns lost the selection
         const LanguageTable table(app::LibraryFolders().front() / app::LibraryFileName(language.library));
         EXPECT_EQ(SharedKeys("the menu bar", frame->menuBar()->actions()).join("\n").toStdString(), "");
-        for (const auto& window : windowcatalog::Windows()) {
+        const auto& windows = windowcatalog::Windows();
+        for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += kParts) {
+            const auto& window = windows[i];
             SCOPED_TRACE(language.library + std::string(" ") + window.name.toStdString());
             const bool shown = windowcatalog::ShowWindow(*frame, window, [&](QWidget& w) {
                 QStringList texts = ShownTexts(w);
@@ -268,12 +275,14 @@ TEST_F(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
             EXPECT_TRUE(shown) << "the window did not come up";
         }
     }
-    EXPECT_GT(checked, 600) << "the walk saw the windows' texts";
+    EXPECT_GT(checked, 600 / kParts) << "the walk saw the windows' texts";
     // boxes the walk brought up (a print's questions) are answered; they are in the language too
     for (const auto& box : boxes.Shown()) {
         EXPECT_FALSE(QString::fromStdString(box.text).contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")))
             << box.text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueParts, Languages, ::testing::Range(0, kParts));
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "tasks/taskarchive.h"
 #include "taskswin/dbsidedlgs.h"
 #include "taskswin/taskview.h"
+#include "tests/app/fastwaits.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -143,6 +144,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = instance_;
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangChinese; };
         options.frameSetUp = [this](app::CMainFrame& frame) {
             pump_ = std::make_unique<ReplyPump>();

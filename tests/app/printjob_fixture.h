@@ -5,6 +5,7 @@
 
 #include "app/mainframe.h"
 #include "engine/lumentaprint.h"
+#include "engine/pipeline.h"
 #include "engine/taskengine.h"
 #include "sim/boards.h"
 #include "tasks/ripfilewriter.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,16 +54,20 @@ protected:
     // product's engine, without the pacing pauses meant for real heads unless `pacing`.
     app::CMainFrame* Start(double motionTimeScale = 0, bool pacing = false) {
         machine_ = std::make_unique<SimulatedMachine>(Machine(motionTimeScale));
-        app::CMainFrame* frame = StartProgram(RasterPrinter(), "printjob", [pacing](app::CMainFrame& frame) {
-            frame.createPrintEngine = [pacing](const control::PrintEngineRequest& r,
-                                               const PrintParam& param) {
-                auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
-                                                  r.continuousGroup, param);
-                if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
-                    lumenta->m_bPacingSleeps = pacing;
-                return e;
-            };
-        });
+        const auto replyLimit = boardReplyLimit_;
+        app::CMainFrame* frame =
+            StartProgram(RasterPrinter(), "printjob", [pacing, replyLimit](app::CMainFrame& frame) {
+                frame.createPrintEngine = [pacing, replyLimit](const control::PrintEngineRequest& r,
+                                                               const PrintParam& param) {
+                    auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
+                                                      r.continuousGroup, param);
+                    if (e)
+                        e->m_boardReplyLimit = replyLimit;
+                    if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
+                        lumenta->m_bPacingSleeps = pacing;
+                    return e;
+                };
+            });
         if (!frame)
             return nullptr;
         if (!WaitForState(frame, st::kReady))
@@ -140,6 +146,8 @@ protected:
 
     std::unique_ptr<SimulatedMachine> machine_;
     MessageBoxRecorder boxes{MessageAnswer::Yes};
+    // How long the jobs wait for the boards before they give up; set before Start.
+    std::chrono::milliseconds boardReplyLimit_ = engine::kBoardReplyLimit;
 };
 
 } // namespace testsupport

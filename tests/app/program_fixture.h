@@ -9,6 +9,7 @@
 #include "control/deviceinfolist.h"
 #include "machine/events.h"
 #include "machine/flags.h"
+#include "tests/app/fastwaits.h"
 #include "tests/support/params_fixture.h"
 #include "ui/wait.h"
 
@@ -83,6 +84,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-%1-%2-%3").arg(name).arg(getpid()).arg(++counter);
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+        options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangChinese; };
         options.frameSetUp = std::move(frameSetUp);
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
