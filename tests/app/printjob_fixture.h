@@ -62,7 +62,7 @@ protected:
                     auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
                                                       r.continuousGroup, param);
                     if (e)
-                        e->m_boardReplyLimit = replyLimit;
+                        e->SetBoardReplyLimit(replyLimit);
                     if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
                         lumenta->m_bPacingSleeps = pacing;
                     return e;
