@@ -212,7 +212,7 @@ TEST_F(TaskPrintOnSimulatedMachine, ThePackersPaceTheirWorkersOnlyWhenTheJobPace
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = -1, b = 0;
         ASSERT_TRUE(engine->Print(a, b));
-        auto* packer = dynamic_cast<CKonicaTransfer*>(engine->m_pTransfers->Packer(0));
+        auto* packer = dynamic_cast<CKonicaTransfer*>(engine->Packers()->Packer(0));
         ASSERT_NE(packer, nullptr);
         EXPECT_EQ(packer->GetPacing(), pacing);
         if (!pacing)
