@@ -9,6 +9,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 
 #include <cmath>
 #include <limits>
