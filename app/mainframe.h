@@ -9,6 +9,7 @@
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/feedcorrection.h"
+#include "control/hotfolder.h"
 #include "control/machinecommands.h"
 #include "control/maintenance.h"
 #include "control/preprint.h"
@@ -53,7 +54,6 @@ class CZorVanDeviceInterface;
 }
 
 namespace control {
-class HotFolderWorker;
 class UsbFeedbackMonitor;
 class RipStreamLink;
 } // namespace control
@@ -432,11 +432,7 @@ private:
     std::unique_ptr<control::PrePrintSteps> prePrint_;
     std::unique_ptr<control::MaintenanceSequences> maintenance_;
     std::thread feedbackThread_;
-    std::unique_ptr<control::HotFolderWorker> hotFolder_;
-    std::thread hotFolderThread_;
-    std::atomic<bool> hotFolderDone_{true};
-    // Set with the stop flag: the worker's pauses end at once instead of at their next slice.
-    platform::ManualResetEvent hotFolderWake_;
+    control::HotFolderThread hotFolder_;
     std::unique_ptr<JogControl> jog_;
     std::unique_ptr<control::RipStreamLink> ripLink_;
     std::unique_ptr<platform::LocalMessageServer> ripServer_;
