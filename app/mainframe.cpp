@@ -147,6 +147,7 @@ CMainFrame::CMainFrame()
     GetMaskConfigList();
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
     commands_ = std::make_unique<control::MachineCommands>(gate_, MakeCommandHooks());
+    notify_ = std::make_unique<control::FrameNotifyTable>(*commands_, MakeNotifyActions());
     threads_.feedback.start = [this] { StartFeedbackThread(); };
     threads_.hotFolder.start = [this] { StartHotFolderThread(); };
     boardVersion = [] { return machine::BoardReplies().Latest().BoardVersion; };

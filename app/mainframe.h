@@ -9,6 +9,7 @@
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/feedcorrection.h"
+#include "control/framenotify.h"
 #include "control/hotfolder.h"
 #include "control/machinecommands.h"
 #include "control/maintenance.h"
@@ -363,6 +364,7 @@ private:
     void RefreshStatusPane();
     void StartFeedbackThread();
     control::CommandHooks MakeCommandHooks();
+    control::FrameNotifyActions MakeNotifyActions();
     control::UvLampHooks MakeLampHooks();
     control::PrintThreadHooks MakePrintThreadHooks();
     void SetUpPrinting();
@@ -418,6 +420,7 @@ private:
     machine::MachineGate gate_{&sink_, &timers_};
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     std::unique_ptr<control::MachineCommands> commands_;
+    std::unique_ptr<control::FrameNotifyTable> notify_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
     std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
     control::UvLampControl lamps_{MakeLampHooks()};
