@@ -134,7 +134,7 @@ void CMainFrame::SetUpPrinting() {
 
 bool CMainFrame::LaunchPrintThread(
     std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run) {
-    if (!printThreads_ || !printThreadDone_) {
+    if (!printThreads_ || printSlot_.Running()) {
         params::WriteLog("command.log", "print thread: refused, the last one has not ended");
         return false;
     }
@@ -149,24 +149,7 @@ bool CMainFrame::LaunchPrintThread(
 }
 
 bool CMainFrame::RunInPrintSlot(std::function<void()> work) {
-    if (!printThreadDone_) {
-        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
-        return false;
-    }
-    JoinPrintThread();
-    printThreadDone_ = false;
-    try {
-        printThread_ = std::thread([this, work = std::move(work)] {
-            platform::LowerCurrentThreadPriority();
-            work();
-            printThreadDone_ = true;
-        });
-    } catch (const std::system_error&) {
-        printThreadDone_ = true;
-        params::WriteLog("command.log", "print thread: could not be started");
-        return false;
-    }
-    return true;
+    return printSlot_.Run(std::move(work));
 }
 
 bool CMainFrame::StartPrintThread(std::unique_ptr<control::PrintStartRecord> record,
@@ -197,24 +180,22 @@ bool CMainFrame::StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRe
 }
 
 bool CMainFrame::WaitPrintThreadEnded(int timeoutMs) {
-    return ui::WaitPumpingUntil([this] { return printThreadDone_.load(); }, timeoutMs);
+    return ui::WaitPumpingUntil([this] { return !printSlot_.Running(); }, timeoutMs);
 }
 
 void CMainFrame::JoinPrintThread() {
-    if (!printThread_.joinable())
-        return;
     // The thread may still hand a box or a posted call to this thread: keep serving it until it ends. A
     // job that is still running then is stopped and told the machine is gone: every wait of the job
     // watches both and ends within its slice. The thread is joined whatever it takes; the log says so.
-    if (!WaitPrintThreadEnded(kPrintThreadEndMs)) {
-        params::WriteLog("command.log", "print thread: still running at close; the job is stopped");
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        machine::RipStopFlag = 1;
-        gate_.SetMachineState(machine::state::kDisconnected);
-        while (!WaitPrintThreadEnded(kPrintThreadEndMs))
-            params::WriteLog("command.log", "print thread: still running at close");
-    }
-    printThread_.join();
+    printSlot_.Join([this](int ms) { return WaitPrintThreadEnded(ms); }, kPrintThreadEndMs,
+                    [this] {
+                        params::WriteLog("command.log",
+                                         "print thread: still running at close; the job is stopped");
+                        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+                        machine::RipStopFlag = 1;
+                        gate_.SetMachineState(machine::state::kDisconnected);
+                    },
+                    [] { params::WriteLog("command.log", "print thread: still running at close"); });
 }
 
 } // namespace app

@@ -14,6 +14,7 @@
 #include "control/machinecommands.h"
 #include "control/maintenance.h"
 #include "control/preprint.h"
+#include "control/printslot.h"
 #include "control/printstart.h"
 #include "control/printthreads.h"
 #include "control/taskvalidation.h"
@@ -285,7 +286,7 @@ public:
     control::PrintEngineFactory createPrintEngine;
     bool StartPrintThread(std::unique_ptr<control::PrintStartRecord> record, control::PrintThreadKind kind);
     bool StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record);
-    bool PrintThreadRunning() const { return !printThreadDone_; }
+    bool PrintThreadRunning() const { return printSlot_.Running(); }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
     // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
@@ -427,8 +428,7 @@ private:
     std::atomic<int> passCommandsSent_{0};
     std::unique_ptr<control::PrintThreads> printThreads_;
     std::unique_ptr<testprint::TestPrintFrame> testPrint_;
-    std::thread printThread_;
-    std::atomic<bool> printThreadDone_{true};
+    control::PrintSlot printSlot_;
     mutable std::mutex ripStreamJobLock_;
     std::shared_ptr<engine::CPrint> ripStreamJob_; // under ripStreamJobLock_
     std::unique_ptr<control::TaskValidator> validator_;
