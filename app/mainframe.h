@@ -14,7 +14,7 @@
 #include "control/machinecommands.h"
 #include "control/maintenance.h"
 #include "control/preprint.h"
-#include "control/printslot.h"
+#include "control/printservice.h"
 #include "control/printstart.h"
 #include "control/printthreads.h"
 #include "control/taskvalidation.h"
@@ -286,7 +286,7 @@ public:
     control::PrintEngineFactory createPrintEngine;
     bool StartPrintThread(std::unique_ptr<control::PrintStartRecord> record, control::PrintThreadKind kind);
     bool StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record);
-    bool PrintThreadRunning() const { return printSlot_.Running(); }
+    bool PrintThreadRunning() const { return print_ && print_->Slot().Running(); }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
     // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
@@ -308,10 +308,7 @@ public:
     testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding
     // it while they run.
-    std::shared_ptr<engine::CPrint> RipStreamJob() const {
-        std::lock_guard lock(ripStreamJobLock_);
-        return ripStreamJob_;
-    }
+    std::shared_ptr<engine::CPrint> RipStreamJob() const { return print_ ? print_->RipStreamJob() : nullptr; }
     // Sets the frame's raster-stream flag (the stream link's).
     std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
@@ -369,7 +366,6 @@ private:
     control::UvLampHooks MakeLampHooks();
     control::PrintThreadHooks MakePrintThreadHooks();
     void SetUpPrinting();
-    bool LaunchPrintThread(std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run);
     // The print-thread slot: runs `work` on the print thread at the lowest priority; false while the last
     // one has not ended or when no thread could be started.
     bool RunInPrintSlot(std::function<void()> work);
@@ -426,11 +422,8 @@ private:
     std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
     control::UvLampControl lamps_{MakeLampHooks()};
     std::atomic<int> passCommandsSent_{0};
-    std::unique_ptr<control::PrintThreads> printThreads_;
     std::unique_ptr<testprint::TestPrintFrame> testPrint_;
-    control::PrintSlot printSlot_;
-    mutable std::mutex ripStreamJobLock_;
-    std::shared_ptr<engine::CPrint> ripStreamJob_; // under ripStreamJobLock_
+    std::unique_ptr<control::PrintService> print_;
     std::unique_ptr<control::TaskValidator> validator_;
     std::unique_ptr<control::PrePrintSteps> prePrint_;
     std::unique_ptr<control::MaintenanceSequences> maintenance_;

@@ -1,5 +1,7 @@
-// The print-thread slot: one thread at a time, and a join that stops a job which does not end.
+// The print-thread slot: one thread at a time, and a join that stops a job which does not end; the print
+// service that starts its jobs there.
 
+#include "control/printservice.h"
 #include "control/printslot.h"
 #include "platform/events.h"
 #include "platform/slicedwait.h"
@@ -32,6 +34,27 @@ TEST(PrintSlot, OneThreadAtATimeAndAJoinStopsAJobThatDoesNotEnd) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(reports, 0);
+}
+
+// A start refused while the slot is busy reads no task (its horizontal errors are not loaded); a task
+// print ends a stream that never printed even then.
+TEST(PrintService, AStartRefusedWhileAJobRunsReadsNoTask) {
+    int streamsEnded = 0;
+    int tasksRead = 0;
+    control::PrintService service({}, {.printingTask = [&]() -> TaskRecord* { return ++tasksRead, nullptr; },
+                                       .endRipStream = [&] { ++streamsEnded; }});
+    platform::ManualResetEvent release;
+    ASSERT_TRUE(service.RunInPrintSlot([&] { release.Wait(10000); }));
+    auto record = std::make_unique<control::PrintStartRecord>();
+    EXPECT_FALSE(service.StartPrintThread(std::move(record), control::PrintThreadKind::Task));
+    EXPECT_FALSE(service.StartRipStreamPrintThread(std::make_unique<control::PrintStartRecord>()));
+    EXPECT_EQ(streamsEnded, 1);
+    EXPECT_EQ(tasksRead, 0);
+    EXPECT_EQ(service.RipStreamJob(), nullptr);
+    release.Set();
+    service.Slot().Join(
+        [&](int ms) { return platform::SleepUnless(ms, 1, [&] { return !service.Slot().Running(); }); },
+        10000, {}, {});
 }
 
 } // namespace
