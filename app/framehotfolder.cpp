@@ -2,16 +2,12 @@
 
 #include "app/mainframe.h"
 #include "control/hotfolder.h"
-#include "machine/events.h"
-#include "machine/flags.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "taskswin/taskview.h"
 
 #include <QCoreApplication>
 #include <QThread>
-
-#include <chrono>
 
 namespace app {
 
@@ -48,31 +44,11 @@ void CMainFrame::StartHotFolderThread() {
     };
     frame.machineState = [this] { return MachineState(); };
     PublishPrintParam();
-    machine::AutoDetectStopFlag = 0;
-    machine::AutoDetectEndedEvent.Reset();
-    hotFolderWake_.Reset();
-    hotFolder_ = std::make_unique<control::HotFolderWorker>(
-        std::move(frame), [] { return PrintParamSnapshot(); },
-        [this](int ms) { hotFolderWake_.Wait(ms); });
-    hotFolderDone_ = false;
-    hotFolderThread_ = std::thread([this, worker = hotFolder_.get()] {
-        worker->AutoDetectPrintProc();
-        hotFolderDone_ = true;
-    });
+    hotFolder_.Start(std::move(frame), [] { return PrintParamSnapshot(); });
 }
 
 void CMainFrame::JoinHotFolderThread() {
-    if (!hotFolderThread_.joinable())
-        return;
-    machine::AutoDetectStopFlag = 1;
-    hotFolderWake_.Set();
-    // The thread may be waiting for this thread to run one of its requests.
-    while (!hotFolderDone_) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    hotFolderThread_.join();
-    hotFolder_.reset();
+    hotFolder_.Join([] { QCoreApplication::processEvents(); });
 }
 
 } // namespace app

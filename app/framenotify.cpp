@@ -1,6 +1,7 @@
 // The main frame's side of the device feedback: the feedback thread, the frame notifications it and
 // the other workers post, the machine commands' hooks, and the shortcut bar.
 
+#include "control/framenotify.h"
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "app/stateview.h"
@@ -9,7 +10,6 @@
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/flags.h"
-#include "machine/replies.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -31,38 +31,6 @@ namespace {
 bool OnGuiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
-
-// Notification codes the frame acts on.
-enum : int {
-    kOpenRipFile = 1427,
-    kNextPrint = 1428,
-    kPause = 1429,
-    kContinue = 1430,
-    kCancel = 1431,
-    kReset = 1432,
-    kQueryInk = 1440,
-    kShowInk = 1441,
-    kQuerySystemAlarm = 1442,
-    kDetectHeight = 1443,
-    kDeleteTaskAndFile = 1444,
-    kDeleteTask = 1445,
-    kOpenTaskToPrint = 1446,
-    kCalibration = 1447,
-    kFeedStepCalibration = 1448,
-    kCalibrationSets = 1449,
-    kCleaning = 1450,
-    kContinuousPrint = 1451,
-    kBoardAlarm = 1452,
-    kQueryInk2 = 1456,
-    kShowInk2 = 1457,
-};
-
-// Notifications that run a frame command as its menu item would.
-constexpr std::pair<int, int> kNotifiedCommands[] = {
-    {kPause, 32829},           {kContinue, 32830},    {kCancel, 32779},
-    {kReset, 32784},           {kCalibration, 32789}, {kFeedStepCalibration, 32788},
-    {kCalibrationSets, 32967},
-};
 
 } // namespace
 
@@ -168,72 +136,31 @@ void CMainFrame::SendFrameNotify(int code, std::intptr_t argument, const std::st
 }
 
 void CMainFrame::OnFrameNotify(int code, std::intptr_t argument, const std::string& path) {
-    for (const auto& [notification, command] : kNotifiedCommands) {
-        if (code == notification) {
-            RunCommand(command);
-            return;
-        }
-    }
-    auto run = [](const std::function<void()>& action) {
-        if (action)
-            action();
-    };
-    switch (code) {
-    case kOpenRipFile:
-    case kOpenTaskToPrint:
+    notify_->Run(code, argument, path);
+}
+
+control::FrameNotifyActions CMainFrame::MakeNotifyActions() {
+    control::FrameNotifyActions actions;
+    actions.runCommand = [this](int command) { RunCommand(command); };
+    actions.setCheck = [this](int command, bool checked) { SetCheck(command, checked); };
+    actions.pause = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
+    // the later subsystems set the frame's hooks after it is made: looked up at each call
+    actions.openRipFile = [this](const std::string& path, int flag) {
         if (openRipFile)
-            openRipFile(path, code == kOpenTaskToPrint ? 1 : 0);
-        break;
-    case kNextPrint: {
-        if (machine::LoopRunningFlag != 0) {
-            machine::NextTaskEvent.Set();
-            break;
-        }
-        const std::uint8_t station = machine::BoardReplies().Latest().Flag106;
-        if (station == 0 || station == 1) {
-            const int command = station == 0 ? 32956 : 32957;
-            SetCheck(command, true);
-            RunCommand(command);
-        }
-        ui::WaitPumpingUntil([] { return false; }, 30);
-        RunCommand(32778);
-        break;
-    }
-    case kQueryInk:
-        commands_->QueryInkLevels();
-        break;
-    case kShowInk:
-        commands_->ShowInkLevels();
-        break;
-    case kQuerySystemAlarm:
-        commands_->QuerySystemAlarm();
-        break;
-    case kDetectHeight:
-        run(detectMediaHeight);
-        break;
-    case kDeleteTaskAndFile:
-    case kDeleteTask:
+            openRipFile(path, flag);
+    };
+    actions.deleteTaskByFile = [this](const std::string& path, int deleteFile) {
         if (deleteTaskByFile)
-            deleteTaskByFile(path, code == kDeleteTaskAndFile ? 1 : 0);
-        break;
-    case kCleaning:
-        run(runCleaningSequence);
-        break;
-    case kContinuousPrint:
-        run(startContinuousPrint);
-        break;
-    case kBoardAlarm:
-        ShowBoardAlarm(static_cast<int>(argument));
-        break;
-    case kQueryInk2:
-        commands_->QueryInkLevels2();
-        break;
-    case kShowInk2:
-        commands_->ShowInkLevels2();
-        break;
-    default: // 1433-1439 and 1453-1455 among them: accepted, nothing to do
-        break;
-    }
+            deleteTaskByFile(path, deleteFile);
+    };
+    const auto call = [](const std::function<void()>& hook) {
+        if (hook)
+            hook();
+    };
+    actions.detectMediaHeight = [this, call] { call(detectMediaHeight); };
+    actions.runCleaningSequence = [this, call] { call(runCleaningSequence); };
+    actions.startContinuousPrint = [this, call] { call(startContinuousPrint); };
+    return actions;
 }
 
 void CMainFrame::Reconnect() {

@@ -8,7 +8,6 @@
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
 #include "machine/flags.h"
-#include "params/calisets.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/threadpriority.h"
@@ -91,10 +90,6 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
     };
     hooks.applyUvLampLevels = [this] { lamps_.ApplyUvLampLevels(); };
     hooks.dimUvLamps = [this] { lamps_.DimUvLamps(); };
-    hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) {
-        std::lock_guard lock(ripStreamJobLock_);
-        ripStreamJob_ = std::move(job);
-    };
     hooks.setRipStreamActive = [this](bool active) {
         ui::PostToGui(this, [this, active] { SetRipStreamActive(active); });
     };
@@ -105,7 +100,16 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
 
 // Called once the task list exists (frame creation).
 void CMainFrame::SetUpPrinting() {
-    printThreads_ = std::make_unique<control::PrintThreads>(MakePrintThreadHooks());
+    print_ = std::make_unique<control::PrintService>(
+        MakePrintThreadHooks(),
+        control::PrintServiceHooks{
+            .frame = this,
+            .printingTask = [this] { return taskList_ ? taskList_->PrintingTask() : nullptr; },
+            .endRipStream =
+                [this] {
+                    if (setRipStreamActive)
+                        setRipStreamActive(false);
+                }});
     // hooks a caller installed before creation stay
     if (!createPrintEngine)
         createPrintEngine = [](const control::PrintEngineRequest& r,
@@ -132,89 +136,38 @@ void CMainFrame::SetUpPrinting() {
         };
 }
 
-bool CMainFrame::LaunchPrintThread(
-    std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run) {
-    if (!printThreads_ || !printThreadDone_) {
-        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
-        return false;
-    }
-    // The job's horizontal errors go into the working record here, on its owner's thread, and the job
-    // runs on the snapshot taken after them.
-    if (TaskRecord* task = taskList_ ? taskList_->PrintingTask() : nullptr)
-        LoadHoriErrSet(task->GreyBits);
-    std::shared_ptr<const PrintParam> settings = PrintParamSnapshot();
-    return RunInPrintSlot([this, run = std::move(run), settings = std::move(settings)]() mutable {
-        run(*printThreads_, std::move(settings));
-    });
-}
-
 bool CMainFrame::RunInPrintSlot(std::function<void()> work) {
-    if (!printThreadDone_) {
-        params::WriteLog("command.log", "print thread: refused, the last one has not ended");
-        return false;
-    }
-    JoinPrintThread();
-    printThreadDone_ = false;
-    try {
-        printThread_ = std::thread([this, work = std::move(work)] {
-            platform::LowerCurrentThreadPriority();
-            work();
-            printThreadDone_ = true;
-        });
-    } catch (const std::system_error&) {
-        printThreadDone_ = true;
-        params::WriteLog("command.log", "print thread: could not be started");
-        return false;
-    }
-    return true;
+    return print_ && print_->RunInPrintSlot(std::move(work));
 }
 
 bool CMainFrame::StartPrintThread(std::unique_ptr<control::PrintStartRecord> record,
                                   control::PrintThreadKind kind) {
-    // A task print outside a stream: a stream header left over from a stream that never printed or ended
-    // must not become this job's header.
-    if (setRipStreamActive)
-        setRipStreamActive(false);
-    if (record && !record->MainFrame)
-        record->MainFrame = this;
-    // The record is handed over only once the thread runs; a refused start frees it here.
-    auto shared = std::make_shared<std::unique_ptr<control::PrintStartRecord>>(std::move(record));
-    return LaunchPrintThread(
-        [shared, kind](control::PrintThreads& threads, std::shared_ptr<const PrintParam> p) {
-            return kind == control::PrintThreadKind::Continuous
-                       ? threads.ContinuousPrintProc(std::move(*shared), std::move(p))
-                       : threads.PrintProc(std::move(*shared), std::move(p));
-        });
+    return print_ && print_->StartPrintThread(std::move(record), kind);
 }
 
 bool CMainFrame::StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record) {
-    if (record && !record->MainFrame)
-        record->MainFrame = this;
-    auto shared = std::make_shared<std::unique_ptr<control::PrintStartRecord>>(std::move(record));
-    return LaunchPrintThread([shared](control::PrintThreads& threads, std::shared_ptr<const PrintParam> p) {
-        return threads.RipStreamPrintProc(std::move(*shared), std::move(p));
-    });
+    return print_ && print_->StartRipStreamPrintThread(std::move(record));
 }
 
 bool CMainFrame::WaitPrintThreadEnded(int timeoutMs) {
-    return ui::WaitPumpingUntil([this] { return printThreadDone_.load(); }, timeoutMs);
+    return ui::WaitPumpingUntil([this] { return !PrintThreadRunning(); }, timeoutMs);
 }
 
 void CMainFrame::JoinPrintThread() {
-    if (!printThread_.joinable())
-        return;
     // The thread may still hand a box or a posted call to this thread: keep serving it until it ends. A
     // job that is still running then is stopped and told the machine is gone: every wait of the job
     // watches both and ends within its slice. The thread is joined whatever it takes; the log says so.
-    if (!WaitPrintThreadEnded(kPrintThreadEndMs)) {
-        params::WriteLog("command.log", "print thread: still running at close; the job is stopped");
-        machine::PrintAbortFlags[machine::kAbortJob] = 1;
-        machine::RipStopFlag = 1;
-        gate_.SetMachineState(machine::state::kDisconnected);
-        while (!WaitPrintThreadEnded(kPrintThreadEndMs))
-            params::WriteLog("command.log", "print thread: still running at close");
-    }
-    printThread_.join();
+    if (!print_)
+        return;
+    print_->Slot().Join([this](int ms) { return WaitPrintThreadEnded(ms); }, kPrintThreadEndMs,
+                        [this] {
+                            params::WriteLog("command.log",
+                                             "print thread: still running at close; the job is stopped");
+                            machine::PrintAbortFlags[machine::kAbortJob] = 1;
+                            machine::RipStopFlag = 1;
+                            gate_.SetMachineState(machine::state::kDisconnected);
+                        },
+                        [] { params::WriteLog("command.log", "print thread: still running at close"); });
 }
 
 } // namespace app

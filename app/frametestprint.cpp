@@ -112,7 +112,7 @@ bool CMainFrame::StartTestPrint(std::unique_ptr<testprint::TestPrintJob>&& given
     if (startTestPrint)
         return startTestPrint(std::move(job));
     // A job that cannot run gives the machine back at once; the settings are not touched.
-    if (!job || !job->Factory || !printThreadDone_) {
+    if (!job || !job->Factory || PrintThreadRunning()) {
         params::WriteLog(params::kCommandLog, "test print: not started");
         gate_.SetMachineState(machine::state::kReady, res::kStateReady);
         return false;

@@ -3,6 +3,7 @@
 #include "device/deviceinterface.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "platform/slicedwait.h"
 #include "res/strings.h"
 #include "res/windowtexts.h"
 
@@ -60,13 +61,20 @@ void FrameThreads::StopAndWait(FrameWorker& worker, const std::function<void()>&
     // frame's objects it uses go after it), and the log tells. Short slices: a worker may be waiting for
     // this thread to run one of its requests, which the pump does.
     constexpr int kSliceMs = 20;
-    for (int waitedMs = 0; !worker.waitEnded(kSliceMs); waitedMs += kSliceMs) {
-        if (waitedMs > 0 && waitedMs % kStopReportMs == 0)
+    int waitedMs = 0;
+    const auto between = [&] {
+        waitedMs += kSliceMs;
+        if (waitedMs % kStopReportMs == 0)
             params::WriteLog("command.log", "a worker thread has not stopped after " +
                                                 std::to_string(waitedMs / 1000) + " s");
         if (pump)
             pump();
-    }
+    };
+    platform::WaitSliced([&worker](int ms) { return worker.waitEnded(ms); },
+                         {.limit = platform::kNoWaitLimit,
+                          .slice = std::chrono::milliseconds(kSliceMs),
+                          .between = between,
+                          .countSlices = true});
 }
 
 void FrameThreads::StopAll(const PrintParam& param, const std::function<void()>& pump) {

@@ -134,14 +134,8 @@ CMainFrame::CMainFrame(FrameWaits waits)
     libraryFolders = LibraryFolders();
     // How the frame stops the workers of the later subsystems: their stop flags and end events. Each
     // subsystem adds how its worker starts.
-    threads_.hotFolder.requestStop = [this] {
-        machine::AutoDetectStopFlag = 1;
-        hotFolderWake_.Set();
-    };
-    // a thread that has left (or never ran) needs no wait
-    threads_.hotFolder.waitEnded = [this](int ms) {
-        return hotFolderDone_ || machine::AutoDetectEndedEvent.Wait(ms);
-    };
+    threads_.hotFolder.requestStop = [this] { hotFolder_.RequestStop(); };
+    threads_.hotFolder.waitEnded = [this](int ms) { return hotFolder_.WaitEnded(ms); };
     threads_.feedback.requestStop = [] { machine::FeedbackStopFlag = 1; };
     threads_.feedback.waitEnded = [](int ms) { return machine::FeedbackEndedEvent.Wait(ms); };
     threads_.loopPrint.requestStop = [] {
@@ -153,6 +147,7 @@ CMainFrame::CMainFrame(FrameWaits waits)
     GetMaskConfigList();
     stateTimer_ = std::make_unique<machine::StateDurationTimer>(timers_, [this] { return &gate_; });
     commands_ = std::make_unique<control::MachineCommands>(gate_, MakeCommandHooks());
+    notify_ = std::make_unique<control::FrameNotifyTable>(*commands_, MakeNotifyActions());
     threads_.feedback.start = [this] { StartFeedbackThread(); };
     threads_.hotFolder.start = [this] { StartHotFolderThread(); };
     boardVersion = [] { return machine::BoardReplies().Latest().BoardVersion; };

@@ -10,9 +10,12 @@
 #include "app/shortcutbar.h"
 #include "control/feedbackmonitor.h"
 #include "control/feedcorrection.h"
+#include "control/framenotify.h"
+#include "control/hotfolder.h"
 #include "control/machinecommands.h"
 #include "control/maintenance.h"
 #include "control/preprint.h"
+#include "control/printservice.h"
 #include "control/printstart.h"
 #include "control/printthreads.h"
 #include "control/taskvalidation.h"
@@ -54,7 +57,6 @@ class CZorVanDeviceInterface;
 }
 
 namespace control {
-class HotFolderWorker;
 class UsbFeedbackMonitor;
 class RipStreamLink;
 } // namespace control
@@ -285,7 +287,7 @@ public:
     control::PrintEngineFactory createPrintEngine;
     bool StartPrintThread(std::unique_ptr<control::PrintStartRecord> record, control::PrintThreadKind kind);
     bool StartRipStreamPrintThread(std::unique_ptr<control::PrintStartRecord> record);
-    bool PrintThreadRunning() const { return !printThreadDone_; }
+    bool PrintThreadRunning() const { return print_ && print_->Slot().Running(); }
     // Waits (keeping the window alive) until the print thread has ended; false when it did not in time.
     bool WaitPrintThreadEnded(int timeoutMs);
     // The test prints' start: a launcher that passed the gate (operation 7) hands its job here and the
@@ -307,10 +309,7 @@ public:
     testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding
     // it while they run.
-    std::shared_ptr<engine::CPrint> RipStreamJob() const {
-        std::lock_guard lock(ripStreamJobLock_);
-        return ripStreamJob_;
-    }
+    std::shared_ptr<engine::CPrint> RipStreamJob() const { return print_ ? print_->RipStreamJob() : nullptr; }
     // Sets the frame's raster-stream flag (the stream link's).
     std::function<void(bool active)> setRipStreamActive;
     int MachineState() const { return gate_.MachineState(); }
@@ -364,10 +363,10 @@ private:
     void RefreshStatusPane();
     void StartFeedbackThread();
     control::CommandHooks MakeCommandHooks();
+    control::FrameNotifyActions MakeNotifyActions();
     control::UvLampHooks MakeLampHooks();
     control::PrintThreadHooks MakePrintThreadHooks();
     void SetUpPrinting();
-    bool LaunchPrintThread(std::function<int(control::PrintThreads&, std::shared_ptr<const PrintParam>)> run);
     // The print-thread slot: runs `work` on the print thread at the lowest priority; false while the last
     // one has not ended or when no thread could be started.
     bool RunInPrintSlot(std::function<void()> work);
@@ -420,25 +419,18 @@ private:
     machine::MachineGate gate_{&sink_, &timers_};
     std::unique_ptr<machine::StateDurationTimer> stateTimer_;
     std::unique_ptr<control::MachineCommands> commands_;
+    std::unique_ptr<control::FrameNotifyTable> notify_;
     std::unique_ptr<control::FeedbackMonitor> monitor_;
     std::unique_ptr<control::UsbFeedbackMonitor> usbMonitor_;
     control::UvLampControl lamps_{MakeLampHooks()};
     std::atomic<int> passCommandsSent_{0};
-    std::unique_ptr<control::PrintThreads> printThreads_;
     std::unique_ptr<testprint::TestPrintFrame> testPrint_;
-    std::thread printThread_;
-    std::atomic<bool> printThreadDone_{true};
-    mutable std::mutex ripStreamJobLock_;
-    std::shared_ptr<engine::CPrint> ripStreamJob_; // under ripStreamJobLock_
+    std::unique_ptr<control::PrintService> print_;
     std::unique_ptr<control::TaskValidator> validator_;
     std::unique_ptr<control::PrePrintSteps> prePrint_;
     std::unique_ptr<control::MaintenanceSequences> maintenance_;
     std::thread feedbackThread_;
-    std::unique_ptr<control::HotFolderWorker> hotFolder_;
-    std::thread hotFolderThread_;
-    std::atomic<bool> hotFolderDone_{true};
-    // Set with the stop flag: the worker's pauses end at once instead of at their next slice.
-    platform::ManualResetEvent hotFolderWake_;
+    control::HotFolderThread hotFolder_;
     std::unique_ptr<JogControl> jog_;
     std::unique_ptr<control::RipStreamLink> ripLink_;
     std::unique_ptr<platform::LocalMessageServer> ripServer_;

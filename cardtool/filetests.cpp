@@ -3,6 +3,7 @@
 #include "devicewin/pcietransfertests.h"
 #include "platform/cardregisters.h"
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 
 #include <algorithm>
 #include <fstream>

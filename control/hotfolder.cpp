@@ -4,6 +4,7 @@
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/machinestate.h"
+#include "machine/slicedwait.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -131,21 +132,29 @@ HotFolderWorker::HotFolderWorker(HotFolderFrame frame,
     : frame_(std::move(frame)), settings_(std::move(settings)), sleep_(std::move(sleep)) {}
 
 bool HotFolderWorker::Wait(int ms, int sliceMs) {
-    for (int waited = 0; waited < ms; waited += sliceMs) {
-        if (Stopping())
-            return false;
-        sleep_(std::min(sliceMs, ms - waited));
-    }
-    return !Stopping();
+    const auto pause = [this](int slice) {
+        if (!Stopping())
+            sleep_(slice);
+        return false;
+    };
+    return machine::WaitSliced(pause, {.limit = std::chrono::milliseconds(ms),
+                                       .slice = std::chrono::milliseconds(sliceMs),
+                                       .stop = Stopping,
+                                       .countSlices = true}) == machine::WaitEnd::TimedOut;
 }
 
 bool HotFolderWorker::WaitUntil(const std::function<bool()>& done, int sliceMs) {
-    while (!done()) {
-        if (Stopping())
-            return false;
-        sleep_(sliceMs);
-    }
-    return true;
+    const auto look = [this, &done](int slice) {
+        if (done())
+            return true;
+        if (!Stopping())
+            sleep_(slice);
+        return done();
+    };
+    return machine::WaitSliced(look, {.limit = platform::kNoWaitLimit,
+                                      .slice = std::chrono::milliseconds(sliceMs),
+                                      .stop = Stopping,
+                                      .countSlices = true}) == machine::WaitEnd::Done;
 }
 
 void HotFolderWorker::AutoDetectPrintProc() {
@@ -263,6 +272,50 @@ HotFolderWorker::Outcome HotFolderWorker::PrintFile(const std::string& file, con
             frame_.sendFrameNotify(kHotDeleteTaskAndFile, file);
     }
     return Wait(2000, 100) ? Outcome::EndList : Outcome::Stop;
+}
+
+HotFolderThread::~HotFolderThread() {
+    Join({});
+}
+
+void HotFolderThread::Start(HotFolderFrame frame,
+                            std::function<std::shared_ptr<const PrintParam>()> settings) {
+    machine::AutoDetectStopFlag = 0;
+    machine::AutoDetectEndedEvent.Reset();
+    wake_.Reset();
+    worker_ = std::make_unique<HotFolderWorker>(std::move(frame), std::move(settings),
+                                                [this](int ms) { wake_.Wait(ms); });
+    done_ = false;
+    thread_ = std::thread([this, worker = worker_.get()] {
+        worker->AutoDetectPrintProc();
+        done_ = true;
+    });
+}
+
+void HotFolderThread::RequestStop() {
+    machine::AutoDetectStopFlag = 1;
+    wake_.Set();
+}
+
+bool HotFolderThread::WaitEnded(int ms) {
+    return done_ || machine::AutoDetectEndedEvent.Wait(ms);
+}
+
+void HotFolderThread::Join(const std::function<void()>& pump) {
+    if (!thread_.joinable())
+        return;
+    RequestStop();
+    const auto slice = [this, &pump](int ms) {
+        if (done_)
+            return true;
+        if (pump)
+            pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return done_.load();
+    };
+    machine::WaitSliced(slice, {.limit = platform::kNoWaitLimit, .slice = std::chrono::milliseconds(20)});
+    thread_.join();
+    worker_.reset();
 }
 
 } // namespace control

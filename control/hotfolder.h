@@ -9,6 +9,9 @@
 // describes a print the file can hold, and only once its size has held still between two looks (a copy
 // still in progress is left for a later cycle).
 
+#include "platform/events.h"
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct PrintParam;
@@ -107,6 +111,33 @@ private:
     FileSettle settle_;
     // Files whose header was refused, with the size they had then: logged once, tried again when changed.
     std::map<std::string, std::uintmax_t> refused_;
+};
+
+// The hot folder's thread: starts the worker, wakes its pauses at a stop and joins it. The frame owns one;
+// it runs the worker's requests while it waits for the end.
+class HotFolderThread {
+public:
+    HotFolderThread() = default;
+    HotFolderThread(const HotFolderThread&) = delete;
+    HotFolderThread& operator=(const HotFolderThread&) = delete;
+    // Joins without running any request: the owner joins first when the worker may ask it something.
+    ~HotFolderThread();
+
+    // Starts the worker with a cleared stop flag; its pauses wait on this object's wake.
+    void Start(HotFolderFrame frame, std::function<std::shared_ptr<const PrintParam>()> settings);
+    // Raises the stop flag and ends the worker's pause at once.
+    void RequestStop();
+    // True once the thread has left (or never ran), or when its end event comes within `ms`.
+    bool WaitEnded(int ms);
+    // Stops the thread and waits for it, running `pump` between slices (the worker may be waiting for the
+    // owner's thread to run one of its requests).
+    void Join(const std::function<void()>& pump);
+
+private:
+    std::unique_ptr<HotFolderWorker> worker_;
+    std::thread thread_;
+    std::atomic<bool> done_{true};
+    platform::ManualResetEvent wake_;
 };
 
 } // namespace control

@@ -12,6 +12,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "platform/slicedwait.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
@@ -380,17 +381,25 @@ void LaminationJob::Sleep(int ms) const {
 }
 
 bool LaminationJob::WaitFor(const std::function<bool()>& done, int pollMs) const {
-    for (;;) {
-        if (!Running())
-            return false;
-        if (done())
-            return true;
-        for (int slept = 0; slept < pollMs; slept += kWaitSliceMs) {
-            if (!Running())
-                return false;
-            Sleep(std::min(kWaitSliceMs, pollMs - slept));
+    if (!Running())
+        return false;
+    // `done` is looked at every `pollMs`; the stop flag after every slice
+    int sinceLook = pollMs;
+    const auto slice = [&](int ms) {
+        if (sinceLook >= pollMs) {
+            sinceLook = 0;
+            if (done())
+                return true;
         }
-    }
+        const int sleep = std::min(ms, pollMs - sinceLook);
+        Sleep(sleep);
+        sinceLook += sleep;
+        return false;
+    };
+    return platform::WaitSliced(slice, {.limit = platform::kNoWaitLimit,
+                                        .slice = std::chrono::milliseconds(kWaitSliceMs),
+                                        .stop = [this] { return !Running(); },
+                                        .countSlices = true}) == platform::WaitEnd::Done;
 }
 
 bool LaminationJob::OnOwner(const std::function<void()>& step) {
@@ -589,8 +598,14 @@ void LaminationJob::Continue() {
 }
 
 bool LaminationJob::JoinWorker(int timeoutMs) {
-    for (int waited = 0; workerActive_ && waited < timeoutMs; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto slice = [this](int ms) {
+        if (!workerActive_)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return !workerActive_;
+    };
+    platform::WaitSliced(slice, {.limit = std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                 .slice = std::chrono::milliseconds(5)});
     if (workerActive_)
         return false;
     if (worker_.joinable())

@@ -9,6 +9,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 
 #include <cmath>
 #include <limits>
@@ -79,25 +80,35 @@ bool LoopPrinter::Pause(int ms) {
 }
 
 bool LoopPrinter::WaitUntil(const std::function<bool()>& done, int pollMs) {
-    for (;;) {
-        if (Stopped())
-            return false;
+    if (Stopped())
+        return false;
+    const auto look = [&](int ms) {
         if (done())
             return true;
-        if (!Pause(pollMs))
-            return false;
-    }
+        Pause(ms);
+        return false;
+    };
+    return platform::WaitSliced(look, {.limit = platform::kNoWaitLimit,
+                                       .slice = std::chrono::milliseconds(pollMs),
+                                       .stop = [this] { return Stopped(); },
+                                       .countSlices = true}) == platform::WaitEnd::Done;
 }
 
 bool LoopPrinter::WaitEvent(platform::AutoResetEvent& event, int sliceMs) {
-    for (;;) {
-        if (Stopped())
-            return false;
-        if (event.Wait(frame_.sleep ? 0 : sliceMs))
-            return !Stopped();
-        if (frame_.sleep && !Pause(sliceMs))
-            return false;
-    }
+    if (Stopped())
+        return false;
+    const auto slice = [&](int ms) {
+        if (event.Wait(frame_.sleep ? 0 : ms))
+            return true;
+        if (frame_.sleep)
+            Pause(ms);
+        return false;
+    };
+    return platform::WaitSliced(slice, {.limit = platform::kNoWaitLimit,
+                                        .slice = std::chrono::milliseconds(sliceMs),
+                                        .stop = [this] { return Stopped(); },
+                                        .countSlices = true}) == platform::WaitEnd::Done &&
+           !Stopped();
 }
 
 bool LoopPrinter::WaitReady(bool stateZeroReady) {

@@ -89,13 +89,20 @@ std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item)
         return std::nullopt;
     // In short slices, so that the user-interface thread keeps its window alive meanwhile.
     constexpr int kSliceMs = 50;
-    for (int waited = 0; waited < kSwitchQueryMs; waited += kSliceMs) {
-        if (auto reply = replies.WaitFor(2004, before, std::chrono::milliseconds(kSliceMs)))
-            return SwitchSignalByte(reply->state) != 0;
+    std::optional<bool> signal;
+    const auto slice = [&](int ms) {
+        if (auto reply = replies.WaitFor(2004, before, std::chrono::milliseconds(ms))) {
+            signal = SwitchSignalByte(reply->state) != 0;
+            return true;
+        }
         if (hooks_.pumpMessages)
             hooks_.pumpMessages();
-    }
-    return std::nullopt;
+        return false;
+    };
+    machine::WaitSliced(slice, {.limit = std::chrono::milliseconds(kSwitchQueryMs),
+                                .slice = std::chrono::milliseconds(kSliceMs),
+                                .countSlices = true});
+    return signal;
 }
 
 void MachineCommands::OnContinue() {

@@ -4,6 +4,7 @@
 #include "machine/events.h"
 #include "machine/machinestate.h"
 #include "machine/replies.h"
+#include "machine/slicedwait.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "res/stringids.h"
@@ -16,10 +17,6 @@ namespace control {
 namespace {
 
 constexpr int kWaitSliceMs = 1000;
-
-bool MachineLost(std::uint8_t state) {
-    return state == machine::state::kDisconnected || state == machine::state::kConnecting;
-}
 
 } // namespace
 
@@ -52,14 +49,14 @@ void MaintenanceSequences::DetectMediaHeight() {
     machine::HeightDetectEvent.Reset();
     device->SendLiftCommand(3320, 0, 32);
     // in slices, so that a machine that drops its connection ends the wait
-    bool answered = false;
-    for (int waited = 0; waited < kHeightDetectMs && !answered; waited += kWaitSliceMs) {
-        answered = hooks_.wait ? hooks_.wait(machine::HeightDetectEvent, kWaitSliceMs)
-                               : machine::HeightDetectEvent.Wait(kWaitSliceMs);
-        if (!answered && MachineLost(gate_.MachineState()))
-            return;
-    }
-    if (!answered)
+    const auto slice = [this](int ms) {
+        return hooks_.wait ? hooks_.wait(machine::HeightDetectEvent, ms)
+                           : machine::HeightDetectEvent.Wait(ms);
+    };
+    if (machine::WaitSliced(slice, {.limit = std::chrono::milliseconds(kHeightDetectMs),
+                                    .slice = std::chrono::milliseconds(kWaitSliceMs),
+                                    .gate = &gate_,
+                                    .countSlices = true}) != machine::WaitEnd::Done)
         return;
     const device::BoardReplyState reply =
         hooks_.replies ? hooks_.replies() : machine::BoardReplies().Latest();

@@ -6,6 +6,7 @@
 #include "device/deviceinterface.h"
 #include "machine/events.h"
 #include "machine/machinestate.h"
+#include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -24,10 +25,6 @@ namespace control {
 namespace {
 
 constexpr int kOutOfBounds = 209;
-
-bool MachineLost(std::uint8_t state) {
-    return state == machine::state::kDisconnected || state == machine::state::kConnecting;
-}
 
 // A position the settings cannot give (a zero pulse length or resolution): the job is not started.
 bool RefusePosition(const char* why) {
@@ -60,15 +57,17 @@ void PrePrintSteps::Sleep(int ms) {
 }
 
 bool PrePrintSteps::WaitPumped(machine::ReplyEvent& event) {
-    for (;;) {
-        const bool set = hooks_.wait ? hooks_.wait(event, kWaitSliceMs) : event.Wait(kWaitSliceMs);
-        if (set)
+    const auto slice = [this, &event](int ms) {
+        if (hooks_.wait ? hooks_.wait(event, ms) : event.Wait(ms))
             return true;
         if (hooks_.pumpMessages)
             hooks_.pumpMessages();
-        if (MachineLost(gate_.MachineState()))
-            return false;
-    }
+        return false;
+    };
+    return machine::WaitSliced(slice, {.limit = platform::kNoWaitLimit,
+                                       .slice = std::chrono::milliseconds(kWaitSliceMs),
+                                       .gate = &gate_,
+                                       .countSlices = true}) == machine::WaitEnd::Done;
 }
 
 bool PrePrintSteps::MoveBar(int bar, int direction, int timeoutMs, const char* timeoutText, int settleMs) {

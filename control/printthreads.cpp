@@ -13,6 +13,7 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/saturate.h"
+#include "platform/slicedwait.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -185,21 +186,22 @@ int PrintThreads::EndRefusedJob(Job& job) {
 }
 
 PrintThreads::WaitEnd PrintThreads::WaitForBoards(machine::ReplyEvent& event, const char* what) const {
-    for (int waited = 0;;) {
-        const bool signalled =
-            hooks_.wait ? hooks_.wait(event, kEndWaitSliceMs) : event.Wait(kEndWaitSliceMs);
-        if (signalled)
-            return WaitEnd::Reported;
-        waited += kEndWaitSliceMs;
-        if (State() <= kConnecting) {
-            Log(std::string("print thread: the machine was lost while waiting for ") + what);
-            return WaitEnd::MachineLost;
-        }
-        if (waited >= hooks_.endReportLimitMs) {
-            Log(std::string("print thread: ") + what + " did not come within " +
-                std::to_string(hooks_.endReportLimitMs) + " ms; the end of the job goes on");
-            return WaitEnd::TimedOut;
-        }
+    const auto slice = [this, &event](int ms) {
+        return hooks_.wait ? hooks_.wait(event, ms) : event.Wait(ms);
+    };
+    switch (platform::WaitSliced(slice, {.limit = std::chrono::milliseconds(hooks_.endReportLimitMs),
+                                         .slice = std::chrono::milliseconds(kEndWaitSliceMs),
+                                         .lost = [this] { return State() <= kConnecting; },
+                                         .countSlices = true})) {
+    case platform::WaitEnd::Done:
+        return WaitEnd::Reported;
+    case platform::WaitEnd::MachineLost:
+        Log(std::string("print thread: the machine was lost while waiting for ") + what);
+        return WaitEnd::MachineLost;
+    default:
+        Log(std::string("print thread: ") + what + " did not come within " +
+            std::to_string(hooks_.endReportLimitMs) + " ms; the end of the job goes on");
+        return WaitEnd::TimedOut;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "device/pcienotify.h"
+#include "platform/slicedwait.h"
 
 #include <array>
 #include <condition_variable>

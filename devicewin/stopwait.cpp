@@ -1,6 +1,7 @@
 #include "devicewin/stopwait.h"
 
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 
 namespace devicewin {
 

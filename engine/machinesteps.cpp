@@ -6,6 +6,7 @@
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/logwriter.h"
 #include "params/textutil.h"
@@ -149,32 +150,46 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
         // Paused until the operator continues and the boards print again. A lost machine, a cancel or
         // a given-up job end the wait, and a continue seen only once printing has resumed still counts.
         bool continued = false;
-        for (;;) {
-            const std::uint8_t now = current();
-            if (now <= st::kConnecting) {
-                abortReason = 1;
-                return stop();
-            }
-            if (now == st::kCancelRequested) {
-                send(3002);
-                if (current() <= st::kConnecting)
+        bool printing = false;
+        // True once the pause has its outcome in `printing`; the checks keep their order: lost, cancel,
+        // continue, abort.
+        const auto decided = [&] {
+            for (;;) {
+                const std::uint8_t now = current();
+                if (now <= st::kConnecting) {
                     abortReason = 1;
-                return stop();
+                    return true;
+                }
+                if (now == st::kCancelRequested) {
+                    send(3002);
+                    if (current() <= st::kConnecting)
+                        abortReason = 1;
+                    return true;
+                }
+                if (!continued && (now == st::kContinueRequested || now == st::kPrinting)) {
+                    continued = true;
+                    if (m_nOfflineDebugMode != 0 && gate)
+                        gate->SetMachineState(st::kPrinting, res::kStatePrinting);
+                    continue;
+                }
+                if (continued && now == st::kPrinting) {
+                    printing = true;
+                    return true;
+                }
+                return machine::PrintAbortFlags[machine::kAbortJob] != 0;
             }
-            if (!continued && (now == st::kContinueRequested || now == st::kPrinting)) {
-                continued = true;
-                if (m_nOfflineDebugMode != 0 && gate)
-                    gate->SetMachineState(st::kPrinting, res::kStatePrinting);
-                continue;
-            }
-            if (continued && now == st::kPrinting)
-                return goOn();
-            if (machine::PrintAbortFlags[machine::kAbortJob] != 0)
-                return stop();
+        };
+        const auto slice = [&](int ms) {
+            if (decided())
+                return true;
             if (m_pFrame)
                 m_pFrame->PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStatePollMs));
-        }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return false;
+        };
+        machine::WaitSliced(
+            slice, {.limit = platform::kNoWaitLimit, .slice = std::chrono::milliseconds(kStatePollMs)});
+        return printing ? goOn() : stop();
     }
     case st::kCancelRequested:
         send(3002);

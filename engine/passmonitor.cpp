@@ -248,13 +248,27 @@ int PassMonitor::Run() {
                 lag_ = 0;
                 continue;
             }
-            if (machine::PrintAbortFlags[machine::kAbortJob] != 0)
+            // until the pass loop hands over more or has sent all
+            const auto more = [this] {
+                return PassRecordQueue.Size() > n_ + lag_ || machine::AllPassesSentFlag != 0;
+            };
+            const auto aborted = [] { return machine::PrintAbortFlags[machine::kAbortJob] != 0; };
+            const auto slice = [&](int ms) {
+                if (aborted() || Lost())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                return more();
+            };
+            const platform::WaitEnd end = platform::WaitSliced(
+                slice, {.limit = platform::kNoWaitLimit, .slice = 100ms, .stop = aborted, .lost = [this] {
+                            return Lost();
+                        }});
+            if (end == platform::WaitEnd::Stopped)
                 return GiveUp(kGiveUp);
-            if (Lost()) {
+            if (end == platform::WaitEnd::MachineLost) {
                 engine_.StopJob("the machine was lost while waiting for the next pass", false);
                 return GiveUp(kGiveUpAbort);
             }
-            std::this_thread::sleep_for(100ms);
             continue;
         }
         const PassItemPtr item = PassRecordQueue.At(n_);

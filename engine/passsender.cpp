@@ -37,15 +37,20 @@ constexpr auto kOfflinePassPause = 500ms;
 // Waits for the next pass handed over: none once the pass loop has finished and no pass waits any
 // more. A pass handed over just before the loop finished is still taken.
 PassItemPtr NextPass() {
-    for (;;) {
+    PassItemPtr item;
+    const auto slice = [&item](int ms) {
         const bool finished = PrintAbortFlags[machine::kPassLoopFinished] != 0;
-        if (PassItemPtr item = PassRecordQueue.Take())
-            return item;
-        if (PassDataReadyEvent.Wait(finished ? 0 : kSliceMs))
-            continue;
+        if ((item = PassRecordQueue.Take()))
+            return true;
+        if (PassDataReadyEvent.Wait(finished ? 0 : ms))
+            return false;
         if (finished)
-            return PassRecordQueue.Take();
-    }
+            item = PassRecordQueue.Take();
+        return finished;
+    };
+    machine::WaitSliced(slice,
+                        {.limit = platform::kNoWaitLimit, .slice = std::chrono::milliseconds(kSliceMs)});
+    return item;
 }
 
 bool Aborted() {

@@ -13,6 +13,7 @@
 #include "machine/flags.h"
 #include "machine/machinestate.h"
 #include "machine/services.h"
+#include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/jobvalues.h"
 #include "params/logwriter.h"
@@ -36,7 +37,6 @@ namespace {
 using passloop::AbortSet;
 using passloop::Clamp32;
 using passloop::kLoopSliceMs;
-using passloop::MachineLost;
 using passloop::NowMs;
 
 std::int32_t ClampReal(double v) {
@@ -319,18 +319,18 @@ bool CRipPrint::WaitForEarlierJob() {
     device::CZorVanDeviceInterface* device = m_pFrame->Device();
     machine::PrintFinishedEvent.Reset();
     device->SendCommand(device::kPrintEndCommand, -1, -1, -1, -1, 0);
-    const double end = NowMs() + kJobEndWaitMs;
-    while (!machine::PrintFinishedEvent.Wait(kLoopSliceMs)) {
-        if (MachineLost(m_pFrame) || AbortSet()) {
-            machine::PrintAbortFlags[machine::kAbortJob] = 1;
-            return false;
-        }
-        if (NowMs() > end) {
-            // Boards without an open job need not answer: go on, but say so.
-            params::WriteLog(params::kCommandLog, "Stream job: no print end reported before the start");
-            break;
-        }
+    const machine::WaitEnd end =
+        machine::WaitForEvent(machine::PrintFinishedEvent, {.limit = std::chrono::milliseconds(kJobEndWaitMs),
+                                                            .slice = std::chrono::milliseconds(kLoopSliceMs),
+                                                            .stop = AbortSet,
+                                                            .gate = &m_pFrame->Gate()});
+    if (end == machine::WaitEnd::Stopped || end == machine::WaitEnd::MachineLost) {
+        machine::PrintAbortFlags[machine::kAbortJob] = 1;
+        return false;
     }
+    // Boards without an open job need not answer: go on, but say so.
+    if (end == machine::WaitEnd::TimedOut)
+        params::WriteLog(params::kCommandLog, "Stream job: no print end reported before the start");
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one wait of the machine's threads: in slices, and between slices it looks at its deadline, its
-// stop flag and whether the machine is still there, so that no wait outlives a cancel, a closing window
-// or a machine that went away, and none lasts for ever when the boards stay silent.
+// The machine's waits: the sliced wait of platform/slicedwait.h, with the machine state as what a wait
+// can lose, so that no wait outlives a machine that went away.
+
+#include "platform/slicedwait.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,12 +13,8 @@ namespace machine {
 
 class MachineGate;
 
-enum class WaitEnd {
-    Done,        // what was waited for came
-    Stopped,     // the stop flag was raised
-    MachineLost, // the machine state fell to disconnected or connecting
-    TimedOut,    // the deadline passed
-};
+using platform::WaitEnd;
+using platform::WaitEndText;
 
 struct WaitBounds {
     // From the start of the wait; the last slice is cut to end at it.
@@ -33,6 +30,8 @@ struct WaitBounds {
     // Runs after every slice that did not end the wait (a window's messages, an operator's pause); the
     // time it takes does not count against the limit.
     std::function<void()> between{};
+    // The limit counts the slices asked for instead of the clock (a slice hook that tests shorten).
+    bool countSlices = false;
 };
 
 // `waitSlice(ms)` waits at most `ms` milliseconds for what the caller waits for and says whether it came.
@@ -47,7 +46,7 @@ template <typename Event> WaitEnd WaitForEvent(Event& event, const WaitBounds& b
     return WaitSliced([&event](int ms) { return event.Wait(ms); }, bounds);
 }
 
-// A short English name of the end, for log lines.
-const char* WaitEndText(WaitEnd end);
+// True when the gate's machine state is disconnected or connecting.
+bool MachineGone(const MachineGate& gate);
 
 } // namespace machine

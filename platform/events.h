@@ -37,19 +37,4 @@ private:
     bool signalled_;
 };
 
-// Sleeps in slices of at most `sliceMs` until `totalMs` have passed or `stop()` returns true; returns
-// true when it was stopped. Waits that the machine makes "until" something run through this.
-template <typename Stop> bool SleepUnless(int totalMs, int sliceMs, Stop stop) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
-    for (;;) {
-        if (stop())
-            return true;
-        auto now = std::chrono::steady_clock::now();
-        if (now >= end)
-            return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(sliceMs)));
-    }
-}
-
 } // namespace platform

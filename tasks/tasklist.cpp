@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "tasks/history.h"
 #include "tasks/taskarchive.h"
 
 #include <algorithm>
@@ -283,6 +284,59 @@ bool TaskList::SaveGroupFile(TaskRecord* task) {
         return true;
     params::WriteLog(params::kCommandLog, "A group file could not be written; the old one was kept");
     return false;
+}
+
+TaskRecord* TaskList::GroupSubTask(int index) {
+    auto lock = LockRecords();
+    if (index < 0 || static_cast<std::size_t>(index) >= GroupSubTasks.size())
+        return nullptr;
+    return GroupSubTasks[index].get();
+}
+
+TaskRecord* TaskList::HeldRecord(const TaskRecord* task) const {
+    if (!task)
+        return nullptr;
+    for (const auto* records : {&Tasks, &GroupSubTasks})
+        for (const auto& record : *records)
+            if (record.get() == task)
+                return record.get();
+    return nullptr;
+}
+
+bool TaskList::CopyTask(const TaskRecord* task, TaskRecord& copy) {
+    auto lock = LockRecords();
+    const TaskRecord* held = HeldRecord(task);
+    if (held)
+        copy = *held;
+    return held != nullptr;
+}
+
+bool TaskList::CountPrintedCopies(const TaskRecord* task) {
+    auto lock = LockRecords();
+    TaskRecord* held = HeldRecord(task);
+    if (held)
+        tasks::CountPrintedCopies(*held);
+    return held != nullptr;
+}
+
+void TaskList::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
+    auto lock = LockRecords();
+    if (TaskRecord* held = HeldRecord(task)) {
+        held->ResumeRequested = false;
+        if (resumeStart)
+            held->ResumeStart = *resumeStart;
+    }
+}
+
+void TaskList::DeleteGroupFile(TaskRecord& task) {
+    const std::string& path = task.GroupFilePath;
+    const std::size_t cut = path.find_last_of("\\/");
+    if (!task.IsGroup || !IsGroupFileName(cut == std::string::npos ? path : path.substr(cut + 1)))
+        return;
+    std::error_code ec;
+    std::filesystem::remove(task.GroupFilePath, ec);
+    if (GroupNumberOf(task.FilePath) == HighestGroupNumber)
+        --HighestGroupNumber;
 }
 
 } // namespace tasks

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -106,6 +107,21 @@ public:
     bool SaveGroupFile(TaskRecord* task = nullptr);
 
     std::filesystem::path TasksFile() const { return WorksFolder / kTasksFileName; }
+
+    // What a running job reaches through the task view (any thread; each takes the records' lock). A
+    // record the list no longer holds is left alone.
+    TaskRecord* GroupSubTask(int index);
+    // Copies the record `task` names; false when the list holds it no longer.
+    bool CopyTask(const TaskRecord* task, TaskRecord& copy);
+    // Counts a printed copy of the record `task` names; false when the list holds it no longer.
+    bool CountPrintedCopies(const TaskRecord* task);
+    void EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart);
+    // The record `task` names among the tasks and the current group's sub-tasks, or null; under the
+    // records' lock.
+    TaskRecord* HeldRecord(const TaskRecord* task) const;
+    // Removes the group file of a group whose file has a group file name, and gives its number back when
+    // it was the highest; under the records' lock.
+    void DeleteGroupFile(TaskRecord& task);
 
 private:
     // The saved tasks in list order, counted into SavedTaskCount; under the records lock.

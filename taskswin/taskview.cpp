@@ -503,48 +503,22 @@ TaskRecord* CTaskView::PrintingTask() {
 }
 
 TaskRecord* CTaskView::GroupSubTask(int index) {
-    auto lock = list_.LockRecords();
-    if (index < 0 || static_cast<std::size_t>(index) >= list_.GroupSubTasks.size())
-        return nullptr;
-    return list_.GroupSubTasks[index].get();
-}
-
-TaskRecord* CTaskView::HeldRecord(const TaskRecord* task) const {
-    if (!task)
-        return nullptr;
-    for (const auto* records : {&list_.Tasks, &list_.GroupSubTasks})
-        for (const auto& record : *records)
-            if (record.get() == task)
-                return record.get();
-    return nullptr;
+    return list_.GroupSubTask(index);
 }
 
 bool CTaskView::CopyTask(const TaskRecord* task, TaskRecord& copy) {
-    auto lock = list_.LockRecords();
-    const TaskRecord* held = HeldRecord(task);
-    if (held)
-        copy = *held;
-    return held != nullptr;
+    return list_.CopyTask(task, copy);
 }
 
 void CTaskView::CountPrintedCopies(const TaskRecord* task) {
     PostToGui([this, task] {
-        {
-            auto lock = list_.LockRecords();
-            if (TaskRecord* held = HeldRecord(task))
-                tasks::CountPrintedCopies(*held);
-        }
+        list_.CountPrintedCopies(task);
         RefreshAllTasks();
     });
 }
 
 void CTaskView::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
-    auto lock = list_.LockRecords();
-    if (TaskRecord* held = HeldRecord(task)) {
-        held->ResumeRequested = false;
-        if (resumeStart)
-            held->ResumeStart = *resumeStart;
-    }
+    list_.EndResumeRequest(task, resumeStart);
 }
 
 int CTaskView::RowOfPrintingOrSelected() const {
@@ -915,15 +889,6 @@ bool CTaskView::RefuseWhilePrinting() {
     return true;
 }
 
-void CTaskView::DeleteGroupFile(TaskRecord& task) {
-    if (!task.IsGroup || !tasks::IsGroupFileName(FileNameOf(task.GroupFilePath)))
-        return;
-    std::error_code ec;
-    fs::remove(task.GroupFilePath, ec);
-    if (tasks::GroupNumberOf(task.FilePath) == list_.HighestGroupNumber)
-        --list_.HighestGroupNumber;
-}
-
 void CTaskView::DeleteRow(int row, bool withFile) {
     if (RefuseWhilePrinting())
         return;
@@ -944,7 +909,7 @@ void CTaskView::DeleteRow(int row, bool withFile) {
         for (const auto& sub : list_.GroupSubTasks)
             sub->DeletePreviews();
         list_.GroupSubTasks.clear();
-        DeleteGroupFile(*task);
+        list_.DeleteGroupFile(*task);
     }
     task->DeletePreviews();
     if (withFile && task->FilePath != "RIP" && !task->IsGroup) {
@@ -1152,7 +1117,7 @@ bool CTaskView::LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing) {
     {
         auto lock = list_.LockRecords();
         if (exists) {
-            DeleteGroupFile(*task);
+            list_.DeleteGroupFile(*task);
         } else if (tasks::GroupNumberOf(task->FilePath) == list_.HighestGroupNumber) {
             --list_.HighestGroupNumber;
         }

@@ -209,16 +209,12 @@ private:
     void MakeRowCurrent(int row);
     void RemoveTask(TaskRecord* task);
     void SelectAfterRemoval(int row, bool loadGroup);
-    void DeleteGroupFile(TaskRecord& task);
     void DeleteRow(int row, bool withFile);
     // A print job runs: its records stay as they are.
     bool JobRunning() const;
     // A running job uses `task`: the printing task, or a group while a group job prints.
     bool HeldByJob(const TaskRecord* task) const;
     bool RefuseWhilePrinting();
-    // The record `task` names among the tasks and the current group's sub-tasks, or null; under the
-    // records' lock.
-    TaskRecord* HeldRecord(const TaskRecord* task) const;
     void PostToGui(std::function<void()> work);
     void GroupPreviewProc(TaskRecord group, std::vector<TaskRecord> members);
     bool OptionIndex(int column, const std::string& text, int& index) const;

@@ -1,10 +1,13 @@
 #include "ui/wait.h"
 
+#include "platform/slicedwait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -15,16 +18,18 @@ constexpr int kSliceMs = 10;
 template <typename Wait>
 bool Pump(int timeoutMs, Wait waitSlice,
           QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        int left = timeoutMs - static_cast<int>(clock.elapsed());
-        if (waitSlice(left <= 0 ? 0 : std::min(left, kSliceMs)))
+    // The messages run inside the slice, so their time counts against the limit; none run once it is out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto slice = [&](int ms) {
+        if (waitSlice(ms))
             return true;
-        if (left <= 0)
-            return false;
-        QCoreApplication::processEvents(flags);
-    }
+        if (std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(flags);
+        return false;
+    };
+    return platform::WaitSliced(slice, {.limit = std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                        .slice = std::chrono::milliseconds(kSliceMs)}) ==
+           platform::WaitEnd::Done;
 }
 
 template <typename Done> auto ConditionSlice(const Done& done) {

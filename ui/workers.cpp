@@ -1,5 +1,6 @@
 #include "ui/workers.h"
 
+#include "platform/slicedwait.h"
 #include "ui/messagebox.h"
 #include "ui/wait.h"
 
@@ -57,13 +58,15 @@ bool WindowWorkers::StopAndJoin(std::chrono::milliseconds limit) {
 }
 
 bool WindowWorkers::Join(std::chrono::milliseconds limit) {
-    constexpr int kSliceMs = 100;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Running() > 0 && std::chrono::steady_clock::now() < deadline)
-        if (OnGuiThread())
-            WaitPumpingUntil([this] { return Running() == 0; }, kSliceMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool gui = OnGuiThread();
+    const auto slice = [this, gui](int ms) {
+        if (gui)
+            return WaitPumpingUntil([this] { return Running() == 0; }, ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return Running() == 0;
+    };
+    if (Running() > 0)
+        platform::WaitSliced(slice, {.limit = limit, .slice = std::chrono::milliseconds(gui ? 100 : 1)});
     JoinEnded();
     const int stuck = Running();
     if (stuck == 0)

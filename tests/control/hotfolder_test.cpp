@@ -271,4 +271,17 @@ TEST_F(HotFolderTest, ThreadEndsOnItsStopFlagAndSignalsItsEnd) {
     thread.join();
 }
 
+// The frame's thread object: nothing to wait for before a start; a join stops a worker still in its
+// first pause and leaves nothing to wait for.
+TEST_F(HotFolderTest, ThreadObjectJoinsAWorkerInItsPause) {
+    control::HotFolderThread thread;
+    EXPECT_TRUE(thread.WaitEnded(0));
+    thread.Start(Frame(), [this] { return std::make_shared<PrintParam>(param); });
+    EXPECT_FALSE(thread.WaitEnded(50));
+    thread.Join([] {});
+    EXPECT_TRUE(thread.WaitEnded(0));
+    EXPECT_EQ(machine::AutoDetectStopFlag, 1);
+    thread.Join([] {}); // a second join finds nothing to wait for
+}
+
 } // namespace

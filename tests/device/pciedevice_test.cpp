@@ -5,6 +5,7 @@
 
 #include "platform/cardregisters.h"
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 #include "sim/framedecode.h"
 #include "tests/device/device_fixture.h"
 #include "tests/support/messagebox_recorder.h"

@@ -4,6 +4,7 @@
 #include "device/pcienotify.h"
 
 #include "platform/cardregisters.h"
+#include "platform/slicedwait.h"
 #include "tests/support/simcards_fixture.h"
 
 #include <gtest/gtest.h>

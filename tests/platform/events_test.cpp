@@ -1,4 +1,5 @@
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 
 #include <gtest/gtest.h>
 

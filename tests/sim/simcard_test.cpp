@@ -2,6 +2,7 @@
 
 #include "platform/cardregisters.h"
 #include "platform/events.h"
+#include "platform/slicedwait.h"
 #include "tests/sim/cardclient.h"
 #include "tests/support/simcards_fixture.h"
 

@@ -344,3 +344,52 @@ TEST_F(FolderContents, EmptiesTheFolderRecursivelyWithoutFollowingLinks) {
     EXPECT_TRUE(folder.Exists("outside/keep.txt"));
     DeleteFolderContents({});
 }
+
+// A running job holds pointers to records; one the operator removed meanwhile is left alone.
+TEST_F(TaskListTest, AJobsCallsReachOnlyRecordsTheListStillHolds) {
+    TaskList list(settings, &rows);
+    list.Tasks.push_back(Task("/j/a.prn"));
+    list.GroupSubTasks.push_back(Task("/j/b.prn"));
+    TaskRecord* task = list.Tasks[0].get();
+    TaskRecord* sub = list.GroupSubTasks[0].get();
+    task->HorizontalCopies = 2;
+    task->VerticalCopies = 3;
+    task->ResumeRequested = true;
+
+    TaskRecord copy;
+    EXPECT_TRUE(list.CopyTask(sub, copy));
+    EXPECT_EQ(copy.FilePath, "/j/b.prn");
+    EXPECT_EQ(list.GroupSubTask(0), sub);
+    EXPECT_EQ(list.GroupSubTask(1), nullptr);
+    EXPECT_EQ(list.GroupSubTask(-1), nullptr);
+    EXPECT_TRUE(list.CountPrintedCopies(task));
+    EXPECT_EQ(task->PrintedCount, 6);
+    list.EndResumeRequest(task, 120);
+    EXPECT_FALSE(task->ResumeRequested);
+    EXPECT_EQ(task->ResumeStart, 120);
+
+    const TaskRecord gone;
+    EXPECT_FALSE(list.CopyTask(&gone, copy));
+    EXPECT_FALSE(list.CountPrintedCopies(&gone));
+    list.EndResumeRequest(&gone, 5);
+    EXPECT_FALSE(list.CopyTask(nullptr, copy));
+}
+
+// Deleting a group's file gives its number back only when it was the highest; other files stay.
+TEST_F(TaskListTest, DeletingAGroupFileGivesBackTheHighestNumber) {
+    TaskList list(settings, &rows);
+    folder.Write("Works/Groups/Group0007_12.prtm", "x");
+    folder.Write("Works/Groups/other.prtm", "x");
+    auto group = Task("Group0007_12.prtm");
+    group->IsGroup = true;
+    group->GroupFilePath = (list.GroupsFolder / "Group0007_12.prtm").string();
+    list.HighestGroupNumber = 7;
+    list.DeleteGroupFile(*group);
+    EXPECT_FALSE(fs::exists(group->GroupFilePath));
+    EXPECT_EQ(list.HighestGroupNumber, 6);
+
+    group->GroupFilePath = (list.GroupsFolder / "other.prtm").string();
+    list.DeleteGroupFile(*group);
+    EXPECT_TRUE(fs::exists(group->GroupFilePath));
+    EXPECT_EQ(list.HighestGroupNumber, 6);
+}
