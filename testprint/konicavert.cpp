@@ -103,17 +103,8 @@ CKonicaVertTest::CKonicaVertTest(const PatternContext& context) : CTestPrintBase
 }
 
 void CKonicaVertTest::PlanPasses() {
-    const bool small = Heads(*this).HeadHoleNo == 128;
     const double s = XScale();
-    VertBlockParams& v = m_VertBlock;
-    v.LineFirstNozzle = 5;
-    v.LinePitch = small ? 8 : 13;
-    v.LineCount = small ? 7 : 10;
-    v.BlockWidth = Scaled(400, s);
-    v.BlockOverlap = Scaled(150, s);
-    v.BlocksStartX = 0;
-    v.SectionGap = Scaled(300, s);
-    v.LabelField = v.BlockWidth;
+    SetVertBlocks(Heads(*this).HeadHoleNo == 128);
     m_VertStair.SolidWidth = Scaled(800, s);
     m_VertStair.ChannelGap = Scaled(200, s);
 }

@@ -57,15 +57,7 @@ void CPolarisVertTest::PlanPasses() {
         return;
     }
     const bool small = nozzles < 256;
-    VertBlockParams& v = m_VertBlock;
-    v.BlockWidth = Scaled(400, s);
-    v.BlockOverlap = Scaled(150, s);
-    v.SectionGap = Scaled(300, s);
-    v.LabelField = Scaled(400, s);
-    v.BlocksStartX = 0;
-    v.LineFirstNozzle = 5;
-    v.LinePitch = small ? 8 : 13;
-    v.LineCount = small ? 7 : 10;
+    SetVertBlocks(small);
     SetLadderForHead(Scaled(400, s), Scaled(150, s), small ? 128 : 256);
     m_VertStair.StepCount = 8;
     m_VertStair.StepWidth = Scaled(150, s);
