@@ -10,6 +10,7 @@
 #include "testprint/testfactory.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,25 @@ protected:
                     return true;
         return false;
     }
+    // The feed after each pass.
+    std::vector<std::int32_t> Feeds() const {
+        std::vector<std::int32_t> feeds;
+        for (const auto& s : passes)
+            feeds.push_back(s.feedRows);
+        return feeds;
+    }
+    // First and last nozzle of group g of channel c inked in pass p within columns [from, to); -1: none.
+    std::pair<int, int> Nozzles(int p, int c, int g, std::int64_t from = 0,
+                                std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
+        std::pair<int, int> range{-1, -1};
+        const auto& s = passes[static_cast<std::size_t>(p)];
+        to = std::min<std::int64_t>(to, s.columns);
+        for (int n = 0; n < s.nozzles; ++n)
+            if (Prints(p, c, g, n, from, to))
+                range = {range.first < 0 ? n : range.first, n};
+        return range;
+    }
+    auto& Heads() { return param->MachineSettings.HeadArrangement; }
     std::vector<int> Fed() const {
         std::vector<int> fed;
         for (const auto& s : passes)
