@@ -296,6 +296,66 @@ void ColourReadouts(const std::vector<std::string>& rows, Readouts& out) {
         out[r] = Joined(rows, {r});
 }
 
+// The readouts of `colours` rows, the last `w` of them white: the four colours, light cyan and magenta on
+// rows 4 and 5 where the layout has them, and the white rows.
+Readouts RowReadouts(const std::vector<std::string>& rows, int colours, int w) {
+    Readouts out;
+    ColourReadouts(rows, out);
+    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
+    if (w == 0) {
+        if (colours == 6) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+        }
+        return out;
+    }
+    switch (colours) {
+    case 5:
+        set(kReadW, {4});
+        break;
+    case 6:
+        set(kReadW, {4, 5});
+        break;
+    case 7:
+        set(kReadLC, {4});
+        set(kReadLM, {5});
+        set(kReadW, {6});
+        break;
+    case 8:
+        if (w == 2) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+            set(kReadW, {6, 7});
+        } else if (w == 4) {
+            set(kReadW, {4, 5, 6, 7});
+        }
+        break;
+    case 10:
+        if (w == 2 || w == 4) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+            if (w == 2)
+                set(kReadW, {6, 7});
+            else
+                set(kReadW, {6, 7, 8, 9});
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// The white rows of the current boards' rows: none where a six-colour layout's two whites and oil, or an
+// eight-colour one's two whites on two rows and oil, are shown as colour rows.
+int CurTempWhiteRows(const PrintParam& p) {
+    const auto& h = Heads(p);
+    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
+    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite))
+        return 0;
+    return h.WhiteColorNo;
+}
+
 std::int32_t At(const TempTable& t, int channel) {
     return channel >= 0 && channel < kTempChannels ? t[static_cast<std::size_t>(channel)] : 0;
 }
@@ -447,13 +507,8 @@ void SendSetPoints(device::CZorVanDeviceInterface& device, const PrintParam& p, 
 
 std::vector<std::string> CurTempRowTexts(const PrintParam& p, const TempTable& t) {
     const auto& h = Heads(p);
-    int w = h.WhiteColorNo;
-    int colourRows = h.ColorNo - w;
-    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
-    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite)) {
-        w = 0;
-        colourRows = h.ColorNo;
-    }
+    const int w = CurTempWhiteRows(p);
+    const int colourRows = h.ColorNo - w;
     const int groups = Groups(p), last = h.GroupNo - 1;
     const bool whiteByFour = w == 4 && h.GroupNo == 4 && h.WhiteHeadVerPos != 0;
     const bool eightWithFourWhite = h.ColorNo == 8 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p));
@@ -486,70 +541,25 @@ std::vector<std::string> CurTempRowTexts(const PrintParam& p, const TempTable& t
 
 Readouts CurTempReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
     const auto& h = Heads(p);
-    int w = h.WhiteColorNo;
-    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
-    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite))
-        w = 0;
-    Readouts out;
-    ColourReadouts(rows, out);
-    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
-    switch (h.ColorNo) {
-    case 5:
-        if (w != 0)
-            set(kReadW, {4});
-        break;
-    case 6:
-        if (w != 0) {
-            set(kReadW, {4, 5});
-        } else {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-        }
-        break;
-    case 7:
-        if (w != 0) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-        }
-        break;
-    case 8:
-        if (w == 2) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6, 7});
-        } else if (w == 4 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p))) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-            set(kReadW6W7, {7});
-        } else if (w == 4) {
-            set(kReadW, {4, 5, 6, 7});
-        } else if (w == 0) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-            set(kReadW6W7, {7});
-        }
-        break;
-    case 10:
-    case 12:
-        if (w == 2 || w == 4) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            if (w == 2)
-                set(kReadW, {6, 7});
-            else
-                set(kReadW, {6, 7, 8, 9});
-        } else if (w == 8 && h.ColorNo == 12) {
-            set(kReadLC, {4, 5, 6, 7});
-            set(kReadLM, {8, 9, 10, 11});
-        }
-        break;
-    default:
-        break;
+    const int w = CurTempWhiteRows(p);
+    if (h.ColorNo == 8 && (w == 0 || (w == 4 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p))))) {
+        Readouts out;
+        ColourReadouts(rows, out);
+        out[kReadLC] = Joined(rows, {4});
+        out[kReadLM] = Joined(rows, {5});
+        out[kReadW] = Joined(rows, {6});
+        out[kReadW6W7] = Joined(rows, {7});
+        return out;
     }
-    return out;
+    if (h.ColorNo == 12 && w == 8) {
+        Readouts out;
+        ColourReadouts(rows, out);
+        out[kReadLC] = Joined(rows, {4, 5, 6, 7});
+        out[kReadLM] = Joined(rows, {8, 9, 10, 11});
+        return out;
+    }
+    // Past its light rows twelve colours read as ten.
+    return RowReadouts(rows, h.ColorNo == 12 ? 10 : h.ColorNo, w);
 }
 
 std::vector<std::string> EightWhiteRowTexts(const PrintParam& p, const TempTable& t) {
@@ -613,53 +623,7 @@ std::vector<std::string> LegacyRowTexts(const PrintParam& p, const TempTable& t)
 }
 
 Readouts LegacyReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
-    const auto& h = Heads(p);
-    const int w = EffectiveWhiteRows(p);
-    Readouts out;
-    ColourReadouts(rows, out);
-    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
-    if (w == 0) {
-        if (h.ColorNo == 6) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-        }
-        return out;
-    }
-    switch (h.ColorNo) {
-    case 5:
-        set(kReadW, {4});
-        break;
-    case 6:
-        set(kReadW, {4, 5});
-        break;
-    case 7:
-        set(kReadLC, {4});
-        set(kReadLM, {5});
-        set(kReadW, {6});
-        break;
-    case 8:
-        if (w == 2) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6, 7});
-        } else if (w == 4) {
-            set(kReadW, {4, 5, 6, 7});
-        }
-        break;
-    case 10:
-        if (w == 2 || w == 4) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            if (w == 2)
-                set(kReadW, {6, 7});
-            else
-                set(kReadW, {6, 7, 8, 9});
-        }
-        break;
-    default:
-        break;
-    }
-    return out;
+    return RowReadouts(rows, Heads(p).ColorNo, EffectiveWhiteRows(p));
 }
 
 Readouts ComposeReadouts(const PrintParam& p, const TempTable& t, bool legacy) {
