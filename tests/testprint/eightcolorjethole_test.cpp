@@ -167,15 +167,17 @@ TEST_F(EightColorJetHoleTest, PlacementByLevel) {
             SCOPED_TRACE(testing::Message() << channel << "," << group);
             const auto at = check.PlaceFigure(channel, group);
             EXPECT_EQ(at.x, slot < 0 ? -1 : check.HeaderWidth() + std::int64_t{slot} * check.SlotWidth());
-            if (slot >= 0)
+            if (slot >= 0) {
                 EXPECT_EQ(at.referenceGroup, reference);
+            }
         }
         // The header's first line, backwards: "n" of "Quillon" (0x4F in the test font) at column 0 of the
         // header's group.
         const auto pass = Passes(*p)[0];
         EXPECT_TRUE(pass.Dot(0, c.headerGroup, 20, 1));
-        if (c.cwc == 1)
+        if (c.cwc == 1) {
             EXPECT_EQ(Dots(pass, 0, 3) + Dots(pass, 2, 3), 0);
+        }
     }
 }
 
