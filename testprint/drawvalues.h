@@ -56,6 +56,15 @@ struct HoriBandRow {
     NozzleBand BandC;
 };
 
+// The bands of the usual heads: their own on 128 nozzles, one set for every larger head.
+namespace horibands {
+inline constexpr HoriBandRow k128{128, {5, 20}, {30, 45}, {10, 40}};
+constexpr HoriBandRow Large(std::int32_t nozzles) {
+    return {nozzles, {24, 48}, {72, 96}, {36, 84}};
+}
+inline constexpr HoriBandRow kPlain[] = {k128, Large(256), Large(320), Large(382), Large(512)};
+} // namespace horibands
+
 // The skew check figure.
 struct LeanParams {
     std::int32_t LeanStartX = 0;

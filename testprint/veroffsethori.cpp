@@ -12,11 +12,7 @@ namespace {
 enum Colour { K = 0, C = 1, M = 2, Y = 3, W1 = 6 };
 
 // 128 nozzles take the narrow bands; any other head size the wide ones.
-constexpr HoriBandRow kBands[] = {
-    {0, {24, 48}, {72, 96}, {36, 84}},
-    {128, {5, 20}, {30, 45}, {10, 40}},
-    {129, {24, 48}, {72, 96}, {36, 84}},
-};
+constexpr HoriBandRow kBands[] = {horibands::Large(0), horibands::k128, horibands::Large(129)};
 
 std::int32_t Rows(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
