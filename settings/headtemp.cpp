@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -373,6 +374,16 @@ void AddCwcHead(std::string& text, bool colourRow, int channel, int g, int last,
         text += kSeparator;
 }
 
+// The text of every row, `add`(text, row, group, channel) putting each head's in in group order.
+std::vector<std::string> EachHeadRowTexts(const PrintParam& p,
+                                          const std::function<void(std::string&, int, int, int)>& add) {
+    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
+    for (int r = 0; r < Rows(p); ++r)
+        for (int g = 0; g < Groups(p); ++g)
+            add(rows[static_cast<std::size_t>(r)], r, g, HeadTempChannel(p, r, g));
+    return rows;
+}
+
 } // namespace
 
 ControlChanges TemplateState() {
@@ -509,34 +520,28 @@ std::vector<std::string> CurTempRowTexts(const PrintParam& p, const TempTable& t
     const auto& h = Heads(p);
     const int w = CurTempWhiteRows(p);
     const int colourRows = h.ColorNo - w;
-    const int groups = Groups(p), last = h.GroupNo - 1;
+    const int last = h.GroupNo - 1;
     const bool whiteByFour = w == 4 && h.GroupNo == 4 && h.WhiteHeadVerPos != 0;
     const bool eightWithFourWhite = h.ColorNo == 8 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p));
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
         const bool colourRow = r < colourRows;
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (h.PrintHeadRowCWCMode == 1) {
-                AddCwcHead(text, colourRow, channel, g, last, t);
-                continue;
-            }
-            if (channel < 0) {
-                text += kNoChannel;
-                continue;
-            }
-            if (!colourRow && whiteByFour && g >= 2)
-                continue;
-            text += Value(At(t, channel));
-            bool separator = g != last;
-            if (!colourRow && !eightWithFourWhite && h.WhiteHeadVerPos != 0 && h.WhiteHeadNoDummy == 0)
-                separator = g == 0;
-            if (separator)
-                text += kSeparator;
+        if (h.PrintHeadRowCWCMode == 1) {
+            AddCwcHead(text, colourRow, channel, g, last, t);
+            return;
         }
-    }
-    return rows;
+        if (channel < 0) {
+            text += kNoChannel;
+            return;
+        }
+        if (!colourRow && whiteByFour && g >= 2)
+            return;
+        text += Value(At(t, channel));
+        bool separator = g != last;
+        if (!colourRow && !eightWithFourWhite && h.WhiteHeadVerPos != 0 && h.WhiteHeadNoDummy == 0)
+            separator = g == 0;
+        if (separator)
+            text += kSeparator;
+    });
 }
 
 Readouts CurTempReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
@@ -565,24 +570,18 @@ Readouts CurTempReadouts(const PrintParam& p, const std::vector<std::string>& ro
 std::vector<std::string> EightWhiteRowTexts(const PrintParam& p, const TempTable& t) {
     const auto& h = Heads(p);
     const int colourRows = h.ColorNo - 8;
-    const int groups = Groups(p), last = h.GroupNo - 1;
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (h.PrintHeadRowCWCMode == 1) {
-                AddCwcHead(text, r < colourRows, channel, g, last, t);
-            } else if (channel < 0) {
-                text += kNoChannel;
-            } else {
-                text += Value(At(t, channel));
-                if (g != last)
-                    text += kSeparator;
-            }
+    const int last = h.GroupNo - 1;
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
+        if (h.PrintHeadRowCWCMode == 1) {
+            AddCwcHead(text, r < colourRows, channel, g, last, t);
+        } else if (channel < 0) {
+            text += kNoChannel;
+        } else {
+            text += Value(At(t, channel));
+            if (g != last)
+                text += kSeparator;
         }
-    }
-    return rows;
+    });
 }
 
 Readouts EightWhiteReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
@@ -602,24 +601,18 @@ std::vector<std::string> LegacyRowTexts(const PrintParam& p, const TempTable& t)
     const auto& h = Heads(p);
     const int w = EffectiveWhiteRows(p);
     const int colourRows = h.ColorNo - w;
-    const int groups = Groups(p), last = h.GroupNo - 1;
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (channel < 0)
-                continue;
-            const bool colourRow = r < colourRows;
-            if (!colourRow && w == 4 && h.GroupNo == 4 && g >= 2)
-                continue;
-            text += Value(At(t, channel));
-            const bool separator = colourRow || h.WhiteHeadVerPos == 0 ? g != last : g == 0;
-            if (separator)
-                text += kSeparator;
-        }
-    }
-    return rows;
+    const int last = h.GroupNo - 1;
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
+        if (channel < 0)
+            return;
+        const bool colourRow = r < colourRows;
+        if (!colourRow && w == 4 && h.GroupNo == 4 && g >= 2)
+            return;
+        text += Value(At(t, channel));
+        const bool separator = colourRow || h.WhiteHeadVerPos == 0 ? g != last : g == 0;
+        if (separator)
+            text += kSeparator;
+    });
 }
 
 Readouts LegacyReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
