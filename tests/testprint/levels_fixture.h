@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -91,6 +92,18 @@ protected:
         return range;
     }
     auto& Heads() { return param->MachineSettings.HeadArrangement; }
+    // The first dot of the drawn passes right of the task's width, as "pass channel column"; "" when none.
+    std::string DotPastTaskWidth() const {
+        for (const auto& s : passes)
+            for (int ch = 0; ch < s.channels; ++ch)
+                for (int g = 0; g < s.groups; ++g)
+                    for (int n = 0; n < s.nozzles; ++n)
+                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
+                            if (s.Dot(ch, g, n, x))
+                                return std::to_string(s.pass) + " " + std::to_string(ch) + " " +
+                                       std::to_string(x);
+        return "";
+    }
     std::vector<int> Fed() const {
         std::vector<int> fed;
         for (const auto& s : passes)

@@ -225,12 +225,7 @@ TEST_F(VerOffsetChecksTest, NoDotOutsideTheTaskWidth) {
     for (int c : {2, 3, 4, 5, 6, 9, 14}) {
         SCOPED_TRACE(c);
         ASSERT_NE(DrawCode(c), nullptr);
-        for (const auto& s : passes)
-            for (int ch = 0; ch < s.channels; ++ch)
-                for (int g = 0; g < s.groups; ++g)
-                    for (int n = 0; n < s.nozzles; ++n)
-                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
-                            ASSERT_FALSE(s.Dot(ch, g, n, x)) << s.pass << " " << ch << " " << x;
+        EXPECT_EQ(DotPastTaskWidth(), "");
     }
 }
 
