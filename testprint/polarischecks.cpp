@@ -15,14 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // The width of the skew check and the bidirectional test: by GroupNo for six colours, `fourColours` for
 // four; -1 keeps the factory's.
 std::int32_t GroupWidth(const CTestPrintBase& p, std::int32_t fourColours) {

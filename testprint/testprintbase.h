@@ -393,4 +393,12 @@ private:
     std::function<std::chrono::system_clock::time_point()> m_Clock;
 };
 
+// The head arrangement a pattern is drawn for, and the nozzle rows of one channel over all its head groups.
+inline const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
+    return p.Param().MachineSettings.HeadArrangement;
+}
+inline std::int64_t ChannelRows(const CTestPrintBase& p) {
+    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
+}
+
 } // namespace testprint

@@ -12,14 +12,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // One level of one or two groups: the pairs' marks twice each.
 constexpr BidiStep kOneLevel[] = {{0, BidiOp::Bars, 0},
                                   {2, BidiOp::PairA, 0},

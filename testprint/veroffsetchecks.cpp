@@ -15,14 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // --- the step patterns ---
 
 constexpr StepVernierPass kVernierPasses[] = {

@@ -10,10 +10,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // The twelve-channel layout with eight white channels: four white, four varnish.
 bool TwelveWithEightWhite(const HeadArrangementRecord& h) {
     return h.PrintHeadRowWCVMode == 1 && h.ColorNo == 12 && h.WhiteColorNo == 8;
