@@ -46,6 +46,11 @@ struct HoriScaleParams {
     std::int32_t StepBits = 1;
     std::int32_t BarWidth = 1;
     std::int32_t CrossLines = 1;
+
+    // The first column of scale set `set`: the sets stand 2 HalfCount Pitch and SetGap apart from MarginX.
+    std::int64_t SetStartX(std::int64_t set) const {
+        return MarginX + set * (2 * std::int64_t{HalfCount} * Pitch + SetGap);
+    }
 };
 
 // The scale bands of one head size, for the table of a pattern.

@@ -134,7 +134,7 @@ void CKonicaTestHori::PlanPasses() {
 }
 
 std::int64_t CKonicaTestHori::SetStart(int set) const {
-    return m_Hori.MarginX + std::int64_t{set} * (2 * m_Hori.HalfCount * m_Hori.Pitch + m_Hori.SetGap);
+    return m_Hori.SetStartX(set);
 }
 
 int CKonicaTestHori::SetOwner(int set, Pair pair) const {

@@ -65,8 +65,7 @@ void CVerOffsetTestHori::PlanPasses() {
 }
 
 std::int32_t CVerOffsetTestHori::SetStart(std::size_t set) const {
-    const std::int64_t q = 2 * std::int64_t{m_Hori.HalfCount} * m_Hori.Pitch + m_Hori.SetGap;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(set) * q + m_Hori.MarginX);
+    return static_cast<std::int32_t>(m_Hori.SetStartX(static_cast<std::int64_t>(set)));
 }
 
 void CVerOffsetTestHori::DrawVernierRow(int channel, const std::vector<std::int32_t>& list, int band,

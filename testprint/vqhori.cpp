@@ -51,7 +51,7 @@ void CVqTestHori::PlanPasses() {
 }
 
 std::int64_t CVqTestHori::SetStart(int set) const {
-    return m_Hori.MarginX + std::int64_t{set} * (2 * m_Hori.HalfCount * m_Hori.Pitch + m_Hori.SetGap);
+    return m_Hori.SetStartX(set);
 }
 
 void CVqTestHori::DrawReferenceRow(int kind) {

@@ -80,8 +80,7 @@ void CxWhiteTestHori::PlanPasses() {
 }
 
 std::int32_t CxWhiteTestHori::Slot(int k) const {
-    return ToInt(m_Hori.MarginX +
-                 std::int64_t{k} * (2 * std::int64_t{m_Hori.HalfCount} * m_Hori.Pitch + m_Hori.SetGap));
+    return ToInt(m_Hori.SetStartX(k));
 }
 
 int CxWhiteTestHori::SlotEntry(int k, Set set, bool references) const {
