@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -296,6 +297,66 @@ void ColourReadouts(const std::vector<std::string>& rows, Readouts& out) {
         out[r] = Joined(rows, {r});
 }
 
+// The readouts of `colours` rows, the last `w` of them white: the four colours, light cyan and magenta on
+// rows 4 and 5 where the layout has them, and the white rows.
+Readouts RowReadouts(const std::vector<std::string>& rows, int colours, int w) {
+    Readouts out;
+    ColourReadouts(rows, out);
+    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
+    if (w == 0) {
+        if (colours == 6) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+        }
+        return out;
+    }
+    switch (colours) {
+    case 5:
+        set(kReadW, {4});
+        break;
+    case 6:
+        set(kReadW, {4, 5});
+        break;
+    case 7:
+        set(kReadLC, {4});
+        set(kReadLM, {5});
+        set(kReadW, {6});
+        break;
+    case 8:
+        if (w == 2) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+            set(kReadW, {6, 7});
+        } else if (w == 4) {
+            set(kReadW, {4, 5, 6, 7});
+        }
+        break;
+    case 10:
+        if (w == 2 || w == 4) {
+            set(kReadLC, {4});
+            set(kReadLM, {5});
+            if (w == 2)
+                set(kReadW, {6, 7});
+            else
+                set(kReadW, {6, 7, 8, 9});
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// The white rows of the current boards' rows: none where a six-colour layout's two whites and oil, or an
+// eight-colour one's two whites on two rows and oil, are shown as colour rows.
+int CurTempWhiteRows(const PrintParam& p) {
+    const auto& h = Heads(p);
+    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
+    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite))
+        return 0;
+    return h.WhiteColorNo;
+}
+
 std::int32_t At(const TempTable& t, int channel) {
     return channel >= 0 && channel < kTempChannels ? t[static_cast<std::size_t>(channel)] : 0;
 }
@@ -311,6 +372,16 @@ void AddCwcHead(std::string& text, bool colourRow, int channel, int g, int last,
     text += Value(At(t, channel));
     if (g != (colourRow ? last : 3))
         text += kSeparator;
+}
+
+// The text of every row, `add`(text, row, group, channel) putting each head's in in group order.
+std::vector<std::string> EachHeadRowTexts(const PrintParam& p,
+                                          const std::function<void(std::string&, int, int, int)>& add) {
+    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
+    for (int r = 0; r < Rows(p); ++r)
+        for (int g = 0; g < Groups(p); ++g)
+            add(rows[static_cast<std::size_t>(r)], r, g, HeadTempChannel(p, r, g));
+    return rows;
 }
 
 } // namespace
@@ -447,132 +518,70 @@ void SendSetPoints(device::CZorVanDeviceInterface& device, const PrintParam& p, 
 
 std::vector<std::string> CurTempRowTexts(const PrintParam& p, const TempTable& t) {
     const auto& h = Heads(p);
-    int w = h.WhiteColorNo;
-    int colourRows = h.ColorNo - w;
-    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
-    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite)) {
-        w = 0;
-        colourRows = h.ColorNo;
-    }
-    const int groups = Groups(p), last = h.GroupNo - 1;
+    const int w = CurTempWhiteRows(p);
+    const int colourRows = h.ColorNo - w;
+    const int last = h.GroupNo - 1;
     const bool whiteByFour = w == 4 && h.GroupNo == 4 && h.WhiteHeadVerPos != 0;
     const bool eightWithFourWhite = h.ColorNo == 8 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p));
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
         const bool colourRow = r < colourRows;
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (h.PrintHeadRowCWCMode == 1) {
-                AddCwcHead(text, colourRow, channel, g, last, t);
-                continue;
-            }
-            if (channel < 0) {
-                text += kNoChannel;
-                continue;
-            }
-            if (!colourRow && whiteByFour && g >= 2)
-                continue;
-            text += Value(At(t, channel));
-            bool separator = g != last;
-            if (!colourRow && !eightWithFourWhite && h.WhiteHeadVerPos != 0 && h.WhiteHeadNoDummy == 0)
-                separator = g == 0;
-            if (separator)
-                text += kSeparator;
+        if (h.PrintHeadRowCWCMode == 1) {
+            AddCwcHead(text, colourRow, channel, g, last, t);
+            return;
         }
-    }
-    return rows;
+        if (channel < 0) {
+            text += kNoChannel;
+            return;
+        }
+        if (!colourRow && whiteByFour && g >= 2)
+            return;
+        text += Value(At(t, channel));
+        bool separator = g != last;
+        if (!colourRow && !eightWithFourWhite && h.WhiteHeadVerPos != 0 && h.WhiteHeadNoDummy == 0)
+            separator = g == 0;
+        if (separator)
+            text += kSeparator;
+    });
 }
 
 Readouts CurTempReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
     const auto& h = Heads(p);
-    int w = h.WhiteColorNo;
-    const bool twoWhite = IsTwoWhiteRowLayout(p, false) || IsTwoWhiteRowLayout8(p, false);
-    if (IsSixWithWhiteAndOil(p) || (h.ColorNo == 8 && h.WhiteColorNo == 2 && h.OilColorNo == 1 && twoWhite))
-        w = 0;
-    Readouts out;
-    ColourReadouts(rows, out);
-    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
-    switch (h.ColorNo) {
-    case 5:
-        if (w != 0)
-            set(kReadW, {4});
-        break;
-    case 6:
-        if (w != 0) {
-            set(kReadW, {4, 5});
-        } else {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-        }
-        break;
-    case 7:
-        if (w != 0) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-        }
-        break;
-    case 8:
-        if (w == 2) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6, 7});
-        } else if (w == 4 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p))) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-            set(kReadW6W7, {7});
-        } else if (w == 4) {
-            set(kReadW, {4, 5, 6, 7});
-        } else if (w == 0) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6});
-            set(kReadW6W7, {7});
-        }
-        break;
-    case 10:
-    case 12:
-        if (w == 2 || w == 4) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            if (w == 2)
-                set(kReadW, {6, 7});
-            else
-                set(kReadW, {6, 7, 8, 9});
-        } else if (w == 8 && h.ColorNo == 12) {
-            set(kReadLC, {4, 5, 6, 7});
-            set(kReadLM, {8, 9, 10, 11});
-        }
-        break;
-    default:
-        break;
+    const int w = CurTempWhiteRows(p);
+    if (h.ColorNo == 8 && (w == 0 || (w == 4 && (IsFourWhiteByFour(p) || IsFourWhiteTwoRowVarnish(p))))) {
+        Readouts out;
+        ColourReadouts(rows, out);
+        out[kReadLC] = Joined(rows, {4});
+        out[kReadLM] = Joined(rows, {5});
+        out[kReadW] = Joined(rows, {6});
+        out[kReadW6W7] = Joined(rows, {7});
+        return out;
     }
-    return out;
+    if (h.ColorNo == 12 && w == 8) {
+        Readouts out;
+        ColourReadouts(rows, out);
+        out[kReadLC] = Joined(rows, {4, 5, 6, 7});
+        out[kReadLM] = Joined(rows, {8, 9, 10, 11});
+        return out;
+    }
+    // Past its light rows twelve colours read as ten.
+    return RowReadouts(rows, h.ColorNo == 12 ? 10 : h.ColorNo, w);
 }
 
 std::vector<std::string> EightWhiteRowTexts(const PrintParam& p, const TempTable& t) {
     const auto& h = Heads(p);
     const int colourRows = h.ColorNo - 8;
-    const int groups = Groups(p), last = h.GroupNo - 1;
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (h.PrintHeadRowCWCMode == 1) {
-                AddCwcHead(text, r < colourRows, channel, g, last, t);
-            } else if (channel < 0) {
-                text += kNoChannel;
-            } else {
-                text += Value(At(t, channel));
-                if (g != last)
-                    text += kSeparator;
-            }
+    const int last = h.GroupNo - 1;
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
+        if (h.PrintHeadRowCWCMode == 1) {
+            AddCwcHead(text, r < colourRows, channel, g, last, t);
+        } else if (channel < 0) {
+            text += kNoChannel;
+        } else {
+            text += Value(At(t, channel));
+            if (g != last)
+                text += kSeparator;
         }
-    }
-    return rows;
+    });
 }
 
 Readouts EightWhiteReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
@@ -592,74 +601,22 @@ std::vector<std::string> LegacyRowTexts(const PrintParam& p, const TempTable& t)
     const auto& h = Heads(p);
     const int w = EffectiveWhiteRows(p);
     const int colourRows = h.ColorNo - w;
-    const int groups = Groups(p), last = h.GroupNo - 1;
-    std::vector<std::string> rows(static_cast<std::size_t>(Rows(p)));
-    for (int r = 0; r < Rows(p); ++r) {
-        std::string& text = rows[static_cast<std::size_t>(r)];
-        for (int g = 0; g < groups; ++g) {
-            const int channel = HeadTempChannel(p, r, g);
-            if (channel < 0)
-                continue;
-            const bool colourRow = r < colourRows;
-            if (!colourRow && w == 4 && h.GroupNo == 4 && g >= 2)
-                continue;
-            text += Value(At(t, channel));
-            const bool separator = colourRow || h.WhiteHeadVerPos == 0 ? g != last : g == 0;
-            if (separator)
-                text += kSeparator;
-        }
-    }
-    return rows;
+    const int last = h.GroupNo - 1;
+    return EachHeadRowTexts(p, [&](std::string& text, int r, int g, int channel) {
+        if (channel < 0)
+            return;
+        const bool colourRow = r < colourRows;
+        if (!colourRow && w == 4 && h.GroupNo == 4 && g >= 2)
+            return;
+        text += Value(At(t, channel));
+        const bool separator = colourRow || h.WhiteHeadVerPos == 0 ? g != last : g == 0;
+        if (separator)
+            text += kSeparator;
+    });
 }
 
 Readouts LegacyReadouts(const PrintParam& p, const std::vector<std::string>& rows) {
-    const auto& h = Heads(p);
-    const int w = EffectiveWhiteRows(p);
-    Readouts out;
-    ColourReadouts(rows, out);
-    auto set = [&](int readout, std::initializer_list<int> which) { out[readout] = Joined(rows, which); };
-    if (w == 0) {
-        if (h.ColorNo == 6) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-        }
-        return out;
-    }
-    switch (h.ColorNo) {
-    case 5:
-        set(kReadW, {4});
-        break;
-    case 6:
-        set(kReadW, {4, 5});
-        break;
-    case 7:
-        set(kReadLC, {4});
-        set(kReadLM, {5});
-        set(kReadW, {6});
-        break;
-    case 8:
-        if (w == 2) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            set(kReadW, {6, 7});
-        } else if (w == 4) {
-            set(kReadW, {4, 5, 6, 7});
-        }
-        break;
-    case 10:
-        if (w == 2 || w == 4) {
-            set(kReadLC, {4});
-            set(kReadLM, {5});
-            if (w == 2)
-                set(kReadW, {6, 7});
-            else
-                set(kReadW, {6, 7, 8, 9});
-        }
-        break;
-    default:
-        break;
-    }
-    return out;
+    return RowReadouts(rows, Heads(p).ColorNo, EffectiveWhiteRows(p));
 }
 
 Readouts ComposeReadouts(const PrintParam& p, const TempTable& t, bool legacy) {

@@ -413,6 +413,19 @@ void CTestPrintBase::SetLadderForHead(std::int32_t width, std::int32_t overlap, 
     m_Ladder.Overlap = overlap;
 }
 
+void CTestPrintBase::SetVertBlocks(bool small) {
+    const double s = XScale();
+    VertBlockParams& v = m_VertBlock;
+    v.LineFirstNozzle = 5;
+    v.LinePitch = small ? 8 : 13;
+    v.LineCount = small ? 7 : 10;
+    v.BlockWidth = Scaled(400, s);
+    v.BlockOverlap = Scaled(150, s);
+    v.BlocksStartX = 0;
+    v.SectionGap = Scaled(300, s);
+    v.LabelField = Scaled(400, s);
+}
+
 void CTestPrintBase::DrawLadderRungs(int channel, int group, std::int64_t x, int thickness) {
     CDataTransfer* t = Transfer(channel);
     if (!t)

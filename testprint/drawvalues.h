@@ -46,6 +46,11 @@ struct HoriScaleParams {
     std::int32_t StepBits = 1;
     std::int32_t BarWidth = 1;
     std::int32_t CrossLines = 1;
+
+    // The first column of scale set `set`: the sets stand 2 HalfCount Pitch and SetGap apart from MarginX.
+    std::int64_t SetStartX(std::int64_t set) const {
+        return MarginX + set * (2 * std::int64_t{HalfCount} * Pitch + SetGap);
+    }
 };
 
 // The scale bands of one head size, for the table of a pattern.
@@ -55,6 +60,15 @@ struct HoriBandRow {
     NozzleBand BandB;
     NozzleBand BandC;
 };
+
+// The bands of the usual heads: their own on 128 nozzles, one set for every larger head.
+namespace horibands {
+inline constexpr HoriBandRow k128{128, {5, 20}, {30, 45}, {10, 40}};
+constexpr HoriBandRow Large(std::int32_t nozzles) {
+    return {nozzles, {24, 48}, {72, 96}, {36, 84}};
+}
+inline constexpr HoriBandRow kPlain[] = {k128, Large(256), Large(320), Large(382), Large(512)};
+} // namespace horibands
 
 // The skew check figure.
 struct LeanParams {

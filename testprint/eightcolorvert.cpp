@@ -33,15 +33,7 @@ CEightColorVertTest::CEightColorVertTest(const PatternContext& context) : CTestP
     const double s = XScale();
     Task().ColorOffsetFlag = 0;
     m_nPassCount = 3;
-    const bool small = h.HeadHoleNo == 128;
-    m_VertBlock.LineFirstNozzle = 5;
-    m_VertBlock.LinePitch = small ? 8 : 13;
-    m_VertBlock.LineCount = small ? 7 : 10;
-    m_VertBlock.BlockWidth = Scaled(400, s);
-    m_VertBlock.BlockOverlap = Scaled(150, s);
-    m_VertBlock.BlocksStartX = 0;
-    m_VertBlock.SectionGap = Scaled(300, s);
-    m_VertBlock.LabelField = Scaled(400, s);
+    SetVertBlocks(h.HeadHoleNo == 128);
     m_VertStair.SolidWidth = Scaled(800, s);
     m_VertStair.ChannelGap = Scaled(200, s);
     static constexpr int kWidths[] = {600, 720, 900, 980, 1280}; // ColorNo 4 to 8

@@ -15,14 +15,6 @@ namespace {
 
 using Layout = FourWhiteLayout;
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 bool TwoOfFour(Layout l) {
     return l == Layout::C || l == Layout::D;
 }

@@ -12,10 +12,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, Y = 3, W1 = 6 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 std::int32_t VertBytes(int colours, double s) {
     switch (colours) {
     case 5:

@@ -13,14 +13,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // --- the bidirectional plans ---
 
 constexpr BidiStep S(int pass, BidiOp op, int t = 0) {
@@ -60,6 +52,36 @@ const BidiPlan* FindBidiPlan(std::initializer_list<std::span<const BidiPlan>> ta
             if (plan.groups == groups && plan.levels == levels)
                 return &plan;
     return nullptr;
+}
+
+void DrawBidiPass(const BidiPlan* plan, int pass, const BidiDrawing& draw) {
+    if (!plan)
+        return;
+    for (const BidiStep& s : plan->steps) {
+        if (s.pass != pass)
+            continue;
+        switch (s.op) {
+        case BidiOp::Bars:
+            draw.bars();
+            break;
+        case BidiOp::MarkA:
+            draw.markA(s.t);
+            break;
+        case BidiOp::MarkB:
+            draw.markB(s.t);
+            break;
+        case BidiOp::PairA:
+            draw.pairA(s.t);
+            break;
+        case BidiOp::PairB:
+            draw.pairB(s.t);
+            break;
+        case BidiOp::Labels:
+            if (draw.labels)
+                draw.labels();
+            break;
+        }
+    }
 }
 
 std::int32_t BidiLevelFeed(std::int64_t rows, int levels, int pass) {
@@ -283,33 +305,13 @@ void CKonicaTestBidiEffect::DrawChannel(int pass, int a) {
     if ((h.ColorNo == 8 || h.ColorNo == 10) && GroupCount() == 4 && m_nMaxHeadLevel == 1 &&
         h.WhiteHeadVerPos > 0 && a >= m_nColorChannels)
         return;
-    const BidiPlan* plan = FindBidiPlan({kKonicaBidiPlans}, GroupCount(), m_nMaxHeadLevel);
-    if (!plan)
-        return;
-    for (const BidiStep& s : plan->steps) {
-        if (s.pass != pass)
-            continue;
-        switch (s.op) {
-        case BidiOp::Bars:
-            DrawBidiAllRowBars(a);
-            break;
-        case BidiOp::MarkA:
-            DrawGroupMarkA(a, s.t);
-            break;
-        case BidiOp::MarkB:
-            DrawGroupMarkB(a, s.t);
-            break;
-        case BidiOp::PairA:
-            DrawGroupPairMarkA(a, s.t);
-            break;
-        case BidiOp::PairB:
-            DrawGroupPairMarkB(a, s.t);
-            break;
-        case BidiOp::Labels:
-            DrawGroupLabels(a);
-            break;
-        }
-    }
+    DrawBidiPass(FindBidiPlan({kKonicaBidiPlans}, GroupCount(), m_nMaxHeadLevel), pass,
+                 {.bars = [&] { DrawBidiAllRowBars(a); },
+                  .markA = [&](int t) { DrawGroupMarkA(a, t); },
+                  .markB = [&](int t) { DrawGroupMarkB(a, t); },
+                  .pairA = [&](int t) { DrawGroupPairMarkA(a, t); },
+                  .pairB = [&](int t) { DrawGroupPairMarkB(a, t); },
+                  .labels = [&] { DrawGroupLabels(a); }});
 }
 
 std::int32_t CKonicaTestBidiEffect::GetPassFeed(int pass) {

@@ -15,12 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6 };
 
-constexpr HoriBandRow kBands[] = {
-    {128, {5, 20}, {30, 45}, {10, 40}},  {256, {24, 48}, {72, 96}, {36, 84}},
-    {320, {24, 48}, {72, 96}, {36, 84}}, {382, {24, 48}, {72, 96}, {36, 84}},
-    {512, {24, 48}, {72, 96}, {36, 84}},
-};
-
 using Pair = CKonicaTestHori::Pair;
 
 // One drawing step of a pass: the reference row `reference` (0 or more), else the vernier of head
@@ -136,11 +130,11 @@ CKonicaTestHori::CKonicaTestHori(const PatternContext& context) : CTestPrintBase
 }
 
 void CKonicaTestHori::PlanPasses() {
-    SetHoriBands(kBands);
+    SetHoriBands(horibands::kPlain);
 }
 
 std::int64_t CKonicaTestHori::SetStart(int set) const {
-    return m_Hori.MarginX + std::int64_t{set} * (2 * m_Hori.HalfCount * m_Hori.Pitch + m_Hori.SetGap);
+    return m_Hori.SetStartX(set);
 }
 
 int CKonicaTestHori::SetOwner(int set, Pair pair) const {

@@ -15,10 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // Row lines x1 .. x2 on rows first .. last of channel c.
 void RowSpan(CTestPrintBase& p, int c, std::int64_t first, std::int64_t last, std::int64_t x1,
              std::int64_t x2) {
@@ -103,17 +99,8 @@ CKonicaVertTest::CKonicaVertTest(const PatternContext& context) : CTestPrintBase
 }
 
 void CKonicaVertTest::PlanPasses() {
-    const bool small = Heads(*this).HeadHoleNo == 128;
     const double s = XScale();
-    VertBlockParams& v = m_VertBlock;
-    v.LineFirstNozzle = 5;
-    v.LinePitch = small ? 8 : 13;
-    v.LineCount = small ? 7 : 10;
-    v.BlockWidth = Scaled(400, s);
-    v.BlockOverlap = Scaled(150, s);
-    v.BlocksStartX = 0;
-    v.SectionGap = Scaled(300, s);
-    v.LabelField = v.BlockWidth;
+    SetVertBlocks(Heads(*this).HeadHoleNo == 128);
     m_VertStair.SolidWidth = Scaled(800, s);
     m_VertStair.ChannelGap = Scaled(200, s);
 }

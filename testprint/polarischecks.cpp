@@ -15,14 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // The width of the skew check and the bidirectional test: by GroupNo for six colours, `fourColours` for
 // four; -1 keeps the factory's.
 std::int32_t GroupWidth(const CTestPrintBase& p, std::int32_t fourColours) {
@@ -57,15 +49,7 @@ void CPolarisVertTest::PlanPasses() {
         return;
     }
     const bool small = nozzles < 256;
-    VertBlockParams& v = m_VertBlock;
-    v.BlockWidth = Scaled(400, s);
-    v.BlockOverlap = Scaled(150, s);
-    v.SectionGap = Scaled(300, s);
-    v.LabelField = Scaled(400, s);
-    v.BlocksStartX = 0;
-    v.LineFirstNozzle = 5;
-    v.LinePitch = small ? 8 : 13;
-    v.LineCount = small ? 7 : 10;
+    SetVertBlocks(small);
     SetLadderForHead(Scaled(400, s), Scaled(150, s), small ? 128 : 256);
     m_VertStair.StepCount = 8;
     m_VertStair.StepWidth = Scaled(150, s);

@@ -14,14 +14,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // Widens the task so that column `last` lies inside its rows.
 void HoldColumn(TaskRecord& task, std::int64_t last) {
     task.BytesPerLine = ToInt(std::max<std::int64_t>(task.BytesPerLine, last / 8 + 1));

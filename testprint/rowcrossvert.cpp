@@ -13,10 +13,6 @@ namespace {
 
 enum Colour { K = 0, W1 = 6 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // The lines of the blocks by head size; a size between two rows takes the smaller (256 and up alike).
 struct VertLines {
     int nozzles;

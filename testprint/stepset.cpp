@@ -23,10 +23,6 @@ namespace {
 constexpr std::int32_t kBundlePitch = 24; // rows between the lines of a bundle
 constexpr std::int32_t kVernierGap = 100; // columns between two line groups of the vernier
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // The vernier's numbers are shared out over the head groups that print the figure's rows; 0 for a
 // layout that prints none.
 int NumberDivisor(int groups, int maxLevel) {

@@ -269,6 +269,10 @@ public:
     // The ladder of a head size: `rungsOf` names the size whose rungs to take (128 or larger); 0:
     // HeadHoleNo.
     void SetLadderForHead(std::int32_t width, std::int32_t overlap, int rungsOf = 0);
+    // The usual line blocks of the vertical test (m_VertBlock): 7 lines 8 nozzles apart on `small` heads,
+    // else 10 lines 13 apart, from nozzle 5; blocks 400 columns wide overlapping by 150 from column 0,
+    // sections 300 apart, labels centred in 400.
+    void SetVertBlocks(bool small);
     // The rungs of a level block at column x on head group g, `thickness` nozzles each (m_Ladder), and its
     // label; the block is both.
     void DrawLadderRungs(int channel, int group, std::int64_t x, int thickness);
@@ -389,5 +393,13 @@ private:
     std::int32_t m_nLabelNameWidth = 0;
     std::function<std::chrono::system_clock::time_point()> m_Clock;
 };
+
+// The head arrangement a pattern is drawn for, and the nozzle rows of one channel over all its head groups.
+inline const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
+    return p.Param().MachineSettings.HeadArrangement;
+}
+inline std::int64_t ChannelRows(const CTestPrintBase& p) {
+    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
+}
 
 } // namespace testprint

@@ -12,14 +12,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // One level of one or two groups: the pairs' marks twice each.
 constexpr BidiStep kOneLevel[] = {{0, BidiOp::Bars, 0},
                                   {2, BidiOp::PairA, 0},
@@ -134,32 +126,13 @@ void CTwoBitTestBidiEffect::DrawChannel(int pass, int c) {
     if (h.ColorNo == 8 && GroupCount() == 4 && m_nMaxHeadLevel == 1 && h.WhiteHeadVerPos != 0 &&
         c >= 8 - h.WhiteColorNo)
         return;
-    const BidiPlan* plan = FindBidiPlan({kTwoBitPlans, kKonicaBidiPlans}, GroupCount(), m_nMaxHeadLevel);
-    if (!plan)
-        return;
-    for (const BidiStep& s : plan->steps) {
-        if (s.pass != pass)
-            continue;
-        switch (s.op) {
-        case BidiOp::Bars:
-            DrawBidiReferenceBars(c);
-            break;
-        case BidiOp::MarkA:
-            DrawBidiSingleMark(c, s.t);
-            break;
-        case BidiOp::MarkB:
-            DrawBidiSingleMarkAlt(c, s.t);
-            break;
-        case BidiOp::PairA:
-            DrawBidiDoubleMark(c, s.t);
-            break;
-        case BidiOp::PairB:
-            DrawBidiDoubleMarkAlt(c, s.t);
-            break;
-        case BidiOp::Labels: // the reference bars carry the labels
-            break;
-        }
-    }
+    DrawBidiPass(FindBidiPlan({kTwoBitPlans, kKonicaBidiPlans}, GroupCount(), m_nMaxHeadLevel), pass,
+                 {.bars = [&] { DrawBidiReferenceBars(c); },
+                  .markA = [&](int t) { DrawBidiSingleMark(c, t); },
+                  .markB = [&](int t) { DrawBidiSingleMarkAlt(c, t); },
+                  .pairA = [&](int t) { DrawBidiDoubleMark(c, t); },
+                  .pairB = [&](int t) { DrawBidiDoubleMarkAlt(c, t); },
+                  .labels = nullptr}); // the reference bars carry the labels
 }
 
 std::int32_t CTwoBitTestBidiEffect::GetPassFeed(int pass) {

@@ -14,10 +14,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // The head types whose white-colour-varnish figure shows three drop levels.
 constexpr std::string_view kWcvDropLevelHeadTypes[] = {"Kyocera-KJ4A", "Ricoh Gen5", "Ricoh Gen6"};
 

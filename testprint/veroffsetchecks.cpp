@@ -15,14 +15,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0 };
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 // --- the step patterns ---
 
 constexpr StepVernierPass kVernierPasses[] = {
@@ -108,16 +100,7 @@ void CVerOffsetVertTest::PlanPasses() {
         RefuseHeadSize("block lines");
         return;
     }
-    const bool small = nozzles < 256;
-    VertBlockParams& v = m_VertBlock;
-    v.BlockWidth = Scaled(400, s);
-    v.BlockOverlap = Scaled(150, s);
-    v.SectionGap = Scaled(300, s);
-    v.LabelField = Scaled(400, s);
-    v.BlocksStartX = 0;
-    v.LineFirstNozzle = 5;
-    v.LinePitch = small ? 8 : 13;
-    v.LineCount = small ? 7 : 10;
+    SetVertBlocks(nozzles < 256);
     m_VertStair.SolidWidth = Scaled(800, s);
     m_VertStair.ChannelGap = Scaled(200, s);
     m_VertStair.StairX = 0;

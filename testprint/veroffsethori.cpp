@@ -12,11 +12,7 @@ namespace {
 enum Colour { K = 0, C = 1, M = 2, Y = 3, W1 = 6 };
 
 // 128 nozzles take the narrow bands; any other head size the wide ones.
-constexpr HoriBandRow kBands[] = {
-    {0, {24, 48}, {72, 96}, {36, 84}},
-    {128, {5, 20}, {30, 45}, {10, 40}},
-    {129, {24, 48}, {72, 96}, {36, 84}},
-};
+constexpr HoriBandRow kBands[] = {horibands::Large(0), horibands::k128, horibands::Large(129)};
 
 std::int32_t Rows(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
@@ -69,8 +65,7 @@ void CVerOffsetTestHori::PlanPasses() {
 }
 
 std::int32_t CVerOffsetTestHori::SetStart(std::size_t set) const {
-    const std::int64_t q = 2 * std::int64_t{m_Hori.HalfCount} * m_Hori.Pitch + m_Hori.SetGap;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(set) * q + m_Hori.MarginX);
+    return static_cast<std::int32_t>(m_Hori.SetStartX(static_cast<std::int64_t>(set)));
 }
 
 void CVerOffsetTestHori::DrawVernierRow(int channel, const std::vector<std::int32_t>& list, int band,

@@ -13,12 +13,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6 };
 
-constexpr HoriBandRow kBands[] = {
-    {128, {5, 20}, {30, 45}, {10, 40}},  {256, {24, 48}, {72, 96}, {36, 84}},
-    {320, {24, 48}, {72, 96}, {36, 84}}, {382, {24, 48}, {72, 96}, {36, 84}},
-    {512, {24, 48}, {72, 96}, {36, 84}},
-};
-
 } // namespace
 
 CVqTestHori::CVqTestHori(const PatternContext& context) : CTestPrintBase(context) {
@@ -53,11 +47,11 @@ void CVqTestHori::PlanPasses() {
     m_Hori.LabelShiftA = 10 * m_Hori.Pitch;
     m_Hori.LabelShiftB = Scaled(35, s);
     m_Hori.NozzleBase = 0;
-    SetHoriBands(kBands);
+    SetHoriBands(horibands::kPlain);
 }
 
 std::int64_t CVqTestHori::SetStart(int set) const {
-    return m_Hori.MarginX + std::int64_t{set} * (2 * m_Hori.HalfCount * m_Hori.Pitch + m_Hori.SetGap);
+    return m_Hori.SetStartX(set);
 }
 
 void CVqTestHori::DrawReferenceRow(int kind) {

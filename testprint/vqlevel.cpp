@@ -11,10 +11,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 std::int32_t RowsPerPass(const CTestPrintBase& p) {
     return ToInt(std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo);
 }

@@ -10,10 +10,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
 // The twelve-channel layout with eight white channels: four white, four varnish.
 bool TwelveWithEightWhite(const HeadArrangementRecord& h) {
     return h.PrintHeadRowWCVMode == 1 && h.ColorNo == 12 && h.WhiteColorNo == 8;
@@ -49,15 +45,7 @@ CWCVVertTest::CWCVVertTest(const PatternContext& context) : CTestPrintBase(conte
 
 void CWCVVertTest::PlanPasses() {
     const double s = XScale();
-    const bool small = Heads(*this).HeadHoleNo == 128;
-    m_VertBlock.LineFirstNozzle = 5;
-    m_VertBlock.BlockWidth = Scaled(400, s);
-    m_VertBlock.BlockOverlap = Scaled(150, s);
-    m_VertBlock.LinePitch = small ? 8 : 13;
-    m_VertBlock.SectionGap = Scaled(300, s);
-    m_VertBlock.LineCount = small ? 7 : 10;
-    m_VertBlock.BlocksStartX = 0;
-    m_VertBlock.LabelField = Scaled(400, s);
+    SetVertBlocks(Heads(*this).HeadHoleNo == 128);
     m_VertStair.SolidWidth = Scaled(800, s);
     m_VertStair.ChannelGap = Scaled(200, s);
 }

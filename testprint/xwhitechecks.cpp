@@ -9,14 +9,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
-    return p.Param().MachineSettings.HeadArrangement;
-}
-
-std::int64_t ChannelRows(const CTestPrintBase& p) {
-    return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
-}
-
 constexpr ColourWidth kBidiWidths[] = {{5, 500}, {6, 600}, {10, 600}, {7, 700}, {8, 750}};
 // Every channel is measured, an offset white row too, and labelled like the others.
 constexpr BidiEffectLayout kBidi{kBidiWidths, false, true};

@@ -11,13 +11,6 @@ namespace {
 // Entries of the colour-order table.
 enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6, W2 = 7 };
 
-constexpr HoriBandRow kBands[] = {
-    {128, {5, 20}, {30, 45}, {10, 40}},
-    {256, {24, 48}, {72, 96}, {36, 84}},
-    {382, {24, 48}, {72, 96}, {36, 84}},
-    {512, {24, 48}, {72, 96}, {36, 84}},
-};
-
 using Set = CxWhiteTestHori::Set;
 
 // One drawing step: the reference row `reference` (0 or more), else the verniers of `set` on head group
@@ -69,7 +62,7 @@ CxWhiteTestHori::CxWhiteTestHori(const PatternContext& context) : CTestPrintBase
 
 void CxWhiteTestHori::PlanPasses() {
     const double s = XScale();
-    SetHoriBands(kBands);
+    SetHoriBands(horibands::kPlain);
     m_Hori.HalfCount = 9;
     m_Hori.Pitch = Scaled(90, s);
     m_Hori.PairWidth = Scaled(25, s);
@@ -87,8 +80,7 @@ void CxWhiteTestHori::PlanPasses() {
 }
 
 std::int32_t CxWhiteTestHori::Slot(int k) const {
-    return ToInt(m_Hori.MarginX +
-                 std::int64_t{k} * (2 * std::int64_t{m_Hori.HalfCount} * m_Hori.Pitch + m_Hori.SetGap));
+    return ToInt(m_Hori.SetStartX(k));
 }
 
 int CxWhiteTestHori::SlotEntry(int k, Set set, bool references) const {

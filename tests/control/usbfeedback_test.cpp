@@ -99,8 +99,9 @@ TEST_F(UsbFeedbackTest, FeedbackTableMovesTheStateAndSetsEvents) {
         services.gate.SetMachineState(c.before);
         EXPECT_TRUE(monitor.Dispatch(c.code, param)) << c.code;
         EXPECT_EQ(services.gate.MachineState(), c.after) << c.code;
-        if (c.event)
+        if (c.event) {
             EXPECT_TRUE(c.event->Wait(0)) << c.code;
+        }
         EXPECT_FALSE(machine::PrintStartedEvent.Wait(0)) << c.code;
     }
     // Pause, Continue and Cancel may ask the operator: they go to the frame.

@@ -149,8 +149,9 @@ TEST_F(PackerTest, FiguresStayInsideTheImagePart) {
     const auto& bytes = t->Rows[row];
     for (int b = 0; b < static_cast<int>(bytes.size()); ++b) {
         const bool image = b >= t->ImageStartByte && b < t->ImageStartByte + t->ImageBytes;
-        if (!image)
+        if (!image) {
             EXPECT_EQ(bytes[b], 0) << "byte " << b;
+        }
     }
     EXPECT_EQ(DotsInRow(*t, row).front(), 0);
     EXPECT_EQ(DotsInRow(*t, row).back(), last);

@@ -165,9 +165,10 @@ TEST(TaskMenuTest, EnableRules) {
     const auto multi = MultiSelectMenuItems(p);
     EXPECT_FALSE(Present(multi, kCmdCutPrint));
     for (const auto& item : multi) {
-        if (item.command != 0)
+        if (item.command != 0) {
             EXPECT_EQ(item.enabled, item.command == kCmdMergeTasks || item.command == kCmdLayeredPrint)
                 << item.command;
+        }
     }
 }
 

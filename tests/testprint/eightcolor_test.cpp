@@ -153,8 +153,9 @@ TEST_F(EightColorFamilyTest, ChannelsDrawnInReverseGiveTheSameBits) {
                     for (const std::uint8_t byte : row)
                         dots += std::popcount(byte);
             }
-            if (pass % 2 == 0)
+            if (pass % 2 == 0) {
                 EXPECT_GT(dots, 0) << pass;
+            }
         }
     }
 }

@@ -5,19 +5,17 @@
 #include "tests/testprint/eightcolor_fixture.h"
 
 #include "testprint/eightcolorjethole.h"
-#include "tests/support/printstation.h"
-#include "tests/support/simmachine_fixture.h"
 #include "tests/testprint/headsprinted.h"
+#include "tests/testprint/station_fixture.h"
 
 #include <ctime>
-#include <mutex>
 
 namespace {
 
 using testprint::CEightColorJetHoleTest;
 using testsupport::EightColorFamilyTest;
 
-class EightColorJetHoleTest : public EightColorFamilyTest {
+class EightColorJetHoleTest : public testsupport::StationTest<EightColorFamilyTest> {
 protected:
     EightColorJetHoleTest() {
         param->MachineSettings.CurrentPrinter.OneDropVol = "6pl";
@@ -167,15 +165,17 @@ TEST_F(EightColorJetHoleTest, PlacementByLevel) {
             SCOPED_TRACE(testing::Message() << channel << "," << group);
             const auto at = check.PlaceFigure(channel, group);
             EXPECT_EQ(at.x, slot < 0 ? -1 : check.HeaderWidth() + std::int64_t{slot} * check.SlotWidth());
-            if (slot >= 0)
+            if (slot >= 0) {
                 EXPECT_EQ(at.referenceGroup, reference);
+            }
         }
         // The header's first line, backwards: "n" of "Quillon" (0x4F in the test font) at column 0 of the
         // header's group.
         const auto pass = Passes(*p)[0];
         EXPECT_TRUE(pass.Dot(0, c.headerGroup, 20, 1));
-        if (c.cwc == 1)
+        if (c.cwc == 1) {
             EXPECT_EQ(Dots(pass, 0, 3) + Dots(pass, 2, 3), 0);
+        }
     }
 }
 
@@ -246,36 +246,14 @@ TEST_F(EightColorJetHoleTest, WidthAndFeed) {
 TEST_F(EightColorJetHoleTest, PrintsOnTheSimulatedMachineAsDrawn) {
     Layout(4, 2, 256);
     param->SystemSettings.IsDebug = 1;
-    // The device and the feedback read the process's settings: the same machine.
-    PrintParam& process = *GetPrintParam();
-    process.SystemSettings = param->SystemSettings;
-    process.PrintModeLists = param->PrintModeLists;
-    process.MachineSettings = param->MachineSettings;
-    ASSERT_TRUE(PublishPrintParam());
-    auto config = testsupport::FastMachine();
-    config.boards.bytesPerColumn = 256 * 16 / 8;
-    config.boards.keepHeadData = true;
-    config.boards.passDataWaitMs = 60'000;
-    testsupport::PrintStation station(config);
-    ASSERT_TRUE(station.Ready());
-    std::mutex mutex;
-    std::vector<testprint::TestPassSnapshot> snapshots;
-    auto f = std::make_unique<testprint::CEightColorTestFactrory>(param);
-    f->m_Options.pacing = false;
-    f->m_Options.fontFolder = folder.Path();
-    f->m_Options.clock = clock;
-    f->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
-        std::lock_guard lock(mutex);
-        snapshots.push_back(s);
-    };
-    hooks.services = &station.frame;
-    EXPECT_TRUE(f->RunTestPrint(hooks, testprint::code::kNozzleCheck, -1, -1, 720, 1));
-    const auto printed = station.Boards().HeadPasses();
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(snapshots.size(), 1u);
-    ASSERT_EQ(printed.size(), 1u) << folder.LogText();
-    EXPECT_GT(snapshots[0].DotCount(), 0);
-    testsupport::ExpectHeadsPrinted(printed[0], snapshots[0]);
+    testprint::CEightColorTestFactrory f(param);
+    f.m_Options.clock = clock;
+    const auto passes = RunOnStation(
+        f, [&] { EXPECT_TRUE(f.RunTestPrint(hooks, testprint::code::kNozzleCheck, -1, -1, 720, 1)); });
+    ASSERT_EQ(passes.drawn.size(), 1u);
+    ASSERT_EQ(passes.printed.size(), 1u) << folder.LogText();
+    EXPECT_GT(passes.drawn[0].DotCount(), 0);
+    testsupport::ExpectHeadsPrinted(passes.printed[0], passes.drawn[0]);
 }
 
 } // namespace

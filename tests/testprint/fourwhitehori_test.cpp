@@ -31,12 +31,6 @@ protected:
                 inked.push_back(static_cast<int>(p));
         return inked;
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
     // The columns where nozzle n of channel c, group g prints in pass p, from `from` on, up to `count`.
     std::vector<std::int64_t> Columns(int p, int c, int g, int n, std::int64_t from,
                                       std::size_t count) const {

@@ -11,46 +11,12 @@
 
 namespace {
 
-using testsupport::SetUpTestLayout;
-using testsupport::TestPrintTest;
-
-class KonicaHoriTest : public TestPrintTest {
+class KonicaHoriTest : public testsupport::LevelFamilyTest {
 protected:
-    // Heads on levels 0 .. levels: each level holds GroupNo / (levels + 1) groups, interleaved by ink
-    // order.
-    void Layout(int colours, int groups, int nozzles, int levels) {
-        testsupport::SetUpLevelLayout(*param, colours, groups, nozzles, levels);
-    }
     void Draw() {
         testprint::CKonicaTestFactroty f(param);
-        f.m_nXResolution = 720;
-        f.PrepareTask(0, 1);
-        auto p = f.CreatePattern(0);
-        ASSERT_NE(p, nullptr);
-        bytes = f.m_Task.BytesPerLine;
-        order = p->m_ColorOrder;
-        passes.clear();
-        ASSERT_TRUE(
-            p->DrawWithoutDevice([this](const testprint::TestPassSnapshot& s) { passes.push_back(s); }));
+        ASSERT_NE(LevelFamilyTest::Draw(f, 0), nullptr);
     }
-    // Whether nozzle n of group g of channel c prints in columns [from, to) of pass p.
-    bool Prints(int p, int c, int g, int n, std::int64_t from, std::int64_t to) const {
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        for (std::int64_t x = from; x < to; ++x)
-            if (s.Dot(c, g, n, x))
-                return true;
-        return false;
-    }
-    std::vector<int> Fed() const {
-        std::vector<int> fed;
-        for (const auto& s : passes)
-            if (s.feedRows != 0)
-                fed.push_back(s.pass);
-        return fed;
-    }
-    std::vector<testprint::TestPassSnapshot> passes;
-    std::array<std::int32_t, 10> order{};
-    std::int32_t bytes = 0;
 };
 
 TEST_F(KonicaHoriTest, FourGroupsOnTwoLevels) {

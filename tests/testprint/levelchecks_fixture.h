@@ -95,12 +95,6 @@ protected:
             dots += s.DotCount();
         return dots;
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
     std::unique_ptr<testprint::CTestPrintBase> pattern;
 };
 

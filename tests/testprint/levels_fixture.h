@@ -10,7 +10,9 @@
 #include "testprint/testfactory.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -70,6 +72,37 @@ protected:
                 if (!s.BitsOf(c, g, n).empty())
                     return true;
         return false;
+    }
+    // The feed after each pass.
+    std::vector<std::int32_t> Feeds() const {
+        std::vector<std::int32_t> feeds;
+        for (const auto& s : passes)
+            feeds.push_back(s.feedRows);
+        return feeds;
+    }
+    // First and last nozzle of group g of channel c inked in pass p within columns [from, to); -1: none.
+    std::pair<int, int> Nozzles(int p, int c, int g, std::int64_t from = 0,
+                                std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
+        std::pair<int, int> range{-1, -1};
+        const auto& s = passes[static_cast<std::size_t>(p)];
+        to = std::min<std::int64_t>(to, s.columns);
+        for (int n = 0; n < s.nozzles; ++n)
+            if (Prints(p, c, g, n, from, to))
+                range = {range.first < 0 ? n : range.first, n};
+        return range;
+    }
+    auto& Heads() { return param->MachineSettings.HeadArrangement; }
+    // The first dot of the drawn passes right of the task's width, as "pass channel column"; "" when none.
+    std::string DotPastTaskWidth() const {
+        for (const auto& s : passes)
+            for (int ch = 0; ch < s.channels; ++ch)
+                for (int g = 0; g < s.groups; ++g)
+                    for (int n = 0; n < s.nozzles; ++n)
+                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
+                            if (s.Dot(ch, g, n, x))
+                                return std::to_string(s.pass) + " " + std::to_string(ch) + " " +
+                                       std::to_string(x);
+        return "";
     }
     std::vector<int> Fed() const {
         std::vector<int> fed;

@@ -7,48 +7,22 @@
 #include "testprint/polarisfactory.h"
 #include "testprint/veroffsetfactory.h"
 #include "testprint/xwhitefactory.h"
-#include "tests/support/printstation.h"
-#include "tests/support/simmachine_fixture.h"
 #include "tests/testprint/headsprinted.h"
-
-#include <mutex>
+#include "tests/testprint/station_fixture.h"
 
 namespace {
 
 namespace code = testprint::code;
 
-class OffsetPolarisStationTest : public testsupport::LevelFamilyTest {
+class OffsetPolarisStationTest : public testsupport::StationTest<testsupport::LevelFamilyTest> {
 protected:
     // Prints `code` of `family` on a simulated machine of the fixture's settings; every pass the heads
     // printed is compared with the pass as drawn. The heads' passes, in order.
     std::vector<sim::HeadPassData> PrintOnStation(std::unique_ptr<testprint::CTestFactroryBase> family,
                                                   testprint::TestPrintCode c,
                                                   const testsupport::HeadWiringRule& wiring) {
-        // The device and the feedback read the process's settings: the same machine.
-        PrintParam& process = *GetPrintParam();
-        process.SystemSettings = param->SystemSettings;
-        process.PrintModeLists = param->PrintModeLists;
-        process.MachineSettings = param->MachineSettings;
-        EXPECT_TRUE(PublishPrintParam());
-        const int nozzles = param->MachineSettings.HeadArrangement.HeadHoleNo;
-        auto config = testsupport::FastMachine();
-        config.boards.bytesPerColumn = nozzles * 16 / 8;
-        config.boards.keepHeadData = true;
-        config.boards.passDataWaitMs = 60'000;
-        testsupport::PrintStation station(config);
-        EXPECT_TRUE(station.Ready());
-        std::mutex mutex;
-        std::vector<testprint::TestPassSnapshot> snapshots;
-        family->m_Options.pacing = false;
-        family->m_Options.fontFolder = folder.Path();
-        family->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
-            std::lock_guard lock(mutex);
-            snapshots.push_back(s);
-        };
-        hooks.services = &station.frame;
-        EXPECT_TRUE(family->RunTestPrint(hooks, c, -1, -1, 720, 1));
-        auto printed = station.Boards().HeadPasses();
-        std::lock_guard lock(mutex);
+        auto [snapshots, printed] =
+            RunOnStation(*family, [&] { EXPECT_TRUE(family->RunTestPrint(hooks, c, -1, -1, 720, 1)); });
         EXPECT_EQ(printed.size(), snapshots.size()) << folder.LogText();
         std::int64_t dots = 0;
         for (std::size_t p = 0; p < std::min(printed.size(), snapshots.size()); ++p) {

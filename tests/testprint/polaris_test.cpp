@@ -115,9 +115,10 @@ TEST_F(PolarisFamilyTest, AlignmentColumnsByColourCount) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(static_cast<testprint::CPolarisTestHoriNew&>(*p).Columns(), c.columns);
         EXPECT_EQ(p->Task().BytesPerLine, c.bytes);
-        if (c.columns.empty())
+        if (c.columns.empty()) {
             for (const auto& s : Passes(*p))
                 EXPECT_EQ(s.DotCount(), 0);
+        }
     }
 }
 

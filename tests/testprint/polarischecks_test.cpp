@@ -3,8 +3,6 @@
 
 #include "tests/testprint/levels_fixture.h"
 
-#include <limits>
-
 #include "testprint/polarischecks.h"
 #include "testprint/polarisfactory.h"
 #include "tests/support/messagebox_recorder.h"
@@ -21,22 +19,6 @@ protected:
         family.m_Options.fontFolder = folder.Path();
         return Draw(family, c, bits);
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
-    std::pair<int, int> Nozzles(int p, int c, int g, std::int64_t from = 0,
-                                std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
-        std::pair<int, int> range{-1, -1};
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        to = std::min<std::int64_t>(to, s.columns);
-        for (int n = 0; n < s.nozzles; ++n)
-            if (Prints(p, c, g, n, from, to))
-                range = {range.first < 0 ? n : range.first, n};
-        return range;
-    }
     // The pattern of `c`, laid out without a device but not drawn; null when it cannot be.
     std::unique_ptr<testprint::CTestPrintBase> Prepared(testprint::TestPrintCode c, std::int32_t bits = 1) {
         family = std::make_unique<CPolarisTestFactory>(param);
@@ -48,7 +30,6 @@ protected:
     }
     std::unique_ptr<CPolarisTestFactory> family;
     bool GroupInked(int p, int c, int g) const { return Nozzles(p, c, g).first >= 0; }
-    auto& Heads() { return param->MachineSettings.HeadArrangement; }
 };
 
 TEST_F(PolarisChecksTest, VerticalTestByGroupCount) {
@@ -267,12 +248,7 @@ TEST_F(PolarisChecksTest, NoDotOutsideTheTaskWidth) {
     for (int c : {5, 6, 9, 14, 16}) {
         SCOPED_TRACE(c);
         ASSERT_NE(DrawCode(c), nullptr);
-        for (const auto& s : passes)
-            for (int ch = 0; ch < s.channels; ++ch)
-                for (int g = 0; g < s.groups; ++g)
-                    for (int n = 0; n < s.nozzles; ++n)
-                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
-                            ASSERT_FALSE(s.Dot(ch, g, n, x)) << s.pass << " " << ch << " " << x;
+        EXPECT_EQ(DotPastTaskWidth(), "");
     }
 }
 

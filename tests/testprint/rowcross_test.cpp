@@ -7,12 +7,10 @@
 #include "imaging/image.h"
 #include "testprint/labellistfamilies.h"
 #include "tests/support/messagebox_recorder.h"
-#include "tests/support/printstation.h"
-#include "tests/support/simmachine_fixture.h"
 #include "tests/testprint/headsprinted.h"
+#include "tests/testprint/station_fixture.h"
 #include "tests/testprint/storedpicture.h"
 
-#include <mutex>
 #include <string>
 
 namespace {
@@ -445,7 +443,7 @@ TEST_F(RowCrossTest, VerticalOffsetWhiteRow) {
 
 namespace {
 
-class RowCrossPrintTest : public testsupport::TestPrintTest {};
+class RowCrossPrintTest : public testsupport::StationTest<testsupport::TestPrintTest> {};
 
 // Each pattern of the family for a small layout (four colours, four groups of 128 nozzles) as
 // tools/testprintpng draws it, against the stored pictures.
@@ -471,38 +469,16 @@ TEST_F(RowCrossPrintTest, PrintsOnTheSimulatedMachineAsDrawn) {
     // Heads of 256 nozzles: the boards of 128-nozzle heads take twice the words, which the simulated
     // heads do not.
     testsupport::SetUpTestLayout(*param, 4, 4, 256);
-    // The device and the feedback read the process's settings: the same machine.
-    PrintParam& process = *GetPrintParam();
-    process.SystemSettings = param->SystemSettings;
-    process.PrintModeLists = param->PrintModeLists;
-    process.MachineSettings = param->MachineSettings;
-    ASSERT_TRUE(PublishPrintParam());
     for (const auto& [c, count] : {std::pair{code::kNozzleCheck, 4u}, {code::kVertArrange, 2u}}) {
         SCOPED_TRACE(c);
-        auto config = testsupport::FastMachine();
-        config.boards.bytesPerColumn = 256 * 16 / 8;
-        config.boards.keepHeadData = true;
-        config.boards.passDataWaitMs = 60'000;
-        testsupport::PrintStation station(config);
-        ASSERT_TRUE(station.Ready());
-        std::mutex mutex;
-        std::vector<testprint::TestPassSnapshot> snapshots;
-        auto f = std::make_unique<CRowCrossTestFactrory>(param);
-        f->m_Options.pacing = false;
-        f->m_Options.fontFolder = folder.Path();
-        f->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
-            std::lock_guard lock(mutex);
-            snapshots.push_back(s);
-        };
-        hooks.services = &station.frame;
-        EXPECT_TRUE(f->RunTestPrint(hooks, c, -1, -1, 720, 1));
-        const auto printed = station.Boards().HeadPasses();
-        std::lock_guard lock(mutex);
-        ASSERT_EQ(snapshots.size(), count);
-        ASSERT_EQ(printed.size(), count) << folder.LogText();
+        CRowCrossTestFactrory f(param);
+        const auto passes =
+            RunOnStation(f, [&, c = c] { EXPECT_TRUE(f.RunTestPrint(hooks, c, -1, -1, 720, 1)); });
+        ASSERT_EQ(passes.drawn.size(), count);
+        ASSERT_EQ(passes.printed.size(), count) << folder.LogText();
         for (std::size_t p = 0; p < count; ++p) {
-            EXPECT_GT(snapshots[p].DotCount(), 0) << p;
-            testsupport::ExpectHeadsPrinted(printed[p], snapshots[p]);
+            EXPECT_GT(passes.drawn[p].DotCount(), 0) << p;
+            testsupport::ExpectHeadsPrinted(passes.printed[p], passes.drawn[p]);
         }
     }
 }

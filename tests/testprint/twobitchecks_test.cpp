@@ -6,11 +6,8 @@
 #include "testprint/labellistfamilies.h"
 #include "testprint/testprintproc.h"
 #include "testprint/twobitbidi.h"
-#include "tests/support/printstation.h"
-#include "tests/support/simmachine_fixture.h"
 #include "tests/testprint/headsprinted.h"
-
-#include <mutex>
+#include "tests/testprint/station_fixture.h"
 
 namespace {
 
@@ -20,7 +17,7 @@ namespace code = testprint::code;
 using NozzleRuns = std::vector<std::pair<int, int>>;
 using ColumnRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-class TwoBitChecksTest : public testsupport::LevelPatternTest {
+class TwoBitChecksTest : public testsupport::StationTest<testsupport::LevelPatternTest> {
 protected:
     // The white-colour-varnish rows: `colours` channels of which `whites` white and varnish.
     void WcvLayout(int colours, int whites, int groups, int nozzles, int levels) {
@@ -414,38 +411,19 @@ TEST_F(TwoBitChecksTest, WcvVerticalBlocksAndColumns) {
 TEST_F(TwoBitChecksTest, NozzleCheckPrintsBothBitsOnTheSimulatedMachine) {
     Layout(4, 2, 256, 0);
     param->SystemSettings.IsDebug = 1; // the one-column lines of each drop level too
-    // The device and the feedback read the process's settings: the same machine.
-    PrintParam& process = *GetPrintParam();
-    process.SystemSettings = param->SystemSettings;
-    process.PrintModeLists = param->PrintModeLists;
-    process.MachineSettings = param->MachineSettings;
-    ASSERT_TRUE(PublishPrintParam());
-    auto config = testsupport::FastMachine();
-    config.boards.bytesPerColumn = 256 * 16 / 8;
-    config.boards.keepHeadData = true;
-    config.boards.passDataWaitMs = 60'000;
-    testsupport::PrintStation station(config);
-    ASSERT_TRUE(station.Ready());
-    std::mutex mutex;
-    std::vector<testprint::TestPassSnapshot> snapshots;
     auto f = std::make_unique<CTwoBitTestFactroty>(param);
-    f->m_Options.pacing = false;
-    f->m_Options.fontFolder = folder.Path();
-    f->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
-        std::lock_guard lock(mutex);
-        snapshots.push_back(s);
-    };
-    hooks.services = &station.frame;
-    // The test-print thread's road: the head boards are set to two-bit data first.
-    auto job = std::make_unique<testprint::TestPrintJob>();
-    job->TestCode = code::kNozzleCheck;
-    job->XResolution = 720;
-    job->BitsPerPixel = 2;
-    job->MainFrame = &hooks;
-    job->Factory = std::move(f);
-    testprint::TestPrintProc(std::move(job), param);
-    const auto printed = station.Boards().HeadPasses();
-    std::lock_guard lock(mutex);
+    const auto passes = RunOnStation(*f, [&] {
+        // The test-print thread's road: the head boards are set to two-bit data first.
+        auto job = std::make_unique<testprint::TestPrintJob>();
+        job->TestCode = code::kNozzleCheck;
+        job->XResolution = 720;
+        job->BitsPerPixel = 2;
+        job->MainFrame = &hooks;
+        job->Factory = std::move(f);
+        testprint::TestPrintProc(std::move(job), param);
+    });
+    const auto& snapshots = passes.drawn;
+    const auto& printed = passes.printed;
     ASSERT_EQ(snapshots.size(), 2u);
     ASSERT_EQ(printed.size(), 2u) << folder.LogText();
     for (std::size_t p = 0; p < 2; ++p) {

@@ -3,8 +3,6 @@
 
 #include "tests/testprint/levels_fixture.h"
 
-#include <limits>
-
 #include "testprint/stepset.h"
 #include "testprint/veroffsetfactory.h"
 #include "tests/support/messagebox_recorder.h"
@@ -35,23 +33,6 @@ protected:
         family.m_nTotalPassIndex = totalPass;
         return Draw(family, c);
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
-    std::pair<int, int> Nozzles(int p, int c, int g, std::int64_t from = 0,
-                                std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
-        std::pair<int, int> range{-1, -1};
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        to = std::min<std::int64_t>(to, s.columns);
-        for (int n = 0; n < s.nozzles; ++n)
-            if (Prints(p, c, g, n, from, to))
-                range = {range.first < 0 ? n : range.first, n};
-        return range;
-    }
-    auto& Heads() { return param->MachineSettings.HeadArrangement; }
 };
 
 TEST_F(VerOffsetChecksTest, StepPatternsDrawKAndCOnly) {
@@ -244,12 +225,7 @@ TEST_F(VerOffsetChecksTest, NoDotOutsideTheTaskWidth) {
     for (int c : {2, 3, 4, 5, 6, 9, 14}) {
         SCOPED_TRACE(c);
         ASSERT_NE(DrawCode(c), nullptr);
-        for (const auto& s : passes)
-            for (int ch = 0; ch < s.channels; ++ch)
-                for (int g = 0; g < s.groups; ++g)
-                    for (int n = 0; n < s.nozzles; ++n)
-                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
-                            ASSERT_FALSE(s.Dot(ch, g, n, x)) << s.pass << " " << ch << " " << x;
+        EXPECT_EQ(DotPastTaskWidth(), "");
     }
 }
 

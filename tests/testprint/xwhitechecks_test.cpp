@@ -3,8 +3,6 @@
 
 #include "tests/testprint/levels_fixture.h"
 
-#include <limits>
-
 #include "testprint/xwhitefactory.h"
 
 namespace {
@@ -19,24 +17,6 @@ protected:
         family.m_Options.fontFolder = folder.Path();
         return Draw(family, c, bits);
     }
-    std::vector<std::int32_t> Feeds() const {
-        std::vector<std::int32_t> feeds;
-        for (const auto& s : passes)
-            feeds.push_back(s.feedRows);
-        return feeds;
-    }
-    // First and last nozzle of group g of channel c inked in pass p within columns [from, to); -1: none.
-    std::pair<int, int> Nozzles(int p, int c, int g, std::int64_t from = 0,
-                                std::int64_t to = std::numeric_limits<std::int64_t>::max()) const {
-        std::pair<int, int> range{-1, -1};
-        const auto& s = passes[static_cast<std::size_t>(p)];
-        to = std::min<std::int64_t>(to, s.columns);
-        for (int n = 0; n < s.nozzles; ++n)
-            if (Prints(p, c, g, n, from, to))
-                range = {range.first < 0 ? n : range.first, n};
-        return range;
-    }
-    auto& Heads() { return param->MachineSettings.HeadArrangement; }
 };
 
 TEST_F(ExtraWhiteChecksTest, HorizontalCheckPrintsTwoGroupsAndFeedsPastThem) {
@@ -227,12 +207,7 @@ TEST_F(ExtraWhiteChecksTest, NoDotOutsideTheTaskWidth) {
     for (int c : {1, 5, 6, 9, 14}) {
         SCOPED_TRACE(c);
         ASSERT_NE(DrawCode(c), nullptr);
-        for (const auto& s : passes)
-            for (int ch = 0; ch < s.channels; ++ch)
-                for (int g = 0; g < s.groups; ++g)
-                    for (int n = 0; n < s.nozzles; ++n)
-                        for (std::int64_t x = 8 * std::int64_t{bytes}; x < s.columns; ++x)
-                            ASSERT_FALSE(s.Dot(ch, g, n, x)) << s.pass << " " << ch << " " << x;
+        EXPECT_EQ(DotPastTaskWidth(), "");
     }
 }
 
