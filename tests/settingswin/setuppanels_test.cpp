@@ -9,14 +9,15 @@
 #include "tests/support/recording_device.h"
 #include "ui/controls.h"
 #include "ui/updownbtn.h"
+#include "ui/wait.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,7 +32,9 @@ class SetupPanelsTest : public testsupport::ParamTest {
 protected:
     void SetUp() override {
         ParamTest::SetUp();
-        LoadWith({{"CarriageIfInstall", "1"}, {"CarriageMmPerPulse", "0.005"}, {"RVBeforePrintLength", "50"},
+        LoadWith({{"CarriageIfInstall", "1"},
+                  {"CarriageMmPerPulse", "0.005"},
+                  {"RVBeforePrintLength", "50"},
                   {"RVBeforePrintLengthDefault", "80"}});
         frame.device = &device;
     }
@@ -89,23 +92,33 @@ TEST_F(SetupPanelsTest, ControlAppliesExtrasAndGuardsTension) {
     ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_REAR)->setText("0");
     ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_FRONT)->setText("-5");
     panel.ApplySettings();
-    const auto& m = GetPrintParam()->MachineSettings;
+    auto& m = GetPrintParam()->MachineSettings;
     EXPECT_DOUBLE_EQ(m.RVBeforePrintLength, 80);
     EXPECT_DOUBLE_EQ(m.RVBeforePrintLengthRev, m.RVBeforePrintLengthRevDefault);
 
-    // 150 tightens but does not loosen; the tighten button waits a second
-    ui::FindControl<QSpinBox>(&panel, CPrintSetupControl::IDC_TENSION)->setValue(150);
-    testsupport::MessageBoxRecorder boxes;
-    panel.OnTighten();
-    panel.OnLoosen();
-    const auto codes = LiftCodes();
-    if (GetPrintParam()->MachineSettings.MmPerPulseY > 0) {
-        EXPECT_EQ(codes, std::vector<int>{6000});
-        EXPECT_FALSE(ui::FindControl<QPushButton>(&panel, CPrintSetupControl::IDC_TIGHTEN)->isEnabled());
-    } else {
-        // a pulse size of 0 is refused with a message, nothing sent
-        EXPECT_TRUE(codes.empty());
-        EXPECT_EQ(boxes.Shown().size(), 1u);
+    // 150 tightens but does not loosen; the tighten button comes back a second later; a pulse size of
+    // 0 is refused with a message and nothing is sent
+    struct Case {
+        double mmPerPulseY;
+        std::vector<int> sent;
+        std::size_t boxes;
+    };
+    for (const Case& c : {Case{0.01, {6000}, 0}, Case{0, {}, 1}}) {
+        SCOPED_TRACE(c.mmPerPulseY);
+        m.MmPerPulseY = c.mmPerPulseY;
+        device.Clear();
+        ui::FindControl<QSpinBox>(&panel, CPrintSetupControl::IDC_TENSION)->setValue(150);
+        testsupport::MessageBoxRecorder boxes;
+        panel.OnTighten();
+        panel.OnLoosen();
+        EXPECT_EQ(LiftCodes(), c.sent);
+        EXPECT_EQ(boxes.Shown().size(), c.boxes);
+        if (c.sent.empty())
+            continue;
+        EXPECT_EQ(device.Commands()[0].p1, 15000);
+        auto* tighten = ui::FindControl<QPushButton>(&panel, CPrintSetupControl::IDC_TIGHTEN);
+        EXPECT_FALSE(tighten->isEnabled());
+        EXPECT_TRUE(ui::WaitPumpingUntil([tighten] { return tighten->isEnabled(); }, 5000));
     }
 }
 
@@ -118,14 +131,20 @@ TEST_F(SetupPanelsTest, HoldButtonsStopOnReleaseAndOnHide) {
     QApplication::processEvents();
     EXPECT_EQ(LiftCodes(), (std::vector<int>{3240, 3242}));
 
+    // held while the panel goes (its tab switched, its bar closed)
     device.Clear();
-    panel.OnLButtonDown(CPrintSetupControl::IDC_DOWN);
+    Mouse(ui::FindControl<ui::CUpDownBtn>(&panel, CPrintSetupControl::IDC_DOWN), QEvent::MouseButtonPress,
+          QPoint(5, 5));
+    QApplication::processEvents();
     panel.hide();
     EXPECT_EQ(LiftCodes(), (std::vector<int>{3241, 3242}));
 
     device.Clear();
-    panel.OnLButtonDown(1855);
-    panel.OnLButtonUp(1855);
+    panel.show();
+    auto* locatingBar = ui::FindControl<ui::CUpDownBtn>(&panel, 1855);
+    Mouse(locatingBar, QEvent::MouseButtonPress, QPoint(5, 5));
+    Mouse(locatingBar, QEvent::MouseButtonRelease, QPoint(5, 5));
+    QApplication::processEvents();
     EXPECT_TRUE(LiftCodes().empty());
 }
 
@@ -151,6 +170,12 @@ TEST_F(SetupPanelsTest, ParameterPanelRefusesOutOfReadyAndLetsPunctuationIn) {
     panel.OnDualOrigin();
     EXPECT_EQ(device.Commands().back().code, 899);
     EXPECT_EQ(device.Commands().back().p1, 1);
+
+    // the hidden step base saves what is stored as it stands, not the origin typed but not applied
+    const double origin = GetPrintParam()->MachineSettings.OriginPos;
+    x->setText("37");
+    ui::FindControl<QPushButton>(&panel, CPrintSetupPro::IDC_SAVE_SETUP)->click();
+    EXPECT_DOUBLE_EQ(GetPrintParam()->MachineSettings.OriginPos, origin);
 }
 
 } // namespace
