@@ -26,10 +26,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -224,6 +227,30 @@ QComboBox* Combo(int id, QWidget* parent) {
 void AddStatic(QComboBox* combo, int dialog, int first, int count) {
     for (int i = 0; i < count; ++i)
         combo->addItem(ui::StaticText(dialog, first + i));
+}
+
+// The tabs' 16 x 16 pictures: settings rows for "Value", the carriage's up and down for "Control".
+QIcon TabIcon(bool control) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 90, 160);
+    if (control) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(14, 7), QPointF(2, 7)}));
+        painter.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(14, 9), QPointF(8, 15)}));
+    } else {
+        painter.setPen(QPen(ink, 1.5));
+        for (int row = 0; row < 3; ++row) {
+            const qreal y = 3.5 + 4.5 * row;
+            painter.drawLine(QPointF(1, y), QPointF(15, y));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(row == 1 ? 11 : 5, y), 2, 2);
+        }
+    }
+    return QIcon(picture);
 }
 
 } // namespace
@@ -877,8 +904,8 @@ CDlgSetupProTab::CDlgSetupProTab(QWidget* parent, machine::FrameLink* frame, Set
     tabs_ = ui::SetControlId(new QTabWidget(this), IDC_TAB);
     control_ = new CPrintSetupControl(nullptr, nullptr);
     pro_ = new CPrintSetupPro(nullptr, nullptr);
-    tabs_->addTab(pro_, ui::StaticText(IDD, 0));
-    tabs_->addTab(control_, ui::StaticText(IDD, 1));
+    tabs_->addTab(pro_, TabIcon(false), ui::StaticText(IDD, 0));
+    tabs_->addTab(control_, TabIcon(true), ui::StaticText(IDD, 1));
     pro_->SetMainFrame(frame_);
     pro_->SetSetupPageOpener(std::move(opener));
     control_->SetMainFrame(frame_);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -146,6 +147,23 @@ TEST_F(SetupPanelsTest, HoldButtonsStopOnReleaseAndOnHide) {
     Mouse(locatingBar, QEvent::MouseButtonRelease, QPoint(5, 5));
     QApplication::processEvents();
     EXPECT_TRUE(LiftCodes().empty());
+}
+
+// The "Advanced" links open the frame's full dialogs when the operator clicks them.
+TEST_F(SetupPanelsTest, ControlLinksRunTheirFrameCommands) {
+    CPrintSetupControl panel(nullptr, &frame);
+    panel.show();
+    const std::pair<int, int> links[] = {{CPrintSetupControl::IDC_CARRIAGE_LINK, 32928},
+                                         {CPrintSetupControl::IDC_RV_LINK, 32964},
+                                         {CPrintSetupControl::IDC_TENSION_LINK, 32922}};
+    std::vector<std::string> expected;
+    for (const auto& [id, command] : links) {
+        auto* link = ui::FindControl<QLabel>(&panel, id);
+        Mouse(link, QEvent::MouseButtonPress, QPoint(3, 3));
+        Mouse(link, QEvent::MouseButtonRelease, QPoint(3, 3));
+        expected.push_back("RunCommand " + std::to_string(command));
+    }
+    EXPECT_EQ(frame.Calls(), expected);
 }
 
 TEST_F(SetupPanelsTest, ParameterPanelRefusesOutOfReadyAndLetsPunctuationIn) {
