@@ -298,8 +298,7 @@ void CPrintSetupPro::Build() {
     AddStatic(boost, IDD, kFirstBoost, 5);
     fg->addWidget(boost, 2, 1);
     auto* wave = Combo(IDC_WAVE, feather);
-    for (int i = 1; i <= 4; ++i)
-        wave->addItem(QString("wav_%1").arg(i));
+    wave->addItems({"wav_1", "wav_2", "wav_3", "wav_4"});
     wave->setVisible(false);
     wave->setEnabled(false);
     top->addWidget(feather);

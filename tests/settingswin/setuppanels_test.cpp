@@ -12,6 +12,8 @@
 #include "ui/wait.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +149,30 @@ TEST_F(SetupPanelsTest, HoldButtonsStopOnReleaseAndOnHide) {
     Mouse(locatingBar, QEvent::MouseButtonRelease, QPoint(5, 5));
     QApplication::processEvents();
     EXPECT_TRUE(LiftCodes().empty());
+}
+
+// Print white ticked enables the boxes of the rows there are (eight rows print as four pairs); unticked,
+// every white control goes.
+TEST_F(SetupPanelsTest, WhiteBoxesFollowTheWhiteRows) {
+    auto& h = GetPrintParam()->MachineSettings.HeadArrangement;
+    const int boxes[] = {CPrintSetupPro::IDC_WHITE_1, CPrintSetupPro::IDC_WHITE_2,
+                         CPrintSetupPro::IDC_WHITE_3, CPrintSetupPro::IDC_WHITE_4};
+    for (const auto& [rows, enabled] : {std::pair{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 4}}) {
+        SCOPED_TRACE(rows);
+        h.WhiteColorNo = rows;
+        h.IfPrintWhite = 1;
+        CPrintSetupPro panel(nullptr, &frame);
+        for (int w = 0; w < 4; ++w)
+            EXPECT_EQ(ui::FindControl<QCheckBox>(&panel, boxes[w])->isEnabled(), w < enabled) << w;
+        EXPECT_TRUE(ui::FindControl<QComboBox>(&panel, CPrintSetupPro::IDC_WHITE_MODE)->isEnabled());
+
+        ui::FindControl<QCheckBox>(&panel, CPrintSetupPro::IDC_PRINT_WHITE)->click();
+        for (int id : boxes)
+            EXPECT_FALSE(ui::FindControl<QCheckBox>(&panel, id)->isEnabled());
+        EXPECT_FALSE(ui::FindControl<QCheckBox>(&panel, CPrintSetupPro::IDC_COLOUR)->isEnabled());
+        EXPECT_FALSE(ui::FindControl<QComboBox>(&panel, CPrintSetupPro::IDC_WHITE_MODE)->isEnabled());
+        EXPECT_EQ(h.IfPrintWhite, 0);
+    }
 }
 
 // The "Advanced" links open the frame's full dialogs when the operator clicks them.
