@@ -1011,8 +1011,7 @@ void CDialogCalibrationMuti::accept() {
 }
 
 void CDialogCalibrationMuti::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+    if (IsEnterForOk(event, this)) {
         accept();
         return;
     }

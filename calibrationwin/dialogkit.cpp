@@ -3,8 +3,11 @@
 #include "machine/framelink.h"
 #include "ui/controls.h"
 #include "ui/framekeys.h"
+#include "ui/text.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 
@@ -39,7 +42,33 @@ QPushButton* IconButton(int id, int icon, const QString& text, QWidget* parent) 
     return button;
 }
 
-void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame, bool& ctrlFlag) {
+TestButtonRow MakeTestButtons(int dialogId, int print, int effect, int check, QWidget* parent) {
+    TestButtonRow r{new QHBoxLayout, IconButton(print, 936, ui::DialogText(dialogId, print), parent),
+                    IconButton(effect, 938, ui::DialogText(dialogId, effect), parent),
+                    IconButton(check, 939, ui::DialogText(dialogId, check), parent)};
+    for (QPushButton* b : {r.print, r.effect, r.check})
+        r.row->addWidget(b);
+    return r;
+}
+
+CloseButtonRow MakeCloseButtons(int dialogId, int apply, QWidget* parent) {
+    CloseButtonRow r{new QHBoxLayout, IconButton(1, 932, ui::DialogText(dialogId, 1), parent),
+                     IconButton(2, 933, ui::DialogText(dialogId, 2), parent),
+                     IconButton(apply, 934, ui::DialogText(dialogId, apply), parent)};
+    r.row->addStretch(1);
+    for (QPushButton* b : {r.ok, r.cancel, r.apply})
+        r.row->addWidget(b);
+    return r;
+}
+
+bool IsEnterForOk(const QKeyEvent* event, const QWidget* dialog) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && !qobject_cast<QPushButton*>(dialog->focusWidget());
+}
+
+void SetUpFrameDialog(QWidget* dialog, int dialogId, machine::FrameLink& frame, bool& ctrlFlag) {
+    ui::SetControlId(dialog, dialogId);
+    dialog->setWindowTitle(ui::DialogText(dialogId, 0));
     new ui::FrameKeys(dialog, {.runCommand = [&frame](int command) { frame.RunCommand(command); },
                                .ctrlFlag = &ctrlFlag,
                                .frameKey =

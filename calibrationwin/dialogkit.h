@@ -1,13 +1,15 @@
 #pragma once
 
-// Pieces the calibration dialogs share: their icon buttons, the keys they pass to the main frame
-// (jogging, and Ctrl+P, C, R, B, L for its print, cancel, reset, return and flash), and the frame as the
-// starter of their test prints.
+// Pieces the calibration dialogs share: their icon buttons and button rows, Enter for OK, the keys they
+// pass to the main frame (jogging, and Ctrl+P, C, R, B, L for its print, cancel, reset, return and flash),
+// and the frame as the starter of their test prints.
 
 #include "calibration/testlaunch.h"
 
 #include <QString>
 
+class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QWidget;
 
@@ -21,8 +23,31 @@ namespace calibrationwin {
 // check) and the kit's green hover text.
 QPushButton* IconButton(int id, int icon, const QString& text, QWidget* parent);
 
-// Keys of `dialog` to the frame; `ctrlFlag` is the dialog class's own Ctrl flag.
-void PassKeysToFrame(QWidget* dialog, machine::FrameLink& frame, bool& ctrlFlag);
+// The print, effect and check buttons (936, 938, 939) of a test dialog in a row, with dialog `dialogId`'s
+// texts.
+struct TestButtonRow {
+    QHBoxLayout* row;
+    QPushButton* print;
+    QPushButton* effect;
+    QPushButton* check;
+};
+TestButtonRow MakeTestButtons(int dialogId, int print, int effect, int check, QWidget* parent);
+
+// OK, cancel and apply (932, 933, 934) at the right end of a row.
+struct CloseButtonRow {
+    QHBoxLayout* row;
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* apply;
+};
+CloseButtonRow MakeCloseButtons(int dialogId, int apply, QWidget* parent);
+
+// Enter or Return while no button of `dialog` has the focus: the dialog takes it as OK.
+bool IsEnterForOk(const QKeyEvent* event, const QWidget* dialog);
+
+// A dialog that runs over the frame: its template id and caption (text 0), and its keys to the frame;
+// `ctrlFlag` is the dialog class's own Ctrl flag.
+void SetUpFrameDialog(QWidget* dialog, int dialogId, machine::FrameLink& frame, bool& ctrlFlag);
 
 // The test prints of the calibration dialogs pass the frame's gate and run on its test-print thread.
 class FrameTestPrints final : public calibration::TestPrintStarter {

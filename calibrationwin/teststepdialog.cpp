@@ -58,10 +58,8 @@ QComboBox* Combo(int id, QWidget* parent) {
 
 CTestStepDlg::CTestStepDlg(machine::FrameLink& frame, calibration::TestPrintStarter& tests, QWidget* parent)
     : QDialog(parent), frame_(frame), tests_(tests) {
-    ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    SetUpFrameDialog(this, IDD, frame_, CtrlDown);
     BuildControls();
-    PassKeysToFrame(this, frame_, CtrlDown);
     OnInitDialog();
 }
 
@@ -111,31 +109,21 @@ void CTestStepDlg::BuildControls() {
         links->addWidget(ui::MakeLinkLabel(Text(id), id, this));
     links->addStretch(1);
 
-    auto* tests = new QHBoxLayout;
-    auto* print = IconButton(IDC_PRINT, 936, Text(IDC_PRINT), this);
-    auto* effect = IconButton(IDC_EFFECT, 938, Text(IDC_EFFECT), this);
-    auto* check = IconButton(IDC_CHECK, 939, Text(IDC_CHECK), this);
-    for (QPushButton* b : {print, effect, check})
-        tests->addWidget(b);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = IconButton(1, 932, Text(1), this);
-    auto* cancel = IconButton(2, 933, Text(2), this);
-    apply_ = IconButton(IDC_APPLY, 934, Text(IDC_APPLY), this);
-    buttons->addStretch(1);
-    for (QPushButton* b : {ok, cancel, apply_})
-        buttons->addWidget(b);
+    const TestButtonRow tests = MakeTestButtons(IDD, IDC_PRINT, IDC_EFFECT, IDC_CHECK, this);
+    const CloseButtonRow buttons = MakeCloseButtons(IDD, IDC_APPLY, this);
+    apply_ = buttons.apply;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(links);
-    layout->addLayout(tests);
-    layout->addLayout(buttons);
+    layout->addLayout(tests.row);
+    layout->addLayout(buttons.row);
 
-    connect(print, &QPushButton::clicked, this, &D::OnPrint);
-    connect(effect, &QPushButton::clicked, this, &D::OnEffect);
-    connect(check, &QPushButton::clicked, this, &D::OnCheck);
-    connect(ok, &QPushButton::clicked, this, &D::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tests.print, &QPushButton::clicked, this, &D::OnPrint);
+    connect(tests.effect, &QPushButton::clicked, this, &D::OnEffect);
+    connect(tests.check, &QPushButton::clicked, this, &D::OnCheck);
+    connect(buttons.ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, &D::OnApply);
     connect(printType_, &QComboBox::activated, this, &D::OnPrintTypeChange);
     connect(improve_, &QCheckBox::clicked, this, &D::OnImproveClicked);
@@ -361,9 +349,7 @@ void CTestStepDlg::OnFineStep(int delta) {
 }
 
 void CTestStepDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter is OK, as in the template, unless a button has the focus
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+    if (IsEnterForOk(event, this)) {
         OnOK();
         return;
     }

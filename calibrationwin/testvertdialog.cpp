@@ -47,10 +47,8 @@ std::size_t At(int slot) {
 
 CTestVertDlg::CTestVertDlg(machine::FrameLink& frame, calibration::TestPrintStarter& tests, QWidget* parent)
     : QDialog(parent), frame_(frame), tests_(tests) {
-    ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    SetUpFrameDialog(this, IDD, frame_, CtrlDown);
     BuildControls();
-    PassKeysToFrame(this, frame_, CtrlDown);
     OnInitDialog();
 }
 
@@ -85,32 +83,22 @@ void CTestVertDlg::BuildControls() {
     groupGrid->addWidget(resolution_, 0, 1);
     groupGrid->addWidget(new QLabel(Text(IDC_SPEED), group), 1, 0);
     groupGrid->addWidget(speed_, 1, 1);
-    auto* tests = new QHBoxLayout;
-    auto* print = IconButton(IDC_PRINT, 936, Text(IDC_PRINT), group);
-    auto* effect = IconButton(IDC_EFFECT, 938, Text(IDC_EFFECT), group);
-    auto* check = IconButton(IDC_CHECK, 939, Text(IDC_CHECK), group);
-    for (QPushButton* b : {print, effect, check})
-        tests->addWidget(b);
+    const TestButtonRow tests = MakeTestButtons(IDD, IDC_PRINT, IDC_EFFECT, IDC_CHECK, group);
     // the effect pattern has no vertical form: its button stays hidden and does nothing
-    effect->hide();
-    groupGrid->addLayout(tests, 2, 0, 1, 2);
+    tests.effect->hide();
+    groupGrid->addLayout(tests.row, 2, 0, 1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    auto* ok = IconButton(1, 932, Text(1), this);
-    auto* cancel = IconButton(2, 933, Text(2), this);
-    apply_ = IconButton(IDC_APPLY, 934, Text(IDC_APPLY), this);
-    buttons->addStretch(1);
-    for (QPushButton* b : {ok, cancel, apply_})
-        buttons->addWidget(b);
+    const CloseButtonRow buttons = MakeCloseButtons(IDD, IDC_APPLY, this);
+    apply_ = buttons.apply;
     auto* main = new QVBoxLayout(this);
     main->addLayout(offsets);
     main->addWidget(group);
-    main->addLayout(buttons);
+    main->addLayout(buttons.row);
 
-    connect(print, &QPushButton::clicked, this, &D::OnPrint);
-    connect(check, &QPushButton::clicked, this, &D::OnCheck);
-    connect(ok, &QPushButton::clicked, this, &D::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tests.print, &QPushButton::clicked, this, &D::OnPrint);
+    connect(tests.check, &QPushButton::clicked, this, &D::OnCheck);
+    connect(buttons.ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, &D::OnApply);
 }
 
@@ -229,8 +217,7 @@ void CTestVertDlg::OnEdited() {
 }
 
 void CTestVertDlg::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+    if (IsEnterForOk(event, this)) {
         OnOK();
         return;
     }

@@ -1,5 +1,6 @@
 #include "calibrationwin/xymotordialog.h"
 
+#include "calibrationwin/dialogkit.h"
 #include "machine/framelink.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -7,7 +8,6 @@
 #include "testprint/testprintjob.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
-#include "ui/framekeys.h"
 #include "ui/text.h"
 #include "ui/wait.h"
 
@@ -66,8 +66,7 @@ void AddRow(QGridLayout* grid, int row, int id, QWidget* control, QWidget* after
 
 CXyMotorCaliDlg::CXyMotorCaliDlg(machine::FrameLink& frame, QWidget* parent, TestPrintLaunch launch)
     : QDialog(parent), frame_(frame) {
-    ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    SetUpFrameDialog(this, IDD, frame, ctrlHeld_);
 
     auto* xBox = new QGroupBox(ui::StaticText(IDD, kXGroupTitle), this);
     leftward_ = ui::SetControlId(new QRadioButton(Text(IDC_LEFTWARD), xBox), IDC_LEFTWARD);
@@ -136,15 +135,6 @@ CXyMotorCaliDlg::CXyMotorCaliDlg(machine::FrameLink& frame, QWidget* parent, Tes
     hooks.startTestPrint = std::move(launch.startTestPrint);
     rules_ = std::make_unique<cal::XyMotorCalibration>(std::move(hooks));
 
-    new ui::FrameKeys(this, {.runCommand = [&frame](int command) { frame.RunCommand(command); },
-                             .ctrlFlag = &ctrlHeld_,
-                             .frameKey =
-                                 [&frame](int key, bool down) {
-                                     if (down)
-                                         frame.OnKeyDown(key, 1, 0);
-                                     else
-                                         frame.OnKeyUp(key, 1, 0);
-                                 }});
     OnInitDialog();
 }
 

@@ -1,9 +1,14 @@
 // The shipped demo machine as scripts/run.sh sets it up: its settings files, its simulated machine
 // (moving faster) and its sample jobs. Each sample opens in the offscreen main window with its print
 // mode, speed, direction and passes, prints to the end, and what the simulated heads fired equals the
-// file dot for dot; the second printer file prints the white sample on its four white rows.
+// file dot for dot; the second printer file prints the white sample on its four white rows. The test
+// prints of the menu and of the calibration dialogs keep the operator's white print style.
 
 #include "app/mainframe.h"
+#include "calibrationwin/calibrationdialog.h"
+#include "calibrationwin/calibrationowner.h"
+#include "calibrationwin/dialogkit.h"
+#include "calibrationwin/testvertdialog.h"
 #include "engine/lumentaprint.h"
 #include "engine/taskengine.h"
 #include "params/printparam.h"
@@ -13,17 +18,29 @@
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "taskswin/taskview.h"
+#include "testprint/passsnapshot.h"
+#include "testprint/testprintjob.h"
+#include "testprint/xwhitefactory.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/demofolder.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/printedmedia.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
+#include "tests/testprint/headsprinted.h"
+#include "ui/controls.h"
 #include "ui/filedialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
 #include <chrono>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -35,6 +52,7 @@ using platform::MessageAnswer;
 // The simulator's fast setting for tests: every move ends at once, the heads take their data as it comes.
 constexpr double kFastMotion = 0;
 constexpr int kJobLimitMs = 180'000;
+constexpr const char* kPrinterFile = "cfg/Demo-UV2513.ini";
 
 class DemoMachine : public testsupport::ProgramTest {
 protected:
@@ -119,6 +137,41 @@ protected:
         return ended;
     }
 
+    // The operator's white print style in the printer file.
+    void SetWhitePrintStyle(int style) {
+        std::string text = folder.Read(kPrinterFile);
+        const auto at = text.find("WhiteHeadPrintStyle=");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "WhiteHeadPrintStyle=" + std::to_string(style));
+        folder.Write(kPrinterFile, text);
+    }
+
+    // The style in force and in the printer file once a test print has given the settings back.
+    void ExpectWhitePrintStyle(app::CMainFrame* frame, int style) {
+        EXPECT_TRUE(ui::WaitPumpingUntil(
+            [frame, style] {
+                return frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle == style;
+            },
+            5000));
+        EXPECT_NE(folder.Read(kPrinterFile).find("WhiteHeadPrintStyle=" + std::to_string(style)),
+                  std::string::npos);
+    }
+
+    // Waits for the end of the print thread, taking the passes the heads printed; false when it ran past
+    // the job limit.
+    bool AwaitTestPrint(app::CMainFrame* frame, std::vector<sim::HeadPassData>& passes) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJobLimitMs);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < limit) {
+            ended = frame->WaitPrintThreadEnded(100);
+            for (auto& pass : machine_->Boards().TakeHeadPasses())
+                passes.push_back(std::move(pass));
+        }
+        for (auto& pass : machine_->Boards().TakeHeadPasses())
+            passes.push_back(std::move(pass));
+        return ended;
+    }
+
     void ExpectNoBoxes() {
         for (const auto& box : boxes.Shown())
             ADD_FAILURE() << box.text;
@@ -185,12 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The nozzle check from the menu: through the card to the heads, the machine printing and then ready,
 // and the operator's white print style still in the printer file.
 TEST_F(DemoMachine, TheNozzleCheckPrintsFromTheMenuAndKeepsTheWhitePrintStyle) {
-    const std::string printerFile = "cfg/Demo-UV2513.ini";
-    std::string text = folder.Read(printerFile);
-    const auto at = text.find("WhiteHeadPrintStyle=");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, text.find('\n', at) - at, "WhiteHeadPrintStyle=2");
-    folder.Write(printerFile, text);
+    SetWhitePrintStyle(2);
     testsupport::WriteGlyphFonts(folder.Path());
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
@@ -198,20 +246,103 @@ TEST_F(DemoMachine, TheNozzleCheckPrintsFromTheMenuAndKeepsTheWhitePrintStyle) {
 
     frame->RunCommand(32791);
     EXPECT_EQ(frame->MachineState(), st::kPrinting);
-    std::size_t passes = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJobLimitMs);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < limit) {
-        ended = frame->WaitPrintThreadEnded(100);
-        passes += machine_->Boards().TakeHeadPasses().size();
-    }
-    ASSERT_TRUE(ended);
+    std::vector<sim::HeadPassData> passes;
+    ASSERT_TRUE(AwaitTestPrint(frame, passes));
     EXPECT_TRUE(WaitForState(frame, st::kReady));
-    EXPECT_GT(passes + machine_->Boards().TakeHeadPasses().size(), 0u);
+    EXPECT_GT(passes.size(), 0u);
     ExpectNoBoxes();
-    EXPECT_TRUE(ui::WaitPumpingUntil(
-        [frame] { return frame->Params()->MachineSettings.HeadArrangement.WhiteHeadPrintStyle == 2; }, 5000));
-    EXPECT_NE(folder.Read(printerFile).find("WhiteHeadPrintStyle=2"), std::string::npos);
+    ExpectWhitePrintStyle(frame, 2);
+}
+
+// The horizontal effect from the calibration dialog's popup: past the gate the machine prints, the card
+// takes the passes as the chosen family drew them, and the machine is ready again with the operator's
+// white print style in the printer file. One white row in line with the colours: the white-head family.
+TEST_F(DemoMachine, TheCalibrationDialogsHorizontalEffectPrintsAsItsFamilyDrew) {
+    SetWhitePrintStyle(2);
+    testsupport::WriteGlyphFonts(folder.Path());
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    calibrationwin::CDialogCalibrationMuti* dialog = calibrationwin::CalibrationDialogPointer();
+    ASSERT_NE(dialog, nullptr);
+    // The job the dialog hands the frame is held back, so the family's passes can be watched as drawn.
+    std::unique_ptr<testprint::TestPrintJob> launched;
+    frame->startTestPrint = [&launched](std::unique_ptr<testprint::TestPrintJob> job) {
+        launched = std::move(job);
+        return true;
+    };
+    machine_->Boards().TakeHeadPasses();
+    ui::FindControl<QPushButton>(dialog, calibrationwin::CDialogCalibrationMuti::IDC_HORIZONTAL_TEST)
+        ->click();
+    ASSERT_NE(dialog->TestPopup(), nullptr);
+    QAction* effect = nullptr;
+    for (QAction* action : dialog->TestPopup()->actions())
+        if (action->data().toInt() == calibrationwin::CDialogCalibrationMuti::kMenuEffect)
+            effect = action;
+    ASSERT_NE(effect, nullptr);
+    effect->trigger();
+    frame->startTestPrint = nullptr;
+    ASSERT_NE(launched, nullptr);
+    EXPECT_EQ(frame->MachineState(), st::kPrinting);
+    EXPECT_EQ(launched->TestCode, testprint::code::kHoriCheck);
+    ASSERT_NE(dynamic_cast<testprint::CxWhiteHeadHoriArray*>(launched->Factory.get()), nullptr);
+
+    std::mutex mutex;
+    std::vector<testprint::TestPassSnapshot> drawn;
+    launched->Factory->m_Options.pacing = false;
+    launched->Factory->m_Options.observer = [&](const testprint::TestPassSnapshot& s) {
+        std::lock_guard lock(mutex);
+        drawn.push_back(s);
+    };
+    ASSERT_TRUE(frame->StartTestPrint(std::move(launched)));
+    std::vector<sim::HeadPassData> printed;
+    ASSERT_TRUE(AwaitTestPrint(frame, printed));
+    EXPECT_TRUE(WaitForState(frame, st::kReady));
+    ExpectNoBoxes();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(printed.size(), drawn.size());
+    std::int64_t dots = 0;
+    for (std::size_t p = 0; p < drawn.size(); ++p) {
+        dots += drawn[p].DotCount();
+        testsupport::ExpectHeadsPrinted(printed[p], drawn[p], frame->Params()->MachineSettings.OutputBitWidth,
+                                        std::numeric_limits<int>::max(), testsupport::kRicohWiring);
+    }
+    EXPECT_GT(dots, 0);
+    ExpectWhitePrintStyle(frame, 2);
+}
+
+// The vertical correction prints of the calibration dialog and of the head vertical test dialog save the
+// settings before they start; the test print then clears the white print style for its passes and gives
+// the operator's back.
+TEST_F(DemoMachine, TheVerticalCorrectionPrintsKeepTheWhitePrintStyle) {
+    using calibrationwin::CDialogCalibrationMuti;
+    SetWhitePrintStyle(3);
+    testsupport::WriteGlyphFonts(folder.Path());
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CDialogCalibrationMuti* dialog = calibrationwin::CalibrationDialogPointer();
+    ASSERT_NE(dialog, nullptr);
+    calibrationwin::FrameTestPrints starter(*frame);
+    calibrationwin::CTestVertDlg vertical(*frame, starter, frame);
+    const std::function<void()> launchers[] = {
+        [dialog] {
+            dialog->OnVerticalTestButton();
+            dialog->OnTestMenuPrint();
+        },
+        [&vertical] {
+            ui::FindControl<QPushButton>(&vertical, calibrationwin::CTestVertDlg::IDC_PRINT)->click();
+        },
+    };
+    for (std::size_t i = 0; i < std::size(launchers); ++i) {
+        SCOPED_TRACE(i);
+        launchers[i]();
+        EXPECT_EQ(frame->MachineState(), st::kPrinting);
+        std::vector<sim::HeadPassData> printed;
+        ASSERT_TRUE(AwaitTestPrint(frame, printed));
+        EXPECT_TRUE(WaitForState(frame, st::kReady));
+        EXPECT_GT(printed.size(), 0u);
+        ExpectWhitePrintStyle(frame, 3);
+    }
+    ExpectNoBoxes();
 }
 
 TEST_F(DemoMachine, TheFourWhitePrinterPrintsTheWhiteSampleOnEveryWhiteRow) {

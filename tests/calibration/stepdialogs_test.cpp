@@ -271,6 +271,21 @@ TEST_F(DialogLaunchTest, NothingIsAskedOrChangedWhenNothingCanPrint) {
     EXPECT_EQ(c.StepCheckOption, 2);
 }
 
+// The white-colour-varnish rows set off from the others take the step check (code 4) but print nothing
+// of the full check (code 15, "IsDebug"): that launch asks nothing either.
+TEST_F(DialogLaunchTest, AFamilyThatDoesNotPrintTheCodeAsksNothing) {
+    PrintParam& p = Open({{"PrintHeadRowWCVMode", "1"}});
+    p.MachineSettings.Calibration.VerOffset.assign(8, 0);
+    p.MachineSettings.Calibration.VerOffset[1] = 30;
+    p.SystemSettings.IsDebug = 1;
+    EXPECT_FALSE(cal::LaunchDialogTest(starter, cal::DialogTest::StepCheck, {.totalPass = 0}));
+    EXPECT_TRUE(starter.calls.empty());
+    p.SystemSettings.IsDebug = 0;
+    ASSERT_TRUE(cal::LaunchDialogTest(starter, cal::DialogTest::StepCheck, {.totalPass = 0}));
+    ASSERT_EQ(starter.jobs.size(), 1u);
+    EXPECT_EQ(starter.jobs[0]->TestCode, 4);
+}
+
 TEST_F(DialogLaunchTest, TheDialogsChooseTheirOwnFamilies) {
     using testprint::ChooseTestFamily;
     using F = testprint::TestFamily;

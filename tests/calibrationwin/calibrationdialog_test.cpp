@@ -568,6 +568,35 @@ TEST_F(CalibrationLaunchTest, HorizontalTestsPassTheGateWithTheDialogsSelections
     EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790"}));
 }
 
+// Layouts no family prints the horizontal tests on: the popup's items ask the machine nothing.
+TEST_F(CalibrationLaunchTest, HorizontalTestsNoFamilyPrintsAskNothing) {
+    D& d = Open();
+    auto& m = GetPrintParam()->MachineSettings;
+    auto& h = m.HeadArrangement;
+    const struct {
+        const char* what;
+        int colours, whites, whitePos, groups, level;
+    } layouts[] = {{"256 nozzles on level 1 of three groups", 4, 0, 0, 3, 1},
+                   {"three whites set off from the colours", 7, 3, 5, 2, 0}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.what);
+        m.PrintVer = 3;
+        h.HeadHoleNo = 256;
+        h.ColorNo = l.colours;
+        h.WhiteColorNo = l.whites;
+        h.WhiteHeadVerPos = l.whitePos;
+        h.GroupNo = l.groups;
+        h.HeadLevelList.assign(static_cast<std::size_t>(l.colours * l.groups), l.level);
+        m.Calibration.VerOffset.assign(h.HeadLevelList.size(), 0);
+        for (void (D::*item)() : {&D::OnTestMenuPrint, &D::OnTestMenuEffect, &D::OnTestMenuCheck}) {
+            d.OnHorizontalTestButton();
+            (d.*item)();
+        }
+        EXPECT_TRUE(frame.gateAsks.empty());
+        EXPECT_TRUE(frame.jobs.empty());
+    }
+}
+
 TEST_F(CalibrationLaunchTest, RefusedGateOrBadResolutionLeavesTheStepFieldsAndStartsNothing) {
     D& d = Open();
     auto& c = GetPrintParam()->MachineSettings.Calibration;

@@ -37,6 +37,10 @@ struct HeadWiringRule {
 inline constexpr HeadWiringRule kKm512iWiring{
     [](int head, int n, int nozzles) { return head % 2 == 0 ? nozzles - 1 - n : n; }, [](int) { return 0; }};
 
+// Ricoh Gen5 and Gen6: heads of an odd head number take their nozzles last first; one row.
+inline constexpr HeadWiringRule kRicohWiring{
+    [](int head, int n, int nozzles) { return head % 2 != 0 ? nozzles - 1 - n : n; }, [](int) { return 0; }};
+
 // Polaris512: the two halves of the head interleave in pairs of slots (nozzles 0, 1 on slots 0, 1,
 // nozzles 128, 129 on 2, 3, nozzles 2, 3 on 4, 5 ...); the even and the odd nozzles are two rows apart
 // across the carriage.

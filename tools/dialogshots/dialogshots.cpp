@@ -45,8 +45,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+
+#include <tuple>
+#include <utility>
 
 namespace dialogshots {
 
@@ -90,6 +97,38 @@ calibration::TestPrintStarter& NoTestPrints() {
     return refusing;
 }
 
+// The calibration dialog with the test popup of test button `button` open, in one picture: the popup is
+// a window of its own, drawn where it stands over the dialog.
+std::unique_ptr<QWidget> CalibrationTestPopup(machine::FrameLink& frame, int button) {
+    calibrationwin::CDialogCalibrationMuti dialog(frame, nullptr);
+    dialog.adjustSize();
+    dialog.show();
+    QApplication::processEvents();
+    if (auto* pressed = ui::FindControl<QPushButton>(&dialog, button))
+        pressed->click();
+    QApplication::processEvents();
+    const QPoint origin = dialog.mapToGlobal(QPoint(0, 0));
+    QRect area(QPoint(0, 0), dialog.size());
+    QMenu* popup = dialog.TestPopup();
+    QRect popupArea;
+    if (popup && popup->isVisible()) {
+        popupArea = QRect(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->size());
+        area = area.united(popupArea);
+    }
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), dialog.grab());
+    if (!popupArea.isNull())
+        painter.drawPixmap(popupArea.topLeft() - area.topLeft(), popup->grab());
+    painter.end();
+    auto shot = std::make_unique<QLabel>();
+    shot->setPixmap(picture);
+    // the whole picture, however large the screen
+    shot->setFixedSize(picture.size());
+    return shot;
+}
+
 } // namespace
 
 const std::vector<DialogShot>& Dialogs() {
@@ -113,6 +152,23 @@ const std::vector<DialogShot>& Dialogs() {
                  SaveParam();
              }
              return dialog;
+         }},
+        {"calibration-testpopup-horizontal",
+         [](machine::FrameLink& frame) {
+             return CalibrationTestPopup(frame, calibrationwin::CDialogCalibrationMuti::IDC_HORIZONTAL_TEST);
+         }},
+        {"calibration-testpopup-white",
+         [](machine::FrameLink& frame) {
+             // the white test shows for white rows set off from the colours: the picture sets them off
+             // for its moment when the printer has them in line
+             auto& h = GetPrintParam()->MachineSettings.HeadArrangement;
+             const auto kept = std::pair{h.WhiteHeadVerPos, h.WhiteHeadNoDummy};
+             if (h.WhiteHeadVerPos == 0)
+                 h.WhiteHeadVerPos = 1, h.WhiteHeadNoDummy = 1;
+             auto shot = CalibrationTestPopup(
+                 frame, calibrationwin::CDialogCalibrationMuti::IDC_WHITE_HORIZONTAL_TEST);
+             std::tie(h.WhiteHeadVerPos, h.WhiteHeadNoDummy) = kept;
+             return shot;
          }},
         {"feedstep",
          [](machine::FrameLink& frame) {
