@@ -162,6 +162,11 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+    // The set-up panels go first, while the device and the settings are there: a held carriage move is
+    // stopped, and an edit losing its focus as the window goes applies into live settings.
+    for (CMyCoolBar* bar : bars_)
+        if (bar && bar->HasPanel())
+            delete bar->widget();
     calibrationwin::DestroyCalibrationDialog();
     if (params_)
         threads_.StopAll(*params_, PumpOnce);

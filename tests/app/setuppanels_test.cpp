@@ -150,6 +150,16 @@ TEST_F(SetupPanelsFrameTest, HoldButtonsStopTheLiftWhereverTheyAreReleased) {
         EXPECT_NE(moves[0][1], kStop);
         EXPECT_EQ(moves[1], (Bytes{kLiftAxis, kStop}));
     }
+
+    // held while the program closes
+    machine.Boards().ClearTrace();
+    Mouse(up, QEvent::MouseButtonPress, QPoint(5, 5));
+    QApplication::processEvents();
+    app_->ExitInstance();
+    app_.reset();
+    const auto moves = Sent(kHandMove);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[1], (Bytes{kLiftAxis, kStop}));
 }
 
 TEST_F(SetupPanelsFrameTest, DualOriginIsKeptByTheMotionAndKeyboardBoards) {
