@@ -163,7 +163,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     // The set-up panels go first, while the device and the settings are there: a held carriage move is
-    // stopped, and an edit losing its focus as the window goes applies into live settings.
+    // stopped on the device, and nothing of theirs reaches settings already freed.
     for (CMyCoolBar* bar : bars_)
         if (bar && bar->HasPanel())
             delete bar->widget();

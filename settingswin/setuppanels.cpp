@@ -270,6 +270,9 @@ CPrintSetupPro::CPrintSetupPro(QWidget* parent, machine::FrameLink* frame)
 
 CPrintSetupPro::~CPrintSetupPro() {
     holds_->Close();
+    // an edit losing its focus while the panel goes applies nothing
+    for (auto* edit : findChildren<QLineEdit*>())
+        edit->disconnect(this);
 }
 
 void CPrintSetupPro::Build() {
