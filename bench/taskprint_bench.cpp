@@ -2,7 +2,11 @@
 // time: 32 heads of 512 nozzles (4 colours of 8 groups), rows of 45,000 columns, 20 passes at 32 bits a
 // word. Each pass is read, placed, packed and sent by DMA, and the boards take it before they report it
 // printed. The pass rate is measured with the fixed sleeps between passes and without them; without
-// them it is what the data path alone sustains.
+// them it is what the data path alone sustains. The job without them runs again with the whole process
+// (the simulated card and boards included) held to two CPUs.
+//
+// Besides the rates, the summary tells where a pass's time goes, stage by stage and on whichever thread
+// the stage runs, and how far the job's peak resident memory rose above the program's size before it.
 
 #include "bench/benchsupport.h"
 #include "engine/lumentaprint.h"
@@ -16,12 +20,19 @@
 #include "tests/support/programfolder_fixture.h"
 #include "tests/support/rastermachine.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -32,10 +43,72 @@ constexpr int kGroups = 8;
 constexpr int kWordBits = 32;
 constexpr int kPassesPerPosition = 16;
 constexpr int kJobPasses = 20;
+// One pass buffer: the words of every output column.
+constexpr double kPassBufferBytes = double{kNozzles} * kWordBits / 8 * kColumns;
 // Lines that make 20 passes of 256-line steps under a head of 4096 rows.
 constexpr int kLines = (kJobPasses + 1) * (kNozzles * kGroups / kPassesPerPosition) - kNozzles * kGroups;
 
 std::map<std::string, double> passesPerSecond;
+
+// Milliseconds a pass spends in each stage, and the job's peak memory, of the last job without sleeps.
+struct JobFigures {
+    std::array<double, engine::kPassStageCount> stageMs{};
+    double idleMb = 0;
+    double peakMb = 0;
+};
+std::optional<JobFigures> figures;
+
+// A line "<key>: <kB> kB" of /proc/self/status, in megabytes; 0 when it cannot be read.
+double StatusMb(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts a new peak of the resident memory from its present size.
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Holds every thread of the process to the first `cpus` CPUs it may use, and gives each its own set
+// back at the end; threads started meanwhile take the held set from the thread that starts them.
+class ProcessCpuHold {
+public:
+    explicit ProcessCpuHold(int cpus) {
+        cpu_set_t all;
+        sched_getaffinity(0, sizeof all, &all);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            const pid_t tid = std::stoi(entry.path().filename().string());
+            Thread t{tid, {}};
+            if (sched_getaffinity(tid, sizeof t.old, &t.old) == 0 &&
+                sched_setaffinity(tid, sizeof held, &held) == 0)
+                threads_.push_back(t);
+        }
+    }
+    ~ProcessCpuHold() {
+        for (auto& t : threads_)
+            sched_setaffinity(t.tid, sizeof t.old, &t.old);
+    }
+    ProcessCpuHold(const ProcessCpuHold&) = delete;
+    ProcessCpuHold& operator=(const ProcessCpuHold&) = delete;
+
+private:
+    struct Thread {
+        pid_t tid;
+        cpu_set_t old;
+    };
+    std::vector<Thread> threads_;
+};
 
 void SetMachine(PrintParam& p) {
     auto& m = p.MachineSettings;
@@ -93,13 +166,24 @@ struct ReferenceJob {
     }
     ~ReferenceJob() { DestroyPrintParam(GetPrintParam()); }
 
-    // Passes printed; 0 when the job failed.
-    int Print(bool pacing) {
+    // Passes printed; 0 when the job failed. `measured` receives the job's stage times and memory.
+    int Print(bool pacing, JobFigures* measured = nullptr) {
         machine::PrintAbortFlags[machine::kAbortJob] = 0;
+        if (measured) {
+            ResetPeakMemory();
+            measured->idleMb = StatusMb("VmRSS");
+        }
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, *jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = 0, b = 0;
         const bool ok = engine->Print(a, b);
+        if (ok && measured) {
+            measured->peakMb = StatusMb("VmHWM");
+            const int passes = std::max(engine->GetPassCount(), 1);
+            for (int s = 0; s < engine::kPassStageCount; ++s)
+                measured->stageMs[static_cast<std::size_t>(s)] =
+                    engine->StageClock().Ms(static_cast<engine::PassStage>(s)) / passes;
+        }
         if (!ok) { // say why: the job's logs go with the program folder
             params::FlushLog();
             for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
@@ -118,12 +202,18 @@ ReferenceJob& Job() {
 
 void TaskListJob(benchmark::State& state) {
     const bool pacing = state.range(0) != 0;
+    const int cpus = static_cast<int>(state.range(1));
     ReferenceJob& job = Job();
+    std::optional<ProcessCpuHold> hold;
+    if (cpus > 0)
+        hold.emplace(cpus);
     int passes = 0;
     double seconds = 0;
     for (auto _ : state) {
+        JobFigures measured;
+        const bool measuring = !pacing && cpus == 0;
         const auto start = std::chrono::steady_clock::now();
-        const int printed = job.Print(pacing);
+        const int printed = job.Print(pacing, measuring ? &measured : nullptr);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (printed == 0) {
             state.SkipWithError("the job failed");
@@ -131,13 +221,22 @@ void TaskListJob(benchmark::State& state) {
         }
         passes += printed;
         seconds += s;
+        if (measuring)
+            figures = measured;
         state.SetIterationTime(s);
     }
     const double rate = seconds > 0 ? passes / seconds : 0;
     state.counters["passes_per_second"] = rate;
-    passesPerSecond[pacing ? "paced" : "unpaced"] = rate;
+    passesPerSecond[pacing ? "paced" : cpus > 0 ? "two-cores" : "unpaced"] = rate;
 }
-BENCHMARK(TaskListJob)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TaskListJob)
+    ->ArgNames({"pacing", "cpus"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 2})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -147,5 +246,17 @@ int main(int argc, char** argv) {
             std::printf("passes-per-second: %.2f\n", passesPerSecond["unpaced"]);
         if (passesPerSecond.count("paced"))
             std::printf("passes-per-second-with-pacing: %.2f\n", passesPerSecond["paced"]);
+        if (passesPerSecond.count("two-cores"))
+            std::printf("passes-per-second-two-cores: %.2f\n", passesPerSecond["two-cores"]);
+        if (figures) {
+            const auto& ms = figures->stageMs;
+            std::printf("pass-stage-ms: load %.1f, masks %.1f, fill %.1f, pack %.1f, hand-over %.1f, "
+                        "handshake %.1f (per pass, each on its own thread)\n",
+                        ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+            const double above = figures->peakMb - figures->idleMb;
+            std::printf("job-peak-memory-mb: %.0f (idle %.0f, above idle %.0f = %.2f pass buffers of %.0f)\n",
+                        figures->peakMb, figures->idleMb, above, above / (kPassBufferBytes / (1 << 20)),
+                        kPassBufferBytes / (1 << 20));
+        }
     });
 }

@@ -6,6 +6,7 @@
 namespace engine {
 
 class CPrint;
+class PackerProvider;
 
 // Whether a packer takes words of `outputBitWidth` bits on `outputCardNum` cards: 16, 24 and 48 bits on
 // any, 32 and 64 bits on one or two.
@@ -14,5 +15,7 @@ bool PackerTakesOutput(int outputBitWidth, int outputCardNum);
 // gets the engine's removed-row count, every other one 0. False, packing nothing, without that colour's
 // packer, without an output buffer or for a width and card count no packer takes.
 bool PackColourPass(CPrint& engine, int colour, int pass);
+// The pacing sleeps of the packers' worker pools go with the job's own: a job without them has none.
+void SetPackerPacing(PackerProvider* packers, bool on);
 
 } // namespace engine

@@ -8,8 +8,11 @@
 #include "engine/colourpacking.h"
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
+#include "headdata/headwords.h"
+#include "headdata/konicatransfer.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -129,12 +132,13 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
         return;
     const Slot slot = SlotOf(width, dual);
     const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
+    std::optional<PassStageClock::Span> stage(std::in_place, engine.StageClock(), PassStage::Fill);
     if (!threaded) {
         for (int c = 0; c < colours; ++c)
             if (CDataTransfer* p = engine.m_pTransfers->Packer(c))
                 CallSlot(slot, *p, base, pass);
     } else {
-        const int count = ConvertWorkerCountFor(colours);
+        const int count = ConvertWorkerCountFor(colours, std::thread::hardware_concurrency());
         std::vector<ConvertWorkerJob> jobs(static_cast<std::size_t>(count), base);
         std::vector<std::thread> workers;
         workers.reserve(jobs.size());
@@ -148,16 +152,18 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
         for (auto& w : workers)
             w.join();
     }
+    stage.emplace(engine.StageClock(), PassStage::Pack);
     if (CDataTransfer* first = engine.m_pTransfers->Packer(0))
         CallSlot(slot, *first, base, -1);
 }
 
 } // namespace
 
-int ConvertWorkerCountFor(int colours) {
+int ConvertWorkerCountFor(int colours, unsigned cores) {
+    int count = colours == 10 ? 8 : 4;
     if (colours == 4 || colours == 5 || colours == 6 || colours == 8)
-        return colours;
-    return colours == 10 ? 8 : 4;
+        count = colours;
+    return headdata::ThreadsForCores(count, cores);
 }
 
 std::pair<int, int> ConvertWorkerRange(int colours, int workers, int k) {
@@ -242,6 +248,7 @@ void CLumentaPrint::ConvertPass64(int colours, int pass) {
 }
 
 void CLumentaPrint::ConvertPass(int colours, int pass) {
+    SetPackerPacing(m_pTransfers, m_bPacingSleeps);
     switch (m_pParam->MachineSettings.OutputBitWidth) {
     case 16:
         ConvertPass16(colours, pass);
@@ -287,6 +294,12 @@ bool PackerTakesOutput(int outputBitWidth, int outputCardNum) {
     default:
         return false;
     }
+}
+
+void SetPackerPacing(PackerProvider* packers, bool on) {
+    for (int c = 0; packers && c < packers->PackerCount(); ++c)
+        if (auto* konica = dynamic_cast<CKonicaTransfer*>(packers->Packer(c)))
+            konica->SetPacing(on);
 }
 
 bool PackColourPass(CPrint& engine, int colour, int pass) {

@@ -86,6 +86,7 @@ double CLumentaPrint::JobArea() const {
 std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
     if (!m_pLoader)
         return 0;
+    const PassStageClock::Span span(StageClock(), PassStage::Load);
     const std::int32_t lines =
         skip ? m_pLoader->SkipPassLines(n, m_bRearSide) : m_pLoader->ReadPassLines(n, m_bRearSide);
     passloop::CheckLoaderRead(*this);
@@ -93,6 +94,7 @@ std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
 }
 
 void CLumentaPrint::LoadPass() {
+    const PassStageClock::Span span(StageClock(), PassStage::Load);
     const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
     for (int colour = 0; colour < colours; ++colour)
         Transfer(colour)->LoadNextPass(m_nCurStep, m_nLastReadLines, m_nVarnishRowsOff);

@@ -144,8 +144,9 @@ private:
     std::unique_ptr<CLoadData> m_loader;
 };
 
-// Workers of a threaded placement of `colours` colours, and the colour range [first, end) of worker k.
-int ConvertWorkerCountFor(int colours);
+// Workers of a threaded placement of `colours` colours on a machine of `cores` cores, and the colour
+// range [first, end) of worker k.
+int ConvertWorkerCountFor(int colours, unsigned cores);
 std::pair<int, int> ConvertWorkerRange(int colours, int workers, int k);
 
 // The numbered nozzle test pattern that replaces a 32-bit pass when TestDexDataList enables it. Writes

@@ -47,6 +47,7 @@ EngineParts WithPackers(EngineParts parts, PackerProvider* owned) {
 }
 
 void AdvancePassMasks(CPrint& job, std::int32_t step, int pass) {
+    const PassStageClock::Span span(job.StageClock(), PassStage::Masks);
     if (!job.m_bRandomMasks)
         return;
     job.AdvanceMaskRow(step);

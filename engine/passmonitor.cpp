@@ -276,6 +276,7 @@ int PassMonitor::Run() {
 }
 
 int PassMonitor::HandleRecord(device::PassCommandRecord& r) {
+    const PassStageClock::Span span(engine_.StageClock(), PassStage::Handshake);
     if (!offline_) {
         if (const int exit = Maintenance(r); exit != kGoOn)
             return exit;

@@ -221,7 +221,9 @@ PassSender::Outcome PassSender::SendRetrying(const PassItem& item, PassData data
                  engine_.m_boardReplyLimit);
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
+        const auto begin = PassStageClock::Clock::now();
         const int n = device_ ? device_->SendPassData(data.first, data.second) : 0;
+        engine_.StageClock().Add(PassStage::HandOver, PassStageClock::Clock::now() - begin);
         const auto sent = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, data.first.size()));
         data.first = data.first.subspan(sent);
         if (!data.second.empty())

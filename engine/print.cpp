@@ -12,6 +12,7 @@
 #include "machine/services.h"
 #include "params/calisets.h"
 #include "params/logwriter.h"
+#include "platform/largebuffer.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/saturate.h"
@@ -520,6 +521,7 @@ std::uint8_t* CPrint::MaskPlaneB(int i) {
 }
 
 void CPrint::ClearPassBuffers() {
+    const PassStageClock::Span span(m_stageClock, PassStage::Fill);
     const auto& m = m_pParam->MachineSettings;
     const int index = m_nFillIndex == 0 ? 0 : 1;
     auto zero = [](std::vector<std::uint8_t>& buffer) { std::fill(buffer.begin(), buffer.end(), 0); };
@@ -560,10 +562,17 @@ bool CPrint::AllocateOutputBuffers() {
     if (sizing->outputBytes > kMaxPassBufferBytes || sizing->rowBufferBytes > kMaxPassBufferBytes)
         return RefuseJob("pass buffers of " + std::to_string(sizing->outputBytes) + " bytes", kNoMemoryText);
     const auto bytes = static_cast<std::size_t>(sizing->outputBytes);
+    // The buffers are taken before they are zeroed, so that they can be zeroed on huge pages: one fault
+    // per 2 MB instead of one per 4 KB, and fewer misses of the address cache while the rows are packed.
+    auto take = [](std::vector<std::uint8_t>& buffer, std::size_t n) {
+        buffer.reserve(n);
+        platform::PreferHugePages(buffer.data(), n);
+        buffer.assign(n, 0);
+    };
     try {
         auto allocate = [&](std::array<std::vector<std::uint8_t>, 2>& pair) {
             for (auto& buffer : pair)
-                buffer.assign(bytes, 0);
+                take(buffer, bytes);
         };
         const WidthBuffers buffers = BuffersOfWidth(m.OutputBitWidth);
         allocate(*buffers.firstCard);
@@ -571,9 +580,9 @@ bool CPrint::AllocateOutputBuffers() {
             allocate(*buffers.secondCard);
             *buffers.secondCardView = {(*buffers.secondCard)[0].data(), (*buffers.secondCard)[1].data()};
         }
-        m_pRowBuffer.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
+        take(m_pRowBuffer, static_cast<std::size_t>(sizing->rowBufferBytes));
         if (twoCards)
-            m_pRowBufferCard2.assign(static_cast<std::size_t>(sizing->rowBufferBytes), 0);
+            take(m_pRowBufferCard2, static_cast<std::size_t>(sizing->rowBufferBytes));
     } catch (const std::bad_alloc&) {
         FreeOutputBuffers();
         return RefuseJob("no memory for pass buffers of " + std::to_string(bytes) + " bytes", kNoMemoryText);

@@ -10,6 +10,7 @@
 
 #include "device/deviceinterface.h"
 #include "engine/featherset.h"
+#include "engine/passstages.h"
 #include "engine/pipeline.h"
 #include "machine/slicedwait.h"
 #include "params/jobvalues.h"
@@ -178,6 +179,9 @@ public:
     // (the direction alone kept) when the task's speed index is not in the speed list.
     bool TakeJobSettings();
     const device::JobPrintSettings& JobSettings() const { return m_jobSettings; }
+    // The time the job's passes spent in each stage, on every thread of the job.
+    PassStageClock& StageClock() { return m_stageClock; }
+    const PassStageClock& StageClock() const { return m_stageClock; }
     // Hands the pass just filled to the sender: the device's pass record, the data of output buffer
     // m_nSendIndex (m_nSendWords words) and the job settings, as one item.
     void HandOverPass();
@@ -371,6 +375,7 @@ private:
     std::atomic<std::int32_t> m_nHandledPasses{0};
     std::atomic<std::int32_t> m_nConfirmedPasses{0};
     std::atomic<bool> m_bAwaitingData{false};
+    PassStageClock m_stageClock;
 };
 
 } // namespace engine

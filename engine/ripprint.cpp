@@ -1,5 +1,6 @@
 #include "engine/ripprint.h"
 
+#include "engine/colourpacking.h"
 #include "engine/passloop.h"
 #include "engine/transferpackers.h"
 
@@ -334,6 +335,7 @@ bool CRipPrint::WaitForEarlierJob() {
 }
 
 void CRipPrint::PackPass(int colours, int pass) {
+    SetPackerPacing(m_pTransfers, m_bPacingSleeps);
     const auto& m = m_pParam->MachineSettings;
     const int fill = m_nFillIndex == 0 ? 0 : 1;
     if (m.PrintVer >= 3) {

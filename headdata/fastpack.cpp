@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #define HEADDATA_VECTOR_PACK 1
 #define HEADDATA_AVX2 __attribute__((target("avx2")))
+#define HEADDATA_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,gfni")))
 #endif
 
 namespace headdata {
@@ -296,6 +297,112 @@ HEADDATA_AVX2 void StageByteAvx2(const PackJob& job, const __m256i* turned, std:
     }
 }
 
+// The 512-bit intrinsics of some compilers start their results from an undefined vector, which their
+// own warnings then take for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Rows the 512-bit unit takes at once: eight groups of 64.
+constexpr std::int64_t kWideRows = 512;
+
+// Byte b of each qword selects bit column b (most significant first) in the affine step.
+constexpr long long kColumnSelect = 0x0102040810204080LL;
+
+// After the affine step byte 8q + b of a vector is bit column b of the 8 rows of group q ^ 1; the
+// permutation gathers each column's eight groups into its own qword.
+struct GroupsToColumns {
+    alignas(64) std::uint8_t index[64];
+    constexpr GroupsToColumns() : index() {
+        for (int b = 0; b < 8; ++b)
+            for (int g = 0; g < 8; ++g)
+                index[8 * b + g] = static_cast<std::uint8_t>(8 * (g ^ 1) + b);
+    }
+};
+constexpr GroupsToColumns kGroupsToColumns;
+
+// Transposes 8 x 8 qwords: y[b] qword m is z[m] qword b.
+HEADDATA_WIDE inline void TransposeQwords(const __m512i* z, __m512i* y) {
+    __m512i u[8];
+    for (int i = 0; i < 4; ++i) {
+        u[2 * i] = _mm512_unpacklo_epi64(z[2 * i], z[2 * i + 1]);
+        u[2 * i + 1] = _mm512_unpackhi_epi64(z[2 * i], z[2 * i + 1]);
+    }
+    for (int e = 0; e < 2; ++e) {
+        const __m512i v0 = _mm512_shuffle_i64x2(u[e], u[2 + e], 0x88);
+        const __m512i v1 = _mm512_shuffle_i64x2(u[e], u[2 + e], 0xDD);
+        const __m512i w0 = _mm512_shuffle_i64x2(u[4 + e], u[6 + e], 0x88);
+        const __m512i w1 = _mm512_shuffle_i64x2(u[4 + e], u[6 + e], 0xDD);
+        y[e] = _mm512_shuffle_i64x2(v0, w0, 0x88);
+        y[4 + e] = _mm512_shuffle_i64x2(v0, w0, 0xDD);
+        y[2 + e] = _mm512_shuffle_i64x2(v1, w1, 0x88);
+        y[6 + e] = _mm512_shuffle_i64x2(v1, w1, 0xDD);
+    }
+}
+
+// Stages 512 rows of the 16 byte columns from column j, from row `chunk` of the block: each byte column
+// k into its own staging area, stages + k x kStageBytes. Rows are read 16 bytes of four rows to a vector
+// and turned within its 128-bit lanes; one affine step in the Galois field then turns the bits of each
+// group of 8 rows, a byte permutation and a qword transpose leave each bit column's words as one run.
+HEADDATA_WIDE void StageWide(const PackJob& job, std::int64_t block, std::int64_t chunk, std::int64_t j,
+                             std::uint8_t* stages) {
+    const std::int64_t R = job.rowBytes;
+    const __m512i select = _mm512_set1_epi64(kColumnSelect);
+    const __m512i gather = _mm512_load_si512(kGroupsToColumns.index);
+    const std::int64_t line = j & ~std::int64_t{63};
+    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const int quarter = static_cast<int>((j / kStepBytes) & 3);
+    alignas(64) __m512i columns[kStepBytes][8]; // [byte column][group of 64 rows]
+    for (int m = 0; m < 8; ++m) {
+        const std::uint8_t* first = job.table + (block + chunk + 64 * m) * R + j;
+        __m512i a[16];
+        // Lane l of a[i] holds row 16 l + 15 - i: the affine step takes a qword's rows last first.
+        for (int i = 0; i < 16; ++i) {
+            const std::uint8_t* row = first + (15 - i) * R;
+            if (prefetch && (i & 3) == quarter)
+                for (int l = 0; l < 4; ++l)
+                    _mm_prefetch(
+                        reinterpret_cast<const char*>(row + 16 * l * R - (j - line) + kPrefetchBytes),
+                        _MM_HINT_T0);
+            __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * R)), 1);
+            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32 * R)), 2);
+            a[i] = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 48 * R)), 3);
+        }
+        HEADDATA_TRANSPOSE16(__m512i, a, _mm512_unpack);
+        for (int k = 0; k < 16; ++k)
+            columns[k][m] = _mm512_permutexvar_epi8(gather, _mm512_gf2p8affine_epi64_epi8(select, a[k], 0));
+    }
+    const int wordBytes = job.wordBytes;
+    for (int k = 0; k < 16; ++k) {
+        __m512i y[8];
+        TransposeQwords(columns[k], y);
+        std::uint8_t* stage = stages + k * kStageBytes;
+        if (job.pairWidth == 0) {
+            for (int b = 0; b < 8; ++b)
+                _mm512_storeu_si512(stage + job.stageOffset[static_cast<std::size_t>(b)] + chunk / 8, y[b]);
+            continue;
+        }
+        // Pixel pairs: each slot's word of the pixel's second bit column, then that of its first.
+        const __m512i low = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+        const __m512i high = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            const __m512i second = y[2 * pixel + 1], firstColumn = y[2 * pixel];
+            const __m512i lo = wordBytes == 4 ? _mm512_unpacklo_epi32(second, firstColumn)
+                                              : _mm512_unpacklo_epi64(second, firstColumn);
+            const __m512i hi = wordBytes == 4 ? _mm512_unpackhi_epi32(second, firstColumn)
+                                              : _mm512_unpackhi_epi64(second, firstColumn);
+            std::uint8_t* at = stage + job.stageOffset[static_cast<std::size_t>(2 * pixel + 1)] + chunk / 4;
+            _mm512_storeu_si512(at, _mm512_permutex2var_epi64(lo, low, hi));
+            _mm512_storeu_si512(at + 64, _mm512_permutex2var_epi64(lo, high, hi));
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
 // Copies one staged run to its output column: whole blocks as vectors, the last block as it comes.
 inline void CopyRun(std::uint8_t* dest, const std::uint8_t* from, std::int64_t bytes) {
     if (bytes % 16 != 0) {
@@ -338,13 +445,30 @@ void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::
 // words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
 // are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
 // leave it as one run per column.
-void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bool avx2) {
+void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit) {
     alignas(64) static thread_local __m128i turned[kBlockRows];
     alignas(64) static thread_local std::uint8_t stage[kStageBytes];
+    alignas(64) static thread_local std::uint8_t stages[kStepBytes * kStageBytes];
+    const bool avx2 = unit != FastPackUnit::Sse2;
     for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
         const std::int64_t rows = std::min(kBlockRows, endRow - block);
+        const std::int64_t wide = unit == FastPackUnit::Wide ? rows / kWideRows * kWideRows : 0;
         for (std::int64_t j = 0; j < job.sourceBytes; j += kStepBytes) {
             const int n = static_cast<int>(std::min(kStepBytes, job.sourceBytes - j));
+            if (wide > 0 && n == kStepBytes) {
+                for (std::int64_t chunk = 0; chunk < wide; chunk += kWideRows)
+                    StageWide(job, block, chunk, j, stages);
+                // the rows past the last whole chunk as the 256-bit unit stages them
+                if (wide < rows) {
+                    TurnBlockAvx2(job, block + wide, rows - wide, j, n, reinterpret_cast<__m256i*>(turned));
+                    for (int k = 0; k < n; ++k)
+                        StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows - wide, k,
+                                      stages + k * kStageBytes + GroupOffset(job, wide));
+                }
+                for (int k = 0; k < n; ++k)
+                    FlushStage(job, block, rows, j + k, stages + k * kStageBytes);
+                continue;
+            }
             if (avx2)
                 TurnBlockAvx2(job, block, rows, j, n, reinterpret_cast<__m256i*>(turned));
             else
@@ -362,15 +486,27 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, bo
     _mm_sfence();
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-
 } // namespace
+
+std::vector<FastPackUnit> FastPackUnitsHere() {
+    std::vector<FastPackUnit> units{FastPackUnit::Sse2};
+    if (__builtin_cpu_supports("avx2"))
+        units.push_back(FastPackUnit::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("gfni"))
+        units.push_back(FastPackUnit::Wide);
+    return units;
+}
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    static const FastPackUnit widest = FastPackUnitsHere().back();
+    return PackHeadWordsFast(layout, table, firstSlot, slotCount, out, outBytes, widest);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes, FastPackUnit unit) {
     if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
         return false;
     if (slotCount == 0 || layout.passWidth == 0)
@@ -392,15 +528,24 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
         job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
     }
     const std::int64_t firstRow = firstSlot * layout.bitWidth;
-    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, HasAvx2());
+    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit);
     return true;
 }
 
 #else
 
 // Without a vector unit of ours the plain transpose is the only one.
+std::vector<FastPackUnit> FastPackUnitsHere() {
+    return {FastPackUnit::Plain};
+}
+
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    return PackHeadWords(layout, table, firstSlot, slotCount, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes, FastPackUnit) {
     return PackHeadWords(layout, table, firstSlot, slotCount, out, outBytes);
 }
 

@@ -15,12 +15,23 @@
 #include "headdata/headwords.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace headdata {
+
+// The vector units the fast transpose can run on: 128-bit (every x86-64), 256-bit, and 512-bit with the
+// Galois-field affine step that turns 8 x 8 bits at once; Plain where the machine has none of ours.
+enum class FastPackUnit { Plain, Sse2, Avx2, Wide };
+
+// The units this machine runs, narrowest first; PackHeadWordsFast takes the last.
+std::vector<FastPackUnit> FastPackUnitsHere();
 
 // Same contract as PackHeadWords: packs slots [firstSlot, firstSlot + slotCount) of `table` into `out`,
 // or returns false, writing nothing, when the arguments do not describe a pack.
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes);
+// The same on `unit`, which must be one of FastPackUnitsHere.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                       std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes, FastPackUnit unit);
 
 } // namespace headdata

@@ -112,6 +112,11 @@ std::int64_t PackedSlotsPerColumn(const std::string& headType, int bitWidth, std
     return std::clamp<std::int64_t>(span, 0, slots);
 }
 
+int ThreadsForCores(int wanted, unsigned cores) {
+    const auto limit = static_cast<int>(std::clamp<unsigned>(cores, 1, 1024));
+    return std::clamp(wanted, 1, limit);
+}
+
 std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers) {
     std::vector<SlotRange> ranges;
     if (workers <= 0 || packedSlots < 0)

@@ -72,6 +72,10 @@ struct SlotRange {
     std::int64_t count = 0;
 };
 
+// Threads to run at once for `wanted` parts of a work: never more than the machine's `cores` (0, when
+// the system cannot tell, counts as one).
+int ThreadsForCores(int wanted, unsigned cores);
+
 // The split of S' slots over `workers` workers, on slot boundaries: each of the first workers takes
 // S' / workers slots and the last the rest. Two workers split an odd count with the larger half last.
 std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers);

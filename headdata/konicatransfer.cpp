@@ -150,8 +150,11 @@ bool CKonicaTransfer::PackTable64Pairs(const Layout& layout, const PassChannelTa
 bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out,
                                 PartSplit split) {
     const bool halves = split == PartSplit::Halves;
-    // Parts end on slot boundaries, so each worker owns whole slots of every column.
-    const auto parts = headdata::SplitSlots(layout.packedSlots, halves ? 2 : std::max(WorkerCount, 1));
+    // Parts end on slot boundaries, so each worker owns whole slots of every column; there are never
+    // more parts than cores, which would only take turns.
+    const auto parts = headdata::SplitSlots(
+        layout.packedSlots,
+        headdata::ThreadsForCores(halves ? 2 : WorkerCount, std::thread::hardware_concurrency()));
     const std::size_t firstWorker = halves ? 1 : 0;
     std::latch done(static_cast<std::ptrdiff_t>(parts.size() - firstWorker));
     std::atomic<bool> failed{false};

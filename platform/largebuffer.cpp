@@ -14,6 +14,19 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 } // namespace
 
+void PreferHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) / kPage * kPage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kPage * kPage;
+    if (data && end > begin + kHugePage)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     if (bytes == 0)
         return;

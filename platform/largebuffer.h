@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// Asks the system to back the whole pages of [data, data + bytes) with huge pages where it can; call it
+// before the block is first written. Only a hint: a block without them works the same.
+void PreferHugePages(void* data, std::size_t bytes);
+
 class LargeBuffer {
 public:
     LargeBuffer() = default;

@@ -17,8 +17,9 @@ int ClampSelection(int value, int count) {
     return (value >= 0 && value < count) ? value : 0;
 }
 
+// A count from the settings file may be anything: held to the list before it becomes an index.
 int PassesToSelection(int passes) {
-    return std::clamp(passes - 1, 0, kMaxCoverPasses - 1);
+    return std::clamp(passes, 1, kMaxCoverPasses) - 1;
 }
 
 } // namespace

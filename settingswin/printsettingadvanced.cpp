@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <array>
+
 namespace settingswin {
 
 namespace st = settings;
@@ -39,7 +41,7 @@ PrintParam& Param() {
 
 } // namespace
 
-CPrintSettingAdvanced::CPrintSettingAdvanced(machine::FrameLink& frame) : CSettingsPage(frame, IDD) {}
+CPrintSettingAdvanced::CPrintSettingAdvanced(machine::FrameLink& frame) : ControlsPage(frame, IDD) {}
 
 bool CPrintSettingAdvanced::OnInitDialog() {
     Build();
@@ -50,49 +52,34 @@ bool CPrintSettingAdvanced::OnInitDialog() {
 
 void CPrintSettingAdvanced::Build() {
     auto* layout = new QGridLayout(this);
-    const auto combo = [this](QGridLayout* g, int id, int row, int pair = 0) {
-        QComboBox* box = AddCombo(g, id, row, pair);
-        combos_[id] = box;
-        return box;
-    };
-    const auto edit = [this](QGridLayout* g, int id, int row, int pair = 0) {
-        QLineEdit* box = AddEdit(g, id, row, pair);
-        edits_[id] = box;
-        return box;
-    };
-    const auto check = [this](int id, QWidget* parent) {
-        auto* box = ui::SetControlId(new QCheckBox(Text(id), parent), id);
-        checks_[id] = box;
-        return box;
-    };
 
     auto* strip = new QGroupBox(StaticText(kStripGroup), this);
     auto* sg = new QGridLayout(strip);
-    combo(sg, 1067, 0);
-    edit(sg, 1499, 1);
-    edit(sg, 557, 2);
-    QComboBox* thickness = combo(sg, 1170, 3);
+    Combo(sg, 1067, 0);
+    Edit(sg, 1499, 1);
+    Edit(sg, 557, 2);
+    QComboBox* thickness = Combo(sg, 1170, 3);
     for (int i = 0; i < 3; ++i)
         thickness->addItem(StaticText(kThickness + i));
-    QComboBox* height = combo(sg, 1171, 4);
+    QComboBox* height = Combo(sg, 1171, 4);
     for (int i = 0; i < 3; ++i)
         height->addItem(StaticText(kHeights + i));
     layout->addWidget(strip, 0, 0);
 
     auto* other = new QGroupBox(StaticText(kOtherGroup), this);
     auto* og = new QGridLayout(other);
-    QComboBox* jump = combo(og, 1337, 0);
+    QComboBox* jump = Combo(og, 1337, 0);
     for (int i = 0; i < 2; ++i)
         jump->addItem(StaticText(kJumps + i));
-    og->addWidget(check(853, other), 1, 0, 1, 2);
-    edit(og, 1016, 2);
-    edit(og, 1969, 3)->setToolTip(ui::ToQString(res::LoadString(st::kGapTipText)));
-    edit(og, 1017, 4);
-    og->addWidget(check(1512, other), 5, 0);
-    og->addWidget(check(1513, other), 5, 1);
-    og->addWidget(check(1333, other), 6, 0, 1, 2);
-    edit(og, 1334, 7);
-    edit(og, 802, 8);
+    og->addWidget(Check(853, other), 1, 0, 1, 2);
+    Edit(og, 1016, 2);
+    Edit(og, 1969, 3)->setToolTip(ui::ToQString(res::LoadString(st::kGapTipText)));
+    Edit(og, 1017, 4);
+    og->addWidget(Check(1512, other), 5, 0);
+    og->addWidget(Check(1513, other), 5, 1);
+    og->addWidget(Check(1333, other), 6, 0, 1, 2);
+    Edit(og, 1334, 7);
+    Edit(og, 802, 8);
     layout->addWidget(other, 0, 1, 2, 1);
 
     const auto density = [&](int group, int sliderId, int readoutId, int checkId, int editId, int low,
@@ -108,7 +95,7 @@ void CPrintSettingAdvanced::Build() {
         readouts_[readoutId] = ui::SetControlId(new QLabel(box), readoutId);
         g->addWidget(readouts_[readoutId], 0, 3);
         g->addWidget(new QLabel(StaticText(kWhiteLabel), box), 1, 0);
-        g->addWidget(check(checkId, box), 1, 1);
+        g->addWidget(Check(checkId, box), 1, 1);
         edits_[editId] = ui::SetControlId(new QLineEdit(box), editId);
         edits_[editId]->setToolTip(StaticText(tip));
         g->addWidget(edits_[editId], 1, 2, 1, 2);
@@ -124,9 +111,7 @@ void CPrintSettingAdvanced::Build() {
     layout->setRowStretch(3, 1);
 
     ui::MarkDataText(combos_[1067]); // the settings' own names
-    connect(combos_[1067], &QComboBox::activated, this, [this] { SetModified(); });
-    for (int id : {1016, 1017, 557, 1334, 802, 1499})
-        connect(edits_[id], &QLineEdit::textEdited, this, [this] { SetModified(); });
+    ModifiedOnChange(std::array{1067}, std::array{1016, 1017, 557, 1334, 802, 1499});
     connect(checks_[1333], &QCheckBox::clicked, this, [this] { SetModified(); });
     connect(checks_[1583], &QCheckBox::clicked, this, [this] { OnWhiteToggle(false); });
     connect(checks_[1585], &QCheckBox::clicked, this, [this] { OnWhiteToggle(true); });
@@ -155,13 +140,10 @@ void CPrintSettingAdvanced::LoadFromParam() {
 
 void CPrintSettingAdvanced::ShowValues() {
     const auto& v = values_;
-    const auto select = [](QComboBox* box, int index) {
-        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    };
-    select(combos_[1067], v.stripPos);
-    select(combos_[1170], v.stripThickness);
-    select(combos_[1171], v.stripHeight);
-    select(combos_[1337], v.blankJumpMode);
+    SelectIndex(combos_[1067], v.stripPos);
+    SelectIndex(combos_[1170], v.stripThickness);
+    SelectIndex(combos_[1171], v.stripHeight);
+    SelectIndex(combos_[1337], v.blankJumpMode);
     checks_[853]->setChecked(v.blankJumpPause);
     checks_[1513]->setChecked(v.powerOnFlash);
     checks_[1512]->setChecked(v.stepBeforePrint);
@@ -216,16 +198,9 @@ void CPrintSettingAdvanced::ReadValues() {
     v.spacePrint = checks_[1333]->isChecked();
     v.horizontalGaps = edits_[1969]->text().toStdString();
     // the integer edits in their exchange order: the first that holds no number keeps it and the rest
-    int* members[] = {&v.taskGap,     &v.maxScanLines, &v.stripWidth,
-                      &v.spaceBefore, &v.spaceAfter,   &v.stripTrueWidth};
-    const int ids[] = {1016, 1017, 557, 1334, 802, 1499};
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        const int value = edits_[ids[i]]->text().trimmed().toInt(&ok);
-        if (!ok)
-            break;
-        *members[i] = value;
-    }
+    ReadIntEdits(std::array{1016, 1017, 557, 1334, 802, 1499},
+                 std::array{&v.taskGap, &v.maxScanLines, &v.stripWidth, &v.spaceBefore, &v.spaceAfter,
+                            &v.stripTrueWidth});
 }
 
 bool CPrintSettingAdvanced::SaveToParam() {

@@ -5,7 +5,7 @@
 // settings::printadvanced's.
 
 #include "settings/printadvanced.h"
-#include "settingswin/setupsheet.h"
+#include "settingswin/controlspage.h"
 
 #include <map>
 
@@ -17,7 +17,7 @@ class QSlider;
 
 namespace settingswin {
 
-class CPrintSettingAdvanced : public CSettingsPage {
+class CPrintSettingAdvanced : public ControlsPage {
     Q_OBJECT
 public:
     static constexpr int IDD = settings::kAdvancedPageId;
@@ -43,9 +43,6 @@ private:
     void ReadValues();
 
     settings::AdvancedPageValues values_;
-    std::map<int, QCheckBox*> checks_;
-    std::map<int, QComboBox*> combos_;
-    std::map<int, QLineEdit*> edits_;
     std::map<int, QLabel*> readouts_;
     QSlider* mask2_ = nullptr;
     QSlider* mask4_ = nullptr;

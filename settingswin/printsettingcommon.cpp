@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -64,13 +66,9 @@ void Fill(QComboBox* box, const std::vector<std::string>& items) {
         box->addItem(ui::ToQString(item));
 }
 
-void Select(QComboBox* box, int index) {
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
-
 } // namespace
 
-CPrintSettingCommon::CPrintSettingCommon(machine::FrameLink& frame) : CSettingsPage(frame, IDD) {}
+CPrintSettingCommon::CPrintSettingCommon(machine::FrameLink& frame) : ControlsPage(frame, IDD) {}
 
 bool CPrintSettingCommon::OnInitDialog() {
     Build();
@@ -83,36 +81,21 @@ bool CPrintSettingCommon::OnInitDialog() {
 
 void CPrintSettingCommon::Build() {
     auto* layout = new QGridLayout(this);
-    const auto combo = [this](QGridLayout* g, int id, int row, int pair = 0) {
-        QComboBox* box = AddCombo(g, id, row, pair);
-        combos_[id] = box;
-        return box;
-    };
-    const auto edit = [this](QGridLayout* g, int id, int row, int pair = 0) {
-        QLineEdit* box = AddEdit(g, id, row, pair);
-        edits_[id] = box;
-        return box;
-    };
-    const auto check = [this](int id, QWidget* parent) {
-        auto* box = ui::SetControlId(new QCheckBox(Text(id), parent), id);
-        checks_[id] = box;
-        return box;
-    };
 
     auto* print = new QGroupBox(this);
     auto* pg = new QGridLayout(print);
-    combo(pg, 1004, 0)->setEnabled(false);
-    combo(pg, 1007, 1);
-    combo(pg, 1015, 2);
-    combo(pg, 1009, 3);
-    combo(pg, 848, 4)->addItems({StaticText(kDirections), StaticText(kDirections + 1)});
-    edit(pg, 1006, 0, 1);
-    edit(pg, 1010, 1, 1);
-    QComboBox* intensity = combo(pg, 1986, 2, 1);
+    Combo(pg, 1004, 0)->setEnabled(false);
+    Combo(pg, 1007, 1);
+    Combo(pg, 1015, 2);
+    Combo(pg, 1009, 3);
+    Combo(pg, 848, 4)->addItems({StaticText(kDirections), StaticText(kDirections + 1)});
+    Edit(pg, 1006, 0, 1);
+    Edit(pg, 1010, 1, 1);
+    QComboBox* intensity = Combo(pg, 1986, 2, 1);
     for (int percent = 100; percent >= 10; percent -= 10)
         intensity->addItem(QString("%1%").arg(percent));
-    edit(pg, 1011, 3, 1);
-    edit(pg, 1012, 4, 1);
+    Edit(pg, 1011, 3, 1);
+    Edit(pg, 1012, 4, 1);
     for (int id : {1011, 1012})
         for (int column : {2, 3})
             pg->itemAtPosition(id == 1011 ? 3 : 4, column)->widget()->setVisible(false);
@@ -120,26 +103,26 @@ void CPrintSettingCommon::Build() {
 
     auto* feather = new QGroupBox(this);
     auto* fg = new QGridLayout(feather);
-    combo(fg, 579, 0);
+    Combo(fg, 579, 0);
     auto* modify = ui::SetControlId(new QPushButton(Text(1826), feather), 1826);
     fg->addWidget(modify, 0, 2);
-    QComboBox* mode = combo(fg, 578, 1);
+    QComboBox* mode = Combo(fg, 578, 1);
     for (int i = 0; i < 3; ++i)
         mode->addItem(StaticText(kFeatherModes + i));
-    edit(fg, 359, 2);
+    Edit(fg, 359, 2);
     featherMax_ = ui::SetControlId(new QLabel(feather), 1786);
     auto* maxRow = new QHBoxLayout;
     maxRow->addWidget(new QLabel(Text(1786), feather));
     maxRow->addWidget(featherMax_);
     maxRow->addStretch();
     fg->addLayout(maxRow, 2, 2);
-    QComboBox* fine = combo(fg, 1755, 3);
+    QComboBox* fine = Combo(fg, 1755, 3);
     for (int i = 0; i < 5; ++i)
         fine->addItem(StaticText(kFineFeather + i));
-    QComboBox* solid = combo(fg, 1702, 4);
+    QComboBox* solid = Combo(fg, 1702, 4);
     for (int i = 0; i < 4; ++i)
         solid->addItem(StaticText(kSolidModes + i));
-    QComboBox* wave = combo(fg, 1993, 5);
+    QComboBox* wave = Combo(fg, 1993, 5);
     for (int i = 1; i <= 4; ++i)
         wave->addItem(QString("wav_%1").arg(i));
     wave->setEnabled(false);
@@ -149,20 +132,20 @@ void CPrintSettingCommon::Build() {
 
     auto* cover = new QGroupBox(this);
     auto* cg = new QGridLayout(cover);
-    combo(cg, 1170, 0);
-    cg->addWidget(check(1754, cover), 1, 0);
+    Combo(cg, 1170, 0);
+    cg->addWidget(Check(1754, cover), 1, 0);
     combos_[1337] = ui::SetControlId(new QComboBox(cover), 1337);
     cg->addWidget(combos_[1337], 1, 1);
-    cg->addWidget(check(853, cover), 2, 0, 1, 2);
+    cg->addWidget(Check(853, cover), 2, 0, 1, 2);
     layout->addWidget(cover, 1, 1);
 
     auto* folder = new QGroupBox(StaticText(kFolderGroup), this);
     ui::SetControlId(folder, 1824);
     auto* hg = new QGridLayout(folder);
-    hg->addWidget(check(1823, folder), 0, 0);
-    hg->addWidget(check(1827, folder), 0, 1);
-    hg->addWidget(check(1973, folder), 0, 2);
-    hg->addWidget(check(1974, folder), 0, 3);
+    hg->addWidget(Check(1823, folder), 0, 0);
+    hg->addWidget(Check(1827, folder), 0, 1);
+    hg->addWidget(Check(1973, folder), 0, 2);
+    hg->addWidget(Check(1974, folder), 0, 3);
     edits_[1821] = ui::SetControlId(new QLineEdit(folder), 1821);
     hg->addWidget(edits_[1821], 1, 0, 1, 3);
     auto* browse = ui::SetControlId(new QPushButton(Text(1822), folder), 1822);
@@ -173,18 +156,24 @@ void CPrintSettingCommon::Build() {
     layout->addWidget(folder, 2, 0, 1, 2);
     layout->setRowStretch(3, 1);
 
-    for (int id : {1007, 1015, 1009, 1170, 1755, 1986, 1702, 1337})
-        connect(combos_[id], &QComboBox::activated, this, [this] { SetModified(); });
-    for (int id : {1006, 1010, 1011, 1012, 359})
-        connect(edits_[id], &QLineEdit::textEdited, this, [this] { SetModified(); });
+    ModifiedOnChange(std::array{1007, 1015, 1009, 1170, 1755, 1986, 1702, 1337},
+                     std::array{1006, 1010, 1011, 1012, 359});
     // lists of the settings and mask names: the settings' own texts, not the program's
     for (int id : {1004, 1007, 1015, 1009, 579})
         ui::MarkDataText(combos_[id]);
     connect(combos_[579], &QComboBox::activated, this, &CPrintSettingCommon::OnMaskChosen);
     connect(combos_[1004], &QComboBox::activated, this, &CPrintSettingCommon::OnPrinterChanged);
+    combos_[1004]->installEventFilter(this);
     connect(checks_[1754], &QCheckBox::clicked, this, &CPrintSettingCommon::OnWhiteCoverClicked);
     connect(browse, &QPushButton::clicked, this, &CPrintSettingCommon::OnBrowse);
     connect(modify, &QPushButton::clicked, this, &CPrintSettingCommon::OnModifyMasks);
+}
+
+bool CPrintSettingCommon::eventFilter(QObject* watched, QEvent* event) {
+    // a wheel turned over the printer list would switch the whole program to another printer
+    if (watched == combos_[1004] && event->type() == QEvent::Wheel)
+        return true;
+    return ControlsPage::eventFilter(watched, event);
 }
 
 void CPrintSettingCommon::ClearChoiceLists() {
@@ -220,34 +209,34 @@ void CPrintSettingCommon::LoadFromParam() {
 
 void CPrintSettingCommon::ShowValues() {
     const auto& v = values_;
-    Select(combos_[1004], v.printer);
-    Select(combos_[1007], v.speed);
-    Select(combos_[1015], v.printType);
-    Select(combos_[1009], v.direction);
+    SelectIndex(combos_[1004], v.printer);
+    SelectIndex(combos_[1007], v.speed);
+    SelectIndex(combos_[1015], v.printType);
+    SelectIndex(combos_[1009], v.direction);
     edits_[1006]->setText(ui::ToQString(st::FlashText(v.flashTenths)));
     edits_[1010]->setText(QString::number(v.flashAlternation));
-    Select(combos_[1986], v.flashIntensity);
+    SelectIndex(combos_[1986], v.flashIntensity);
     edits_[1011]->setText(QString::number(v.purgeFrequency));
     edits_[1012]->setText(QString::number(v.purgeAlternation));
     for (int id : {1011, 1012})
         edits_[id]->setEnabled(v.purgeEnabled);
-    Select(combos_[1170], v.cover);
+    SelectIndex(combos_[1170], v.cover);
     checks_[1754]->setEnabled(v.whiteControlsEnabled);
     checks_[1754]->setChecked(v.whiteControlsEnabled && v.whiteCoverOn);
-    Select(combos_[1337], v.whiteControlsEnabled ? v.whiteCover : 0);
+    SelectIndex(combos_[1337], v.whiteControlsEnabled ? v.whiteCover : 0);
     combos_[1337]->setEnabled(v.whiteControlsEnabled && v.whiteCoverOn);
     checks_[853]->setChecked(v.improveMask);
-    Select(combos_[578], v.featherMode);
+    SelectIndex(combos_[578], v.featherMode);
     edits_[359]->setText(QString::number(v.featherLines));
-    Select(combos_[1755], v.featherBoost);
-    Select(combos_[848], v.printYDir);
+    SelectIndex(combos_[1755], v.featherBoost);
+    SelectIndex(combos_[848], v.printYDir);
     checks_[1823]->setChecked(v.autoDetect);
     checks_[1973]->setChecked(v.orderByTime);
     checks_[1974]->setChecked(v.keepWhenCancel);
     edits_[1821]->setText(ui::ToQString(v.hotFolder));
     checks_[1827]->setChecked(v.justOpen);
-    Select(combos_[1702], v.solidColorMode);
-    Select(combos_[1993], v.waveSet);
+    SelectIndex(combos_[1702], v.solidColorMode);
+    SelectIndex(combos_[1993], v.waveSet);
 }
 
 bool CPrintSettingCommon::ReadValues() {
@@ -276,16 +265,8 @@ bool CPrintSettingCommon::ReadValues() {
     if (!flash)
         return false;
     v.flashTenths = *flash;
-    int* members[] = {&v.flashAlternation, &v.purgeFrequency, &v.purgeAlternation, &v.featherLines};
-    const int ids[] = {1010, 1011, 1012, 359};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int value = edits_[ids[i]]->text().trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        *members[i] = value;
-    }
-    return true;
+    return ReadIntEdits(std::array{1010, 1011, 1012, 359}, std::array{&v.flashAlternation, &v.purgeFrequency,
+                                                                      &v.purgeAlternation, &v.featherLines});
 }
 
 bool CPrintSettingCommon::SaveToParam() {
@@ -306,12 +287,12 @@ void CPrintSettingCommon::RefreshMaskChoice() {
         box->addItem(ui::ToQString(name));
     }
     const int index = list->GetDefaultMaskIndex();
-    Select(box, index);
+    SelectIndex(box, index);
     const OneMaskConfig mask = list->GetMask(index);
-    Select(combos_[578], mask.nFeatherMode);
-    Select(combos_[1755], mask.nFeatherBoost);
+    SelectIndex(combos_[578], mask.nFeatherMode);
+    SelectIndex(combos_[1755], mask.nFeatherBoost);
     edits_[359]->setText(QString::number(mask.nFeatherLine));
-    Select(combos_[1702], mask.nSCMode);
+    SelectIndex(combos_[1702], mask.nSCMode);
     for (QWidget* control :
          std::initializer_list<QWidget*>{combos_[578], combos_[1755], edits_[359], combos_[1702]})
         control->setEnabled(index == 0);
@@ -412,6 +393,7 @@ void CPrintSettingCommon::OnPrinterChanged(int printer) {
             temperature->SetupPage();
         } else if (auto* origin = dynamic_cast<CPrintSettingOrigin*>(page)) {
             sheet->SetActivePage(i);
+            origin->ClearOriginTypeList();
             origin->LoadFromParams();
         }
     }

@@ -5,7 +5,7 @@
 // settings::printcommon's.
 
 #include "settings/printcommon.h"
-#include "settingswin/setupsheet.h"
+#include "settingswin/controlspage.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +18,7 @@ class QLineEdit;
 
 namespace settingswin {
 
-class CPrintSettingCommon : public CSettingsPage {
+class CPrintSettingCommon : public ControlsPage {
     Q_OBJECT
 public:
     static constexpr int IDD = settings::kCommonPageId;
@@ -44,6 +44,7 @@ public:
     std::function<int(QDialog&)> runEditor = [](QDialog& dialog) { return dialog.exec(); };
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool OnInitDialog() override;
     bool OnApply() override;
     void OnOK() override;
@@ -61,9 +62,6 @@ private:
     settings::CommonPageValues values_;
     int openedPrinter_ = 0;
     bool applied_ = false;
-    std::map<int, QComboBox*> combos_;
-    std::map<int, QCheckBox*> checks_;
-    std::map<int, QLineEdit*> edits_;
     QLabel* featherMax_ = nullptr;
 };
 

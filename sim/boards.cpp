@@ -115,6 +115,12 @@ std::uint8_t SimBoards::PrintOrigins(int deviceNumber, std::uint8_t address) con
     return origins;
 }
 
+FlashState SimBoards::Flash(int deviceNumber) const {
+    FlashState flash;
+    core_->LookAtBoard(deviceNumber, packet::MB_FIRE, [&](const Board& b) { flash = b.flash; });
+    return flash;
+}
+
 LoaderState SimBoards::Loader(int deviceNumber, std::uint8_t address) const {
     LoaderState state;
     core_->LookAtBoard(deviceNumber, address, [&](const Board& b) { state = b.loader; });

@@ -95,6 +95,13 @@ struct LoaderState {
     std::vector<std::pair<std::uint8_t, std::uint32_t>> settings;
 };
 
+// The flash settings as the firing board holds them: the data of the last three-byte and four-byte 0x700
+// packets (the same settings for boards that read one or the other); empty until one came.
+struct FlashState {
+    std::vector<std::uint8_t> shortPacket;
+    std::vector<std::uint8_t> longPacket;
+};
+
 class SimBoards final : public BoardBus {
 public:
     // `cards` must outlive this object, or see it stopped first.
@@ -145,6 +152,8 @@ public:
     void SetLamps(const LampState& lamps);
     // The number of print origins `board` was last told (0x383): 1 or 2; 0 when never told or no board.
     std::uint8_t PrintOrigins(int deviceNumber, std::uint8_t address) const;
+    // The flash settings of the firing board behind card `deviceNumber`; empty when there is none.
+    FlashState Flash(int deviceNumber) const;
     // The loader board at `address` (0x2A, 0x2B); empty when there is none.
     LoaderState Loader(int deviceNumber, std::uint8_t address) const;
 

@@ -156,6 +156,7 @@ const std::vector<BoardsCore::Route>& BoardsCore::Routes() {
         {0x340, kFire, &BoardsCore::OnPassStartColumn, 0},
         {0x341, kFire, &BoardsCore::OnPassColumns, 0},
         {0x345, kFire, &BoardsCore::OnEncoder, 0x346},
+        {0x700, kFire, &BoardsCore::OnFlash, 0},
         {0x390, kFire | kMotion, &BoardsCore::OnPrintStart, 0},
         {0x391, kMotion, &BoardsCore::OnPrintStop, 0},
         {0x392, kMotion, &BoardsCore::OnPrintEnd, 0x393},
@@ -434,8 +435,10 @@ void BoardsCore::OnRestart(Board& board, const Packet&, std::uint16_t reply) {
     board.loader.jogging.clear();
     if (board.kind == kHead)
         RestartHeadBoard(board);
-    if (board.kind == kFire)
+    if (board.kind == kFire) {
         motion_.passColumns.reset();
+        board.flash = {};
+    }
     if (board.kind == kMotion) {
         AbortMotion();
         motion_.passReports = false;

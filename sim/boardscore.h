@@ -65,6 +65,7 @@ struct Board {
     std::map<std::uint32_t, std::vector<std::uint8_t>> waveforms;
     std::uint8_t printOrigins = 0; // what 0x383 last set (1 one origin, 2 dual origins); 0 never set
     LoaderState loader;            // loader boards only
+    FlashState flash;              // the firing board only
 };
 
 struct Axis {
@@ -237,6 +238,7 @@ private:
     void OnMoveBy(Board&, const packet::Packet&, std::uint16_t);
     void OnMoveTo(Board&, const packet::Packet&, std::uint16_t);
     void OnPassColumns(Board&, const packet::Packet&, std::uint16_t);
+    void OnFlash(Board&, const packet::Packet&, std::uint16_t);
     void OnPassStartColumn(Board&, const packet::Packet&, std::uint16_t);
     void OnEncoder(Board&, const packet::Packet&, std::uint16_t);
     void OnPrintStart(Board&, const packet::Packet&, std::uint16_t);

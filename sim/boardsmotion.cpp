@@ -323,6 +323,11 @@ void BoardsCore::OnPassStartColumn(Board&, const Packet& p, std::uint16_t) {
     motion_.passStartColumn = platform::GetLe32(p.data, 0);
 }
 
+void BoardsCore::OnFlash(Board& board, const Packet& p, std::uint16_t) {
+    std::vector<std::uint8_t> data(p.data.begin(), p.data.begin() + std::min<std::size_t>(p.length, 8));
+    (p.length >= 4 ? board.flash.longPacket : board.flash.shortPacket) = std::move(data);
+}
+
 void BoardsCore::OnEncoder(Board& board, const Packet&, std::uint16_t reply) {
     std::array<std::uint8_t, 5> out{};
     const double counts = static_cast<double>(PositionOf(kCarriage)) * config_.encoderCountsPerPulse;

@@ -86,16 +86,21 @@ TEST(StepTable, UnfilledEntriesRepeatAndBadPlansGiveNone) {
 TEST(ConvertWorkers, CountAndSplitOfTheColours) {
     struct Case {
         int colours;
+        unsigned cores;
         std::vector<std::pair<int, int>> ranges;
     };
     const std::vector<Case> cases = {
-        {6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
-        {10, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 10}}},
-        {3, {{0, 0}, {0, 0}, {0, 0}, {0, 3}}},
-        {7, {{0, 1}, {1, 2}, {2, 3}, {3, 7}}},
+        {6, 8, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+        {10, 16, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 10}}},
+        {3, 8, {{0, 0}, {0, 0}, {0, 0}, {0, 3}}},
+        {7, 8, {{0, 1}, {1, 2}, {2, 3}, {3, 7}}},
+        // never more workers than cores; a machine that cannot tell its cores gets one
+        {8, 2, {{0, 4}, {4, 8}}},
+        {10, 3, {{0, 3}, {3, 6}, {6, 10}}},
+        {6, 0, {{0, 6}}},
     };
     for (const auto& c : cases) {
-        const int workers = engine::ConvertWorkerCountFor(c.colours);
+        const int workers = engine::ConvertWorkerCountFor(c.colours, c.cores);
         ASSERT_EQ(workers, static_cast<int>(c.ranges.size())) << c.colours;
         for (int k = 0; k < workers; ++k)
             EXPECT_EQ(engine::ConvertWorkerRange(c.colours, workers, k),

@@ -6,6 +6,7 @@
 #include "engine/lumentaprint.h"
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
+#include "headdata/konicatransfer.h"
 #include "machine/flags.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
@@ -201,6 +202,22 @@ TEST_F(TaskPrintOnSimulatedMachine, ASingleHeadPrintsTheRasterPassByPass) {
     // Every byte sent went to the heads: no pass sent more than its columns.
     EXPECT_TRUE(station->Driver().TakeData(0, 1 << 24).empty());
     ExpectDotsEqualRaster(200);
+}
+
+TEST_F(TaskPrintOnSimulatedMachine, ThePackersPaceTheirWorkersOnlyWhenTheJobPaces) {
+    StartMachine({1, 1});
+    WriteJob(200);
+    for (const bool pacing : {false, true}) {
+        auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
+        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        std::int32_t a = -1, b = 0;
+        ASSERT_TRUE(engine->Print(a, b));
+        auto* packer = dynamic_cast<CKonicaTransfer*>(engine->m_pTransfers->Packer(0));
+        ASSERT_NE(packer, nullptr);
+        EXPECT_EQ(packer->GetPacing(), pacing);
+        if (!pacing)
+            EXPECT_EQ(packer->GetLastPackTiming().pacingMs, 0.0);
+    }
 }
 
 TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrintTheRaster) {

@@ -27,9 +27,11 @@ std::string Describe(const HeadWordLayout& l) {
 }
 
 // Every layout the packer can be asked for, on tables whose sizes cross the 16- and 64-byte steps of the
-// fast path: byte columns past the pass width, rows shorter than a step, odd slot counts.
+// fast path: byte columns past the pass width, rows shorter than a step, odd slot counts, and blocks of
+// 512 rows and more with rows left over.
 std::vector<HeadWordLayout> AllLayouts() {
-    const Shape shapes[] = {{3, 3, 3, 17}, {5, 4, 20, 153}, {9, 9, 81, 640}, {2, 1, 130, 1033}};
+    const Shape shapes[] = {
+        {3, 3, 3, 17}, {5, 4, 20, 153}, {9, 9, 81, 640}, {2, 1, 130, 1033}, {41, 39, 40, 313}};
     std::vector<HeadWordLayout> layouts;
     for (const Shape& shape : shapes)
         for (const int bitWidth : {16, 24, 32, 48, 64})
@@ -59,23 +61,25 @@ std::vector<HeadWordLayout> AllLayouts() {
 
 TEST(FastPack, WritesTheSameBytesAsThePlainTransposeOnRandomTables) {
     std::mt19937 random(20261217);
-    for (const HeadWordLayout& l : AllLayouts()) {
-        std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
-        for (auto& b : table)
-            b = static_cast<std::uint8_t>(random());
-        const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
-        const std::int64_t bytes = OutputBytesNeeded(l);
-        ASSERT_GT(bytes, 0) << Describe(l);
-        // Whole tables and one worker's part; bytes neither writes must stay as they were.
-        const std::int64_t first = l.packedSlots / 2;
-        for (const std::int64_t from : {std::int64_t{0}, first}) {
-            std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5), fast(plain);
-            const std::int64_t count = l.packedSlots - from;
-            ASSERT_TRUE(PackHeadWords(l, view, from, count, plain.data(), bytes)) << Describe(l);
-            ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast.data(), bytes)) << Describe(l);
-            ASSERT_EQ(fast, plain) << Describe(l) << ", slots from " << from;
+    for (const auto unit : headdata::FastPackUnitsHere())
+        for (const HeadWordLayout& l : AllLayouts()) {
+            std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
+            for (auto& b : table)
+                b = static_cast<std::uint8_t>(random());
+            const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
+            const std::int64_t bytes = OutputBytesNeeded(l);
+            ASSERT_GT(bytes, 0) << Describe(l);
+            // Whole tables and one worker's part; bytes neither writes must stay as they were.
+            const std::int64_t first = l.packedSlots / 2;
+            for (const std::int64_t from : {std::int64_t{0}, first}) {
+                std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5), fast(plain);
+                const std::int64_t count = l.packedSlots - from;
+                ASSERT_TRUE(PackHeadWords(l, view, from, count, plain.data(), bytes)) << Describe(l);
+                ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast.data(), bytes, unit)) << Describe(l);
+                ASSERT_EQ(fast, plain)
+                    << Describe(l) << ", slots from " << from << ", unit " << static_cast<int>(unit);
+            }
         }
-    }
 }
 
 TEST(FastPack, RefusesWhatThePlainTransposeRefuses) {

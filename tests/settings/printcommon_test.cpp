@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 namespace {
 
 namespace st = settings;
@@ -83,6 +86,16 @@ TEST_F(PrintCommonTest, CoverPassesWithAndWithoutWhiteHeads) {
         const auto back = st::LoadCommonPage(p);
         EXPECT_EQ(back.whiteControlsEnabled, c.white > 0);
         EXPECT_EQ(back.cover, 2);
+    }
+}
+
+TEST_F(PrintCommonTest, CoverCountsOutsideTheListShowItsNearestItem) {
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    constexpr int kHighest = std::numeric_limits<int>::max();
+    for (auto [passes, shown] : {std::pair{kLowest, 0}, {0, 0}, {1, 0}, {20, 19}, {25, 19}, {kHighest, 19}}) {
+        PrintParam& p = Record();
+        p.MachineSettings.PassCoverNum = passes;
+        EXPECT_EQ(st::LoadCommonPage(p).cover, shown) << passes;
     }
 }
 

@@ -4,21 +4,30 @@
 #include "settingswin/printsettingcommon.h"
 #include "settingswin/systemsheet.h"
 
+#include "device/devicefactory.h"
 #include "headdata/masklist.h"
 #include "params/printparam.h"
+#include "settingswin/originpage.h"
 #include "settingswin/printsettingadvanced.h"
+#include "settingswin/printsettingtemp.h"
 #include "settingswin/whiteheadsetup.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/simmachine_fixture.h"
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +54,18 @@ protected:
         sheet->show();
         page = sheet->findChild<CPrintSettingCommon*>();
         return *page;
+    }
+    // The whole sheet over the printers given; the temperature page, which reads the boards, on request.
+    void OpenSheet(const std::vector<Printer>& printers, bool withTemperature = false) {
+        WriteSystemFile(printers);
+        Load();
+        DestroyMaskConfigList();
+        SetupSheetParts parts = BuiltSetupPages();
+        if (!withTemperature)
+            parts.before[2] = {};
+        sheet = MakeSetupSheet(frame, nullptr, 0, parts);
+        sheet->show();
+        page = sheet->findChild<CPrintSettingCommon*>();
     }
     template <typename W> W* Control(int id) const { return ui::FindControl<W>(page, id); }
     void Choose(int id, int index) {
@@ -93,26 +114,29 @@ TEST_F(PrintSettingCommonTest, MaskZeroTakesTheControlsOnOk) {
     EXPECT_EQ(saved.GetMask(0).nFeatherBoost, 4);
 }
 
-TEST_F(PrintSettingCommonTest, FlashFrequencyShowsTenthsAndOlderBoardsGetTheFlashCommand) {
+TEST_F(PrintSettingCommonTest, FlashFrequencyShowsTenthsAndOlderBoardsHoldTheFlashSettings) {
     for (const char* version : {"6", "4"}) {
         SCOPED_TRACE(version);
         sheet.reset();
-        device.Clear();
-        Open({{"PrintVer", version}, {"FlashFrequency", "45"}});
+        testsupport::SimulatedMachine machine;
+        auto boards = device::CreateDevice(std::string(device::kBoardTypePcieV3));
+        ASSERT_EQ(boards->ReconnectDevice(), 1);
+        Open({{"PrintVer", version}, {"FlashFrequency", "45"}, {"OutputInterface", "UV_PCIE_V3"}});
+        frame.device = boards.get();
         EXPECT_EQ(Control<QLineEdit>(1006)->text(), "4.5");
         EXPECT_EQ(Control<QLabel>(1786)->text(), "320)");
         Control<QComboBox>(1986)->setCurrentIndex(1);
         ASSERT_TRUE(sheet->PressOk());
         EXPECT_EQ(Param().MachineSettings.FlashFrequency, 45);
-        const auto commands = device.Commands();
-        if (std::string(version) == "6") {
-            EXPECT_TRUE(commands.empty());
-        } else {
-            ASSERT_EQ(commands.size(), 1u);
-            EXPECT_EQ(commands[0].code, 3048);
-            EXPECT_EQ(commands[0].p1, 45);
-            EXPECT_EQ(commands[0].p2, 90);
-        }
+        ASSERT_TRUE(machine.Boards().WaitIdle(5000));
+        const sim::FlashState flash = machine.Boards().Flash(0);
+        using Bytes = std::vector<std::uint8_t>;
+        // the frequency in tenths, the intensity 100 - 10 x the selection
+        const bool older = std::string(version) == "4";
+        EXPECT_EQ(flash.shortPacket, (older ? Bytes{100, 90, 45} : Bytes{}));
+        EXPECT_EQ(flash.longPacket, (older ? Bytes{100, 90, 45, 0} : Bytes{}));
+        sheet.reset();
+        frame.device = &device;
     }
 }
 
@@ -124,15 +148,7 @@ TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresTh
         white.keys["WhiteColorNo"] = "1";
         Printer plain = BasicPrinter("P2");
         plain.keys["TaskGap"] = "77";
-        WriteSystemFile({white, plain});
-        Load();
-        DestroyMaskConfigList();
-        const bool whiteLoaded = Param().MachineSettings.HeadArrangement.WhiteColorNo > 0;
-        SetupSheetParts parts = BuiltSetupPages();
-        parts.before[2] = parts.before[3] = {}; // the boards' pages are not needed here
-        sheet = MakeSetupSheet(frame, nullptr, 0, parts);
-        sheet->show();
-        page = sheet->findChild<CPrintSettingCommon*>();
+        OpenSheet({white, plain});
         ASSERT_NE(page, nullptr);
         sheet->SetActivePage(1); // the advanced page exists before the switch
         sheet->SetActivePage(0);
@@ -142,12 +158,9 @@ TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresTh
                 n += dynamic_cast<CWhiteHeadSetup*>(sheet->GetPage(i)) != nullptr;
             return n;
         };
-        ASSERT_TRUE(whiteLoaded);
         EXPECT_EQ(whitePages(), 1);
 
-        auto* printer = ui::FindControl<QComboBox>(page, 1004);
-        printer->setCurrentIndex(1);
-        emit printer->activated(1);
+        Choose(1004, 1); // the printer
         EXPECT_EQ(Param().SystemSettings.Printer, 1);
         EXPECT_EQ(whitePages(), 0);
         EXPECT_EQ(sheet->GetActiveIndex(), 0);
@@ -161,6 +174,51 @@ TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresTh
         Load();
         EXPECT_EQ(Param().SystemSettings.Printer, apply ? 1 : 0) << "as quillon.ini holds it";
     }
+}
+
+TEST_F(PrintSettingCommonTest, PrinterSwitchesRefillTheTemperatureAndOriginPagesWithoutPilingUpTheirLists) {
+    Printer first = BasicPrinter("P1");
+    first.listKeys["OriginPrintStyleList"] = "Carriage&Media";
+    first.listKeys["Temperature"] = "30&31&32&33";
+    first.keys["NumOfPaper"] = "2";
+    Printer second = BasicPrinter("P2");
+    second.listKeys["OriginPrintStyleList"] = "Carriage&Media&Table";
+    second.listKeys["Temperature"] = "40&41&42&43";
+    second.keys["NumOfPaper"] = "5";
+    OpenSheet({first, second}, true);
+    auto* temperature = sheet->findChild<CPrintSettingTemp*>();
+    auto* origin = sheet->findChild<CPrintSettingOrigin*>();
+    ASSERT_TRUE(temperature && origin);
+    for (ui::PropertyPage* made : std::initializer_list<ui::PropertyPage*>{temperature, origin})
+        sheet->SetActivePage(sheet->GetPageIndex(made));
+    sheet->SetActivePage(0);
+    auto* types = ui::FindControl<QComboBox>(origin, 1130);
+    auto* count = ui::FindControl<QComboBox>(origin, 848);
+    for (int printer : {1, 0, 1}) {
+        SCOPED_TRACE(printer);
+        Choose(1004, printer);
+        EXPECT_EQ(ui::FindControl<QLineEdit>(temperature, 1024)->text(), printer == 1 ? "40" : "30");
+        EXPECT_EQ(types->count(), printer == 1 ? 3 : 2);
+        ASSERT_EQ(count->count(), 7);
+        EXPECT_EQ(count->itemText(6), "6");
+        EXPECT_EQ(count->currentIndex(), printer == 1 ? 5 : 2);
+    }
+}
+
+TEST_F(PrintSettingCommonTest, TheWheelOverThePrinterListSwitchesNoPrinter) {
+    OpenSheet({BasicPrinter("P1"), BasicPrinter("P2")});
+    auto* printer = ui::FindControl<QComboBox>(page, 1004);
+    printer->setEnabled(true); // as a layout that offers the choice has it
+    auto* intensity = ui::FindControl<QComboBox>(page, 1986);
+    for (QComboBox* box : {printer, intensity}) {
+        box->setCurrentIndex(0);
+        QWheelEvent wheel(QPointF(2, 2), box->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    }
+    EXPECT_EQ(printer->currentIndex(), 0);
+    EXPECT_EQ(Param().SystemSettings.Printer, 0);
+    EXPECT_EQ(intensity->currentIndex(), 1) << "the other lists still take the wheel";
 }
 
 } // namespace
