@@ -26,10 +26,7 @@ void CMainFrame::CreateMaintenanceCommands() {
         maintenancewin::OpenUvLampDialog(*this, this);
         return false;
     });
-    SetDialogOpener(maintenancewin::kTightenUpCommand, [this] {
-        maintenancewin::OpenTightenUpDialog(*this, this);
-        return false;
-    });
+    SetDialogOpener(maintenancewin::kTightenUpCommand, [this] { return OnTensionSetup(); });
     SetDialogOpener(maintenancewin::kZAxisCommand, [this] {
         maintenancewin::OpenZAxisDialog(*this, this);
         return false;
@@ -40,8 +37,7 @@ void CMainFrame::CreateMaintenanceCommands() {
                 taskList_->OnRefreshPreview();
         });
     });
-    SetDialogOpener(maintenancewin::kCarriageLiftCommand,
-                    [this] { return ExecModal<maintenancewin::CCarriageCtrl>(*this, this); });
+    SetDialogOpener(maintenancewin::kCarriageLiftCommand, [this] { return OnCarriageLift(); });
     SetDialogOpener(maintenancewin::kCleaningOptionsCommand, [this] {
         maintenance::CleaningHooks hooks;
         hooks.purgeHeads = [this](int& resultCode) {
@@ -52,12 +48,24 @@ void CMainFrame::CreateMaintenanceCommands() {
     });
     SetDialogOpener(maintenancewin::kAutoFeedingCommand,
                     [this] { return ExecModal<maintenancewin::CDlgAutoFeeding>(*this, this); });
-    SetDialogOpener(maintenancewin::kRvSetupCommand,
-                    [this] { return ExecModal<maintenancewin::CDlgRvSetup>(*this, this); });
+    SetDialogOpener(maintenancewin::kRvSetupCommand, [this] { return OnRvSetup(); });
     SetDialogOpener(maintenancewin::kFrontBeamCommand,
                     [this] { return maintenancewin::OpenFrontBeamDialog(*this, this); });
     SetCommandHandler(maintenancewin::kSingleColourPurgeCommand,
                       [this] { maintenancewin::OpenPurgePanel(*this, this); });
+}
+
+bool CMainFrame::OnTensionSetup() {
+    maintenancewin::OpenTightenUpDialog(*this, this);
+    return false;
+}
+
+bool CMainFrame::OnCarriageLift() {
+    return ExecModal<maintenancewin::CCarriageCtrl>(*this, this);
+}
+
+bool CMainFrame::OnRvSetup() {
+    return ExecModal<maintenancewin::CDlgRvSetup>(*this, this);
 }
 
 } // namespace app

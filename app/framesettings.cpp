@@ -35,14 +35,14 @@ void CMainFrame::CreateSettingsCommands() {
             return settingswin::RunSetupSheet(*this, this, doc_->SetupStartPage,
                                               settingswin::BuiltSetupPages());
         };
-    SetCommandHandler(kSetupSheetCommand, [this] { OnSetupSheet(); });
+    SetCommandHandler(kSetupSheetCommand, [this] { OnSystemSetup(); });
     // the white head page on its own; its OK has saved, the settings are read back
     SetDialogOpener(kWhiteHeadCommand,
                     [this] { return settingswin::RunWhiteHeadDialog(*this, this) == ui::IDOK; });
     releaseSingletons.push_back(settings::CPrintSetProjects::ReleaseInstance);
 }
 
-void CMainFrame::OnSetupSheet() {
+void CMainFrame::OnSystemSetup() {
     if (!gate_.RequestOperation(machine::op::kSystemSettings))
         return;
     const int result = runSetupSheet ? runSetupSheet() : -1;

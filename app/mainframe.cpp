@@ -157,6 +157,11 @@ CMainFrame::CMainFrame(FrameWaits waits)
 }
 
 CMainFrame::~CMainFrame() {
+    // The set-up panels go first, while the device and the settings are there: a held carriage move is
+    // stopped on the device, and nothing of theirs reaches settings already freed.
+    for (CMyCoolBar* bar : bars_)
+        if (bar && bar->HasPanel())
+            delete bar->widget();
     calibrationwin::DestroyCalibrationDialog();
     if (params_)
         threads_.StopAll(*params_, PumpOnce);

@@ -163,7 +163,7 @@ public:
     // Runs the Setup sheet modally from the document's remembered page; returns its result as above.
     std::function<int()> runSetupSheet;
     // Command 57606.
-    void OnSetupSheet();
+    void OnSystemSetup();
     std::function<void()> loadTasks;
     // The process-wide objects of the later subsystems (device message list, layered job, ink alarms,
     // print schemes), freed in this order when the frame goes, before the mask list and the settings record.
@@ -397,6 +397,11 @@ private:
     // The settings reloaded after a sheet: title, check boxes, panels, masks.
     void ReloadAfterSettingsSheet();
     void CreateMaintenanceCommands();
+    // The media tension (32922), carriage lift (32928) and RV set-up (32964) dialogs; the docked panels are
+    // refreshed after each (the dialog table).
+    bool OnTensionSetup();
+    bool OnCarriageLift();
+    bool OnRvSetup();
     void CreateDialogCommands();
     void RunDialogCommand(const DialogCommand& row);
     void CreateLoopDialogs();

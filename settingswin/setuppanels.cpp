@@ -26,11 +26,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHideEvent>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -63,6 +65,7 @@ enum ProText {
     kTipAutoHeight = 28,
     kFeatherModeLabel = 29,
     kBoostLabel = 30,
+    kStepBaseLabel = 31,
 };
 // Static texts of the control panel.
 enum ControlText {
@@ -84,9 +87,6 @@ constexpr int kTravelQuery = 3251;
 constexpr int kPositionQuery = 3245;
 constexpr int kMoveTo = 3253;
 constexpr int kHeightDetect = 3320;
-constexpr int kReplyMs = 1000;
-constexpr int kHeightDetectMs = 50000;
-constexpr int kMoveMs = 20000;
 constexpr int kSetupCommand = 57606;
 constexpr int kCarriageLiftCommand = 32928;
 constexpr int kRvCommand = 32964;
@@ -94,6 +94,7 @@ constexpr int kTensionCommand = 32922;
 constexpr int kDualOriginCommand = 899;
 constexpr int kTighten = 6000;
 constexpr int kLoosen = 6001;
+constexpr int kButtonBackMs = 1000;
 
 template <typename W> W* Find(const QWidget* w, int id) {
     return ui::FindControl<W>(w, id);
@@ -144,52 +145,60 @@ void Lift(machine::FrameLink* frame, int code, int value = 0) {
         device->SendLiftCommand(code, value, kLiftUnit);
 }
 
-// Sends a query and waits for its acknowledgement; the decoded replies, or none on a time-out.
-std::optional<device::BoardReplyState> Query(machine::FrameLink* frame, int code) {
+// Asks the lift and waits for its answer; the answered value, or none on a time-out.
+std::optional<int> AskLift(machine::FrameLink* frame, const PanelWaits& waits, int code,
+                           std::int32_t device::BoardReplyState::*value) {
     machine::CommandReplyEvent.Reset();
     Lift(frame, code);
-    if (!ui::WaitPumping(machine::CommandReplyEvent, kReplyMs))
+    if (!ui::WaitPumping(machine::CommandReplyEvent, waits.replyMs))
         return std::nullopt;
-    return machine::BoardReplies().Latest();
+    return machine::BoardReplies().Latest().*value;
+}
+
+// The carriage's travel in pulses (0 its top).
+std::optional<int> CarriageTravel(machine::FrameLink* frame, const PanelWaits& waits) {
+    return AskLift(frame, waits, kTravelQuery, &device::BoardReplyState::LiftAxisValue);
+}
+
+// Where the carriage stands, in pulses from its top.
+std::optional<int> CarriagePosition(machine::FrameLink* frame, const PanelWaits& waits) {
+    return AskLift(frame, waits, kPositionQuery, &device::BoardReplyState::LiftPosition);
 }
 
 // Moves the carriage to a height; false when nothing was sent (a refused pulse size is told).
-bool MoveCarriageTo(machine::FrameLink* frame, const PrintParam& param, double mm, bool await) {
+bool MoveCarriageTo(machine::FrameLink* frame, const PanelWaits& waits, const PrintParam& param, double mm,
+                    bool await) {
     const auto pulses = settings::CarriagePulses(mm, param.MachineSettings.CarriageMmPerPulse);
     if (!pulses) {
         ui::MessageBox("CarriageMmPerPulse = 0");
         return false;
     }
-    const auto reply = Query(frame, kTravelQuery);
-    const int travel = reply ? reply->LiftAxisValue : 0;
+    const int travel = CarriageTravel(frame, waits).value_or(0);
     const auto target = settings::CarriageTarget(travel, *pulses);
     if (!target)
         return false;
     machine::MotionDoneEvent.Reset();
     Lift(frame, kMoveTo, *target);
-    return !await || ui::WaitPumping(machine::MotionDoneEvent, kMoveMs);
+    return !await || ui::WaitPumping(machine::MotionDoneEvent, waits.moveMs);
 }
 
 // Automatic height detection; the operator hears of a failure or a missing answer.
-void DetectHeight(machine::FrameLink* frame, QWidget* button, int dialog) {
+void DetectHeight(machine::FrameLink* frame, const PanelWaits& waits, QWidget* button) {
     button->setEnabled(false);
     machine::HeightDetectEvent.Reset();
     Lift(frame, kHeightDetect);
-    if (!ui::WaitPumping(machine::HeightDetectEvent, kHeightDetectMs))
+    if (!ui::WaitPumping(machine::HeightDetectEvent, waits.heightDetectMs))
         Message(P::IDD, kTimeOut);
     else if (machine::BoardReplies().Latest().HeightDetectOk == 0)
         Message(P::IDD, kDetectError);
-    (void)dialog;
     button->setEnabled(true);
 }
 
-ui::CUpDownBtn* HoldButton(int id, QWidget* parent, const QString& tip,
-                           const std::function<void(int, int)>& notify) {
+ui::CUpDownBtn* HoldButton(int id, QWidget* parent, const QString& tip, ui::HoldButtons* holds) {
     auto* button = new ui::CUpDownBtn(id, QString(), parent);
     button->setToolTip(tip);
     button->setMinimumSize(40, 32);
-    QObject::connect(button, &ui::CUpDownBtn::Notify, parent,
-                     [notify](int message, int controlId, int) { notify(message, controlId); });
+    holds->Add(button);
     return button;
 }
 
@@ -220,6 +229,30 @@ void AddStatic(QComboBox* combo, int dialog, int first, int count) {
         combo->addItem(ui::StaticText(dialog, first + i));
 }
 
+// The tabs' 16 x 16 pictures: settings rows for "Value", the carriage's up and down for "Control".
+QIcon TabIcon(bool control) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 90, 160);
+    if (control) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(14, 7), QPointF(2, 7)}));
+        painter.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(14, 9), QPointF(8, 15)}));
+    } else {
+        painter.setPen(QPen(ink, 1.5));
+        for (int row = 0; row < 3; ++row) {
+            const qreal y = 3.5 + 4.5 * row;
+            painter.drawLine(QPointF(1, y), QPointF(15, y));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(row == 1 ? 11 : 5, y), 2, 2);
+        }
+    }
+    return QIcon(picture);
+}
+
 } // namespace
 
 // ---- the print-parameter panel ----
@@ -236,10 +269,15 @@ CPrintSetupPro::CPrintSetupPro(QWidget* parent, machine::FrameLink* frame)
 }
 
 CPrintSetupPro::~CPrintSetupPro() {
-    StopHeldMove();
+    holds_->Close();
+    // an edit losing its focus while the panel goes applies nothing
+    for (auto* edit : findChildren<QLineEdit*>())
+        edit->disconnect(this);
 }
 
 void CPrintSetupPro::Build() {
+    holds_ = new ui::HoldButtons(
+        this, [this](int id) { OnLButtonDown(id); }, [this](int id) { OnLButtonUp(id); });
     auto* top = new QVBoxLayout(this);
 
     auto* origin = new QGroupBox(ui::StaticText(IDD, kOriginGroup), this);
@@ -263,8 +301,7 @@ void CPrintSetupPro::Build() {
     AddStatic(boost, IDD, kFirstBoost, 5);
     fg->addWidget(boost, 2, 1);
     auto* wave = Combo(IDC_WAVE, feather);
-    for (int i = 1; i <= 4; ++i)
-        wave->addItem(QString("wav_%1").arg(i));
+    wave->addItems({"wav_1", "wav_2", "wav_3", "wav_4"});
     wave->setVisible(false);
     wave->setEnabled(false);
     top->addWidget(feather);
@@ -291,15 +328,9 @@ void CPrintSetupPro::Build() {
 
     auto* carriage = new QGroupBox(ui::StaticText(IDD, kCarriageGroup), this);
     auto* cg = new QGridLayout(carriage);
-    auto notify = [this](int message, int id) {
-        if (message == ui::CUpDownBtn::kLeftDown)
-            OnLButtonDown(id);
-        else if (message == ui::CUpDownBtn::kLeftUp)
-            OnLButtonUp(id);
-    };
-    cg->addWidget(HoldButton(IDC_UP, carriage, ui::StaticText(IDD, kTipUp), notify), 0, 0);
-    cg->addWidget(HoldButton(IDC_DOWN, carriage, ui::StaticText(IDD, kTipDown), notify), 0, 1);
-    auto* autoHeight = HoldButton(IDC_AUTO_HEIGHT, carriage, ui::StaticText(IDD, kTipAutoHeight), notify);
+    cg->addWidget(HoldButton(IDC_UP, carriage, ui::StaticText(IDD, kTipUp), holds_), 0, 0);
+    cg->addWidget(HoldButton(IDC_DOWN, carriage, ui::StaticText(IDD, kTipDown), holds_), 0, 1);
+    auto* autoHeight = HoldButton(IDC_AUTO_HEIGHT, carriage, ui::StaticText(IDD, kTipAutoHeight), holds_);
     cg->addWidget(autoHeight, 0, 2);
     Find<QPushButton>(this, IDC_UP)->setText(QString::fromUtf8("▲"));
     Find<QPushButton>(this, IDC_DOWN)->setText(QString::fromUtf8("▼"));
@@ -320,6 +351,14 @@ void CPrintSetupPro::Build() {
         links->addWidget(link);
     }
     top->addLayout(links);
+    auto* stepBase = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{new QLabel(ui::StaticText(IDD, kStepBaseLabel), this),
+                                                      ui::SetControlId(new QSpinBox(this), IDC_STEP_BASE),
+                                                      Button(IDD, IDC_SAVE_SETUP, this)}) {
+        w->setVisible(false);
+        stepBase->addWidget(w);
+    }
+    top->addLayout(stepBase);
     auto* logo = ui::SetControlId(new QWidget(this), IDC_LOGO);
     logo->setMinimumHeight(40);
     top->addWidget(logo, 1);
@@ -332,10 +371,7 @@ void CPrintSetupPro::Build() {
         connect(Find<QCheckBox>(this, id), &QCheckBox::clicked, this, [this] { ApplySettings(false); });
     for (int id : {IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4, IDC_COLOUR})
         connect(Find<QCheckBox>(this, id), &QCheckBox::clicked, this, [this] { ApplySettings(true); });
-    connect(Find<QCheckBox>(this, IDC_PRINT_WHITE), &QCheckBox::clicked, this, [this] {
-        UpdateWhiteControls();
-        ApplySettings(true);
-    });
+    connect(Find<QCheckBox>(this, IDC_PRINT_WHITE), &QCheckBox::clicked, this, &P::OnPrintWhite);
     connect(Find<QCheckBox>(this, IDC_DUAL_ORIGIN), &QCheckBox::clicked, this, &P::OnDualOrigin);
     auto onSelect = [this](int id, auto handler) {
         connect(Find<QComboBox>(this, id), &QComboBox::activated, this, [this, handler] {
@@ -354,9 +390,15 @@ void CPrintSetupPro::Build() {
     connect(Find<QPushButton>(this, IDC_REFRESH), &QPushButton::clicked, this, &P::RefreshCarriageHeight);
     connect(Find<QPushButton>(this, IDC_SCHEME_SETUP), &QPushButton::clicked, this, &P::OnSchemeSetup);
     connect(Find<QLabel>(this, IDC_WHITE_LINK), &QLabel::linkActivated, this, &P::OnWhiteSetupLink);
-    connect(Find<QLabel>(this, IDC_ORIGIN_LINK), &QLabel::linkActivated, this, [this] { OpenSetupPage(3); });
-    connect(Find<QLabel>(this, IDC_FEATHER_LINK), &QLabel::linkActivated, this, [this] { OpenSetupPage(0); });
+    connect(Find<QLabel>(this, IDC_ORIGIN_LINK), &QLabel::linkActivated, this, &P::OnOriginSetupLink);
+    connect(Find<QLabel>(this, IDC_FEATHER_LINK), &QLabel::linkActivated, this, &P::OnFeatherSetupLink);
+    connect(Find<QPushButton>(this, IDC_SAVE_SETUP), &QPushButton::clicked, this, &P::OnSaveSetup);
     connect(Find<QLabel>(this, IDC_CARRIAGE_LINK), &QLabel::linkActivated, this, &P::OnCarriageSetupLink);
+}
+
+void CPrintSetupPro::OnPrintWhite() {
+    UpdateWhiteControls();
+    ApplySettings(true);
 }
 
 void CPrintSetupPro::OnWhiteOptionChanged() {
@@ -425,6 +467,7 @@ int CPrintSetupPro::LoadFromParam() {
     if (h.WhiteHeadVerPos < 0)
         modes->setEnabled(false);
     Find<QComboBox>(this, IDC_WAVE)->setCurrentIndex(m.WaveSetIndex);
+    Find<QSpinBox>(this, IDC_STEP_BASE)->setValue(stepBase_);
     filling_ = false;
     return 1;
 }
@@ -451,11 +494,15 @@ void CPrintSetupPro::UpdateWhiteControls() {
     }
 }
 
+void CPrintSetupPro::RoundOriginValues() {
+    for (int id : {IDC_ORIGIN_X, IDC_ORIGIN_Y})
+        SetNumber(this, id, settings::RoundOriginValue(static_cast<float>(Number(this, id))));
+}
+
 void CPrintSetupPro::ApplySettings(bool white) {
-    const float x = settings::RoundOriginValue(static_cast<float>(Number(this, IDC_ORIGIN_X)));
-    const float y = settings::RoundOriginValue(static_cast<float>(Number(this, IDC_ORIGIN_Y)));
-    SetNumber(this, IDC_ORIGIN_X, x);
-    SetNumber(this, IDC_ORIGIN_Y, y);
+    RoundOriginValues();
+    const auto x = static_cast<float>(Number(this, IDC_ORIGIN_X));
+    const auto y = static_cast<float>(Number(this, IDC_ORIGIN_Y));
     if (!settings::ApplyOrigin(*param_, x, y, Checked(this, IDC_ORIGIN_X_ON),
                                Checked(this, IDC_ORIGIN_Y_ON))) {
         ui::MessageBox(res::LoadString(209));
@@ -520,25 +567,13 @@ void CPrintSetupPro::OnMaskChanged() {
 void CPrintSetupPro::OnLButtonDown(int id) {
     if (id != IDC_UP && id != IDC_DOWN)
         return;
-    heldButton_ = id;
     Lift(frame_, id == IDC_UP ? kLiftUp : kLiftDown);
 }
 
 void CPrintSetupPro::OnLButtonUp(int id) {
     if (id != IDC_UP && id != IDC_DOWN)
         return;
-    heldButton_ = 0;
     Lift(frame_, kLiftStop);
-}
-
-void CPrintSetupPro::StopHeldMove() {
-    if (heldButton_ != 0)
-        OnLButtonUp(heldButton_);
-}
-
-void CPrintSetupPro::hideEvent(QHideEvent* event) {
-    StopHeldMove();
-    QDialog::hideEvent(event);
 }
 
 bool CPrintSetupPro::Ready() const {
@@ -551,7 +586,7 @@ void CPrintSetupPro::OnAutoHeight() {
         return;
     }
     auto* button = Find<QPushButton>(this, IDC_AUTO_HEIGHT);
-    DetectHeight(frame_, button, IDD);
+    DetectHeight(frame_, waits, button);
     PauseMs(200);
     RefreshCarriageHeight();
 }
@@ -561,21 +596,21 @@ void CPrintSetupPro::OnSetCarriagePos() {
         Message(IDD, kInvalidOperation);
         return;
     }
-    if (!MoveCarriageTo(frame_, *param_, Number(this, IDC_SET_HEIGHT), true))
+    if (!MoveCarriageTo(frame_, waits, *param_, Number(this, IDC_SET_HEIGHT), true))
         return;
     PauseMs(200);
     RefreshCarriageHeight();
 }
 
 void CPrintSetupPro::RefreshCarriageHeight() {
-    const auto travel = Query(frame_, kTravelQuery);
+    const auto travel = CarriageTravel(frame_, waits);
     if (!travel)
         return;
-    const auto position = Query(frame_, kPositionQuery);
+    const auto position = CarriagePosition(frame_, waits);
     if (!position)
         return;
-    const double height = settings::CarriageHeight(travel->LiftAxisValue, position->LiftPosition,
-                                                   param_->MachineSettings.CarriageMmPerPulse);
+    const double height =
+        settings::CarriageHeight(*travel, *position, param_->MachineSettings.CarriageMmPerPulse);
     Find<QLabel>(this, IDC_CURRENT_HEIGHT)->setText(ui::ToQString(settings::FormatCarriageHeight(height)));
 }
 
@@ -628,6 +663,20 @@ void CPrintSetupPro::OpenSetupPage(int page) {
         openSetupPage_(page);
 }
 
+void CPrintSetupPro::OnOriginSetupLink() {
+    OpenSetupPage(3);
+}
+
+void CPrintSetupPro::OnFeatherSetupLink() {
+    OpenSetupPage(0);
+}
+
+// The step base is kept in no setting; the button stores what the panel owns as it stands.
+void CPrintSetupPro::OnSaveSetup() {
+    stepBase_ = Find<QSpinBox>(this, IDC_STEP_BASE)->value();
+    SavePrintSetupParam();
+}
+
 void CPrintSetupPro::OnWhiteSetupLink() {
     if (param_->MachineSettings.HeadArrangement.WhiteColorNo != 0)
         OpenSetupPage(5);
@@ -665,23 +714,19 @@ CPrintSetupControl::CPrintSetupControl(QWidget* parent, machine::FrameLink* fram
 }
 
 CPrintSetupControl::~CPrintSetupControl() {
-    StopHeldMove();
+    holds_->Close();
 }
 
 void CPrintSetupControl::Build() {
+    holds_ = new ui::HoldButtons(
+        this, [this](int id) { OnLButtonDown(id); }, [this](int id) { OnLButtonUp(id); });
     auto* top = new QVBoxLayout(this);
-    auto notify = [this](int message, int id) {
-        if (message == ui::CUpDownBtn::kLeftDown)
-            OnLButtonDown(id);
-        else if (message == ui::CUpDownBtn::kLeftUp)
-            OnLButtonUp(id);
-    };
 
     auto* carriage = new QGroupBox(ui::StaticText(P::IDD, kCarriageGroup), this);
     auto* cg = new QGridLayout(carriage);
-    auto* up = HoldButton(IDC_UP, carriage, ui::StaticText(IDD, kTipHoldUp), notify);
-    auto* down = HoldButton(IDC_DOWN, carriage, ui::StaticText(IDD, kTipHoldDown), notify);
-    auto* autoHeight = HoldButton(IDC_AUTO_HEIGHT, carriage, ui::StaticText(P::IDD, kTipAutoHeight), notify);
+    auto* up = HoldButton(IDC_UP, carriage, ui::StaticText(IDD, kTipHoldUp), holds_);
+    auto* down = HoldButton(IDC_DOWN, carriage, ui::StaticText(IDD, kTipHoldDown), holds_);
+    auto* autoHeight = HoldButton(IDC_AUTO_HEIGHT, carriage, ui::StaticText(P::IDD, kTipAutoHeight), holds_);
     up->setText(QString::fromUtf8("▲"));
     down->setText(QString::fromUtf8("▼"));
     autoHeight->setText(QString::fromUtf8("⇕"));
@@ -702,8 +747,8 @@ void CPrintSetupControl::Build() {
     const int rowTexts[] = {kLocatingBar, kFrontRoller, kRearRoller};
     for (int row = 0; row < 3; ++row) {
         rg->addWidget(new QLabel(ui::StaticText(IDD, rowTexts[row]), rv), row, 0);
-        auto* a = HoldButton(1854 + 2 * row, rv, QString(), notify);
-        auto* b = HoldButton(1855 + 2 * row, rv, QString(), notify);
+        auto* a = HoldButton(1854 + 2 * row, rv, QString(), holds_);
+        auto* b = HoldButton(1855 + 2 * row, rv, QString(), holds_);
         a->setText(QString::fromUtf8("▲"));
         b->setText(QString::fromUtf8("▼"));
         rg->addWidget(a, row, 1);
@@ -736,12 +781,38 @@ void CPrintSetupControl::Build() {
     connect(Find<QPushButton>(this, IDC_TIGHTEN), &QPushButton::clicked, this, &C::OnTighten);
     connect(Find<QPushButton>(this, IDC_LOOSEN), &QPushButton::clicked, this, &C::OnLoosen);
     connect(apply, &QPushButton::clicked, this, &C::ApplySettings);
-    connect(Find<QLabel>(this, IDC_CARRIAGE_LINK), &QLabel::linkActivated, this,
-            [this] { RunFrameCommand(kCarriageLiftCommand); });
-    connect(Find<QLabel>(this, IDC_RV_LINK), &QLabel::linkActivated, this,
-            [this] { RunFrameCommand(kRvCommand); });
-    connect(Find<QLabel>(this, IDC_TENSION_LINK), &QLabel::linkActivated, this,
-            [this] { RunFrameCommand(kTensionCommand); });
+    connect(Find<QLabel>(this, IDC_CARRIAGE_LINK), &QLabel::linkActivated, this, &C::OnCarriageLink);
+    connect(Find<QLabel>(this, IDC_RV_LINK), &QLabel::linkActivated, this, &C::OnRvLink);
+    connect(Find<QLabel>(this, IDC_TENSION_LINK), &QLabel::linkActivated, this, &C::OnTensionLink);
+    for (int id : {kTightenTimer, kLoosenTimer}) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString::number(id));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+}
+
+void CPrintSetupControl::OnCarriageLink() {
+    RunFrameCommand(kCarriageLiftCommand);
+}
+
+void CPrintSetupControl::OnRvLink() {
+    RunFrameCommand(kRvCommand);
+}
+
+void CPrintSetupControl::OnTensionLink() {
+    RunFrameCommand(kTensionCommand);
+}
+
+void CPrintSetupControl::StartTimer(int id) {
+    findChild<QTimer*>(QString::number(id))->start(kButtonBackMs);
+}
+
+void CPrintSetupControl::OnTimer(int id) {
+    if (id == kTightenTimer)
+        Find<QPushButton>(this, IDC_TIGHTEN)->setEnabled(true);
+    else if (id == kLoosenTimer)
+        Find<QPushButton>(this, IDC_LOOSEN)->setEnabled(true);
 }
 
 void CPrintSetupControl::RunFrameCommand(int command) {
@@ -772,31 +843,19 @@ void CPrintSetupControl::ApplySettings() {
 void CPrintSetupControl::OnLButtonDown(int id) {
     if (id != IDC_UP && id != IDC_DOWN)
         return;
-    heldButton_ = id;
     Lift(frame_, id == IDC_UP ? kLiftUp : kLiftDown);
 }
 
 void CPrintSetupControl::OnLButtonUp(int id) {
     if (id != IDC_UP && id != IDC_DOWN)
         return;
-    heldButton_ = 0;
     Lift(frame_, kLiftStop);
-}
-
-void CPrintSetupControl::StopHeldMove() {
-    if (heldButton_ != 0)
-        OnLButtonUp(heldButton_);
-}
-
-void CPrintSetupControl::hideEvent(QHideEvent* event) {
-    StopHeldMove();
-    QDialog::hideEvent(event);
 }
 
 void CPrintSetupControl::OnSetCarriagePos() {
     if (!frame_ || frame_->Gate().MachineState() != machine::state::kReady)
         return;
-    MoveCarriageTo(frame_, *param_, Number(this, IDC_SET_HEIGHT), false);
+    MoveCarriageTo(frame_, waits, *param_, Number(this, IDC_SET_HEIGHT), false);
 }
 
 // Height detection moves the carriage, so it needs the ready state here as well.
@@ -805,7 +864,7 @@ void CPrintSetupControl::OnAutoHeight() {
         Message(P::IDD, kInvalidOperation);
         return;
     }
-    DetectHeight(frame_, Find<QPushButton>(this, IDC_AUTO_HEIGHT), IDD);
+    DetectHeight(frame_, waits, Find<QPushButton>(this, IDC_AUTO_HEIGHT));
 }
 
 void CPrintSetupControl::OnTighten() {
@@ -817,9 +876,8 @@ void CPrintSetupControl::OnTighten() {
     }
     if (auto* device = DeviceOf(frame_))
         device->SendCommand(kTighten, *pulses, -1, -1, -1, 0);
-    auto* button = Find<QPushButton>(this, IDC_TIGHTEN);
-    button->setEnabled(false);
-    QTimer::singleShot(1000, button, [button] { button->setEnabled(true); });
+    Find<QPushButton>(this, IDC_TIGHTEN)->setEnabled(false);
+    StartTimer(kTightenTimer);
 }
 
 void CPrintSetupControl::OnLoosen() {
@@ -833,9 +891,8 @@ void CPrintSetupControl::OnLoosen() {
     }
     if (auto* device = DeviceOf(frame_))
         device->SendCommand(kLoosen, *pulses, -1, -1, -1, 0);
-    auto* button = Find<QPushButton>(this, IDC_LOOSEN);
-    button->setEnabled(false);
-    QTimer::singleShot(1000, button, [button] { button->setEnabled(true); });
+    Find<QPushButton>(this, IDC_LOOSEN)->setEnabled(false);
+    StartTimer(kLoosenTimer);
 }
 
 // ---- the tab host ----
@@ -849,8 +906,8 @@ CDlgSetupProTab::CDlgSetupProTab(QWidget* parent, machine::FrameLink* frame, Set
     tabs_ = ui::SetControlId(new QTabWidget(this), IDC_TAB);
     control_ = new CPrintSetupControl(nullptr, nullptr);
     pro_ = new CPrintSetupPro(nullptr, nullptr);
-    tabs_->addTab(pro_, ui::StaticText(IDD, 0));
-    tabs_->addTab(control_, ui::StaticText(IDD, 1));
+    tabs_->addTab(pro_, TabIcon(false), ui::StaticText(IDD, 0));
+    tabs_->addTab(control_, TabIcon(true), ui::StaticText(IDD, 1));
     pro_->SetMainFrame(frame_);
     pro_->SetSetupPageOpener(std::move(opener));
     control_->SetMainFrame(frame_);

@@ -22,11 +22,22 @@ namespace machine {
 class FrameLink;
 }
 
+namespace ui {
+class HoldButtons;
+}
+
 namespace settingswin {
 
 // Opens the Setup sheet at a page (0 general print settings, 3 origin, 5 white heads); the main window
 // provides it.
 using SetupPageOpener = std::function<void(int page)>;
+
+// How long a panel waits for the boards: a query's answer, a carriage move, a height detection.
+struct PanelWaits {
+    int replyMs = 1000;
+    int moveMs = 20000;
+    int heightDetectMs = 50000;
+};
 
 class CPrintSetupPro : public QDialog {
     Q_OBJECT
@@ -66,16 +77,21 @@ public:
         IDC_ORIGIN_LINK = 1752,
         IDC_FEATHER_LINK = 1753,
         IDC_CARRIAGE_LINK = 1754,
+        IDC_STEP_BASE = 1917,
+        IDC_SAVE_SETUP = 1918,
     };
 
     CPrintSetupPro(QWidget* parent = nullptr, machine::FrameLink* frame = nullptr);
     ~CPrintSetupPro() override;
 
     void SetMainFrame(machine::FrameLink* frame) { frame_ = frame; }
+    PanelWaits waits;
     void SetSetupPageOpener(SetupPageOpener opener) { openSetupPage_ = std::move(opener); }
 
     int LoadFromParam();
     void ApplySettings(bool white);
+    // The typed origin rounded to a thousandth, back into its edits.
+    void RoundOriginValues();
     void UpdateWhiteControls();
     void FillMaskCombo();
     void FillSchemeCombo();
@@ -91,26 +107,29 @@ public:
     void OnSchemeChanged();
     void OnSchemeSetup();
     void OnWhiteSetupLink();
+    void OnOriginSetupLink();
+    void OnFeatherSetupLink();
+    void OnPrintWhite();
     void OnWhiteOptionChanged();
     void OnOriginChanged();
     void OnCarriageSetupLink();
+    void OnSaveSetup();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void Build();
     void OpenSetupPage(int page);
-    // A hold-to-move still running is stopped (the button lost its release).
-    void StopHeldMove();
     bool Ready() const;
 
     machine::FrameLink* frame_;
     PrintParam* param_;
     SetupPageOpener openSetupPage_;
     QString programFolder_;
-    int heldButton_ = 0;
+    ui::HoldButtons* holds_ = nullptr;
+    // The hidden step base: exchanged with its edit and saved by 1918, used nowhere else.
+    int stepBase_ = 0;
     bool filling_ = false;
 };
 
@@ -140,6 +159,7 @@ public:
     ~CPrintSetupControl() override;
 
     void SetMainFrame(machine::FrameLink* frame) { frame_ = frame; }
+    PanelWaits waits;
     int LoadFromParam();
     void ApplySettings();
     void OnLButtonDown(int id);
@@ -148,18 +168,20 @@ public:
     void OnAutoHeight();
     void OnTighten();
     void OnLoosen();
-
-protected:
-    void hideEvent(QHideEvent* event) override;
+    // Timer 10088 gives the tighten button back, 10089 the loosen button.
+    void OnTimer(int id);
+    void OnCarriageLink();
+    void OnRvLink();
+    void OnTensionLink();
 
 private:
     void Build();
-    void StopHeldMove();
     void RunFrameCommand(int command);
+    void StartTimer(int id);
 
     machine::FrameLink* frame_;
     PrintParam* param_;
-    int heldButton_ = 0;
+    ui::HoldButtons* holds_ = nullptr;
 };
 
 class CDlgSetupProTab : public QDialog {

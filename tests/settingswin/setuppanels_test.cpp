@@ -9,14 +9,18 @@
 #include "tests/support/recording_device.h"
 #include "ui/controls.h"
 #include "ui/updownbtn.h"
+#include "ui/wait.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,7 +35,9 @@ class SetupPanelsTest : public testsupport::ParamTest {
 protected:
     void SetUp() override {
         ParamTest::SetUp();
-        LoadWith({{"CarriageIfInstall", "1"}, {"CarriageMmPerPulse", "0.005"}, {"RVBeforePrintLength", "50"},
+        LoadWith({{"CarriageIfInstall", "1"},
+                  {"CarriageMmPerPulse", "0.005"},
+                  {"RVBeforePrintLength", "50"},
                   {"RVBeforePrintLengthDefault", "80"}});
         frame.device = &device;
     }
@@ -89,23 +95,33 @@ TEST_F(SetupPanelsTest, ControlAppliesExtrasAndGuardsTension) {
     ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_REAR)->setText("0");
     ui::FindControl<QLineEdit>(&panel, CPrintSetupControl::IDC_FRONT)->setText("-5");
     panel.ApplySettings();
-    const auto& m = GetPrintParam()->MachineSettings;
+    auto& m = GetPrintParam()->MachineSettings;
     EXPECT_DOUBLE_EQ(m.RVBeforePrintLength, 80);
     EXPECT_DOUBLE_EQ(m.RVBeforePrintLengthRev, m.RVBeforePrintLengthRevDefault);
 
-    // 150 tightens but does not loosen; the tighten button waits a second
-    ui::FindControl<QSpinBox>(&panel, CPrintSetupControl::IDC_TENSION)->setValue(150);
-    testsupport::MessageBoxRecorder boxes;
-    panel.OnTighten();
-    panel.OnLoosen();
-    const auto codes = LiftCodes();
-    if (GetPrintParam()->MachineSettings.MmPerPulseY > 0) {
-        EXPECT_EQ(codes, std::vector<int>{6000});
-        EXPECT_FALSE(ui::FindControl<QPushButton>(&panel, CPrintSetupControl::IDC_TIGHTEN)->isEnabled());
-    } else {
-        // a pulse size of 0 is refused with a message, nothing sent
-        EXPECT_TRUE(codes.empty());
-        EXPECT_EQ(boxes.Shown().size(), 1u);
+    // 150 tightens but does not loosen; the tighten button comes back a second later; a pulse size of
+    // 0 is refused with a message and nothing is sent
+    struct Case {
+        double mmPerPulseY;
+        std::vector<int> sent;
+        std::size_t boxes;
+    };
+    for (const Case& c : {Case{0.01, {6000}, 0}, Case{0, {}, 1}}) {
+        SCOPED_TRACE(c.mmPerPulseY);
+        m.MmPerPulseY = c.mmPerPulseY;
+        device.Clear();
+        ui::FindControl<QSpinBox>(&panel, CPrintSetupControl::IDC_TENSION)->setValue(150);
+        testsupport::MessageBoxRecorder boxes;
+        panel.OnTighten();
+        panel.OnLoosen();
+        EXPECT_EQ(LiftCodes(), c.sent);
+        EXPECT_EQ(boxes.Shown().size(), c.boxes);
+        if (c.sent.empty())
+            continue;
+        EXPECT_EQ(device.Commands()[0].p1, 15000);
+        auto* tighten = ui::FindControl<QPushButton>(&panel, CPrintSetupControl::IDC_TIGHTEN);
+        EXPECT_FALSE(tighten->isEnabled());
+        EXPECT_TRUE(ui::WaitPumpingUntil([tighten] { return tighten->isEnabled(); }, 5000));
     }
 }
 
@@ -118,15 +134,62 @@ TEST_F(SetupPanelsTest, HoldButtonsStopOnReleaseAndOnHide) {
     QApplication::processEvents();
     EXPECT_EQ(LiftCodes(), (std::vector<int>{3240, 3242}));
 
+    // held while the panel goes (its tab switched, its bar closed)
     device.Clear();
-    panel.OnLButtonDown(CPrintSetupControl::IDC_DOWN);
+    Mouse(ui::FindControl<ui::CUpDownBtn>(&panel, CPrintSetupControl::IDC_DOWN), QEvent::MouseButtonPress,
+          QPoint(5, 5));
+    QApplication::processEvents();
     panel.hide();
     EXPECT_EQ(LiftCodes(), (std::vector<int>{3241, 3242}));
 
     device.Clear();
-    panel.OnLButtonDown(1855);
-    panel.OnLButtonUp(1855);
+    panel.show();
+    auto* locatingBar = ui::FindControl<ui::CUpDownBtn>(&panel, 1855);
+    Mouse(locatingBar, QEvent::MouseButtonPress, QPoint(5, 5));
+    Mouse(locatingBar, QEvent::MouseButtonRelease, QPoint(5, 5));
+    QApplication::processEvents();
     EXPECT_TRUE(LiftCodes().empty());
+}
+
+// Print white ticked enables the boxes of the rows there are (eight rows print as four pairs); unticked,
+// every white control goes.
+TEST_F(SetupPanelsTest, WhiteBoxesFollowTheWhiteRows) {
+    auto& h = GetPrintParam()->MachineSettings.HeadArrangement;
+    const int boxes[] = {CPrintSetupPro::IDC_WHITE_1, CPrintSetupPro::IDC_WHITE_2,
+                         CPrintSetupPro::IDC_WHITE_3, CPrintSetupPro::IDC_WHITE_4};
+    for (const auto& [rows, enabled] : {std::pair{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 4}}) {
+        SCOPED_TRACE(rows);
+        h.WhiteColorNo = rows;
+        h.IfPrintWhite = 1;
+        CPrintSetupPro panel(nullptr, &frame);
+        for (int w = 0; w < 4; ++w)
+            EXPECT_EQ(ui::FindControl<QCheckBox>(&panel, boxes[w])->isEnabled(), w < enabled) << w;
+        EXPECT_TRUE(ui::FindControl<QComboBox>(&panel, CPrintSetupPro::IDC_WHITE_MODE)->isEnabled());
+
+        ui::FindControl<QCheckBox>(&panel, CPrintSetupPro::IDC_PRINT_WHITE)->click();
+        for (int id : boxes)
+            EXPECT_FALSE(ui::FindControl<QCheckBox>(&panel, id)->isEnabled());
+        EXPECT_FALSE(ui::FindControl<QCheckBox>(&panel, CPrintSetupPro::IDC_COLOUR)->isEnabled());
+        EXPECT_FALSE(ui::FindControl<QComboBox>(&panel, CPrintSetupPro::IDC_WHITE_MODE)->isEnabled());
+        EXPECT_EQ(h.IfPrintWhite, 0);
+    }
+}
+
+// The "Advanced" links open the frame's full dialogs when the operator clicks them.
+TEST_F(SetupPanelsTest, ControlLinksRunTheirFrameCommands) {
+    CPrintSetupControl panel(nullptr, &frame);
+    panel.show();
+    const std::pair<int, int> links[] = {{CPrintSetupControl::IDC_CARRIAGE_LINK, 32928},
+                                         {CPrintSetupControl::IDC_RV_LINK, 32964},
+                                         {CPrintSetupControl::IDC_TENSION_LINK, 32922}};
+    std::vector<std::string> expected;
+    for (const auto& [id, command] : links) {
+        auto* link = ui::FindControl<QLabel>(&panel, id);
+        Mouse(link, QEvent::MouseButtonPress, QPoint(3, 3));
+        Mouse(link, QEvent::MouseButtonRelease, QPoint(3, 3));
+        expected.push_back("RunCommand " + std::to_string(command));
+    }
+    EXPECT_EQ(frame.Calls(), expected);
 }
 
 TEST_F(SetupPanelsTest, ParameterPanelRefusesOutOfReadyAndLetsPunctuationIn) {
@@ -151,6 +214,12 @@ TEST_F(SetupPanelsTest, ParameterPanelRefusesOutOfReadyAndLetsPunctuationIn) {
     panel.OnDualOrigin();
     EXPECT_EQ(device.Commands().back().code, 899);
     EXPECT_EQ(device.Commands().back().p1, 1);
+
+    // the hidden step base saves what is stored as it stands, not the origin typed but not applied
+    const double origin = GetPrintParam()->MachineSettings.OriginPos;
+    x->setText("37");
+    ui::FindControl<QPushButton>(&panel, CPrintSetupPro::IDC_SAVE_SETUP)->click();
+    EXPECT_DOUBLE_EQ(GetPrintParam()->MachineSettings.OriginPos, origin);
 }
 
 } // namespace
