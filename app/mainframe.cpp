@@ -407,6 +407,9 @@ void CMainFrame::BuildToolBars() {
                 bars.empty() ? QString::number(id) : QString("%1.%2").arg(id).arg(bars.size());
             auto* toolBar = addToolBar(name);
             toolBar->setObjectName(name);
+            // The segments are shown and hidden together from the View menu, never one by one from the
+            // frame's context menu, which would list them under their numbers.
+            toolBar->toggleViewAction()->setVisible(false);
             toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
             for (int command : segment) {
                 if (!IsCheckBox(command) && command != kCarriageRiseEdit) {

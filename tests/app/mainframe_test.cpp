@@ -53,6 +53,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -222,6 +223,14 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
 
     for (const char* bar : {"128", "941"})
         EXPECT_NE(frame->findChild<QToolBar*>(bar), nullptr) << bar;
+    // The frame's context menu offers the docked bars by their titles, never a tool bar by its number.
+    const std::unique_ptr<QMenu> context(frame->createPopupMenu());
+    ASSERT_NE(context, nullptr);
+    for (QAction* item : context->actions()) {
+        bool number = false;
+        QString(item->text()).remove('.').toInt(&number);
+        EXPECT_FALSE(item->isVisible() && number) << item->text().toStdString();
+    }
     EXPECT_EQ(frame->CheckBox(32851)->text(), "色条");
     EXPECT_FALSE(frame->CheckBox(32931)->isEnabled()); // no roller unit
     EXPECT_EQ(ui::FindControl<QLineEdit>(frame, 32936)->text(), "0.0mm");
