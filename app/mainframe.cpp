@@ -127,8 +127,8 @@ void PumpOnce() {
 
 CMainFrame::CMainFrame(FrameWaits waits)
     : waits_(waits), sink_(
-          this, [this](std::uint16_t id, const QString& text) { ShowStateLine(id, text); },
-          [this](const QString& text) { ShowPromptLine(text); }) {
+                         this, [this](std::uint16_t id, const QString& text) { ShowStateLine(id, text); },
+                         [this](const QString& text) { ShowPromptLine(text); }) {
     setObjectName("MainFrame");
     commandReplyEvent = &machine::CommandReplyEvent;
     libraryFolders = LibraryFolders();

@@ -335,8 +335,8 @@ public:
     bool InitHeadLayout();
     void LayOutRowWindows() { LayOutRowWindows(ImageBytes); }
     void LayOutRowWindows(std::int32_t imageBytes);
-    PackerJobMasks JobMasks;          // the job's feather masks handed to Init
-    PassMaskPlanes PassMasks;         // the engine's random pass-mask planes handed to Init
+    PackerJobMasks JobMasks;  // the job's feather masks handed to Init
+    PassMaskPlanes PassMasks; // the engine's random pass-mask planes handed to Init
     const std::atomic<std::int32_t>* InterleavePass = nullptr; // the job's interleave pass count
     std::int32_t JobFeatherMode = 0;  // the job's feather mode (its copy of the feather setting)
     std::int32_t JobFeatherLines = 0; // the job's feather line count of that mode

@@ -263,8 +263,8 @@ TEST_F(FrameTest, CommandsStillToComeAreDisabledAndStatisticsHaveTheirMenuItem) 
     EXPECT_TRUE(frame->Action(32792)->isEnabled()); // Flash is there
     auto* tests = qobject_cast<QListWidget*>(frame->ShortcutBar()->widget(1));
     ASSERT_NE(tests, nullptr);
-    EXPECT_TRUE(tests->item(0)->flags() & Qt::ItemIsEnabled);  // horizontal test: the calibration dialog
-    EXPECT_TRUE(tests->item(1)->flags() & Qt::ItemIsEnabled);  // step test: the feed-step dialog
+    EXPECT_TRUE(tests->item(0)->flags() & Qt::ItemIsEnabled); // horizontal test: the calibration dialog
+    EXPECT_TRUE(tests->item(1)->flags() & Qt::ItemIsEnabled); // step test: the feed-step dialog
     auto* settingsMenu = frame->menuBar()->findChild<QMenu*>("popup2");
     ASSERT_NE(settingsMenu, nullptr);
     EXPECT_TRUE(settingsMenu->actions().contains(frame->Action(32903)));
