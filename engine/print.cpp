@@ -663,10 +663,6 @@ std::span<const std::uint8_t> CPrint::OutputBufferOf(int outputBitWidth, int car
     return {buffer.data(), buffer.size()};
 }
 
-} // namespace engine
-
-namespace engine {
-
 PassThreadJob CPrint::ThreadJob() const {
     PassThreadJob job;
     job.frame = m_pFrame;
