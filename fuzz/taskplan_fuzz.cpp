@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const int colours = in.Small();
-    const int workers = engine::ConvertWorkerCountFor(colours);
+    const int workers = engine::ConvertWorkerCountFor(colours, static_cast<unsigned>(in.Int()) % 17);
     int next = 0;
     for (int k = 0; k < workers && colours >= 0; ++k) {
         const auto [first, end] = engine::ConvertWorkerRange(colours, workers, k);
