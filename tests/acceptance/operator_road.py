@@ -339,17 +339,11 @@ class Road:
         self.xdo("windowactivate", "--sync", dialog, check=False)
         self.type_text(str(path))
         self.shot(f"open-dialog-{path.stem}")
-        # The dialog's completer may take the first Return for itself, and a folder listing that ends
-        # late empties the name field: Return again while it stays, the name typed afresh each time.
+        # The dialog's completer may take the first Return for itself: Return again while it stays.
         deadline = time.monotonic() + WINDOW_WAIT_S
-        first = True
         while dialog in self.windows():
             if time.monotonic() > deadline:
                 raise StepFailed(f"the file dialog stayed open after typing {path} and Return")
-            if not first:
-                self.keys(dialog, "ctrl+a")
-                self.type_text(str(path))
-            first = False
             self.keys(dialog, "Return")
             try:
                 self.wait_window_gone(dialog, timeout=2)
