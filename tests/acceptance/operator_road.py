@@ -337,6 +337,8 @@ class Road:
         self.menu("alt+f", "o")  # File > Open
         dialog = self.wait_window(r"^Open\b", exclude=(self.main_window,))
         self.xdo("windowactivate", "--sync", dialog, check=False)
+        # The dialog lists its folder after it shows; a listing that ends late empties the name field.
+        time.sleep(1.0)
         self.type_text(str(path))
         self.shot(f"open-dialog-{path.stem}")
         # The dialog's completer may take the first Return for itself: Return again while it stays.
