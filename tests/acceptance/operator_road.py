@@ -337,9 +337,10 @@ class Road:
         self.menu("alt+f", "o")  # File > Open
         dialog = self.wait_window(r"^Open\b", exclude=(self.main_window,))
         self.xdo("windowactivate", "--sync", dialog, check=False)
-        # The dialog lists its folder after it shows; a listing that ends late empties the name field.
-        time.sleep(1.0)
-        self.type_text(str(path))
+        # The dialog opens in Works, so a job there is named as the operator names it. A path typed key by
+        # key marks every folder it passes in the dialog's list when the name field misses a focus change
+        # under load; Return then enters that folder and empties the field.
+        self.type_text(path.name if path.parent == self.home / "Works" else str(path))
         self.shot(f"open-dialog-{path.stem}")
         # The dialog's completer may take the first Return for itself: Return again while it stays.
         deadline = time.monotonic() + WINDOW_WAIT_S
@@ -391,7 +392,9 @@ class Road:
                         f"{(result.stdout + result.stderr).strip()[-400:]}")
         self.speed_up_simulator()
         works = self.home / "Works"
-        self.samples = sorted(p for p in works.iterdir() if p.suffix.lower() in (".prn", ".prt")) if works.is_dir() else []
+        # the demo's own sample jobs; the road's other jobs (too-wide.prn) may lie beside them
+        self.samples = sorted(p for p in works.iterdir() if p.suffix.lower() in (".prn", ".prt")
+                              and p.name.startswith("sample-")) if works.is_dir() else []
         if not self.samples:
             raise Fatal("scripts/run.sh wrote no sample job into Works")
 
@@ -664,7 +667,7 @@ class Road:
     def too_wide_job(self):
         """A job 10 cm wider than the table prints, written by the raster-file tool as a RIP would."""
         width_mm = float(self.printer_keys().get("maxprintwidth", "2520") or 2520) + 100
-        path = self.out / "too-wide.prn"
+        path = self.home / "Works" / "too-wide.prn"
         if not path.exists():
             subprocess.run([str(self.bin / "ripfilewriter"), str(path), "--colours", "5", "--xres", "600", "--yres",
                             "600", "--width", str(round(width_mm / 25.4 * 600)), "--lines", "120"], check=True,
