@@ -255,7 +255,9 @@ bool SimPcieDriver::Transfer(CardHandle handle, FaultKind faultKind, TraceKind t
     notifyCv_.notify_all();
     if (!moved)
         return false;
-    Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(transferred))});
+    // only the bytes the trace keeps are copied: a pass's blocks are far larger
+    const auto kept = std::min<std::size_t>(transferred, config_.traceBytes);
+    Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(kept))});
     return true;
 }
 

@@ -192,4 +192,19 @@ TEST(SimDriver, TraceRecordsFramesAndTransfersWithinItsLimits) {
     EXPECT_EQ(writes[0].data, Pattern(128, 7));
 }
 
+TEST(SimDriver, TraceKeepsTheFirstBytesOfATransferLargerThanItsByteLimit) {
+    sim::SimConfig config;
+    config.traceBytes = 64;
+    testsupport::SimulatedCards sim(config);
+    CardClient card(0);
+    sim->ClearTrace();
+    card.DmaWrite(Pattern(256, 3));
+
+    auto writes = OfKind(sim->Trace(), sim::TraceKind::DmaWrite);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].length, 256u);
+    const auto whole = Pattern(256, 3);
+    EXPECT_EQ(writes[0].data, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 64));
+}
+
 } // namespace
