@@ -366,7 +366,18 @@ CDevicePCIE::SendTicket::~SendTicket() {
 
 bool CDevicePCIE::WaitAboveHighWater(std::uint64_t generation) {
     std::unique_lock lock(abortMutex_);
-    return abortSignal_.wait_for(lock, waits_.highWaterPoll, [&] { return StopRequested(generation); });
+    const std::uint64_t taken = dataTaken_;
+    abortSignal_.wait_for(lock, waits_.highWaterPoll,
+                          [&] { return StopRequested(generation) || dataTaken_ != taken; });
+    return StopRequested(generation);
+}
+
+void CDevicePCIE::NoteDataTaken() {
+    {
+        std::lock_guard lock(abortMutex_);
+        ++dataTaken_;
+    }
+    abortSignal_.notify_all();
 }
 
 void CDevicePCIE::RaiseAbort() {

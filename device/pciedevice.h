@@ -79,6 +79,9 @@ public:
     CPcieCard* PrimaryCard() const { return Bound().primary.get(); }
     CPcieCard* SecondaryCard() const { return Bound().secondary.get(); }
     bool SendBusy() const { return busy_.load() != 0; }
+    // The heads took data from the card: a send waiting above the high water looks at the card again at
+    // once instead of after the rest of its pause.
+    void NoteDataTaken();
 
 protected:
     // Writes packets in order; the last packet's result, or -1 when any of them failed.
@@ -147,6 +150,7 @@ private:
     std::mutex abortMutex_;
     std::condition_variable abortSignal_;
     std::uint64_t sendGeneration_ = 0; // under abortMutex_
+    std::uint64_t dataTaken_ = 0;      // under abortMutex_: counts the heads' takes of data
     std::atomic<std::uint64_t> stopGeneration_{0};
 
     // Message words read but not yet taken as a message, per card.

@@ -51,8 +51,12 @@ int CVqPCIE::SendLiftCommand(int code, int value, int /*unit*/) {
 }
 
 int CVqPCIE::ReadDeviceMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
-    if (PacketBoard())
-        return DecodeBoardMessage(state, copy, length);
+    if (PacketBoard()) {
+        const int code = DecodeBoardMessage(state, copy, length);
+        if (code == kReplyPrintDataReceived)
+            NoteDataTaken();
+        return code;
+    }
     receiveBlock_.fill(0);
     return 0;
 }

@@ -444,6 +444,30 @@ TEST_F(PassData, SendWaitsAboveHighWaterUntilTheHeadsDrainTheBuffer) {
     EXPECT_EQ(sending.get(), static_cast<int>(16 * MB));
 }
 
+TEST_F(PassData, SendAboveHighWaterGoesOnWhenTheBoardsReportTheirDataTaken) {
+    Machine().OutputInterface = kBoardTypePcieV3; // packet boards report what the heads took
+    DeviceWaits waits;
+    waits.highWaterPoll = milliseconds(60000); // only the report can end the wait in time
+    auto& dev = ConnectSlow(milliseconds(0), waits);
+    LowHighWater();
+    auto pass = Pattern(16 * MB, 9);
+    auto sending = std::async(std::launch::async, [&] { return dev.SendPassData(pass, {}); });
+    ASSERT_TRUE(SendIsWaiting());
+    Sim().TakeData(0, 8 * MB);
+    BoardPacket taken(kWorkstation, 0x395);
+    taken.Bytes()[4] = MCB;
+    taken.FillCheck();
+    Sim().PushReply(0, taken.Bytes());
+    BoardReplyState state;
+    int length = 0;
+    EXPECT_EQ(dev.ReadDeviceMessage(state, nullptr, length), kReplyPrintDataReceived);
+    const bool done = sending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done)
+        dev.StopSendingPrintData();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(sending.get(), static_cast<int>(done ? 16 * MB : 8 * MB));
+}
+
 TEST_F(PassData, AbortDuringTheHighWaterWaitEndsTheSendAtOnce) {
     auto& dev = ConnectSlow(milliseconds(0), DeviceWaits{}); // the machine's 500 ms steps
     SetDebugLog(true);
