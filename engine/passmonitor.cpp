@@ -248,7 +248,7 @@ int PassMonitor::Run() {
                 lag_ = 0;
                 continue;
             }
-            // until the pass loop hands over more or has sent all
+            // until the pass loop hands over more or has sent all; the sender's queue wakes the slice
             const auto more = [this] {
                 return PassRecordQueue.Size() > n_ + lag_ || machine::AllPassesSentFlag != 0;
             };
@@ -256,7 +256,7 @@ int PassMonitor::Run() {
             const auto slice = [&](int ms) {
                 if (aborted() || Lost())
                     return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                PassRecordQueue.WaitForMore(n_ + lag_, std::chrono::milliseconds(ms));
                 return more();
             };
             const platform::WaitEnd end = platform::WaitSliced(

@@ -143,6 +143,7 @@ int PassSender::End(bool abortExit) {
     if (abortExit)
         PassBufferFreeEvent.Set();
     machine::AllPassesSentFlag = 1;
+    PassRecordQueue.Wake();
     // The monitor's waits are bounded and watch the abort flag: past the job's end limit it is raised.
     if (machine::WaitForEvent(PassMonitorDoneEvent, {.limit = kJobEndLimit, .slice = 100ms}) !=
         machine::WaitEnd::Done) {

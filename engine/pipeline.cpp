@@ -20,8 +20,11 @@ PassItemPtr PassRecordQueueType::Take() {
 }
 
 void PassRecordQueueType::Append(PassItemPtr item) {
-    std::lock_guard lock(mutex_);
-    sent_.push_back(std::move(item));
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back(std::move(item));
+    }
+    grown_.notify_all();
 }
 
 void PassRecordQueueType::Append(const device::PassCommandRecord& record) {
@@ -33,6 +36,21 @@ void PassRecordQueueType::Append(const device::PassCommandRecord& record) {
 std::size_t PassRecordQueueType::Size() {
     std::lock_guard lock(mutex_);
     return sent_.size();
+}
+
+bool PassRecordQueueType::WaitForMore(std::size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t wakes = wakes_;
+    return grown_.wait_for(lock, limit, [&] { return sent_.size() > count || wakes_ != wakes; }) &&
+           sent_.size() > count;
+}
+
+void PassRecordQueueType::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+    }
+    grown_.notify_all();
 }
 
 PassItemPtr PassRecordQueueType::At(std::size_t k) {

@@ -8,6 +8,7 @@
 #include "platform/events.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -82,6 +83,10 @@ public:
     void Append(PassItemPtr item);
     void Append(const device::PassCommandRecord& record);
     std::size_t Size();
+    // Waits up to `limit` for more than `count` items sent, or for a Wake; true when there are more.
+    bool WaitForMore(std::size_t count, std::chrono::milliseconds limit);
+    // Ends the waits at once: the sender queues nothing more.
+    void Wake();
     // Sent item `k`, or none when the queue holds no such item.
     PassItemPtr At(std::size_t k);
     // Forgets the items sent; ClearAll also the items handed and not taken.
@@ -90,6 +95,8 @@ public:
 
 private:
     std::mutex mutex_;
+    std::condition_variable grown_; // an item sent, or a Wake
+    std::uint64_t wakes_ = 0;
     std::deque<PassItemPtr> handed_;
     std::deque<PassItemPtr> sent_;
 };

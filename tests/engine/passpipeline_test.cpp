@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -298,6 +299,30 @@ TEST_F(SimulatedPassPipeline, SplitPartsAndShortWritesAreRetriedToTheLastByte) {
         EXPECT_EQ(LineCommands(), 2);
         machine->Driver().ClearFaults();
     }
+}
+
+// The monitor's wait for the next record ends as soon as the sender queues one or has sent all, not at
+// the end of its slice.
+TEST(PassQueue, AWaitForMoreEndsWhenAPassIsSentOrTheQueueIsWoken) {
+    engine::PassRecordQueueType queue;
+    constexpr auto kLong = std::chrono::minutes(1);
+    std::thread sender([&] { queue.Append(device::PassCommandRecord{}); });
+    EXPECT_TRUE(queue.WaitForMore(0, kLong));
+    sender.join();
+    EXPECT_FALSE(queue.WaitForMore(1, std::chrono::milliseconds(1))) << "nothing more was sent";
+
+    std::atomic<bool> woken = false;
+    std::thread waker([&] {
+        while (!woken) { // a wake before the wait began is not seen by it
+            queue.Wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.WaitForMore(1, kLong));
+    woken = true;
+    waker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(PassParts, CutAtTheLimit) {
