@@ -215,8 +215,9 @@ TEST_F(TaskPrintOnSimulatedMachine, ThePackersPaceTheirWorkersOnlyWhenTheJobPace
         auto* packer = dynamic_cast<CKonicaTransfer*>(engine->Packers()->Packer(0));
         ASSERT_NE(packer, nullptr);
         EXPECT_EQ(packer->GetPacing(), pacing);
-        if (!pacing)
+        if (!pacing) {
             EXPECT_EQ(packer->GetLastPackTiming().pacingMs, 0.0);
+        }
     }
 }
 
