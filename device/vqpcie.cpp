@@ -51,12 +51,8 @@ int CVqPCIE::SendLiftCommand(int code, int value, int /*unit*/) {
 }
 
 int CVqPCIE::ReadDeviceMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
-    if (PacketBoard()) {
-        const int code = DecodeBoardMessage(state, copy, length);
-        if (code == kReplyPrintDataReceived)
-            NoteDataTaken();
-        return code;
-    }
+    if (PacketBoard())
+        return DecodeBoardMessage(state, copy, length);
     receiveBlock_.fill(0);
     return 0;
 }
@@ -96,7 +92,10 @@ int CVqPCIE::SendCommandPacket(int code, int p1, int p2, int p3, int p4, int p5)
 }
 
 int CVqPCIE::DecodeBoardMessage(BoardReplyState& state, PacketBytes* copy, int& length) {
-    return replies_.Decode(state, copy, length, receiveBlock_);
+    const int code = replies_.Decode(state, copy, length, receiveBlock_);
+    if (code == kReplyPrintDataReceived)
+        NoteDataTaken();
+    return code;
 }
 
 int CVqPCIE::SendPrintParamPackets() {
