@@ -255,9 +255,7 @@ bool SimPcieDriver::Transfer(CardHandle handle, FaultKind faultKind, TraceKind t
     notifyCv_.notify_all();
     if (!moved)
         return false;
-    // only the bytes the trace keeps are copied: a pass's blocks are far larger
-    const auto kept = std::min<std::size_t>(transferred, config_.traceBytes);
-    Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(kept))});
+    Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(transferred))});
     return true;
 }
 
