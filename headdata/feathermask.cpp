@@ -483,7 +483,7 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     std::array<std::shared_ptr<std::vector<uint8_t>>, kFeatherChannels> tiles;
     try {
         planes = std::make_unique<DecisionPlanes>(rows_);
-        if (tileBytes > 0)
+        if (tileBytes > 0 && rows_ > 0)
             for (auto& tile : tiles)
                 tile = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rows_) * tileBytes);
     } catch (const std::bad_alloc&) {
