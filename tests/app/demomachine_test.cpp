@@ -73,6 +73,7 @@ protected:
         auto config = sim::ReadSimulatorIni(folder / "simulator.ini");
         config.boards.motionTimeScale = kFastMotion;
         config.boards.keepHeadData = true;
+        config.cards.traceTransferBytes = 0;
         if (!machine_) // a start after a close keeps the machine, as a switched machine stays on
             machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
         app::CMainFrame* frame = StartOnFolder("demo", [](app::CMainFrame& frame) {
