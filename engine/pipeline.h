@@ -51,6 +51,13 @@ using PassItemPtr = std::shared_ptr<const PassItem>;
 
 class PackerProvider;
 
+// The pass monitor's fixed waits. The machine's values are the defaults; tests on the simulated
+// machine, whose boards answer at once, shorten them.
+struct MonitorWaits {
+    std::chrono::milliseconds startSettle{400};  // after the start move's report, before the first pass
+    std::chrono::milliseconds nextPassPoll{100}; // between looks for the next pass sent
+};
+
 // What the pass sender and the monitors take of their job when they start: values the job fixed before
 // it started them and does not change while they run. What varies by pass comes with the pass item.
 struct PassThreadJob {
@@ -67,6 +74,7 @@ struct PassThreadJob {
     std::int64_t outputBytes = 0;
     std::int32_t plannedPasses = 0;
     std::chrono::milliseconds replyLimit = kBoardReplyLimit;
+    MonitorWaits monitorWaits{};
     device::JobPrintSettings settings{}; // as taken before the first pass
 };
 
