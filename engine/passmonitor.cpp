@@ -390,7 +390,7 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
         engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
     if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
         return exit;
-    std::this_thread::sleep_for(job_.monitorWaits.startSettle);
+    std::this_thread::sleep_for(400ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
     if (frame_ && resumed && task_->MachinePowerLost) {
         std::int32_t x = r.FeedPulses;

@@ -51,11 +51,10 @@ using PassItemPtr = std::shared_ptr<const PassItem>;
 
 class PackerProvider;
 
-// The pass monitor's fixed waits. The machine's values are the defaults; tests on the simulated
-// machine, whose boards answer at once, shorten them.
+// The pass monitor's look for the next pass sent. The machine's value is the default; tests on the
+// simulated machine shorten it.
 struct MonitorWaits {
-    std::chrono::milliseconds startSettle{400};  // after the start move's report, before the first pass
-    std::chrono::milliseconds nextPassPoll{100}; // between looks for the next pass sent
+    std::chrono::milliseconds nextPassPoll{100};
 };
 
 // What the pass sender and the monitors take of their job when they start: values the job fixed before

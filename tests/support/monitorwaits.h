@@ -6,10 +6,11 @@
 
 namespace testsupport {
 
-// The pass monitor's waits on the simulated machine, whose boards answer at once: no settling before
-// the first pass, short looks for the next.
+// The pass monitor's waits on the simulated machine, whose boards answer at once: short looks for the
+// next pass. Its pause after the start move stays the machine's: the boards report the end of that move
+// as they report a pass's data taken, and the pause lets that report pass before the first pass.
 inline engine::MonitorWaits SimulatedMonitorWaits() {
-    return {.startSettle = std::chrono::milliseconds(400), .nextPassPoll = std::chrono::milliseconds(5)};
+    return {.nextPassPoll = std::chrono::milliseconds(5)};
 }
 
 } // namespace testsupport
