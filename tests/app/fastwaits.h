@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framewaits.h"
+#include "tests/support/devicewaits.h"
 #include "tests/support/monitorwaits.h"
 
 namespace testsupport {
@@ -12,16 +13,7 @@ inline app::FrameWaits SimulatedMachineWaits() {
     using std::chrono::milliseconds;
     app::FrameWaits w;
     w.reconnect = milliseconds(0);
-    w.device.highWaterPoll = milliseconds(20);
-    w.device.messageRetry = milliseconds(2);
-    w.device.busyPoll = milliseconds(2);
-    w.device.resetPulse = milliseconds(1);
-    w.device.flushSettle = milliseconds(1);
-    w.device.headInterfaceSettle = milliseconds(1);
-    w.device.secondCardRead = milliseconds(0);
-    w.device.restartRouterSettle = milliseconds(0);
-    w.device.restartBoardSettle = milliseconds(0);
-    w.device.xaarFrameGap = milliseconds(0);
+    w.device = SimulatedDeviceWaits();
     w.testPrint.beforeHeadInterface = milliseconds(0);
     w.testPrint.afterHeadInterface = milliseconds(0);
     w.testPrint.afterBoardSetup = milliseconds(0);

@@ -10,6 +10,7 @@
 #include "machine/services.h"
 #include "sim/boards.h"
 #include "tests/control/control_fixture.h"
+#include "tests/support/devicewaits.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -234,7 +235,8 @@ protected:
     }
     void Start() {
         LoadWith({{"Intercommunication", "1"}});
-        dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
+        dev =
+            device::CreateDevice(std::string(device::kBoardTypePcieV3), testsupport::SimulatedDeviceWaits());
         gate.FillAllowedOperations(1, 0);
         thread = std::thread([this] { monitor.FeedbackMonProc(); });
     }
@@ -243,7 +245,8 @@ protected:
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate{&sink};
-    control::MachineCommands commands{gate, {.device = [this] { return dev.get(); }}};
+    control::MachineCommands commands{
+        gate, {.device = [this] { return dev.get(); }, .reconnectWait = std::chrono::milliseconds(0)}};
     std::vector<int> posted;
     std::mutex postedMutex;
     // The monitor's clock runs with the system's; a test moves it on instead of sleeping.
