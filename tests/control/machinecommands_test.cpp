@@ -245,8 +245,7 @@ protected:
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate{&sink};
-    control::MachineCommands commands{
-        gate, {.device = [this] { return dev.get(); }, .reconnectWait = std::chrono::milliseconds(0)}};
+    control::MachineCommands commands{gate, {.device = [this] { return dev.get(); }}};
     std::vector<int> posted;
     std::mutex postedMutex;
     // The monitor's clock runs with the system's; a test moves it on instead of sleeping.
