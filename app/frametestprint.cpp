@@ -66,6 +66,7 @@ void CMainFrame::SetUpTestPrints() {
         return edge;
     };
     t.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    t.waits = waits_.testPrint;
 }
 
 bool CMainFrame::OnCleanFlashReturn(int operationType) {

@@ -259,10 +259,11 @@ int PassMonitor::Run() {
                 PassRecordQueue.WaitForMore(n_ + lag_, std::chrono::milliseconds(ms));
                 return more();
             };
-            const platform::WaitEnd end = platform::WaitSliced(
-                slice, {.limit = platform::kNoWaitLimit, .slice = 100ms, .stop = aborted, .lost = [this] {
-                            return Lost();
-                        }});
+            const platform::WaitEnd end =
+                platform::WaitSliced(slice, {.limit = platform::kNoWaitLimit,
+                                             .slice = job_.monitorWaits.nextPassPoll,
+                                             .stop = aborted,
+                                             .lost = [this] { return Lost(); }});
             if (end == platform::WaitEnd::Stopped)
                 return GiveUp(kGiveUp);
             if (end == platform::WaitEnd::MachineLost) {

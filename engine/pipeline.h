@@ -52,6 +52,12 @@ using PassItemPtr = std::shared_ptr<const PassItem>;
 
 class PackerProvider;
 
+// The pass monitor's look for the next pass sent. The machine's value is the default; tests on the
+// simulated machine shorten it.
+struct MonitorWaits {
+    std::chrono::milliseconds nextPassPoll{100};
+};
+
 // What the pass sender and the monitors take of their job when they start: values the job fixed before
 // it started them and does not change while they run. What varies by pass comes with the pass item.
 struct PassThreadJob {
@@ -68,6 +74,7 @@ struct PassThreadJob {
     std::int64_t outputBytes = 0;
     std::int32_t plannedPasses = 0;
     std::chrono::milliseconds replyLimit = kBoardReplyLimit;
+    MonitorWaits monitorWaits{};
     device::JobPrintSettings settings{}; // as taken before the first pass
 };
 

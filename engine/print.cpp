@@ -678,6 +678,7 @@ PassThreadJob CPrint::ThreadJob() const {
     job.outputBytes = m_nOutputBytes;
     job.plannedPasses = m_nPlannedPasses;
     job.replyLimit = m_boardReplyLimit;
+    job.monitorWaits = m_monitorWaits;
     job.settings = m_jobSettings;
     return job;
 }

@@ -309,6 +309,7 @@ public:
     // silent boards shorten it before Print.
     std::chrono::milliseconds BoardReplyLimit() const { return m_boardReplyLimit; }
     void SetBoardReplyLimit(std::chrono::milliseconds limit) { m_boardReplyLimit = limit; }
+    void SetMonitorWaits(const MonitorWaits& waits) { m_monitorWaits = waits; }
 
 protected:
     // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the
@@ -410,6 +411,7 @@ private:
     // How long the job waits for the boards to answer, report a motion or take a pass's data; tests of
     // silent boards shorten it.
     std::chrono::milliseconds m_boardReplyLimit = kBoardReplyLimit;
+    MonitorWaits m_monitorWaits{};
 
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
     // The output buffer pairs of one width: the first card's, and for 32 and 64 bits the second card's

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     head.channel = in.Small();
     head.firstSlot = in.Medium();
     head.nozzles = in.Small();
-    const sim::UnpackedPass pass = sim::UnpackHeadWords(format, {in.data, in.size});
+    const sim::HeadWordsView pass = sim::ViewHeadWords(format, {in.data, in.size});
     sim::HeadNozzleDots(pass, head);
     return 0;
 }

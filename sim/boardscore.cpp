@@ -15,6 +15,9 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr std::size_t kTraceEntries = 20000;
+// The most room made for a pass's kept data before it comes: a pass length from a board command is
+// not trusted with more.
+constexpr std::uint64_t kMaxPassReserve = 256u << 20;
 
 unsigned KindOf(std::uint8_t address) {
     switch (address) {
@@ -367,7 +370,7 @@ std::vector<HeadPassData> BoardsCore::TakeHeadPasses() {
     return taken;
 }
 
-void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes) {
+void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::vector<std::uint8_t>&& bytes) {
     std::lock_guard lock(traceMutex_);
     auto [entry, added] = pass.headEntry.try_emplace(card, headPassesTaken_ + headPasses_.size());
     if (added) {
@@ -382,7 +385,15 @@ void BoardsCore::KeepHeadData(RunningMove& pass, int card, std::span<const std::
     }
     if (entry->second < headPassesTaken_)
         return; // taken out already: a pass that went on after its heads had given up waiting
+    // The first piece of a pass is kept as it came; the room for a whole pass is made once.
     auto& kept = headPasses_[entry->second - headPassesTaken_].bytes;
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(pass.move.passBytes, kMaxPassReserve));
+    if (kept.empty() && bytes.size() >= room) {
+        kept = std::move(bytes);
+        return;
+    }
+    if (kept.empty())
+        kept.reserve(room);
     kept.insert(kept.end(), bytes.begin(), bytes.end());
 }
 

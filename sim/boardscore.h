@@ -206,7 +206,7 @@ private:
                  std::optional<BoardFaultKind> fault);
     std::optional<BoardFault> TakeFault(Board& board);
     void Record(BoardTraceEntry entry) const;
-    void KeepHeadData(RunningMove& pass, int card, std::span<const std::uint8_t> bytes);
+    void KeepHeadData(RunningMove& pass, int card, std::vector<std::uint8_t>&& bytes);
     // The pass's kept data is whole: the heads have taken all of it, or stopped waiting, or stopped.
     void EndHeadData(const RunningMove& pass);
 

@@ -251,7 +251,7 @@ bool BoardsCore::TakePassData(RunningMove& pass, double share) {
                 auto bytes = cards_.TakeData(card, want);
                 got = bytes.size();
                 if (got > 0)
-                    KeepHeadData(pass, card, bytes);
+                    KeepHeadData(pass, card, std::move(bytes));
             } else {
                 got = cards_.DropData(card, want);
             }

@@ -17,28 +17,37 @@ struct HeadWordFormat {
     bool forward = true;             // false: the columns arrive last column first
 };
 
-// The dots of one pass, one byte (0 or 1) per slot, channel and column.
-class UnpackedPass {
+// The dots of one pass, read from its head words where they lie: the bytes must outlive the view.
+class HeadWordsView {
 public:
-    UnpackedPass() = default;
-    UnpackedPass(int bitWidth, std::int64_t slots, std::int64_t columns);
+    HeadWordsView() = default;
     std::int64_t Columns() const { return columns_; }
-    std::int64_t Slots() const { return slots_; }
-    int Channels() const { return channels_; }
+    std::int64_t Slots() const { return format_.slotsPerColumn; }
+    int Channels() const { return format_.bitWidth; }
     // 0 outside the pass.
-    bool Dot(std::int64_t slot, int channel, std::int64_t column) const;
-    void Set(std::int64_t slot, int channel, std::int64_t column);
+    bool Dot(std::int64_t slot, int channel, std::int64_t column) const {
+        if (slot < 0 || slot >= format_.slotsPerColumn || channel < 0 || channel >= format_.bitWidth ||
+            column < 0 || column >= columns_)
+            return false;
+        const std::int64_t out = format_.forward ? column : columns_ - 1 - column;
+        const std::uint8_t byte = bytes_[static_cast<std::size_t>(
+            out * columnBytes_ + slot * (format_.bitWidth / 8) + channel / 8)];
+        return (byte >> (channel % 8) & 1) != 0;
+    }
 
 private:
-    int channels_ = 0;
-    std::int64_t slots_ = 0;
+    friend HeadWordsView ViewHeadWords(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
+    HeadWordsView(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
+
+    HeadWordFormat format_{};
+    std::span<const std::uint8_t> bytes_;
+    std::int64_t columnBytes_ = 0;
     std::int64_t columns_ = 0;
-    std::vector<std::uint8_t> dots_;
 };
 
-// Unpacks the whole columns of `bytes`; a partial column at the end is left out. An unknown width or
+// The view of the whole columns of `bytes`; a partial column at the end is left out. An unknown width or
 // no slots gives an empty pass.
-UnpackedPass UnpackHeadWords(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
+HeadWordsView ViewHeadWords(const HeadWordFormat& format, std::span<const std::uint8_t> bytes);
 
 // The same without holding the pass: `dot(slot, channel, column)` for every dot that fires, column by
 // column in the order they arrive. The number of whole columns; 0 for an unknown width or no slots.
@@ -54,12 +63,13 @@ struct HeadWiring {
 
 // The dots of every nozzle of a head, one row (a byte per column) per nozzle; nozzles outside the pass's
 // slots or channels stay empty.
-std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const UnpackedPass& pass, const HeadWiring& head);
+std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const HeadWordsView& pass, const HeadWiring& head);
 
 template <typename Dot>
 std::int64_t ForEachHeadDot(const HeadWordFormat& format, std::span<const std::uint8_t> bytes, Dot dot) {
     const int width = format.bitWidth;
-    if ((width != 16 && width != 24 && width != 32 && width != 48 && width != 64) || format.slotsPerColumn <= 0)
+    if ((width != 16 && width != 24 && width != 32 && width != 48 && width != 64) ||
+        format.slotsPerColumn <= 0)
         return 0;
     const std::int64_t wordBytes = width / 8;
     const std::int64_t columnBytes = format.slotsPerColumn * wordBytes;

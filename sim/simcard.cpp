@@ -35,7 +35,7 @@ bool SimCard::ReadRegister(std::uint32_t offset, std::uint32_t& value) {
             messages_.pop_front();
         break;
     case CUR_MARK:
-        value = static_cast<std::uint32_t>(data_.size());
+        value = static_cast<std::uint32_t>(dataFill_);
         break;
     case CUR_WR:
         value = static_cast<std::uint32_t>(totalWritten_ % bufferSize_);
@@ -261,7 +261,7 @@ bool SimCard::InLoopBack() const {
 }
 
 std::uint32_t SimCard::IntStatus() const {
-    std::uint64_t fill = data_.size();
+    std::uint64_t fill = dataFill_;
     std::uint32_t status = 0;
     if (fill > regs_[HW_MARK / 4])
         status |= kIntStatusAboveHighWater;
@@ -304,6 +304,8 @@ void SimCard::FpgaImageWord() {
 
 void SimCard::ResetDataPath() {
     data_.clear();
+    dataOffset_ = 0;
+    dataFill_ = 0;
     totalWritten_ = 0;
     totalRead_ = 0;
     drainCredit_ = 0;
@@ -319,29 +321,61 @@ void SimCard::DrainByHeads() {
     if (drainRate_ == 0 || InLoopBack())
         return;
     drainCredit_ += elapsed.count() * static_cast<double>(drainRate_);
-    auto n = std::min<std::uint64_t>(data_.size(), static_cast<std::uint64_t>(drainCredit_));
+    auto n = std::min<std::uint64_t>(dataFill_, static_cast<std::uint64_t>(drainCredit_));
     Discard(static_cast<std::size_t>(n));
-    drainCredit_ = data_.empty() ? 0 : drainCredit_ - static_cast<double>(n);
+    drainCredit_ = dataFill_ == 0 ? 0 : drainCredit_ - static_cast<double>(n);
 }
 
 std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
-    n = std::min(n, data_.size());
-    std::vector<std::uint8_t> out(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
-    Discard(n);
+    n = std::min(n, dataFill_);
+    std::vector<std::uint8_t> out;
+    if (n > 0 && dataOffset_ == 0 && data_.front().size() <= n) {
+        out = std::move(data_.front());
+        data_.pop_front();
+        dataFill_ -= out.size();
+        totalRead_ += out.size();
+    }
+    if (out.size() < n) {
+        out.reserve(n);
+        while (out.size() < n) {
+            const auto& front = data_.front();
+            const std::size_t k = std::min(n - out.size(), front.size() - dataOffset_);
+            const auto from = front.begin() + static_cast<std::ptrdiff_t>(dataOffset_);
+            out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(k));
+            ConsumeFront(k);
+        }
+    }
+    if (n > 0)
+        NoteWaterLevel();
     return out;
 }
 
 std::size_t SimCard::Discard(std::size_t n) {
-    n = std::min(n, data_.size());
-    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
-    totalRead_ += n;
+    n = std::min(n, dataFill_);
+    for (std::size_t left = n; left > 0;) {
+        const std::size_t k = std::min(left, data_.front().size() - dataOffset_);
+        ConsumeFront(k);
+        left -= k;
+    }
     if (n > 0)
         NoteWaterLevel();
     return n;
 }
 
+void SimCard::ConsumeFront(std::size_t n) {
+    dataOffset_ += n;
+    dataFill_ -= n;
+    totalRead_ += n;
+    if (dataOffset_ == data_.front().size()) {
+        data_.pop_front();
+        dataOffset_ = 0;
+    }
+}
+
 void SimCard::PushData(std::span<const std::uint8_t> bytes) {
-    data_.insert(data_.end(), bytes.begin(), bytes.end());
+    if (!bytes.empty())
+        data_.emplace_back(bytes.begin(), bytes.end());
+    dataFill_ += bytes.size();
     totalWritten_ += bytes.size();
     NoteWaterLevel();
 }

@@ -83,8 +83,11 @@ private:
     std::uint32_t IntStatus() const;
     void ResetDataPath();
     void DrainByHeads();
+    // A write at the front of the buffer that the bytes wanted take whole moves out as it came.
     std::vector<std::uint8_t> PopData(std::size_t n);
     std::size_t Discard(std::size_t n);
+    // Takes `n` bytes, no more than the front write still holds.
+    void ConsumeFront(std::size_t n);
     void PushData(std::span<const std::uint8_t> bytes);
     // Raises a notification when the water-mark bits of INT_STATUS changed since the last look.
     void NoteWaterLevel();
@@ -108,7 +111,10 @@ private:
     std::size_t commandDepth_ = 0;
     std::deque<std::uint32_t> messages_;
 
-    std::deque<std::uint8_t> data_;
+    // The data buffer: the writes as they came, oldest first, `dataOffset_` bytes of the front one read.
+    std::deque<std::vector<std::uint8_t>> data_;
+    std::size_t dataOffset_ = 0;
+    std::size_t dataFill_ = 0;
     std::uint64_t totalWritten_ = 0;
     std::uint64_t totalRead_ = 0;
 

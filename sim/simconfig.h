@@ -42,6 +42,8 @@ struct SimConfig {
     // The trace keeps at most this many entries and this many data bytes; the oldest go first.
     std::size_t traceEntries = 10000;
     std::size_t traceBytes = 64u << 20;
+    // Of a DMA transfer's bytes the trace keeps at most this many (its length always).
+    std::size_t traceTransferBytes = SIZE_MAX;
 };
 
 } // namespace sim

@@ -255,7 +255,8 @@ bool SimPcieDriver::Transfer(CardHandle handle, FaultKind faultKind, TraceKind t
     notifyCv_.notify_all();
     if (!moved)
         return false;
-    Record({number, traceKind, 0, 0, transferred, Copy(buffer.first(transferred))});
+    Record({number, traceKind, 0, 0, transferred,
+            Copy(buffer.first(std::min<std::size_t>(transferred, config_.traceTransferBytes)))});
     return true;
 }
 

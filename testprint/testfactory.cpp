@@ -152,8 +152,10 @@ std::unique_ptr<CTestPrintBase> CTestFactroryBase::CreatePattern(TestPrintCode c
     context.pacing = m_Options.pacing;
     context.fontFolder = m_Options.fontFolder;
     context.clock = m_Options.clock;
-    if (m_pMainFrame)
+    if (m_pMainFrame) {
         context.waitLimitMs = m_pMainFrame->boardWaitLimitMs;
+        context.monitorWaits = m_pMainFrame->waits.monitor;
+    }
     std::unique_ptr<CTestPrintBase> pattern;
     try {
         pattern = row->create(context);

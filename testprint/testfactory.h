@@ -7,17 +7,30 @@
 //
 // RunTestPrint runs on the test-print thread and reaches the main window only through TestPrintFrame.
 
+#include "device/boardsetup.h"
+#include "engine/pipeline.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 #include "testprint/testprintbase.h"
 #include "testprint/testprintjob.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 
 namespace testprint {
+
+// A test print's fixed waits. The machine's values are the defaults; tests on the simulated machine,
+// whose boards answer at once, shorten them.
+struct TestPrintWaits {
+    std::chrono::milliseconds beforeHeadInterface{100};
+    std::chrono::milliseconds afterHeadInterface{50};
+    std::chrono::milliseconds afterBoardSetup{100};
+    device::BoardSetupWaits boardSetup{};
+    engine::MonitorWaits monitor{};
+};
 
 // What a test print asks of the main window. Calls come from the test-print thread.
 struct TestPrintFrame {
@@ -38,6 +51,7 @@ struct TestPrintFrame {
     std::function<void(int ms)> sleep;
     // How long a wait for a board's report may last before the test print is given up.
     int boardWaitLimitMs = 60000;
+    TestPrintWaits waits{};
 };
 
 // What the pattern objects of a test print get besides their task (see PatternContext).

@@ -51,6 +51,7 @@ CTestPrintBase::CTestPrintBase(const PatternContext& context, std::unique_ptr<en
     // alone (no task list holds it).
     if (context.task)
         TestJob().PrintTaskItself(context.task);
+    SetMonitorWaits(context.monitorWaits);
     const PrintParam& param = *context.param;
     const auto& m = param.MachineSettings;
     const auto& h = m.HeadArrangement;

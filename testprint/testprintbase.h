@@ -69,6 +69,7 @@ struct PatternContext {
     std::filesystem::path fontFolder;
     // How long a wait for the sender or the boards may last before the job is given up.
     int waitLimitMs = 60000;
+    engine::MonitorWaits monitorWaits{};
     // The clock of the printed date and time; empty: the system's.
     std::function<std::chrono::system_clock::time_point()> clock;
 };

@@ -48,23 +48,24 @@ void TestPrintProc(std::unique_ptr<TestPrintJob> job, std::shared_ptr<const Prin
     if (!job || !job->Factory || !job->MainFrame || !job->MainFrame->services)
         return;
     TestPrintFrame& frame = *job->MainFrame;
-    auto sleep = [&frame](int ms) {
+    auto sleep = [&frame](std::chrono::milliseconds wait) {
         if (frame.sleep)
-            frame.sleep(ms);
+            frame.sleep(static_cast<int>(wait.count()));
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            std::this_thread::sleep_for(wait);
     };
+    const TestPrintWaits& waits = frame.waits;
     device::CZorVanDeviceInterface* device = frame.services->Device();
     platform::EmptyWorkingSet();
-    sleep(100);
+    sleep(waits.beforeHeadInterface);
     if (device) {
         device->ConfigureHeadInterface(job->BitsPerPixel);
         device->SetReverseBit(0);
     }
-    sleep(50);
+    sleep(waits.afterHeadInterface);
     if (device)
-        device::SendBoardSetup(*device);
-    sleep(100);
+        device::SendBoardSetup(*device, waits.boardSetup);
+    sleep(waits.afterBoardSetup);
     job->Factory->SetSettings(std::move(settings));
     job->Factory->RunTestPrint(frame, job->TestCode, job->TotalPassIndex, job->SpeedIndex, job->XResolution,
                                job->BitsPerPixel);

@@ -24,6 +24,7 @@
 #include "tests/app/program_fixture.h"
 #include "tests/support/demofolder.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/monitorwaits.h"
 #include "tests/support/printedmedia.h"
 #include "tests/support/simmachine_fixture.h"
 #include "tests/support/standin_testfamily.h"
@@ -73,6 +74,7 @@ protected:
         auto config = sim::ReadSimulatorIni(folder / "simulator.ini");
         config.boards.motionTimeScale = kFastMotion;
         config.boards.keepHeadData = true;
+        config.cards.traceTransferBytes = 0;
         if (!machine_) // a start after a close keeps the machine, as a switched machine stays on
             machine_ = std::make_unique<testsupport::SimulatedMachine>(config);
         app::CMainFrame* frame = StartOnFolder("demo", [](app::CMainFrame& frame) {
@@ -80,6 +82,8 @@ protected:
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
                                                   r.continuousGroup, param);
+                if (e)
+                    e->SetMonitorWaits(testsupport::SimulatedMonitorWaits());
                 if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
                     lumenta->m_bPacingSleeps = false;
                 return e;

@@ -14,6 +14,7 @@
 #include "taskswin/taskview.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/monitorwaits.h"
 #include "tests/support/rasterjob.h"
 #include "tests/support/rastermachine.h"
 #include "tests/support/simmachine_fixture.h"
@@ -61,8 +62,10 @@ protected:
                                                                const PrintParam& param) {
                     auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
                                                       r.continuousGroup, param);
-                    if (e)
+                    if (e) {
                         e->SetBoardReplyLimit(replyLimit);
+                        e->SetMonitorWaits(SimulatedMonitorWaits());
+                    }
                     if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
                         lumenta->m_bPacingSleeps = pacing;
                     return e;

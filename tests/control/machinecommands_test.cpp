@@ -10,6 +10,7 @@
 #include "machine/services.h"
 #include "sim/boards.h"
 #include "tests/control/control_fixture.h"
+#include "tests/support/devicewaits.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -234,7 +235,8 @@ protected:
     }
     void Start() {
         LoadWith({{"Intercommunication", "1"}});
-        dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
+        dev =
+            device::CreateDevice(std::string(device::kBoardTypePcieV3), testsupport::SimulatedDeviceWaits());
         gate.FillAllowedOperations(1, 0);
         thread = std::thread([this] { monitor.FeedbackMonProc(); });
     }

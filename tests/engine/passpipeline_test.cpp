@@ -16,6 +16,7 @@
 #include "tests/support/feedbackloop.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/monitorwaits.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/simmachine_fixture.h"
@@ -188,6 +189,7 @@ protected:
                                              engine::EngineParts parts = {}) {
         parts.packers = &packers;
         auto e = std::make_unique<PlayedEngine>(&frame, &view, &task, 0, 0, 0, jobParam, parts);
+        e->SetMonitorWaits(testsupport::SimulatedMonitorWaits());
         e->passes = std::move(passes);
         e->SetTestPrint(testPrint ? 1 : 0);
         e->startWith = testPrint || e->passes.size() < 2 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "tasks/taskrecord.h"
 #include "tests/engine/ripstream_standin.h"
 #include "tests/support/messagebox_recorder.h"
+#include "tests/support/monitorwaits.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/printstation.h"
 #include "tests/support/rasterjob.h"
@@ -117,6 +118,7 @@ protected:
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         engine->SetBoardReplyLimit(replyLimit);
+        engine->SetMonitorWaits(testsupport::SimulatedMonitorWaits());
         std::int32_t a = -1, b = 0;
         const bool result = engine->Print(a, b);
         stopReason = engine->StopReason();

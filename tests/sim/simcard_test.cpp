@@ -138,6 +138,32 @@ TEST_F(SimCardTest, LoopBackModesReturnWrittenBytesInOrder) {
     EXPECT_EQ(card.DmaRead(128)->size(), 0u) << "no loop-back, nothing to read";
 }
 
+// The heads take and drop pieces that start and end inside a write, span writes, or are one whole write.
+TEST_F(SimCardTest, TheHeadsTakeTheWrittenBytesInOrderAcrossWrites) {
+    std::vector<std::uint8_t> written;
+    for (const auto& [size, start] : {std::pair{512, 1}, {1024, 40}, {256, 90}, {384, 7}}) {
+        const auto bytes = Pattern(static_cast<std::size_t>(size), static_cast<std::uint8_t>(start));
+        ASSERT_EQ(card.DmaWrite(bytes), bytes.size());
+        written.insert(written.end(), bytes.begin(), bytes.end());
+    }
+    std::size_t at = 0;
+    auto next = [&](std::size_t n) { return std::vector(written.begin() + at, written.begin() + at + n); };
+    for (const auto& [take, drop] : {std::pair{100, 0}, {412, 0}, {1024, 0}, {0, 56}, {300, 0}, {0, 1000}}) {
+        SCOPED_TRACE(testing::Message() << "at " << at);
+        if (take > 0) {
+            EXPECT_EQ(sim->TakeData(0, static_cast<std::size_t>(take)), next(static_cast<std::size_t>(take)));
+            at += static_cast<std::size_t>(take);
+        } else {
+            const auto dropped = std::min(static_cast<std::size_t>(drop), written.size() - at);
+            EXPECT_EQ(sim->DropData(0, static_cast<std::size_t>(drop)), dropped);
+            at += dropped;
+        }
+        EXPECT_EQ(card.Read(CUR_RD), at);
+        EXPECT_EQ(card.Read(CUR_MARK), written.size() - at);
+    }
+    EXPECT_TRUE(sim->TakeData(0, 4096).empty());
+}
+
 TEST_F(SimCardTest, TransferSizesBoundDmaLengths) {
     EXPECT_EQ(card.Tlp(), (platform::TlpSizeWord{128, 256, 128, 256}));
     EXPECT_FALSE(card.DmaWrite(Pattern(1000, 0))) << "not a multiple of 128";

@@ -39,8 +39,8 @@ std::map<int, std::vector<PrintedRow>> PrintedRows(const std::vector<sim::HeadPa
                                                    const RasterHeads& heads) {
     std::map<int, std::vector<PrintedRow>> rows;
     for (std::size_t p = 0; p < passes.size(); ++p) {
-        const sim::UnpackedPass pass =
-            sim::UnpackHeadWords({heads.wordBits, heads.nozzles, true}, passes[p].bytes);
+        const sim::HeadWordsView pass =
+            sim::ViewHeadWords({heads.wordBits, heads.nozzles, true}, passes[p].bytes);
         EXPECT_EQ(pass.Columns(), passes[p].columns);
         for (int c = 0; c < heads.colours; ++c)
             for (int g = 0; g < heads.groups; ++g)

@@ -21,6 +21,7 @@ sim::SimMachineConfig FastMachine(sim::SimConfig cards) {
     config.cards = std::move(cards);
     config.boards.motionTimeScale = 0;
     config.boards.dataPacketIntervalMs = 0;
+    config.cards.traceTransferBytes = 0;
     return config;
 }
 

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-// The default machine on the given cards, with every wait of the boards at zero.
+// The default machine on the given cards, with every wait of the boards at zero. The driver's trace
+// keeps only the length of a DMA transfer, not its bytes: prints need not copy every pass into it.
 sim::SimMachineConfig FastMachine(sim::SimConfig cards = {});
 // The same machine with its boards on a USB link.
 sim::SimMachineConfig FastUsbMachine();

@@ -59,8 +59,8 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
                                int wordBits = 16, int placed = std::numeric_limits<int>::max(),
                                const HeadWiringRule& wiring = kKm512iWiring) {
     const int nozzles = snapshot.nozzles;
-    const sim::UnpackedPass pass =
-        sim::UnpackHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
+    const sim::HeadWordsView pass =
+        sim::ViewHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
     constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
     std::int64_t offsets[2] = {kUnset, kUnset};
     std::int64_t dots = 0;
@@ -70,14 +70,12 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
     for (int c = 0; c < snapshot.channels; ++c)
         for (int g = 0; g < snapshot.groups; ++g) {
             const int head = c * snapshot.groups + g;
-            const auto heads = sim::HeadNozzleDots(pass, {head, 0, nozzles});
             for (int n = 0; n < nozzles; ++n) {
                 const int slot = wiring.slot(head, n, nozzles);
                 ASSERT_TRUE(slot >= 0 && slot < nozzles) << n;
-                const auto& row = heads[static_cast<std::size_t>(slot)];
                 std::int64_t& offset = offsets[wiring.row(n) != 0 ? 1 : 0];
-                for (std::int64_t x = 0; x < static_cast<std::int64_t>(row.size()); ++x) {
-                    if (!row[static_cast<std::size_t>(x)])
+                for (std::int64_t x = 0; x < pass.Columns(); ++x) {
+                    if (!pass.Dot(slot, head, x))
                         continue;
                     ++dots;
                     EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
