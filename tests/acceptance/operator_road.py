@@ -831,6 +831,7 @@ class Road:
             steps = [s for s in steps if s in picked.split(",")]
         try:
             self.prepare()
+            print(f"   the demo folder took {time.monotonic() - self.started:.1f} s", flush=True)
             for step in ROAD:
                 if step not in steps and step != "start":
                     continue
@@ -865,9 +866,11 @@ class Road:
             if not self.results or self.results[-1][1]:
                 self.results.append(("road", False, str(e)))
         finally:
+            stopping = time.monotonic()
             for name in ["ripclient", "quillon", "openbox", "xvfb"]:
                 self.stop(name)
             shutil.rmtree(self.private, ignore_errors=True)
+            print(f"   the end took {time.monotonic() - stopping:.1f} s", flush=True)
         return self.report()
 
     def report(self):
