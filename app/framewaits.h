@@ -3,6 +3,7 @@
 #include "device/devicewaits.h"
 
 #include <chrono>
+#include <functional>
 
 namespace app {
 
@@ -11,6 +12,9 @@ namespace app {
 struct FrameWaits {
     device::DeviceWaits device{};
     std::chrono::milliseconds reconnect{2000};
+    // The loop print's pauses between its jobs and between its looks at the machine; empty: the time
+    // the loop asks for.
+    std::function<void(int ms)> loopPause{};
 };
 
 } // namespace app
