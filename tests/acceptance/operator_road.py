@@ -383,6 +383,7 @@ class Road:
         if self.out.exists():
             shutil.rmtree(self.out)
         self.out.mkdir(parents=True)
+        self.start_x_server()  # it comes up while the demo folder is filled
         env = dict(os.environ, QUILLON_HOME=str(self.home), QUILLON_BUILD_DIR=str(self.build), QUILLON_PREPARE_ONLY="1")
         result = subprocess.run(["bash", str(self.source / "scripts" / "run.sh")], env=env, capture_output=True,
                                 text=True, timeout=300)
@@ -420,11 +421,15 @@ class Road:
             lines.append(key)
         ini.write_text("\n".join(lines) + "\n")
 
-    def step_start(self):
+    def start_x_server(self):
         read, write = os.pipe()
         self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                             "-noreset"], pass_fds=(write,))
         os.close(write)
+        self.display_pipe = read
+
+    def step_start(self):
+        read = self.display_pipe
         number = b""
         deadline = time.monotonic() + 30
         while not number.endswith(b"\n") and time.monotonic() < deadline:
