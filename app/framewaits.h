@@ -4,6 +4,7 @@
 #include "testprint/testfactory.h"
 
 #include <chrono>
+#include <functional>
 
 namespace app {
 
@@ -13,6 +14,9 @@ struct FrameWaits {
     device::DeviceWaits device{};
     std::chrono::milliseconds reconnect{2000};
     testprint::TestPrintWaits testPrint{};
+    // The loop print's pauses between its jobs and between its looks at the machine; empty: the time
+    // the loop asks for.
+    std::function<void(int ms)> loopPause{};
 };
 
 } // namespace app

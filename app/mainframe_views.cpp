@@ -184,6 +184,7 @@ void CMainFrame::CreateLoopDialogs() {
             host.saveParam = [] { return SaveParam(); };
             host.device = [this] { return device_.get(); };
             host.pins = [this]() -> control::LocatingPins* { return monitor_ ? &monitor_->Pins() : nullptr; };
+            host.sleep = waits_.loopPause;
             dialog = new taskswin::CTaskLoopSetup(*params_, taskList_, std::move(host), this);
             dialog->setWindowFlag(Qt::Window);
         }

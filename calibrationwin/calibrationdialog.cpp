@@ -382,7 +382,8 @@ void CDialogCalibrationMuti::InitTabAndPanels(const PrintParam& param) {
     tab_->addTab(forward_, ui::ToQString(texts[0]));
     tab_->addTab(reverse_, ui::ToQString(texts[1]));
     tab_->tabBar()->setExpanding(true);
-    tab_->setStyleSheet("QTabBar::tab { height: 20px; }");
+    // on the bar alone: a style sheet on the tab control would restyle every control of both panels
+    tab_->tabBar()->setStyleSheet("QTabBar::tab { height: 20px; }");
     tab_->setCurrentIndex(0);
     testButtons_.back()->setVisible(cal::ShowsWhiteHorizontalTest(param));
 }

@@ -383,6 +383,7 @@ class Road:
         if self.out.exists():
             shutil.rmtree(self.out)
         self.out.mkdir(parents=True)
+        self.start_x_server()  # it comes up while the demo folder is filled
         env = dict(os.environ, QUILLON_HOME=str(self.home), QUILLON_BUILD_DIR=str(self.build), QUILLON_PREPARE_ONLY="1")
         result = subprocess.run(["bash", str(self.source / "scripts" / "run.sh")], env=env, capture_output=True,
                                 text=True, timeout=300)
@@ -420,11 +421,15 @@ class Road:
             lines.append(key)
         ini.write_text("\n".join(lines) + "\n")
 
-    def step_start(self):
+    def start_x_server(self):
         read, write = os.pipe()
         self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                             "-noreset"], pass_fds=(write,))
         os.close(write)
+        self.display_pipe = read
+
+    def step_start(self):
+        read = self.display_pipe
         number = b""
         deadline = time.monotonic() + 30
         while not number.endswith(b"\n") and time.monotonic() < deadline:
@@ -831,6 +836,7 @@ class Road:
             steps = [s for s in steps if s in picked.split(",")]
         try:
             self.prepare()
+            print(f"   the demo folder took {time.monotonic() - self.started:.1f} s", flush=True)
             for step in ROAD:
                 if step not in steps and step != "start":
                     continue
@@ -865,9 +871,11 @@ class Road:
             if not self.results or self.results[-1][1]:
                 self.results.append(("road", False, str(e)))
         finally:
+            stopping = time.monotonic()
             for name in ["ripclient", "quillon", "openbox", "xvfb"]:
                 self.stop(name)
             shutil.rmtree(self.private, ignore_errors=True)
+            print(f"   the end took {time.monotonic() - stopping:.1f} s", flush=True)
         return self.report()
 
     def report(self):

@@ -4,11 +4,13 @@
 #include "tests/support/devicewaits.h"
 #include "tests/support/monitorwaits.h"
 
+#include <thread>
+
 namespace testsupport {
 
 // The frame's waits on the simulated machine, whose card and boards answer at once: no settling after a
-// reconnection, a reset, a board restart or the boards' set-up of a test print. The card's high-water
-// limit stays the machine's.
+// reconnection, a reset, a board restart or the boards' set-up of a test print, and short pauses of the
+// loop print. The card's high-water limit stays the machine's.
 inline app::FrameWaits SimulatedMachineWaits() {
     using std::chrono::milliseconds;
     app::FrameWaits w;
@@ -19,6 +21,8 @@ inline app::FrameWaits SimulatedMachineWaits() {
     w.testPrint.afterBoardSetup = milliseconds(0);
     w.testPrint.boardSetup = {milliseconds(0), milliseconds(0), milliseconds(0)};
     w.testPrint.monitor = SimulatedMonitorWaits();
+    // the loop's pauses wait for the machine to settle between jobs: a twentieth keeps their order
+    w.loopPause = [](int ms) { std::this_thread::sleep_for(milliseconds(ms / 20)); };
     return w;
 }
 

@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/stateview.h"
+#include "dialogshots/dialogshots.h"
 #include "dialogshots/windowcatalog.h"
 #include "tasks/ripfilewriter.h"
 #include "tests/app/program_fixture.h"
@@ -227,6 +228,7 @@ protected:
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
         options.frameWaits = testsupport::SimulatedMachineWaits();
         options.systemLanguage = [] { return app::kLangEnglish; };
+        dialogshots::SetReadingPause(20);
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
         if (!app_->InitInstance())
             return nullptr;

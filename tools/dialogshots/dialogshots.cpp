@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <atomic>
 #include <tuple>
 #include <utility>
 
@@ -130,6 +131,14 @@ std::unique_ptr<QWidget> CalibrationTestPopup(machine::FrameLink& frame, int but
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> readingPauseMs{settings::HeadTempReader::kPauseMs};
+} // namespace
+
+void SetReadingPause(int ms) {
+    readingPauseMs = ms;
+}
 
 const std::vector<DialogShot>& Dialogs() {
     static const std::vector<DialogShot> dialogs = {
@@ -323,7 +332,9 @@ const std::vector<DialogShot>& Dialogs() {
         {"temperature",
          [](machine::FrameLink& frame) {
              settingswin::SetupSheetParts parts;
-             parts.before = {[](machine::FrameLink& f) { return new settingswin::CPrintSettingTemp(f); }};
+             parts.before = {[](machine::FrameLink& f) {
+                 return new settingswin::CPrintSettingTemp(f, readingPauseMs.load());
+             }};
              auto sheet = settingswin::MakeSetupSheet(frame, nullptr, 0, parts);
              // the page as it reads after two cycles of the reading, once the boards have started
              ui::WaitPumpingUntil([&frame] { return frame.Gate().MachineState() == machine::state::kReady; },

@@ -29,6 +29,10 @@ struct DialogShot {
 
 const std::vector<DialogShot>& Dialogs();
 
+// The pause between two readings of the temperature page (by default the page's own); tests on the
+// simulated machine, whose boards answer at once, shorten it.
+void SetReadingPause(int ms);
+
 // Renders `dialog` to `folder`/`stem`.png, or once per tab of its first tab control as
 // `stem`-<tab number>.png; the files written.
 std::vector<std::filesystem::path> SaveShots(QWidget& dialog, const std::filesystem::path& folder,

@@ -12,12 +12,17 @@
 #include "ui/text.h"
 #include "ui/wait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWidget>
+#include <QWindow>
+
+#include <set>
 
 namespace windowcatalog {
 
@@ -52,6 +57,64 @@ QSet<QWidget*> VisibleWindows() {
             shown.insert(w);
     }
     return shown;
+}
+
+// Counts the timer events of the timers it follows, wherever they are delivered.
+class TimerWatch : public QObject {
+public:
+    explicit TimerWatch(std::set<int> timers) : pending_(std::move(timers)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TimerWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Every followed timer fired once, or is gone.
+    bool Done() {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        std::erase_if(pending_, [dispatcher](int id) { return dispatcher->remainingTime(id) < 0; });
+        return pending_.empty();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer)
+            pending_.erase(static_cast<QTimerEvent*>(event)->timerId());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::set<int> pending_;
+};
+
+// A window as the operator first sees it: shown on the screen, laid out, its posted start-up work done
+// and every timer it runs that was due within kStartUpTimerMs fired once (a list filled shortly after
+// the window opens). Later timers, such as a page's reading cadence, are not waited for.
+constexpr int kStartUpTimerMs = 300;
+constexpr int kSettleLimitMs = 5000;
+
+void Settle(QWidget& window) {
+    QPointer<QWidget> alive(&window);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!alive)
+        return;
+    std::set<int> due;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject*> objects = window.findChildren<QObject*>();
+    objects << &window;
+    for (QObject* object : objects) {
+        for (const auto& timer : dispatcher->registeredTimers(object)) {
+            const int left = dispatcher->remainingTime(timer.timerId);
+            if (left >= 0 && left <= kStartUpTimerMs)
+                due.insert(timer.timerId);
+        }
+    }
+    TimerWatch watch(std::move(due));
+    ui::WaitPumpingUntil(
+        [&] {
+            const QWindow* handle = alive ? alive->windowHandle() : nullptr;
+            return !alive || (handle && handle->isExposed() && watch.Done());
+        },
+        kSettleLimitMs);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Close(QWidget* window) {
@@ -126,14 +189,10 @@ bool PrepareTask(app::CMainFrame& frame, const std::filesystem::path& rasterFile
 
 bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window,
                 const std::function<void(QWidget&)>& look, int timeoutMs) {
-    auto settle = [] {
-        // layout, the first paints and the dialogs' start-up timers
-        ui::WaitPumpingUntil([] { return false; }, 300);
-    };
     if (window.name.startsWith("main")) {
         if (window.open)
             window.open(frame);
-        settle();
+        Settle(frame);
         look(frame);
         // the next window wants the machine ready again (the cancel's question is answered yes)
         if (window.name == "main-printing" && frame.MachineState() != machine::state::kReady) {
@@ -148,7 +207,7 @@ bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window,
             return false;
         made->adjustSize();
         made->show();
-        settle();
+        Settle(*made);
         look(*made);
         return true;
     }
@@ -164,7 +223,7 @@ bool ShowWindow(app::CMainFrame& frame, const CatalogWindow& window,
             seen = true;
             watch.stop();
             QPointer<QWidget> shown(w);
-            settle();
+            Settle(*w);
             if (shown) {
                 look(*shown);
                 Close(shown);
