@@ -1,7 +1,8 @@
 // Feather masks of one job on the reference machine: 32 heads of 512 nozzles (8 colours in 4 groups,
 // so the feather zone is at most 1024 rows and the built-in mask takes 512), rows of 45,000 columns.
 // A job makes the generator and builds every pair once, before its first pass; a tenth of a carriage
-// pass, 200 ms on one core, is what it may take.
+// pass, 200 ms on one core, is what it may take. The masks' rows are laid when first read, so each
+// iteration reads the pairs a job's packers would.
 
 #include "bench/benchsupport.h"
 #include "headdata/feathermask.h"
@@ -39,7 +40,12 @@ void FeatherMask(benchmark::State& state) {
         CFeatherMaskBuilder builder(rows, rowBytes, random);
         builder.BuildFeatherMask(bits, perChannel ? 0 : kind, 0.95f, 0.05f, 40, 8, 4, 4, perChannel ? 1 : 0,
                                  channels);
-        benchmark::DoNotOptimize(builder.FirstMask(kFeatherK).Row(rows - 1)[0]);
+        // The pairs the packers of the reference machine's colours select: K alone from a shared
+        // build; K, C, M and Y when every channel is built on its own (no white on this machine).
+        for (int pair = kFeatherK; pair <= (perChannel ? kFeatherY : kFeatherK); ++pair) {
+            benchmark::DoNotOptimize(builder.FirstMask(pair).Row(rows - 1)[0]);
+            benchmark::DoNotOptimize(builder.SecondMask(pair).Row(rows - 1)[0]);
+        }
     }
     state.counters["rows"] = rows;
     state.counters["bits"] = bits;

@@ -13,8 +13,6 @@
 #include "settings/whitehead.h"
 #include "tests/support/recording_device.h"
 
-#include <bit>
-
 namespace {
 
 // Answers every command and block at once.
@@ -32,27 +30,17 @@ public:
     }
 };
 
-double Real(fuzzing::Input& in) {
-    const std::int32_t raw = in.Int();
-    if ((raw & 7) == 7) {
-        const std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(raw)) << 32 |
-                                   static_cast<std::uint32_t>(in.Int());
-        return std::bit_cast<double>(bits);
-    }
-    return raw / 1000.0;
-}
-
 void Motion(fuzzing::Input& in) {
     namespace st = settings;
     PrintParam param;
     auto& m = param.MachineSettings;
     m.OutputInterface = (in.Int() & 1) ? "UV_PCIE_V3" : "UV_USB";
-    m.MmPerPulseX = Real(in);
-    m.MmPerPulseY = Real(in);
-    m.MmPerPulseZ = Real(in);
-    m.CarriageMmPerPulse = Real(in);
-    m.XCompensationLeft = Real(in);
-    m.ZCarrCompensationDown = Real(in);
+    m.MmPerPulseX = in.Real();
+    m.MmPerPulseY = in.Real();
+    m.MmPerPulseZ = in.Real();
+    m.CarriageMmPerPulse = in.Real();
+    m.XCompensationLeft = in.Real();
+    m.ZCarrCompensationDown = in.Real();
     m.PrintVer = in.Small();
     m.UMotorHandMoveDir = in.Int();
     m.StayPosition = in.Int();
@@ -65,8 +53,8 @@ void Motion(fuzzing::Input& in) {
         pair = {in.Int(), in.Int()};
     for (auto& s : v.ySpeed)
         s = in.Int();
-    st::PulsesToMm(static_cast<std::uint32_t>(in.Int()), Real(in));
-    st::MmToPulses(Real(in), Real(in));
+    st::PulsesToMm(static_cast<std::uint32_t>(in.Int()), in.Real());
+    st::MmToPulses(in.Real(), in.Real());
 
     machine::MachineGate gate;
     gate.SetMachineState(machine::state::kReady);
@@ -89,7 +77,7 @@ void Motion(fuzzing::Input& in) {
     int failed = -1;
     st::SetSpeeds(v, false, hooks, failed);
     st::QuerySpeeds(v, false, hooks);
-    st::SetCarriageMinHeight(param, Real(in), hooks);
+    st::SetCarriageMinHeight(param, in.Real(), hooks);
     st::StoreMotionPage(param, v, &device);
 }
 
@@ -138,7 +126,7 @@ void White(fuzzing::Input& in) {
     v.whiteRows = {true, false, true, true};
     v.colourHeads = in.Int() & 1;
     v.printMode = in.Small();
-    v.shrinkLeft = Real(in);
+    v.shrinkLeft = in.Real();
     st::WhiteControlStates(param, v);
     st::PrintModeItems(param, std::vector<std::string>(10, "x"));
     st::WhiteRowTexts(param, {"a", "b(V)", "c", "d"}, true);

@@ -29,17 +29,6 @@ public:
     }
 };
 
-double Real(fuzzing::Input& in) {
-    const std::int32_t raw = in.Int();
-    // mostly plain lengths, sometimes any bit pattern (infinities and NaN too)
-    if ((raw & 7) == 7) {
-        const std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(raw)) << 32 |
-                                   static_cast<std::uint32_t>(in.Int());
-        return std::bit_cast<double>(bits);
-    }
-    return raw / 1000.0;
-}
-
 IntList List(fuzzing::Input& in) {
     IntList list(static_cast<std::size_t>(in.Int() & 7));
     for (auto& v : list)
@@ -58,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PrintParam param;
     auto& m = param.MachineSettings;
     m.OutputInterface = "UV_PCIE_V3";
-    m.MmPerPulseX = Real(in);
-    m.MmPerPulseY = Real(in);
+    m.MmPerPulseX = in.Real();
+    m.MmPerPulseY = in.Real();
     m.AjustForMmPerPulseY = in.Int();
     m.SensorToUvDist = in.Int();
     m.MediaSensorToUvDist = in.Int();
@@ -67,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.MaxPrintWidth = in.Int();
     m.MaxVerticalLength = in.Int();
     m.PrintVer = in.Small();
-    m.OriginPos = Real(in);
-    m.OriginPosY = Real(in);
-    m.XLocatPins = Real(in);
-    m.YLocatPins = Real(in);
+    m.OriginPos = in.Real();
+    m.OriginPosY = in.Real();
+    m.XLocatPins = in.Real();
+    m.YLocatPins = in.Real();
     m.IfUseLocatPins = in.Int() & 1;
     m.XRedDotPos = in.Int();
     m.YRedDotPos = in.Int();

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 using headdata::MaskRandom;
@@ -356,49 +358,34 @@ int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int
     return v.bigX;
 }
 
-// Renders a decision plane into its pair: the 2048-dot tile (or as many dots as a row holds) packed
-// 8 / a dots a byte, most significant first, at the row start and copied across the row. The tile is
-// packed column by column into `tile`, which stays in the cache, and then laid into the rows.
-void RenderDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, std::vector<uint8_t>& tile,
-                         FeatherMaskPlane& first, FeatherMaskPlane& second) {
+// Bytes of the packed tile of a mask row: the 2048-dot tile, or as many dots as a row holds, 8 / a
+// dots a byte; 0 for a width that leaves the masks clear.
+int TileBytes(int bitsPerDot, int rowBytes) {
+    if (bitsPerDot != 1 && bitsPerDot != 2 && bitsPerDot != 8)
+        return 0;
+    const int perByte = 8 / bitsPerDot;
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rowBytes) * perByte, W)) / perByte;
+}
+
+// Packs a decision plane into `tile` (rows x tileBytes, zeroed), most significant dot first, column by
+// column: the tile stays in the cache.
+void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile) {
     const int rows = d.Rows();
-    const int rowBytes = first.RowBytes();
-    if (rows == 0)
-        return;
-    if (bitsPerDot != 1 && bitsPerDot != 2 && bitsPerDot != 8) {
-        for (int j = 0; j < rows; ++j) {
-            std::memset(first.Row(j), 0, rowBytes);
-            std::memset(second.Row(j), 0, rowBytes);
-        }
-        return;
-    }
     const int perByte = 8 / bitsPerDot;
     const int value = bitsPerDot == 1 ? 0x01 : bitsPerDot == 2 ? 0x03 : 0xFF;
-    const int dots = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rowBytes) * perByte, W));
-    const int tileBytes = dots / perByte;
-    tile.assign(static_cast<size_t>(rows) * tileBytes, 0);
+    const int dots = tileBytes * perByte;
     for (int i = 0; i < dots; ++i) {
         const uint8_t* column = d.Column(plane, i);
         const auto bit = static_cast<uint8_t>(value << ((perByte - 1 - i % perByte) * bitsPerDot));
-        uint8_t* out = tile.data() + i / perByte;
+        uint8_t* out = tile + i / perByte;
         for (int j = 0; j < rows; ++j)
             out[static_cast<size_t>(j) * tileBytes] |= bit & static_cast<uint8_t>(-column[j]);
     }
-    for (int j = 0; j < rows; ++j) {
-        const uint8_t* packed = tile.data() + static_cast<size_t>(j) * tileBytes;
-        uint8_t* a = first.Row(j);
-        uint8_t* b = second.Row(j);
-        for (int k = 0; k < tileBytes; ++k) {
-            a[k] = packed[k];
-            b[k] = static_cast<uint8_t>(~packed[k]);
-        }
-        for (int at = tileBytes; at < rowBytes; at += tileBytes) {
-            int n = std::min(tileBytes, rowBytes - at);
-            std::memcpy(a + at, a, n);
-            std::memcpy(b + at, b, n);
-        }
-    }
 }
+
+// Rows are laid out by whichever reader asks first; one lock serves every mask, as each is laid once
+// per build.
+std::mutex g_layMutex;
 
 std::unique_ptr<CFeatherMaskBuilder> g_builder;
 
@@ -407,6 +394,52 @@ std::unique_ptr<CFeatherMaskBuilder> g_builder;
 FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
     : bytes_(static_cast<size_t>(std::max(rows, 0)) * std::max(rowBytes, 0)), rows_(std::max(rows, 0)),
       rowBytes_(std::max(rowBytes, 0)) {}
+
+FeatherMaskPlane::FeatherMaskPlane(FeatherMaskPlane&& other) noexcept {
+    *this = std::move(other);
+}
+
+FeatherMaskPlane& FeatherMaskPlane::operator=(FeatherMaskPlane&& other) noexcept {
+    if (this != &other) {
+        bytes_ = std::move(other.bytes_);
+        rows_ = std::exchange(other.rows_, 0);
+        rowBytes_ = std::exchange(other.rowBytes_, 0);
+        pending_.store(other.pending_.exchange(false));
+        tile_ = std::move(other.tile_);
+        tileBytes_ = std::exchange(other.tileBytes_, 0);
+        inverted_ = std::exchange(other.inverted_, false);
+    }
+    return *this;
+}
+
+void FeatherMaskPlane::LayLater(std::shared_ptr<const std::vector<uint8_t>> tile, int tileBytes,
+                                bool inverted) {
+    tile_ = std::move(tile);
+    tileBytes_ = tile_ ? std::clamp(tileBytes, 0, rowBytes_) : 0;
+    inverted_ = inverted;
+    pending_.store(rows_ > 0 && rowBytes_ > 0, std::memory_order_release);
+}
+
+void FeatherMaskPlane::Lay() const {
+    std::lock_guard lock(g_layMutex);
+    if (!pending_.load(std::memory_order_relaxed))
+        return;
+    const int tileBytes = tile_ && tile_->size() >= static_cast<size_t>(rows_) * tileBytes_ ? tileBytes_ : 0;
+    const auto flip = static_cast<uint8_t>(inverted_ ? 0xFF : 0);
+    for (int j = 0; j < rows_; ++j) {
+        uint8_t* row = bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+        if (tileBytes == 0) {
+            std::memset(row, 0, static_cast<size_t>(rowBytes_));
+            continue;
+        }
+        const uint8_t* packed = tile_->data() + static_cast<size_t>(j) * tileBytes;
+        for (int k = 0; k < tileBytes; ++k)
+            row[k] = static_cast<uint8_t>(packed[k] ^ flip);
+        for (int at = tileBytes; at < rowBytes_; at += tileBytes)
+            std::memcpy(row + at, row, static_cast<size_t>(std::min(tileBytes, rowBytes_ - at)));
+    }
+    pending_.store(false, std::memory_order_release);
+}
 
 CFeatherMaskBuilder::CFeatherMaskBuilder(int rows, int rowWidthBytes, MaskRandom& random)
     : random_(random), rows_(std::max(rows, 0)),
@@ -445,11 +478,14 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
         v.bigY = channels.spcBigY[c];
     }
 
+    const int tileBytes = TileBytes(bitsPerDot, rowBytes_);
     std::unique_ptr<DecisionPlanes> planes;
-    std::vector<uint8_t> tile; // the packed tile of one plane, sized for the widest case here
+    std::array<std::shared_ptr<std::vector<uint8_t>>, kFeatherChannels> tiles;
     try {
         planes = std::make_unique<DecisionPlanes>(rows_);
-        tile.reserve(static_cast<size_t>(rows_) * W);
+        if (tileBytes > 0 && rows_ > 0)
+            for (auto& tile : tiles)
+                tile = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rows_) * tileBytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -473,8 +509,12 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             set.proportion[kFeatherM] = 100 - dotProportion_;
         bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
     }
-    for (int c = 0; c < kFeatherChannels; ++c)
-        RenderDecisionPlane(d, c, bitsPerDot, tile, first_[c], second_[c]);
+    for (int c = 0; c < kFeatherChannels; ++c) {
+        if (tiles[c])
+            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c]->data());
+        first_[c].LayLater(tiles[c], tileBytes, false);
+        second_[c].LayLater(tiles[c], tileBytes, true);
+    }
     random_ = rng;
     return true;
 }

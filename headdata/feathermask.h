@@ -6,7 +6,8 @@
 // other end, with a density that ramps across the zone.
 //
 // The random work is done on a tile of FeatherTileWidth dots a row, one byte a dot, so a build costs
-// rows x 2048 whatever the image width; the packed tile is then copied across each mask row.
+// rows x 2048 whatever the image width; the packed tile is laid across each row of a mask when the
+// mask is first read.
 //
 // One generator exists at a time (CreateFeatherMaskBuilder); it is built on the print thread before
 // the first pass, and the packers' workers only read its masks afterwards.
@@ -16,7 +17,10 @@
 #include "platform/largebuffer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 constexpr int FeatherTileWidth = 2048;
 // Bytes every feather mask row holds past the job's row width: the feather AND of the packers reads
@@ -28,21 +32,49 @@ enum FeatherChannel { kFeatherK = 0, kFeatherC = 1, kFeatherM = 2, kFeatherY = 3
 constexpr int kFeatherChannels = 5;
 
 // One mask: `Rows()` rows of `RowBytes()` bytes, dots most significant bit first.
+//
+// A built mask is a small tile repeated across each row. The rows are laid out from the tile when a row
+// is first asked for, so that the masks no packer selects never touch their memory: a fresh page costs
+// far more than the work of filling it.
 class FeatherMaskPlane {
 public:
     FeatherMaskPlane() = default;
     // Zeroed; throws std::bad_alloc.
     FeatherMaskPlane(int rows, int rowBytes);
+    // Only while no row is being read.
+    FeatherMaskPlane(FeatherMaskPlane&& other) noexcept;
+    FeatherMaskPlane& operator=(FeatherMaskPlane&& other) noexcept;
 
     int Rows() const { return rows_; }
     int RowBytes() const { return rowBytes_; }
-    uint8_t* Row(int j) { return bytes_.data() + static_cast<size_t>(j) * rowBytes_; }
-    const uint8_t* Row(int j) const { return bytes_.data() + static_cast<size_t>(j) * rowBytes_; }
+    uint8_t* Row(int j) {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+    }
+    const uint8_t* Row(int j) const {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+    }
+
+    // Makes row j the tile's row j (`tileBytes` bytes of `tile`, complemented when `inverted`) repeated
+    // across the row, laid when a row is next asked for; no tile clears every row. Only while no row is
+    // being read: several threads may then read rows at once.
+    void LayLater(std::shared_ptr<const std::vector<uint8_t>> tile, int tileBytes, bool inverted);
 
 private:
+    void Settle() const {
+        if (pending_.load(std::memory_order_acquire)) [[unlikely]]
+            Lay();
+    }
+    void Lay() const;
+
     platform::LargeBuffer bytes_;
     int rows_ = 0;
     int rowBytes_ = 0;
+    mutable std::atomic<bool> pending_{false};
+    std::shared_ptr<const std::vector<uint8_t>> tile_;
+    int tileBytes_ = 0;
+    bool inverted_ = false;
 };
 
 // The values one channel was built with.

@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,7 +51,18 @@ PropertySheet::PropertySheet(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-PropertySheet::~PropertySheet() = default;
+PropertySheet::~PropertySheet() {
+    // The pages go first, removed ones too, while the sheet and its tabs are whole: a page that waits for
+    // its worker lets the window's events run meanwhile, and they must not reach a half-destroyed sheet.
+    switching_ = true;
+    pages_.clear();
+    activeIndex_ = -1;
+    QList<QPointer<PropertyPage>> pages;
+    for (auto* page : findChildren<PropertyPage*>())
+        pages.append(page);
+    for (const auto& page : pages)
+        delete page.data(); // null when a page inside another went with it
+}
 
 void PropertySheet::AddPage(PropertyPage* page) {
     page->sheet_ = this;

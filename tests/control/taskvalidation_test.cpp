@@ -120,7 +120,6 @@ TEST_F(ValidationTest, RulesRefuseWithTheirBoxInOrder) {
         h.WhiteColorNo = whites;
         h.WhiteHeadDataSource = source;
     };
-    auto colours = [](int n) { return [n](PrintParam&, TaskRecord& t) { t.ColorCount = n; }; };
     const Case cases[] = {
         {"plain", [](PrintParam&, TaskRecord&) {}, 0},
         {"file missing", [](PrintParam&, TaskRecord& t) { t.FilePath = "gone.prt"; }, 15},
@@ -158,7 +157,7 @@ TEST_F(ValidationTest, RulesRefuseWithTheirBoxInOrder) {
              t.ColorCount = 6;
          },
          207},
-        {"white from the colours needs c", [&](PrintParam& p, TaskRecord& t) { white(p, 5, 1, 0); }, 0},
+        {"white from the colours needs c", [&](PrintParam& p, TaskRecord&) { white(p, 5, 1, 0); }, 0},
         {"white from the colours refuses c+1",
          [&](PrintParam& p, TaskRecord& t) {
              white(p, 5, 1, 0);
@@ -244,7 +243,7 @@ TEST_F(ValidationTest, RulesRefuseWithTheirBoxInOrder) {
          },
          4203},
         {"CWC without a printer resolution",
-         [](PrintParam& p, TaskRecord& t) {
+         [](PrintParam& p, TaskRecord&) {
              p.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1;
              p.MachineSettings.PrinterResolution = 0;
          },

@@ -35,11 +35,13 @@ protected:
     std::vector<std::uint32_t> Writes(std::uint32_t offset, int deviceNumber = 0);
 
     std::vector<std::string> Messages() const;
-    // Waits (keeping the windows alive) until the condition holds; false after the bound.
-    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+    // Waits (keeping the windows alive) until the condition holds; false after the bound. The bound is
+    // generous: the data tests are CPU work that a machine busy with the whole suite slows several times.
+    static constexpr int kWaitMs = 20000;
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
         return ui::WaitPumpingUntil(done, timeoutMs);
     }
-    bool WaitForMessage(const std::string& text, int timeoutMs = 5000);
+    bool WaitForMessage(const std::string& text, int timeoutMs = kWaitMs);
 
     static void Click(QWidget* window, int id) { ui::FindControl<QAbstractButton>(window, id)->click(); }
     static QLineEdit* Edit(QWidget* window, int id) { return ui::FindControl<QLineEdit>(window, id); }

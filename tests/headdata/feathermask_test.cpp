@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using headdata::MaskRandom;
 
@@ -286,6 +289,32 @@ TEST_F(FeatherMaskTest, AFixedSeedGivesTheSameMasksAndTheSequenceRunsOn) {
             ASSERT_EQ(std::memcmp(a.FirstMask(c).Row(j), b.FirstMask(c).Row(j), a.RowBytes()), 0);
     EXPECT_NE(random.State(), kSeed) << "the draws advance the shared generator";
     EXPECT_EQ(random.State(), other.State());
+}
+
+TEST_F(FeatherMaskTest, MasksHeldBeforeABuildReadItsRowsFromEveryThreadAndARebuildReplacesThem) {
+    MaskRandom other{kSeed};
+    CFeatherMaskBuilder held(16, 300, random), reference(16, 300, other);
+    // the engine keeps its pair from before the build; the packers' workers read it at once
+    const FeatherMaskPlane* a = &held.FirstMask(kFeatherC);
+    const FeatherMaskPlane* b = &held.SecondMask(kFeatherC);
+    EXPECT_TRUE(RowIsAll(*a, 0) && RowIsAll(*b, 0)) << "unbuilt masks are clear";
+    for (const Build& k : {Build{.bits = 2, .kind = 1}, Build{.bits = 1, .kind = 3}}) {
+        for (CFeatherMaskBuilder* m : {&held, &reference})
+            ASSERT_TRUE(m->BuildFeatherMask(k.bits, k.kind, k.start, k.end, k.proportion, k.noise, k.bigX,
+                                            k.bigY, k.perChannel, k.channels));
+        std::atomic<int> differing{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 4; ++t)
+            readers.emplace_back([&] {
+                for (int j = 0; j < 16; ++j)
+                    if (std::memcmp(a->Row(j), reference.FirstMask(kFeatherC).Row(j), held.RowBytes()) != 0 ||
+                        std::memcmp(b->Row(j), reference.SecondMask(kFeatherC).Row(j), held.RowBytes()) != 0)
+                        ++differing;
+            });
+        for (auto& reader : readers)
+            reader.join();
+        EXPECT_EQ(differing.load(), 0) << "kind " << k.kind;
+    }
 }
 
 TEST_F(FeatherMaskTest, TheProcessWideBuilderIsMadeAndFreedOnce) {

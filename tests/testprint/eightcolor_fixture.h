@@ -3,7 +3,7 @@
 // The eight-colour family's patterns as RunTestPrint makes them, for head layouts in head levels, drawn
 // without a device.
 
-#include "tests/testprint/testprint_fixture.h"
+#include "tests/testprint/family_fixture.h"
 
 #include "testprint/eightcolorfactory.h"
 #include "testprint/passsnapshot.h"
@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-class EightColorFamilyTest : public TestPrintTest {
+class EightColorFamilyTest : public FamilyPatternTest<testprint::CEightColorTestFactrory> {
 protected:
     // `levels` head levels, each holding GroupNo / levels consecutive groups interleaved over its rows.
     void Layout(int colours, int groups, int nozzles, int levels = 1) {
@@ -28,35 +28,15 @@ protected:
                 h.HeadPrintInkOrder.push_back(g % n);
             }
     }
-    // The pattern of `code` for the job's X resolution, total-pass index and bits per pixel.
-    std::unique_ptr<testprint::CTestPrintBase> Pattern(testprint::TestPrintCode code, std::int32_t xres = 720,
-                                                       std::int32_t totalPass = -1, std::int32_t bits = 1) {
-        factory = std::make_unique<testprint::CEightColorTestFactrory>(param);
-        factory->m_nXResolution = xres;
-        factory->m_nTotalPassIndex = totalPass;
-        factory->m_Options.fontFolder = folder.Path();
-        factory->m_Options.clock = clock;
-        factory->PrepareTask(code, bits);
-        return factory->CreatePattern(code);
-    }
-    // The same, laid out without a device (`prepared` says whether that worked).
-    std::unique_ptr<testprint::CTestPrintBase> Drawn(testprint::TestPrintCode code, std::int32_t xres = 720,
-                                                     std::int32_t totalPass = -1, std::int32_t bits = 1) {
-        auto pattern = Pattern(code, xres, totalPass, bits);
-        prepared = pattern && pattern->PrepareWithoutDevice();
-        return pattern;
+    void Configure(testprint::CEightColorTestFactrory& f) override {
+        f.m_Options.fontFolder = folder.Path();
+        f.m_Options.clock = clock;
     }
     std::vector<testprint::TestPassSnapshot> Passes(testprint::CTestPrintBase& p) {
         std::vector<testprint::TestPassSnapshot> passes;
         EXPECT_TRUE(
             p.DrawWithoutDevice([&passes](const testprint::TestPassSnapshot& s) { passes.push_back(s); }));
         return passes;
-    }
-    static std::vector<std::int32_t> Feeds(testprint::CTestPrintBase& p) {
-        std::vector<std::int32_t> feeds;
-        for (int i = 0; i < p.m_nPassCount; ++i)
-            feeds.push_back(p.GetPassFeed(i));
-        return feeds;
     }
     static std::int64_t Dots(const testprint::TestPassSnapshot& s, int c, int g) {
         std::int64_t dots = 0;
@@ -65,11 +45,7 @@ protected:
                 dots += s.Dot(c, g, n, x) ? 1 : 0;
         return dots;
     }
-    // The dot columns of pass row r of channel c, and of nozzle n of channel c, group g, as drawn.
-    static std::vector<int> RowColumns(const testprint::CTestPrintBase& p, int c, int r) {
-        const CDataTransfer& t = *p.Transfer(c);
-        return DotColumns(t, t.Rows[static_cast<std::size_t>(r)]);
-    }
+    // The dot columns of nozzle n of channel c, group g, as drawn.
     static std::vector<int> NozzleColumns(const testprint::CTestPrintBase& p, int c, int g, int n) {
         const CDataTransfer& t = *p.Transfer(c);
         const std::int32_t r = t.Heads[static_cast<std::size_t>(g)].NozzleRow[static_cast<std::size_t>(n)];
@@ -81,9 +57,7 @@ protected:
             v.push_back(x);
         return v;
     }
-    std::unique_ptr<testprint::CEightColorTestFactrory> factory;
     std::function<std::chrono::system_clock::time_point()> clock;
-    bool prepared = false;
 };
 
 } // namespace testsupport

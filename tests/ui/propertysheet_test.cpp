@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,38 @@ TEST_F(PropertySheetTest, PagesAddedAndRemovedWhileItRuns) {
         third.RemovePage(0);
     }
     EXPECT_TRUE(removed.isNull());
+}
+
+// A page that, as one waiting for its worker does, lets the window's events run while it goes, and notes
+// whether its sheet and tabs were still whole then.
+class PumpingPage : public ui::PropertyPage {
+public:
+    PumpingPage(int id, std::vector<std::string>& log)
+        : ui::PropertyPage(id, QString::number(id)), log_(log) {}
+    ~PumpingPage() override {
+        QCoreApplication::processEvents();
+        const bool sheetWhole = qobject_cast<ui::PropertySheet*>(window()) != nullptr;
+        const bool tabsWhole = parentWidget() && qobject_cast<QTabWidget*>(parentWidget()->parentWidget());
+        log_.push_back(std::to_string(DialogId()) + (sheetWhole && tabsWhole ? " whole" : " torn"));
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(PropertySheetClose, PagesGoWhileTheSheetAndItsTabsAreWhole) {
+    std::vector<std::string> log;
+    {
+        ui::PropertySheet sheet;
+        sheet.AddPage(new PumpingPage(40, log));
+        sheet.AddPage(new PumpingPage(41, log));
+        sheet.AddPage(new PumpingPage(42, log));
+        sheet.show();
+        sheet.SetActivePage(1);
+        sheet.RemovePage(2); // waits for its deferred delete
+    }
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"40 whole", "41 whole", "42 whole"}));
 }
 
 TEST(GridCtrl, HeadersStayFixedAndCheckCellsKeepTheirTicks) {
