@@ -2,8 +2,11 @@
 // print threads themselves, the UV lamps and the feed correction.
 
 #include "app/mainframe.h"
+#include "app/stateview.h"
+#include "app/statuspane.h"
 
 #include "control/feedcorrection.h"
+#include "control/laminationjob.h"
 #include "engine/print.h"
 #include "engine/ripprint.h"
 #include "engine/taskengine.h"
@@ -11,6 +14,7 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/threadpriority.h"
+#include "taskswin/dbsidedlgs.h"
 #include "taskswin/taskview.h"
 #include "ui/wait.h"
 
@@ -69,7 +73,6 @@ void CMainFrame::PumpMessages() {
 control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
     control::PrintThreadHooks hooks;
     hooks.gate = &gate_;
-    hooks.taskView = taskList_;
     hooks.device = [this] { return device_.get(); };
     hooks.createEngine = [this](const control::PrintEngineRequest& request, const PrintParam& param) {
         return createPrintEngine ? createPrintEngine(request, param) : nullptr;
@@ -98,6 +101,24 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
     return hooks;
 }
 
+control::PrintTaskLinkHooks CMainFrame::MakePrintTaskLinkHooks() {
+    control::PrintTaskLinkHooks hooks = taskList_ ? taskList_->GridHooks() : control::PrintTaskLinkHooks{};
+    hooks.passProgress = [this](int pass, int totalPasses, long long secondsLeft) {
+        if (stateView_ && JobUnderWay(MachineState()))
+            stateView_->SetPassProgress(pass, totalPasses, secondsLeft);
+    };
+    hooks.refreshDuplexAdjust = [this] {
+        auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
+        if (dialog && dialog->isVisible())
+            dialog->RefreshStatus();
+    };
+    hooks.remainingTimeTextNow = [job = &control::LaminationJob::GetInstance()](const std::string& text) {
+        if (machine::LaminationRunningFlag != 0)
+            job->SetStatusText(text);
+    };
+    return hooks;
+}
+
 // Called once the task list exists (frame creation).
 void CMainFrame::SetUpPrinting() {
     print_ = std::make_unique<control::PrintService>(
@@ -109,7 +130,9 @@ void CMainFrame::SetUpPrinting() {
                 [this] {
                     if (setRipStreamActive)
                         setRipStreamActive(false);
-                }});
+                },
+            .taskList = taskList_ ? &taskList_->List() : nullptr,
+            .taskLink = MakePrintTaskLinkHooks()});
     // hooks a caller installed before creation stay
     if (!createPrintEngine)
         createPrintEngine = [](const control::PrintEngineRequest& r,

@@ -366,6 +366,8 @@ private:
     control::FrameNotifyActions MakeNotifyActions();
     control::UvLampHooks MakeLampHooks();
     control::PrintThreadHooks MakePrintThreadHooks();
+    // What a running job shows of itself: the task list's grid, the status pane and the open dialogs.
+    control::PrintTaskLinkHooks MakePrintTaskLinkHooks();
     void SetUpPrinting();
     // The print-thread slot: runs `work` on the print thread at the lowest priority; false while the last
     // one has not ended or when no thread could be started.

@@ -9,7 +9,6 @@
 #include "app/stateview.h"
 #include "app/statuspane.h"
 #include "control/inkalarm.h"
-#include "control/laminationjob.h"
 #include "machine/flags.h"
 #include "maintenancewin/inklevelsetupdialog.h"
 #include "params/paramsave.h"
@@ -75,23 +74,6 @@ void CMainFrame::CreateDocumentViews() {
     taskHost.print = [this] { RunCommand(kPrintCommand); };
     // the task features of the other subsystems plug in as command handlers
     taskHost.runFeature = [this](int command) { RunCommand(command); };
-    taskHost.remainingTimeText = [job = &control::LaminationJob::GetInstance()](const std::string& text) {
-        if (machine::LaminationRunningFlag != 0)
-            job->SetStatusText(text);
-    };
-    taskHost.passProgress = [this](int pass, int totalPasses, long long secondsLeft) {
-        if (stateView_ && JobUnderWay(MachineState()))
-            stateView_->SetPassProgress(pass, totalPasses, secondsLeft);
-    };
-    taskHost.refreshDuplexAdjust = [this] {
-        auto* dialog = findChild<taskswin::CDbPrintingAdjust*>();
-        if (dialog && dialog->isVisible())
-            dialog->RefreshStatus();
-    };
-    taskHost.updateLoopCounters = [this](int total, int subTask, int copies) {
-        if (auto* dialog = findChild<taskswin::CTaskLoopSetup*>())
-            dialog->UpdateLoopCounters(total, subTask, copies);
-    };
     auto* tasks = new taskswin::CTaskView(*params_, std::move(taskHost));
     TaskSplitter_->SetPane(1, tasks);
     taskList_ = tasks;

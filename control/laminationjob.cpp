@@ -432,14 +432,19 @@ bool LaminationJob::OnOwner(const std::function<void()>& step) {
     }
     hooks_.post(run);
     std::unique_lock lock(call->lock);
-    while (!call->done) {
-        // a stop or the frame's close may come while the owner is busy elsewhere: give the call up
-        // unless it already runs
-        if (stopRequested_ && !call->started) {
-            call->abandoned = true;
-            return false;
-        }
-        call->changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+    // a stop or the frame's close may come while the owner is busy elsewhere: give the call up unless it
+    // already runs
+    const auto givenUp = [&] { return stopRequested_ && !call->started; };
+    const auto slice = [&](int ms) {
+        return call->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return call->done; });
+    };
+    const bool done =
+        !givenUp() && platform::WaitSliced(slice, {.limit = platform::kNoWaitLimit,
+                                                   .slice = std::chrono::milliseconds(kWaitSliceMs),
+                                                   .stop = givenUp}) == platform::WaitEnd::Done;
+    if (!done && !call->done) {
+        call->abandoned = true;
+        return false;
     }
     return true;
 }

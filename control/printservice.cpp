@@ -10,9 +10,15 @@
 namespace control {
 
 PrintService::PrintService(PrintThreadHooks threadHooks, PrintServiceHooks hooks)
-    : hooks_(std::move(hooks)), threads_(WithStreamJob(std::move(threadHooks))) {}
+    : hooks_(std::move(hooks)),
+      taskLink_(hooks_.taskList
+                    ? std::make_unique<PrintTaskLink>(*hooks_.taskList, std::move(hooks_.taskLink))
+                    : nullptr),
+      threads_(WithServiceParts(std::move(threadHooks))) {}
 
-PrintThreadHooks PrintService::WithStreamJob(PrintThreadHooks hooks) {
+PrintThreadHooks PrintService::WithServiceParts(PrintThreadHooks hooks) {
+    if (taskLink_)
+        hooks.taskView = taskLink_.get();
     hooks.setRipStreamJob = [this](std::shared_ptr<engine::CPrint> job) {
         std::lock_guard lock(ripStreamJobLock_);
         ripStreamJob_ = std::move(job);

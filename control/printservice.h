@@ -6,6 +6,7 @@
 
 #include "control/printslot.h"
 #include "control/printstart.h"
+#include "control/printtasklink.h"
 #include "control/printthreads.h"
 
 #include <functional>
@@ -30,6 +31,10 @@ struct PrintServiceHooks {
     // A task print outside a stream: a stream header left over from a stream that never printed or ended
     // must not become this job's header.
     std::function<void()> endRipStream{};
+    // The task list the jobs print from: the service hands its threads a link to it (the thread hooks'
+    // taskView), which shows what the operator sees through `taskLink`. Null: the thread hooks' own.
+    tasks::TaskList* taskList = nullptr;
+    PrintTaskLinkHooks taskLink{};
 };
 
 class PrintService {
@@ -43,15 +48,19 @@ public:
     // Runs `work` in the print-thread slot (the test prints).
     bool RunInPrintSlot(std::function<void()> work) { return slot_.Run(std::move(work)); }
     PrintSlot& Slot() { return slot_; }
+    // What the jobs reach of the task list; null without a task list.
+    PrintTaskLink* TaskLink() { return taskLink_.get(); }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding it
     // while they run.
     std::shared_ptr<engine::CPrint> RipStreamJob() const;
 
 private:
     bool Launch(std::function<int(PrintThreads&, std::shared_ptr<const PrintParam>)> run);
-    PrintThreadHooks WithStreamJob(PrintThreadHooks hooks);
+    // The thread hooks with the service's stream job and task link.
+    PrintThreadHooks WithServiceParts(PrintThreadHooks hooks);
 
     PrintServiceHooks hooks_;
+    std::unique_ptr<PrintTaskLink> taskLink_;
     mutable std::mutex ripStreamJobLock_;
     std::shared_ptr<engine::CPrint> ripStreamJob_; // under ripStreamJobLock_
     PrintThreads threads_;

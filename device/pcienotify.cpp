@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace device {
@@ -46,7 +47,8 @@ public:
     // `stop` is set.
     int WaitAny(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) {
         std::unique_lock lock(mutex_);
-        WaitSliced(lock, timeout, [&] { return !completed_.empty() || stop; });
+        WaitLocked(
+            lock, timeout, [&] { return !completed_.empty(); }, [&] { return stop.load(); });
         if (completed_.empty())
             return -1;
         auto i = completed_.front();
@@ -64,7 +66,7 @@ public:
             std::uint32_t returned = 0;
             card_.IoControl(platform::kIoctlNotify, {}, cancel, returned);
             lock.lock();
-            WaitSliced(lock, std::chrono::milliseconds(100), [&] { return pending_ == 0; });
+            WaitLocked(lock, std::chrono::milliseconds(100), [&] { return pending_ == 0; }, {});
         }
     }
 
@@ -78,12 +80,15 @@ private:
         std::thread thread;
     };
 
+    // The sliced wait under `lock` (held by the caller), woken by cv_ as requests complete.
     template <typename Done>
-    void WaitSliced(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout, Done done) {
-        constexpr auto kSlice = std::chrono::milliseconds(50);
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            cv_.wait_for(lock, kSlice);
+    void WaitLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout, Done done,
+                    std::function<bool()> stop) {
+        if (done() || (stop && stop()))
+            return;
+        platform::WaitSliced(
+            [&](int ms) { return cv_.wait_for(lock, std::chrono::milliseconds(ms), done); },
+            {.limit = timeout, .slice = std::chrono::milliseconds(50), .stop = std::move(stop)});
     }
 
     CPcieCard& card_;

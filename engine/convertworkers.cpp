@@ -226,8 +226,8 @@ void CLumentaPrint::ConvertPass48(int colours, int pass) {
 }
 
 void CLumentaPrint::ConvertPass32(int colours, int pass) {
-    const auto& s = m_pParam->SystemSettings;
-    const int cards = m_pParam->MachineSettings.OutputCardNum;
+    const auto& s = Param().SystemSettings;
+    const int cards = Param().MachineSettings.OutputCardNum;
     if (cards == 2) {
         PlaceAndPack(*this, 32, true, colours, pass, false);
         return;
@@ -241,16 +241,16 @@ void CLumentaPrint::ConvertPass32(int colours, int pass) {
 }
 
 void CLumentaPrint::ConvertPass64(int colours, int pass) {
-    const int cards = m_pParam->MachineSettings.OutputCardNum;
+    const int cards = Param().MachineSettings.OutputCardNum;
     if (cards == 1 || cards == 2)
-        PlaceAndPack(*this, 64, cards == 2, colours, pass, m_pParam->SystemSettings.FullCPUMode >= 2);
+        PlaceAndPack(*this, 64, cards == 2, colours, pass, Param().SystemSettings.FullCPUMode >= 2);
     if (m_bPacingSleeps)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleep64Ms));
 }
 
 void CLumentaPrint::ConvertPass(int colours, int pass) {
-    SetPackerPacing(m_pTransfers, m_bPacingSleeps);
-    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    SetPackerPacing(Packers(), m_bPacingSleeps);
+    switch (Param().MachineSettings.OutputBitWidth) {
     case 16:
         ConvertPass16(colours, pass);
         break;
@@ -272,10 +272,10 @@ void CLumentaPrint::ConvertPass(int colours, int pass) {
 }
 
 void CLumentaPrint::FillTestPattern() {
-    const auto& lists = m_pParam->PrintModeLists;
-    std::uint8_t* out = OutputBuffer(m_nFillIndex);
-    const std::int64_t bytes = static_cast<std::int64_t>(m_pOut32[m_nFillIndex == 0 ? 0 : 1].size());
-    FillTestDexPattern(out, std::min(m_nOutputWords, bytes / 4), m_strHeadType, m_nBitsPerPixel,
+    const auto& lists = Param().PrintModeLists;
+    std::uint8_t* out = OutputBuffer(FillIndex());
+    const std::int64_t bytes = static_cast<std::int64_t>(OutputBufferOf(32, 0, FillIndex()).size());
+    FillTestDexPattern(out, std::min(OutputWords(), bytes / 4), HeadTypeCopy(), JobBitsPerPixel(),
                        lists.TestDexDataList, lists.IfAutoIncData);
 }
 

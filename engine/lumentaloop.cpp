@@ -84,26 +84,26 @@ double CLumentaPrint::JobArea() const {
 }
 
 std::int32_t CLumentaPrint::ReadPass(std::int32_t n, bool skip) {
-    if (!m_pLoader)
+    if (!JobLoader())
         return 0;
     const PassStageClock::Span span(StageClock(), PassStage::Load);
     const std::int32_t lines =
-        skip ? m_pLoader->SkipPassLines(n, m_bRearSide) : m_pLoader->ReadPassLines(n, m_bRearSide);
+        skip ? JobLoader()->SkipPassLines(n, IsRearSide()) : JobLoader()->ReadPassLines(n, IsRearSide());
     passloop::CheckLoaderRead(*this);
     return lines;
 }
 
 void CLumentaPrint::LoadPass() {
     const PassStageClock::Span span(StageClock(), PassStage::Load);
-    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    const int colours = Packers() ? Packers()->PackerCount() : 0;
     for (int colour = 0; colour < colours; ++colour)
-        Transfer(colour)->LoadNextPass(m_nCurStep, m_nLastReadLines, m_nVarnishRowsOff);
+        Transfer(colour)->LoadNextPass(m_nCurStep, m_nLastReadLines, VarnishRowsOff());
 }
 
 void CLumentaPrint::SetBlankChannels(int cover) {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
-    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    const int colours = Packers() ? Packers()->PackerCount() : 0;
     for (int j = 0; j < colours && j < h.ColorNo; ++j) {
         const bool white = j >= h.ColorNo - h.WhiteColorNo;
         std::int32_t blank = 0;
@@ -121,8 +121,7 @@ void CLumentaPrint::SetBlankChannels(int cover) {
 
 void CLumentaPrint::AdvanceStep(std::int32_t stepModulo) {
     m_nFedLines = Clamp32(std::int64_t{m_nFedLines} + m_nCurStep);
-    m_nSendIndex = m_nFillIndex;
-    m_nFillIndex = 1 - m_nFillIndex;
+    FlipOutputBuffers();
     const std::int32_t modulo = std::clamp(stepModulo, 1, m_nStepCount);
     m_nStepIndex %= modulo;
     m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
@@ -142,7 +141,7 @@ bool CLumentaPrint::WaitForFreeBuffer(int sliceMs, bool pump, LoopState& loop, b
 }
 
 void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r, bool lastPass) {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     CDataTransfer* first = Transfer(0);
     if (first->IgnoreBlank != 0) {
         if (loop.cover && !loop.newPass)
@@ -160,7 +159,7 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
     }
     r.FeedPulses = FirstFeedPulses(-1);
     if (m.InkTestIfUse == 1) {
-        const double mm = GetAdjustedMmPerPulseY(*m_pParam);
+        const double mm = GetAdjustedMmPerPulseY(Param());
         const bool feeds =
             r.PassIndex != 0 && m.InkTestBlankPass > 0 && r.PassIndex % m.InkTestBlankPass == 0;
         r.FeedPulses = feeds && mm > 0 ? Clamp32(static_cast<std::int64_t>(m.InkTestStepLength / mm)) : 0;
@@ -168,10 +167,10 @@ void CLumentaPrint::FillBlankFeeds(LoopState& loop, device::PassCommandRecord& r
 }
 
 void CLumentaPrint::FillRecord(LoopState& loop, int i) {
-    const auto& m = m_pParam->MachineSettings;
-    device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+    const auto& m = Param().MachineSettings;
+    device::PassCommandRecord& r = JobFrame()->Device()->PassRecord();
     CDataTransfer* first = Transfer(0);
-    const TaskRecord& t = *m_pTask;
+    const TaskRecord& t = *JobTask();
     const bool interleave = t.InterpolationIndex != 0;
     const std::int32_t u = first->GetPassWidth();
     r.LinesFed = m_nFedLines;
@@ -182,7 +181,7 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
     r.ForwardStroke = first->Forward;
     r.PassIndex = i;
     r.TravelPulses = first->GetPassTravelPulses();
-    r.DotBits = m_nBitsPerPixel;
+    r.DotBits = JobBitsPerPixel();
     if (interleave && !loop.cover)
         r.FireShift = i % 2 == 0 || t.FileXResolution <= 0
                           ? 0
@@ -191,8 +190,8 @@ void CLumentaPrint::FillRecord(LoopState& loop, int i) {
         r.ReturnTravelPulses = first->GetPrintedTravelPulses();
     if (m.ArcIfInArcPrintMode == 1) {
         if (i == 0)
-            ReturnFromArcPasses(100 - m_nArcStartIndex);
-        const int k = i + m_nArcStartIndex;
+            ReturnFromArcPasses(100 - ArcStartIndex());
+        const int k = i + ArcStartIndex();
         {
             std::unique_lock lock = FeedLock();
             first->SetFeedOffsetMm(GetArcYOffset(k));
@@ -216,7 +215,7 @@ void CLumentaPrint::CompletePass(device::CZorVanDeviceInterface& device, LoopSta
     FlipDirections();
     device::PassCommandRecord& r = device.PassRecord();
     // the first pass of a further copy carries the feed between the copies
-    if (m_bMultiCopy && i == 0) {
+    if (IsMultiCopy() && i == 0) {
         if (resultB < 0)
             r.BackFeedPulses = -resultB;
         else
@@ -234,7 +233,7 @@ std::int32_t CLumentaPrint::FirstFeedPulses(std::int32_t n) {
 }
 
 void CLumentaPrint::FlipDirections() {
-    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
+    const int colours = Packers() ? Packers()->PackerCount() : 0;
     for (int colour = 0; colour < colours; ++colour) {
         CDataTransfer* p = Transfer(colour);
         if (p->Bidirectional != 0 && p->BlankPass == 0)
@@ -252,24 +251,24 @@ void CLumentaPrint::FinishLastPass(LoopState& loop, int i, std::int32_t& resultB
         loop.prevPulses = remainder();
     if (i + 1 == passes) {
         const std::int32_t lastPulses = remainder();
-        if (m_bMultiCopy)
+        if (IsMultiCopy())
             resultB = GetCopyCarryPulses(loop.lastLines, lastPulses, loop.prevPulses);
     }
 }
 
 void CLumentaPrint::SetSendWords(std::int32_t passWidth) {
-    m_nSendWords = passloop::PassSendWords(*this, passWidth);
+    SetSendWordCount(passloop::PassSendWords(*this, passWidth));
 }
 
 // With IsMakeLog the pass is kept as a picture; otherwise the loop paces itself.
 void CLumentaPrint::PassPacing(int i) {
-    if (m_pParam->SystemSettings.IsMakeLog != 1) {
+    if (Param().SystemSettings.IsMakeLog != 1) {
         if (m_bPacingSleeps)
             std::this_thread::sleep_for(std::chrono::milliseconds(kPassSleepMs));
         return;
     }
-    const int colours = m_pParam->MachineSettings.HeadArrangement.ColorNo;
-    switch (m_pParam->MachineSettings.OutputBitWidth) {
+    const int colours = Param().MachineSettings.HeadArrangement.ColorNo;
+    switch (Param().MachineSettings.OutputBitWidth) {
     case 16:
         SnapPassData16(colours, i);
         break;
@@ -280,7 +279,7 @@ void CLumentaPrint::PassPacing(int i) {
         SnapPassData48(colours, i);
         break;
     case 32:
-        if (m_strHeadType == "Kyocera-KJ4A")
+        if (HeadTypeCopy() == "Kyocera-KJ4A")
             SnapPassData32KJ4A(colours, i);
         else
             SnapPassData32(colours, i);
@@ -294,7 +293,7 @@ void CLumentaPrint::PassPacing(int i) {
 }
 
 bool CLumentaPrint::HandOver(LoopState& loop, bool lastPass) {
-    const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+    const device::PassCommandRecord& r = JobFrame()->Device()->PassRecord();
     if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
         HandOverPass();
         loop.held = false;
@@ -332,14 +331,14 @@ bool CLumentaPrint::RunPasses(std::int32_t& resultA, std::int32_t& resultB) {
 }
 
 bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bool outputStatistics) {
-    const auto& m = m_pParam->MachineSettings;
-    const auto& sys = m_pParam->SystemSettings;
+    const auto& m = Param().MachineSettings;
+    const auto& sys = Param().SystemSettings;
     if (m_nPassCount <= 0)
         return true;
-    if (!m_pFrame || !m_pFrame->Device() || !m_pTask || !Transfer(0) || m_pSteps.empty())
+    if (!JobFrame() || !JobFrame()->Device() || !JobTask() || !Transfer(0) || m_pSteps.empty())
         return false;
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
-    const TaskRecord& t = *m_pTask;
+    device::CZorVanDeviceInterface* device = JobFrame()->Device();
+    const TaskRecord& t = *JobTask();
     const bool interleave = t.InterpolationIndex != 0;
     const bool resuming = t.ResumeRequested;
 
@@ -348,13 +347,13 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
     loop.total = m_nPassCount;
     m_bOutputStatistics = outputStatistics;
     loop.M = ModePasses() * (interleave ? 2 : 1);
-    const std::int32_t f = std::max(0, m_nLinesPerPass - m_nFeatherlessLines);
-    if (f > 0 && loop.M > 0 && m_nFeatherlessLines / loop.M > 0)
-        loop.M += static_cast<std::int32_t>(f / (static_cast<double>(m_nFeatherlessLines) / loop.M));
+    const std::int32_t f = std::max(0, LinesPerPass() - FeatherlessLines());
+    if (f > 0 && loop.M > 0 && FeatherlessLines() / loop.M > 0)
+        loop.M += static_cast<std::int32_t>(f / (static_cast<double>(FeatherlessLines()) / loop.M));
     if (m.PassCoverNum != 0)
         loop.M *= m.PassCoverNum;
     loop.lastLines = m_pSteps.front();
-    loop.S = m_nOutputBytes < kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
+    loop.S = OutputBytes() < kLargeOutputBytes && !IsRearSide() ? 1 : 0;
     if (resuming) {
         std::int32_t first = 0, resume = 0;
         GetResumeRange(first, resume);
@@ -362,7 +361,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         loop.S = resume;
     }
     RecordStartTime(JobArea(), loop.total);
-    if (m_nOfflineDebugMode == 0)
+    if (OfflineDebugMode() == 0)
         device->ResetDevicePipe();
     loop.B0 = Transfer(0)->Bidirectional;
     const int colours = m.HeadArrangement.ColorNo;
@@ -371,7 +370,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         const double t0 = NowMs();
         SetBlankChannels(-1);
         if (interleave)
-            m_nInterleavePass = i;
+            SetInterleavePass(i);
         const bool skipping = resuming && i < loop.firstLoad;
         const std::int32_t lines = ReadPass(m_pSteps[static_cast<std::size_t>(m_nStepIndex)], skipping);
         ApplyLineWidth(loop.M);
@@ -386,7 +385,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
         if (resuming && i < loop.S) {
             AdvanceStep(m_nStepCount);
             if (Transfer(0)->IgnoreBlank != 0)
-                for (int c = 0; c < m_pTransfers->PackerCount(); ++c) {
+                for (int c = 0; c < Packers()->PackerCount(); ++c) {
                     Transfer(c)->Bidirectional = 0;
                     Transfer(c)->Forward = 1;
                 }
@@ -394,7 +393,7 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
             continue;
         }
         if (resuming && Transfer(0)->IgnoreBlank != 0)
-            for (int c = 0; c < m_pTransfers->PackerCount(); ++c)
+            for (int c = 0; c < Packers()->PackerCount(); ++c)
                 Transfer(c)->Bidirectional = loop.B0;
         ConvertPass(colours, i);
         const double t3 = NowMs();
@@ -419,24 +418,24 @@ bool CLumentaPrint::RunPassesOf(std::int32_t& resultA, std::int32_t& resultB, bo
 }
 
 bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     if (m_nPassCount <= 0)
         return true;
-    if (!m_pFrame || !m_pFrame->Device() || !m_pTask || !Transfer(0) || m_pSteps.empty())
+    if (!JobFrame() || !JobFrame()->Device() || !JobTask() || !Transfer(0) || m_pSteps.empty())
         return false;
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
-    const bool resuming = m_pTask->ResumeRequested;
+    device::CZorVanDeviceInterface* device = JobFrame()->Device();
+    const bool resuming = JobTask()->ResumeRequested;
     const int cover = std::max(m.PassCoverNum, 1);
-    const std::int32_t cd = std::clamp<std::int32_t>(m_nYMultiple * m_nPasses, 1, m_nStepCount);
+    const std::int32_t cd = std::clamp<std::int32_t>(YMultiple() * Passes(), 1, m_nStepCount);
 
     LoopState loop;
     loop.cover = true;
     loop.M = ModePasses() * cover;
     loop.lastLines = m_pSteps.front();
-    loop.S = m_nOutputBytes < kLargeOutputBytes ? 1 : 0;
+    loop.S = OutputBytes() < kLargeOutputBytes ? 1 : 0;
     if (resuming)
-        loop.S = cd - (m_nOutputBytes >= kLargeOutputBytes ? 1 : 0);
-    if (m_nOfflineDebugMode == 0)
+        loop.S = cd - (OutputBytes() >= kLargeOutputBytes ? 1 : 0);
+    if (OfflineDebugMode() == 0)
         device->ResetDevicePipe();
     const int colours = m.HeadArrangement.ColorNo;
     const std::int32_t total =
@@ -455,9 +454,9 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
             if (lines != 0)
                 loop.lastLines = lines;
             ClearPassBuffers();
-            if (m_bRandomMasks) {
+            if (HasRandomMasks()) {
                 AdvanceMaskRow(m_nCurStep);
-                m_nMaskPlaneIndex = m_nPasses > 0 ? (i / cover) % m_nPasses : 0;
+                SelectMaskPlane(i / cover);
             }
             LoadPass();
             if (resuming && i / cover < cd - 1) {
@@ -477,11 +476,10 @@ bool CLumentaPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB)
         if (loop.newPass) {
             AdvanceStep(cd);
         } else {
-            m_nSendIndex = m_nFillIndex;
-            m_nFillIndex = 1 - m_nFillIndex;
+            FlipOutputBuffers();
         }
         CompletePass(*device, loop, i, resultB, u, i + 1 == total);
-        if (IsStartPass(loop, i) && m_nOfflineDebugMode == 0 && !StartPrint())
+        if (IsStartPass(loop, i) && OfflineDebugMode() == 0 && !StartPrint())
             return false;
     }
     return EndLoop(kCoverSliceMs);
@@ -498,11 +496,11 @@ bool CLumentaPrint::RunCoverPassesAlt(std::int32_t& resultA, std::int32_t& resul
 }
 
 void CLumentaPrint::WriteHistory(double area, int printedPasses, int totalPasses) {
-    if (!m_pTask)
+    if (!JobTask())
         return;
     // The copies count on the view's record; the view shows every row's counts again.
-    if (tasks::CountsCopies(*m_pTask, printedPasses, totalPasses) && m_pTaskView)
-        m_pTaskView->CountPrintedCopies(m_pListTask);
+    if (tasks::CountsCopies(*JobTask(), printedPasses, totalPasses) && JobTaskView())
+        JobTaskView()->CountPrintedCopies(ListTask());
     passloop::WriteJobHistory(*this, m_startTime, area, printedPasses, totalPasses);
 }
 

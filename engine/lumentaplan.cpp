@@ -206,41 +206,38 @@ CLumentaPrint::CLumentaPrint(machine::FrameServices* frame, machine::TaskViewSer
              patternJob, param, passloop::WithPackers(std::move(parts), ownedPackers.get())),
       m_bLayered(layered) {
     m_ownedPackers = std::move(ownedPackers);
-    m_pTaskView = taskView;
     const int ver = param.MachineSettings.PrintVer;
-    if (m_pTask)
-        m_pTask->ColorOffsetFlag = ver == 3 || ver == 4 || ver == 5 ? 1 : 0;
+    if (JobTask())
+        JobTask()->ColorOffsetFlag = ver == 3 || ver == 4 || ver == 5 ? 1 : 0;
     m_nShrinkCount = 0;
 }
 
 CLumentaPrint::~CLumentaPrint() {
     // The packers go before the loader they read and before their owner.
-    if (m_pTransfers)
-        m_pTransfers->ReleasePackers();
-    m_pTransfers = nullptr;
-    m_pLoader = nullptr;
+    ReleasePackers();
+    SetJobLoader(nullptr);
     m_loader.reset();
 }
 
 CDataTransfer* CLumentaPrint::Transfer(int colour) const {
-    return m_pTransfers ? m_pTransfers->Packer(colour) : nullptr;
+    return Packers() ? Packers()->Packer(colour) : nullptr;
 }
 
 std::int32_t CLumentaPrint::ModePasses() const {
-    const auto& list = m_pParam->PrintModeLists.ToTalPassList;
-    if (!m_pTask || m_pTask->TotalPassIndex < 0 ||
-        static_cast<std::size_t>(m_pTask->TotalPassIndex) >= list.size())
+    const auto& list = Param().PrintModeLists.ToTalPassList;
+    if (!JobTask() || JobTask()->TotalPassIndex < 0 ||
+        static_cast<std::size_t>(JobTask()->TotalPassIndex) >= list.size())
         return 0;
-    return TextToInt(list[static_cast<std::size_t>(m_pTask->TotalPassIndex)]);
+    return TextToInt(list[static_cast<std::size_t>(JobTask()->TotalPassIndex)]);
 }
 
 std::int32_t CLumentaPrint::ExtraPasses() const {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     return m.HeadArrangement.IfPrintWhite != 0 ? m.ExtraPassAfterPrint : m.ExtraPassForColor;
 }
 
 std::int32_t CLumentaPrint::WhiteLayerFactor() const {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    const auto& h = Param().MachineSettings.HeadArrangement;
     if (h.IfPrintWhite != 1)
         return 1;
     switch (h.WhiteHeadPrintStyle) {
@@ -260,8 +257,8 @@ std::int32_t CLumentaPrint::WhiteLayerFactor() const {
 }
 
 std::int32_t CPrint::GetVerticalSpan(std::int32_t n) const {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
-    std::int64_t v = GetMaxVerOffset(*m_pParam);
+    const auto& h = Param().MachineSettings.HeadArrangement;
+    std::int64_t v = GetMaxVerOffset(Param());
     if (h.IfPrintWhite == 1 && std::llabs(h.WhiteHeadVerPos) >= std::llabs(v))
         v = h.WhiteHeadVerPos;
     return platform::Saturate32(std::llabs(std::int64_t{n} * v));
@@ -269,15 +266,15 @@ std::int32_t CPrint::GetVerticalSpan(std::int32_t n) const {
 
 std::int32_t CPrint::GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastPulses,
                                         std::int32_t prevPulses) const {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const double s = static_cast<double>(m.HeadArrangement.HeadHoleNo) * m.HeadArrangement.GroupNo;
-    const double p = GetAdjustedMmPerPulseY(*m_pParam);
+    const double p = GetAdjustedMmPerPulseY(Param());
     const double r = m.RealPrinterResolution;
     int passes = 0;
-    const auto& list = m_pParam->PrintModeLists.ToTalPassList;
-    if (m_pTask && m_pTask->TotalPassIndex >= 0 &&
-        static_cast<std::size_t>(m_pTask->TotalPassIndex) < list.size())
-        passes = TextToInt(list[static_cast<std::size_t>(m_pTask->TotalPassIndex)]);
+    const auto& list = Param().PrintModeLists.ToTalPassList;
+    if (JobTask() && JobTask()->TotalPassIndex >= 0 &&
+        static_cast<std::size_t>(JobTask()->TotalPassIndex) < list.size())
+        passes = TextToInt(list[static_cast<std::size_t>(JobTask()->TotalPassIndex)]);
     // Without a pulse size, a resolution or a pass count there is no distance to carry.
     if (!(p > 0) || !(r > 0) || passes <= 0)
         return 0;
@@ -289,10 +286,10 @@ std::int32_t CPrint::GetCopyCarryPulses(std::int32_t useLast, std::int32_t lastP
 }
 
 void CLumentaPrint::GetResumeRange(std::int32_t& first, std::int32_t& resume) {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    const auto& h = Param().MachineSettings.HeadArrangement;
     const std::int32_t a = WhiteLayerFactor();
-    resume = m_pTask ? m_pTask->ResumePass + (m_pTask->MachinePowerLost ? 0 : 1) : 0;
-    const double c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
+    resume = JobTask() ? JobTask()->ResumePass + (JobTask()->MachinePowerLost ? 0 : 1) : 0;
+    const double c = YMultiple(), d = Passes(), j = LinesPerPass(), k = FeatherlessLines();
     // A plan without featherless lines is refused before any resume is asked for.
     const double r = k > 0 ? j / k * c * d : 0.0;
     std::int64_t span = std::int64_t{a} * Ceil32(r);
@@ -309,14 +306,14 @@ bool CLumentaPrint::RefusePlan(const char* why) {
 }
 
 void CLumentaPrint::PlanPasses() {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
-    if (!m_pTask) {
+    if (!JobTask()) {
         RefusePlan("no task to print");
         return;
     }
-    const std::int32_t c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
-    const std::int32_t mode = m_feather.FeatherMode;
+    const std::int32_t c = YMultiple(), d = Passes(), j = LinesPerPass(), k = FeatherlessLines();
+    const std::int32_t mode = Feather().FeatherMode;
     // Every rule below divides by the featherless lines per pass; a plan without them, or with fewer
     // lines than passes, would feed nothing.
     if (c < 1 || d < 1 || k < 1 || j < 1 || k < d || (mode == 0 && j < d)) {
@@ -345,13 +342,13 @@ void CLumentaPrint::PlanPasses() {
     m_nStepIndex = 0;
 
     // The image length G in lines.
-    const TaskRecord& t = *m_pTask;
+    const TaskRecord& t = *JobTask();
     std::int64_t h0 = t.CutEnabled ? std::int64_t{t.CutLastLine} - t.CutFirstLine + 1 : t.LineCount;
     const std::int64_t g =
         static_cast<std::int64_t>(std::trunc(m.TaskGap / kMmPerInch * t.PrintYResolution + 0.5));
     std::int64_t n = t.VerticalCopies;
     std::vector<TaskRecord> layers;
-    if (m_bLayered && m_pTaskView && m_pTaskView->CopyLayerTasks(layers)) {
+    if (m_bLayered && JobTaskView() && JobTaskView()->CopyLayerTasks(layers)) {
         std::int64_t sum = 0, copies = 0;
         for (const auto& layer : layers) {
             sum += std::int64_t{layer.VerticalCopies} * layer.LineCount;
@@ -369,7 +366,7 @@ void CLumentaPrint::PlanPasses() {
     const std::int64_t total = GetVerticalSpan(c) + head + length;
     std::int64_t passes = (total + perPass - 1) / perPass;
     if (t.ResumeRequested)
-        m_pTask->ResumeStart = 0;
+        JobTask()->ResumeStart = 0;
 
     // Merged step pairs.
     if (d > 1 && m.ImproveMaskRev == 1 && t.DirectionIndex == 0)
@@ -422,37 +419,36 @@ void CLumentaPrint::PlanPasses() {
     // The feather masks of a feathered job.
     if (mode != 0)
         BuildFeatherMasks(std::max(0, j - k), JobWidthBytes(), mode, t.PrintXResolution,
-                          m_feather.FeatherWaveLength, 0, GetWhiteOverlapMode(*m_pParam) != 0 ? 1 : 0, 0);
+                          Feather().FeatherWaveLength, 0, GetWhiteOverlapMode(Param()) != 0 ? 1 : 0, 0);
 }
 
 bool CLumentaPrint::CreateLoader() {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
-    const TaskRecord& t = *m_pTask;
+    const TaskRecord& t = *JobTask();
     const std::int32_t lines = m_pSteps.front();
     const std::int32_t ignore = m.IgnoreBlank;
     std::unique_ptr<CLoadFromDefault> loader;
     std::vector<TaskRecord> layers;
-    if (m_bLayered && m_pTaskView && m_pTaskView->CopyLayerTasks(layers))
-        loader =
-            CLoadFromDefault::CreateForLayers(std::move(layers), lines, ignore, m_nFedLines, t, *m_pParam);
+    if (m_bLayered && JobTaskView() && JobTaskView()->CopyLayerTasks(layers))
+        loader = CLoadFromDefault::CreateForLayers(std::move(layers), lines, ignore, m_nFedLines, t, Param());
     else if (h.IfPrintWhite == 1 &&
              (h.WhiteHeadPrintStyle == 4 || h.WhiteHeadPrintStyle == 5 || h.WhiteHeadPrintStyle == 7))
         loader = CLoadFromDefault::CreateForFileSet({t.FilePath, t.SecondFilePath}, lines, ignore,
-                                                    m_nFedLines, t, *m_pParam);
+                                                    m_nFedLines, t, Param());
     else
-        loader = std::make_unique<CLoadFromDefault>(t.FilePath, lines, ignore, m_nFedLines, t, *m_pParam);
+        loader = std::make_unique<CLoadFromDefault>(t.FilePath, lines, ignore, m_nFedLines, t, Param());
     if (!loader || !loader->IsOpen())
         return false;
     m_loader = std::move(loader);
-    m_pLoader = m_loader.get();
+    SetJobLoader(m_loader.get());
     return true;
 }
 
 std::int32_t CLumentaPrint::JobWidthBytes() const {
-    const auto& m = m_pParam->MachineSettings;
-    const TaskRecord& t = *m_pTask;
-    const std::int64_t loaderBytes = m_pLoader ? m_pLoader->LineBytes : t.BytesPerLine;
+    const auto& m = Param().MachineSettings;
+    const TaskRecord& t = *JobTask();
+    const std::int64_t loaderBytes = JobLoader() ? JobLoader()->LineBytes : t.BytesPerLine;
     const std::int64_t b = t.CutEnabled ? std::int64_t{t.CutLastByte} - t.CutFirstByte + 1 : loaderBytes;
     return passloop::JobWidthBytes(*this, b, loaderBytes, m.OriginPrintStyle == 1 && m.Origin == 1);
 }
@@ -461,22 +457,22 @@ void CLumentaPrint::PlanPassesTwoFiles() {
     // The earlier planning merges the passes of a pair whatever the direction; the job skeleton does
     // not call it.
     PlanPasses();
-    const auto& m = m_pParam->MachineSettings;
-    const bool merged = m.ImproveMaskRev == 1 && m_pTask && m_pTask->DirectionIndex == 0;
-    if (m_bPlanRefused || m_nPasses <= 1 || merged)
+    const auto& m = Param().MachineSettings;
+    const bool merged = m.ImproveMaskRev == 1 && JobTask() && JobTask()->DirectionIndex == 0;
+    if (Refused() || Passes() <= 1 || merged)
         return;
-    for (std::int64_t i = 1; i < std::int64_t{m_nYMultiple} * m_nPasses && i < m_nStepCount; i += 2) {
+    for (std::int64_t i = 1; i < std::int64_t{YMultiple()} * Passes() && i < m_nStepCount; i += 2) {
         m_pSteps[static_cast<std::size_t>(i - 1)] += m_pSteps[static_cast<std::size_t>(i)];
         m_pSteps[static_cast<std::size_t>(i)] = 0;
     }
 }
 
 void CLumentaPrint::PrepareLeadIn() {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
-    if (!m_pLoader)
+    if (!JobLoader())
         return;
-    const std::int32_t c = m_nYMultiple, d = m_nPasses, j = m_nLinesPerPass, k = m_nFeatherlessLines;
+    const std::int32_t c = YMultiple(), d = Passes(), j = LinesPerPass(), k = FeatherlessLines();
     // The lead passes.
     std::int32_t lead = 0;
     if (h.IfPrintWhite == 1 && k >= d && d > 0) {
@@ -513,7 +509,7 @@ void CLumentaPrint::PrepareLeadIn() {
         lead += ExtraPasses();
     // The margin window of blank lines queued before the image.
     const CDataTransfer* first = Transfer(0);
-    const std::int32_t mode = m_feather.FeatherMode;
+    const std::int32_t mode = Feather().FeatherMode;
     std::int32_t window = 0;
     if (!first || first->IgnoreBlank == 0) {
         window = c * d;
@@ -529,26 +525,26 @@ void CLumentaPrint::PrepareLeadIn() {
     } else {
         window = (mode == 0 ? c * d : 2 * c * d) + lead;
     }
-    m_pLoader->QueueBlankLines(window, 1);
+    JobLoader()->QueueBlankLines(window, 1);
     // The first pass's lines, skipped up to the resume point of a resumed job.
     std::int32_t firstPass = 0, resume = 0;
     GetResumeRange(firstPass, resume);
-    if (m_pTask->ResumeRequested && firstPass >= 0)
-        m_nLastReadLines = m_pLoader->SkipPassLines(m_nCurStep, m_bRearSide);
+    if (JobTask()->ResumeRequested && firstPass >= 0)
+        m_nLastReadLines = JobLoader()->SkipPassLines(m_nCurStep, IsRearSide());
     else
-        m_nLastReadLines = m_pLoader->ReadPassLines(m_nCurStep, m_bRearSide);
+        m_nLastReadLines = JobLoader()->ReadPassLines(m_nCurStep, IsRearSide());
     // The line width, the first buffer and the task shown printing.
     ApplyLineWidth(0);
-    m_nFillIndex = 0;
+    FillFirstBuffer();
     SetTaskState(res::kTaskPrinting);
 }
 
 void CLumentaPrint::ApplyLineWidth(std::int32_t n) {
-    if (!m_pLoader)
+    if (!JobLoader())
         return;
     n += ExtraPasses();
-    const std::int32_t wanted = m_pLoader->WantedRowBytes;
-    const std::int32_t applied = m_pLoader->AppliedRowBytes;
+    const std::int32_t wanted = JobLoader()->WantedRowBytes;
+    const std::int32_t applied = JobLoader()->AppliedRowBytes;
     if (wanted == applied)
         return;
     if (m_nShrinkCount <= n && wanted < applied) {
@@ -559,11 +555,11 @@ void CLumentaPrint::ApplyLineWidth(std::int32_t n) {
     if (!first || first->Forward != 1)
         return;
     m_nShrinkCount = 0;
-    m_pLoader->AppliedRowBytes = wanted;
-    if (m_feather.FeatherMode != 0)
-        m_featherMasks.ZoneRowBytes = wanted;
-    const int colours = m_pTransfers ? m_pTransfers->PackerCount() : 0;
-    for (int colour = 0; colour < colours && colour < m_pParam->MachineSettings.HeadArrangement.ColorNo;
+    JobLoader()->AppliedRowBytes = wanted;
+    if (Feather().FeatherMode != 0)
+        SetFeatherZoneRowBytes(wanted);
+    const int colours = Packers() ? Packers()->PackerCount() : 0;
+    for (int colour = 0; colour < colours && colour < Param().MachineSettings.HeadArrangement.ColorNo;
          ++colour)
         if (CDataTransfer* packer = Transfer(colour))
             packer->SetImageRowBytes(wanted);

@@ -99,6 +99,8 @@ public:
     // The loop that adds the job's area to "output.dat" instead of writing its history line.
     bool m_bOutputStatistics = false;
     std::int32_t m_nFedLines = 0;
+    // The lines the loader's last read gave, which the packers load with the next pass.
+    std::int32_t m_nLastReadLines = 0;
     std::uint8_t m_bLayered = 0;
     std::int32_t m_nShrinkCount = 0;
     // Off, the fixed sleeps between passes are left out (benchmarks of the data path alone).

@@ -505,10 +505,14 @@ CPrint::WidthBuffers CPrint::BuffersOfWidth(int outputBitWidth) {
 }
 
 std::uint8_t* CPrint::OutputBuffer(int i) {
-    BufferPair* pair = BuffersOfWidth(m_pParam->MachineSettings.OutputBitWidth).firstCard;
+    return FillBufferOf(m_pParam->MachineSettings.OutputBitWidth, i);
+}
+
+std::uint8_t* CPrint::FillBufferOf(int outputBitWidth, int index) {
+    BufferPair* pair = BuffersOfWidth(outputBitWidth).firstCard;
     if (!pair)
         return nullptr;
-    auto& buffer = (*pair)[i == 0 ? 0 : 1];
+    auto& buffer = (*pair)[index == 0 ? 0 : 1];
     return buffer.empty() ? nullptr : buffer.data();
 }
 
@@ -620,16 +624,19 @@ TestPrintAccess CPrint::TestJob() {
     return TestPrintAccess(*this);
 }
 
+void CPrint::ReleasePackers() {
+    if (m_pTransfers)
+        m_pTransfers->ReleasePackers();
+    m_pTransfers = nullptr;
+}
+
 void TestPrintAccess::ReleasePackers() {
-    if (print_.m_pTransfers)
-        print_.m_pTransfers->ReleasePackers();
-    print_.m_pTransfers = nullptr;
+    print_.ReleasePackers();
 }
 
 void TestPrintAccess::HandOverFilledBuffer(std::int64_t words) {
-    print_.m_nSendIndex = print_.m_nFillIndex;
-    print_.m_nFillIndex = print_.m_nFillIndex == 0 ? 1 : 0;
-    print_.m_nSendWords = words;
+    print_.FlipOutputBuffers();
+    print_.SetSendWordCount(words);
 }
 
 } // namespace engine

@@ -248,6 +248,10 @@ public:
     std::uint8_t* MaskPlaneA(int i);
     std::uint8_t* MaskPlaneB(int i);
     int MaskPlaneCount() const { return static_cast<int>(m_pMaskPlanesA.size()); }
+    // The packers' view of the job (engine/packerjob.h): it points at the members that change pass by
+    // pass, which outlive the packers.
+    PackerJob PackerView();
+    PassMaskPlanes PassMaskView() const;
     // Byte `column` of pass row `row` in the current pass-mask plane (the white one for kind 1), read
     // with wrap-around; 0xFF when the job has no random pass masks.
     std::uint8_t GetPassMaskByte(int row, int column, int kind) const;
@@ -318,14 +322,33 @@ protected:
     // The test-print interface of the job (what a test-pattern engine reaches of the base).
     TestPrintAccess TestJob();
 
+    // What a derived engine changes of the base while it plans and runs its passes; it reads the rest
+    // through the public accessors.
+    // The packers go before the loader they read and before the engine that owns them.
+    void ReleasePackers();
+    // The row loader the derived engine made (nullptr once it goes).
+    void SetJobLoader(CLoadData* loader) { m_pLoader = loader; }
+    // A copy of a multi-copy job, and the arc table entry its first pass starts at.
+    bool IsMultiCopy() const { return m_bMultiCopy != 0; }
+    std::int32_t ArcStartIndex() const { return m_nArcStartIndex; }
+    // The interleaved pass the packers place next.
+    void SetInterleavePass(std::int32_t pass) { m_nInterleavePass = pass; }
+    // The row bytes of the feather masks' zone, after the loader's row width changed.
+    void SetFeatherZoneRowBytes(std::int32_t bytes) { m_featherMasks.ZoneRowBytes = bytes; }
+    // The output buffers: the first pass fills buffer 0; after each pass the buffer just filled becomes
+    // the one handed over and the other is filled next; the pass handed over holds `words` words.
+    void FillFirstBuffer() { m_nFillIndex = 0; }
+    void FlipOutputBuffers() {
+        m_nSendIndex = m_nFillIndex;
+        m_nFillIndex = m_nFillIndex == 0 ? 1 : 0;
+    }
+    void SetSendWordCount(std::int64_t words) { m_nSendWords = words; }
+    // The first card's output buffer `index` of `outputBitWidth` bits, to be filled; nullptr when the
+    // job has none.
+    std::uint8_t* FillBufferOf(int outputBitWidth, int index);
+
 private:
-    // The task-list and raster-stream engines of this library plan and run their passes on the members.
-    friend class CLumentaPrint;
-    friend class CRipPrint;
     friend class TestPrintAccess;
-    // The packers' view of the job points at the members that change pass by pass.
-    friend PackerJob PackerJobOf(CPrint& print);
-    friend PassMaskPlanes PassMaskPlanesOf(const CPrint& print);
     // Tests and fuzz targets set up the members a case needs through it (tests/support/print_peer.h).
     friend struct CPrintTestPeer;
 
@@ -377,7 +400,6 @@ private:
     std::int32_t m_nSendIndex = 0;
     std::uint8_t m_bRandomMasks = 0;
     std::int32_t m_nOfflineDebugMode = 0;
-    std::int32_t m_nLastReadLines = 0;
     std::int64_t m_nOutputBytes = 0;
     std::string m_strHeadType;
     std::int32_t m_nBitsPerPixel = 1;

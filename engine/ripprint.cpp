@@ -110,22 +110,19 @@ CRipPrint::CRipPrint(machine::FrameServices* frame, machine::TaskViewServices* t
     : CPrint(frame, taskView, taskView ? taskView->PrintingTask() : nullptr, multiCopy, startOffset,
              patternJob, param, passloop::WithPackers(std::move(parts), ownedPackers.get())),
       m_ownedPackers(std::move(ownedPackers)), m_loader(std::make_unique<CRipLoadFromDefault>(param)) {
-    m_pTaskView = taskView;
-    m_pLoader = m_loader.get();
+    SetJobLoader(m_loader.get());
     // The loader's waits for the stream also end when the job is cancelled or the machine goes away.
     m_loader->StopRequested = [this] { return StopRequested(); };
     const std::int32_t version = param.MachineSettings.PrintVer;
-    if (m_pTask)
-        m_pTask->ColorOffsetFlag = version >= 3 && version <= 5 ? 1 : 0;
+    if (JobTask())
+        JobTask()->ColorOffsetFlag = version >= 3 && version <= 5 ? 1 : 0;
 }
 
 CRipPrint::~CRipPrint() {
     // The packers go before the loader they read and before their owner; the link's mapping goes with
     // the base.
-    if (m_pTransfers)
-        m_pTransfers->ReleasePackers();
-    m_pTransfers = nullptr;
-    m_pLoader = nullptr;
+    ReleasePackers();
+    SetJobLoader(nullptr);
 }
 
 std::unique_ptr<CPrint> CreateRipEngine(machine::FrameServices* frame, machine::TaskViewServices* taskView,
@@ -137,9 +134,9 @@ std::unique_ptr<CPrint> CreateRipEngine(machine::FrameServices* frame, machine::
 bool CRipPrint::StopRequested() const {
     if (AbortSet())
         return true;
-    if (!m_pFrame)
+    if (!JobFrame())
         return false;
-    const std::uint8_t state = m_pFrame->Gate().MachineState();
+    const std::uint8_t state = JobFrame()->Gate().MachineState();
     return state <= machine::state::kConnecting || state == machine::state::kCancelRequested;
 }
 
@@ -149,24 +146,24 @@ bool CRipPrint::Refuse(const char* why, int messageId) {
 }
 
 CDataTransfer* CRipPrint::Transfer(int colour) const {
-    return m_pTransfers && colour < m_pTransfers->PackerCount() ? m_pTransfers->Packer(colour) : nullptr;
+    return Packers() && colour < Packers()->PackerCount() ? Packers()->Packer(colour) : nullptr;
 }
 
 int CRipPrint::Colours() const {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
-    const int n = h.IfPrintWhite != 0 ? h.ColorNo : (m_pTask ? m_pTask->ColorCount : 0);
-    return std::clamp(n, 0, m_pTransfers ? m_pTransfers->PackerCount() : 0);
+    const auto& h = Param().MachineSettings.HeadArrangement;
+    const int n = h.IfPrintWhite != 0 ? h.ColorNo : (JobTask() ? JobTask()->ColorCount : 0);
+    return std::clamp(n, 0, Packers() ? Packers()->PackerCount() : 0);
 }
 
 void CRipPrint::ReadStreamHeader() {
-    const auto& h = m_pParam->MachineSettings.HeadArrangement;
+    const auto& h = Param().MachineSettings.HeadArrangement;
     const std::int32_t linesPerPass = Clamp32(std::int64_t{h.GroupNo} * h.HeadHoleNo);
-    m_header = m_loader->ReadHeader("", linesPerPass, m_pParam->MachineSettings.IgnoreBlank);
+    m_header = m_loader->ReadHeader("", linesPerPass, Param().MachineSettings.IgnoreBlank);
     m_bHeaderRead = m_loader->LastFault() == LoadFault::None;
 }
 
 void CRipPrint::PlanPasses() {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
     if (!m_bHeaderRead) {
         // Stopped before its header came, nothing to tell; a damaged header is the stream's fault.
@@ -177,30 +174,30 @@ void CRipPrint::PlanPasses() {
     }
     // Cover passes print each pass again without feeding; the stream's loop has no such form, and a
     // job that printed nothing must not end as printed.
-    if (!m_bTestPrint && m.PassCoverNum > 1) {
+    if (!IsTestPrint() && m.PassCoverNum > 1) {
         Refuse("cover passes are not printed from a stream", res::kPrintModeNotSupported);
         return;
     }
-    const std::int32_t C = m_nYMultiple, D = m_nPasses, J = m_nLinesPerPass, K = m_nFeatherlessLines;
-    m_pSteps = BuildRipStepTable(C, D, J, K, m_feather.FeatherMode, h.GroupNo);
+    const std::int32_t C = YMultiple(), D = Passes(), J = LinesPerPass(), K = FeatherlessLines();
+    m_pSteps = BuildRipStepTable(C, D, J, K, Feather().FeatherMode, h.GroupNo);
     m_nStepIndex = 0;
     if (m_pSteps.empty()) {
         Refuse("the pass geometry gives no media step", res::kPrintModeNotSupported);
         return;
     }
-    const std::int32_t B = m_feather.FeatherMode != 0 ? K : J;
+    const std::int32_t B = Feather().FeatherMode != 0 ? K : J;
     const std::int32_t q = B / D;
 
     const std::int64_t G = std::int64_t{GetVerticalSpan(C)} + std::int64_t{C} * J;
-    std::int64_t L = m_pTask ? m_pTask->LineCount : m_loader->Lines;
-    if (m_pTask && m_pTask->ResumeRequested)
-        L -= m_pTask->ResumeStart;
-    if (m_pTask && m_pTask->CutEnabled)
-        L = std::int64_t{m_pTask->LineCount} - m_pTask->CutFirstLine;
+    std::int64_t L = JobTask() ? JobTask()->LineCount : m_loader->Lines;
+    if (JobTask() && JobTask()->ResumeRequested)
+        L -= JobTask()->ResumeStart;
+    if (JobTask() && JobTask()->CutEnabled)
+        L = std::int64_t{JobTask()->LineCount} - JobTask()->CutFirstLine;
     m_nPassCount = ClampReal(std::ceil(static_cast<double>(L + G) / q));
 
     const std::int32_t N = static_cast<std::int32_t>(m_pSteps.size());
-    if (m.ImproveMaskRev == 1 && m_pTask && m_pTask->DirectionIndex == 0 && D > 1)
+    if (m.ImproveMaskRev == 1 && JobTask() && JobTask()->DirectionIndex == 0 && D > 1)
         for (std::int32_t i = 1; i < N; i += 2) {
             m_pSteps[static_cast<std::size_t>(i - 1)] += m_pSteps[static_cast<std::size_t>(i)];
             m_pSteps[static_cast<std::size_t>(i)] = 0;
@@ -215,24 +212,24 @@ void CRipPrint::PlanPasses() {
     m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
     m_nStepIndex = (m_nStepIndex + 1) % N;
 
-    if (m_feather.FeatherMode != 0) {
+    if (Feather().FeatherMode != 0) {
         const bool whiteOverlap = h.GroupNo == 4 && h.WhiteColorNo == 4 && h.WhiteHeadVerPos != 0 &&
-                                  h.IfPrintWhite == 1 && GetMaxHeadLevel(*m_pParam) == 1;
-        BuildFeatherMasks(std::max(0, J - K), JobWidthBytes(), m_feather.FeatherMode,
-                          m_pTask ? m_pTask->PrintXResolution : 0, m_feather.FeatherWaveLength, 0,
+                                  h.IfPrintWhite == 1 && GetMaxHeadLevel(Param()) == 1;
+        BuildFeatherMasks(std::max(0, J - K), JobWidthBytes(), Feather().FeatherMode,
+                          JobTask() ? JobTask()->PrintXResolution : 0, Feather().FeatherWaveLength, 0,
                           whiteOverlap ? 1 : 0, 0);
     }
 }
 
 std::int32_t CRipPrint::JobWidthBytes() const {
     const std::int64_t b = m_loader->LineBytes;
-    return passloop::JobWidthBytes(*this, b, b, m_pParam->MachineSettings.OriginPrintStyle != 0);
+    return passloop::JobWidthBytes(*this, b, b, Param().MachineSettings.OriginPrintStyle != 0);
 }
 
 void CRipPrint::PrepareLeadIn() {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
-    const std::int32_t C = m_nYMultiple, D = m_nPasses, J = m_nLinesPerPass, K = m_nFeatherlessLines;
+    const std::int32_t C = YMultiple(), D = Passes(), J = LinesPerPass(), K = FeatherlessLines();
     const double perPass = D > 0 ? static_cast<double>(K) / D : 0.0;
     const double r = perPass > 0 ? C * static_cast<double>(J) / perPass : 0.0;
     std::int64_t L = m.UVLampCtrl == 1 ? 2 : 0;
@@ -269,13 +266,13 @@ void CRipPrint::PrepareLeadIn() {
     std::int64_t Q = CD;
     if (first && first->IgnoreBlank != 0) {
         const bool V = h.IfPrintWhite == 1 && h.WhiteHeadVerPos != 0;
-        Q = L + (m_feather.FeatherMode != 0 ? (V ? 4 : 2) : (V ? 2 : 1)) * CD;
+        Q = L + (Feather().FeatherMode != 0 ? (V ? 4 : 2) : (V ? 2 : 1)) * CD;
     }
     m_loader->QueueBlankLines(Clamp32(std::min<std::int64_t>(Q, 1 << 20)), 1);
-    if (m_pFrame && m_pFrame->Gate().MachineState() == machine::state::kCancelRequested)
+    if (JobFrame() && JobFrame()->Gate().MachineState() == machine::state::kCancelRequested)
         return;
     m_nLastReadLines = m_loader->ReadStreamLines(m_nCurStep);
-    m_nFillIndex = 0;
+    FillFirstBuffer();
     SetTaskState(res::kTaskPrinting);
 }
 
@@ -316,14 +313,14 @@ bool CRipPrint::RunCoverPasses(std::int32_t& resultA, std::int32_t& resultB) {
 }
 
 bool CRipPrint::WaitForEarlierJob() {
-    device::CZorVanDeviceInterface* device = m_pFrame->Device();
+    device::CZorVanDeviceInterface* device = JobFrame()->Device();
     machine::PrintFinishedEvent.Reset();
     device->SendCommand(device::kPrintEndCommand, -1, -1, -1, -1, 0);
     const machine::WaitEnd end =
         machine::WaitForEvent(machine::PrintFinishedEvent, {.limit = std::chrono::milliseconds(kJobEndWaitMs),
                                                             .slice = std::chrono::milliseconds(kLoopSliceMs),
                                                             .stop = AbortSet,
-                                                            .gate = &m_pFrame->Gate()});
+                                                            .gate = &JobFrame()->Gate()});
     if (end == machine::WaitEnd::Stopped || end == machine::WaitEnd::MachineLost) {
         machine::PrintAbortFlags[machine::kAbortJob] = 1;
         return false;
@@ -335,33 +332,33 @@ bool CRipPrint::WaitForEarlierJob() {
 }
 
 void CRipPrint::PackPass(int colours, int pass) {
-    SetPackerPacing(m_pTransfers, m_bPacingSleeps);
-    const auto& m = m_pParam->MachineSettings;
-    const int fill = m_nFillIndex == 0 ? 0 : 1;
+    SetPackerPacing(Packers(), m_bPacingSleeps);
+    const auto& m = Param().MachineSettings;
+    const int fill = FillIndex() == 0 ? 0 : 1;
     if (m.PrintVer >= 3) {
-        PassChannelTable table{m_pRowBuffer.data(), static_cast<std::int64_t>(m_pRowBuffer.size())};
-        PassChannelTable second{m_pRowBufferCard2.data(),
-                                static_cast<std::int64_t>(m_pRowBufferCard2.size())};
+        PassChannelTable table{PassWorkBuffer(0).data(), static_cast<std::int64_t>(PassWorkBuffer(0).size())};
+        PassChannelTable second{PassWorkBuffer(1).data(),
+                                static_cast<std::int64_t>(PassWorkBuffer(1).size())};
         std::uint8_t* out = OutputBuffer(fill);
         const bool dual = m.OutputCardNum == 2;
         auto pack = [&](CDataTransfer& p, int number) {
             switch (m.OutputBitWidth) {
             case 16:
-                return p.PackPass16(out, number, &table, m_nVarnishRowsOff);
+                return p.PackPass16(out, number, &table, VarnishRowsOff());
             case 24:
-                return p.PackPass24(out, number, &table, m_nVarnishRowsOff);
+                return p.PackPass24(out, number, &table, VarnishRowsOff());
             case 48:
-                return p.PackPass48(out, number, &table, m_nVarnishRowsOff);
+                return p.PackPass48(out, number, &table, VarnishRowsOff());
             case 32:
                 if (dual)
                     return p.PackPass32Dual(out, GetCard2Buffer32(fill), number, &table, &second,
-                                            m_nVarnishRowsOff);
-                return m.OutputCardNum == 1 && p.PackPass32(out, number, &table, m_nVarnishRowsOff);
+                                            VarnishRowsOff());
+                return m.OutputCardNum == 1 && p.PackPass32(out, number, &table, VarnishRowsOff());
             case 64:
                 if (dual)
                     return p.PackPass64Dual(out, GetCard2Buffer64(fill), number, &table, &second,
-                                            m_nVarnishRowsOff);
-                return m.OutputCardNum == 1 && p.PackPass64(out, number, &table, m_nVarnishRowsOff);
+                                            VarnishRowsOff());
+                return m.OutputCardNum == 1 && p.PackPass64(out, number, &table, VarnishRowsOff());
             default:
                 return false;
             }
@@ -373,7 +370,7 @@ void CRipPrint::PackPass(int colours, int pass) {
         return;
     }
     // The older packers: 16-bit words, half of the colours on a worker when there is a second processor.
-    std::uint8_t* out = m_pOut16[static_cast<std::size_t>(fill)].data();
+    std::uint8_t* out = FillBufferOf(16, fill);
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<platform::AutoResetEvent>> events;
     for (unsigned k = 1; k < processors; ++k)
@@ -384,7 +381,7 @@ void CRipPrint::PackPass(int colours, int pass) {
     RipPackJob job;
     if (processors > 1) {
         split = colours / 2;
-        job = RipPackJob{0, pass, colours, split, colours, out, nullptr, m_pTransfers};
+        job = RipPackJob{0, pass, colours, split, colours, out, nullptr, Packers()};
         worker = std::thread([&job] { RipPackWorker(&job); });
     }
     for (int c = 0; c < split; ++c)
@@ -403,18 +400,18 @@ bool CRipPrint::WaitForFreeBuffer(LoopState& loop) {
 }
 
 void CRipPrint::FillRecord(LoopState& loop, int i) {
-    device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+    device::PassCommandRecord& r = JobFrame()->Device()->PassRecord();
     CDataTransfer* first = Transfer(0);
     r.LinesFed = m_nFedLines;
     r.PassWidth = first->GetPassWidth();
     r.HeadLineBytes = first->ImageBytes;
-    r.ResolutionX = m_pTask ? m_pTask->PrintXResolution : 0;
+    r.ResolutionX = JobTask() ? JobTask()->PrintXResolution : 0;
     r.StartColumn = first->GetPassStartColumn();
     r.ForwardStroke = first->Forward;
     r.PassIndex = i;
     r.TravelPulses = first->GetPassTravelPulses();
-    r.DotBits = m_nBitsPerPixel;
-    if (m_pTask && m_pTask->DirectionIndex == 1)
+    r.DotBits = JobBitsPerPixel();
+    if (JobTask() && JobTask()->DirectionIndex == 1)
         r.ReturnTravelPulses = first->GetPrintedTravelPulses();
     std::unique_lock lock = FeedLock();
     r.FeedPulses = first->GetFeedPulses(-1);
@@ -430,18 +427,18 @@ void CRipPrint::FillRecord(LoopState& loop, int i) {
 }
 
 bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
-    const auto& m = m_pParam->MachineSettings;
+    const auto& m = Param().MachineSettings;
     const auto& h = m.HeadArrangement;
     if (m_nPassCount <= 0)
         return passloop::EndLoop(*this, kLoopSliceMs);
-    if (!m_pFrame || !m_pFrame->Device() || !Transfer(0) || m_pSteps.empty())
+    if (!JobFrame() || !JobFrame()->Device() || !Transfer(0) || m_pSteps.empty())
         return false;
     LoopState loop;
     loop.lastLines = m_pSteps.front();
-    loop.S = m_nOutputBytes < passloop::kLargeOutputBytes && m_bRearSide == 0 ? 1 : 0;
+    loop.S = OutputBytes() < passloop::kLargeOutputBytes && !IsRearSide() ? 1 : 0;
     const int colours = Colours();
     RecordStartTime(JobArea(), m_nPassCount);
-    if (m_nOfflineDebugMode == 0 && !WaitForEarlierJob())
+    if (OfflineDebugMode() == 0 && !WaitForEarlierJob())
         return false;
     const std::int32_t stepModulo = static_cast<std::int32_t>(m_pSteps.size());
 
@@ -470,8 +467,7 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
                                     : passloop::StopPathA(*this);
 
         m_nFedLines = Clamp32(std::int64_t{m_nFedLines} + m_nCurStep);
-        m_nSendIndex = m_nFillIndex;
-        m_nFillIndex = 1 - m_nFillIndex;
+        FlipOutputBuffers();
         m_nStepIndex %= stepModulo;
         m_nCurStep = m_pSteps[static_cast<std::size_t>(m_nStepIndex)];
         m_nStepIndex = (m_nStepIndex + 1) % stepModulo;
@@ -490,11 +486,11 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             words /= 2;
         if (h.HeadHoleNo == 128)
             words *= 2;
-        m_nSendWords = words;
-        if (m_pParam->SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
+        SetSendWordCount(words);
+        if (Param().SystemSettings.IsMakeLog != 1 && m_bPacingSleeps)
             std::this_thread::sleep_for(std::chrono::milliseconds(passloop::kPassSleepMs));
 
-        const device::PassCommandRecord& r = m_pFrame->Device()->PassRecord();
+        const device::PassCommandRecord& r = JobFrame()->Device()->PassRecord();
         if (Transfer(0)->BlankPass == 0 || lastPass || r.BlankRunStart == 1) {
             HandOverPass();
             loop.held = false;
@@ -502,9 +498,9 @@ bool CRipPrint::RunPasses(std::int32_t& resultA, std::int32_t& /*resultB*/) {
             loop.held = true;
         }
 
-        if (i == loop.S && m_nOfflineDebugMode == 0 && !passloop::StartPrint(*this))
+        if (i == loop.S && OfflineDebugMode() == 0 && !passloop::StartPrint(*this))
             return false;
-        if (m_pParam->SystemSettings.IsDebug != 0) {
+        if (Param().SystemSettings.IsDebug != 0) {
             char line[128];
             std::snprintf(line, sizeof line, "Pass %.3d of %.3d :  %.3f sec,  %.3f sec,  %.3f sec,  %.3f sec",
                           i + 1, m_nPassCount, (t1 - t0) / 1000.0, (t2 - t1) / 1000.0, (t3 - t2) / 1000.0,

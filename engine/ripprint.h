@@ -86,6 +86,8 @@ public:
     std::int32_t m_nCurStep = 0;
     std::int32_t m_nPassCount = 0;
     std::int32_t m_nFedLines = 0;
+    // The lines the loader's last read gave, which the packers load with the next pass.
+    std::int32_t m_nLastReadLines = 0;
     std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
     passloop::JobRecord m_jobRecord;
     // Off, the fixed sleep after each pass is left out (tests of the data path).

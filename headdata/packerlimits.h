@@ -2,6 +2,8 @@
 
 // Conversions of the packer's layout arithmetic that keep results inside the int32 range.
 
+#include "platform/saturate.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,14 +16,7 @@ inline bool Fits32(std::int64_t v) {
 
 // Truncation toward zero, held to the int32 range (NaN gives 0).
 inline std::int32_t TruncSat(double v) {
-    if (std::isnan(v))
-        return 0;
-    const double t = std::trunc(v);
-    if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(t);
+    return platform::Saturate32(v);
 }
 
 } // namespace headdata

@@ -1,18 +1,13 @@
 #include "sim/framedecode.h"
 
+#include "platform/crc8.h"
+
 #include <algorithm>
 
 namespace sim {
 
 std::uint8_t BoardCrc8(const std::uint8_t* bytes, std::size_t length) {
-    std::uint8_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C)
-                            : static_cast<std::uint8_t>(crc >> 1);
-    }
-    return crc;
+    return platform::Crc8Maxim(std::span(bytes, length));
 }
 
 DecodedFrame DecodeFrame(const Frame& frame) {

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -486,7 +487,7 @@ bool CTaskView::SaveAllTasks() {
     return ListCall(&tasks::TaskList::SaveAllTasks);
 }
 
-// ---- setters of the engine and the print threads ----
+// ---- what the grid shows of a running job ----
 
 void CTaskView::PostToGui(std::function<void()> work) {
     if (QThread::currentThread() == thread()) {
@@ -500,25 +501,6 @@ void CTaskView::PostToGui(std::function<void()> work) {
 TaskRecord* CTaskView::PrintingTask() {
     auto lock = list_.LockRecords();
     return list_.PrintingTask;
-}
-
-TaskRecord* CTaskView::GroupSubTask(int index) {
-    return list_.GroupSubTask(index);
-}
-
-bool CTaskView::CopyTask(const TaskRecord* task, TaskRecord& copy) {
-    return list_.CopyTask(task, copy);
-}
-
-void CTaskView::CountPrintedCopies(const TaskRecord* task) {
-    PostToGui([this, task] {
-        list_.CountPrintedCopies(task);
-        RefreshAllTasks();
-    });
-}
-
-void CTaskView::EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) {
-    list_.EndResumeRequest(task, resumeStart);
 }
 
 int CTaskView::RowOfPrintingOrSelected() const {
@@ -561,56 +543,31 @@ bool CTaskView::SetTaskCopies(TaskRecord* task, int copies) {
     return true;
 }
 
-void CTaskView::SetTaskStateText(const std::string& text) {
-    PostToGui([this, text] { SetTaskStateTextNow(text); });
+control::PrintTaskLinkHooks CTaskView::GridHooks() {
+    control::PrintTaskLinkHooks hooks;
+    QPointer<CTaskView> view(this);
+    hooks.post = [view](std::function<void()> work) {
+        if (view)
+            view->PostToGui(std::move(work));
+    };
+    // The work runs on the user-interface thread, while the view still exists.
+    hooks.refreshAllTasks = [view] { view->RefreshAllTasks(); };
+    hooks.taskStateText = [view](const std::string& text) { view->SetTaskStateTextNow(text); };
+    hooks.remainingTimeText = [view](const std::string& text) { view->SetRemainingTimeTextNow(text); };
+    hooks.taskCopiesText = [view](const TaskRecord* task, const std::string& text) {
+        view->SetTaskCopiesTextNow(task, text);
+    };
+    hooks.printProgress = [view](double fraction) { view->ShowPrintProgress(fraction); };
+    return hooks;
 }
 
-void CTaskView::SetRemainingTimeText(const std::string& text) {
-    if (host_.remainingTimeText)
-        host_.remainingTimeText(text);
-    PostToGui([this, text] { SetRemainingTimeTextNow(text); });
-}
-
-void CTaskView::SetTaskCopiesText(const TaskRecord* task, const std::string& text) {
-    PostToGui([this, task, text] { SetTaskCopiesTextNow(task, text); });
-}
-
-void CTaskView::SetPassProgress(int pass, int totalPasses, long long secondsLeft) {
-    PostToGui([this, pass, totalPasses, secondsLeft] {
-        if (host_.passProgress)
-            host_.passProgress(pass, totalPasses, secondsLeft);
-    });
-}
-
-void CTaskView::SetPrintProgress(double fraction, bool skip) {
-    if (skip)
-        return;
-    PostToGui([this, fraction] {
-        if (static_cast<int>(fraction * 100) != static_cast<int>(PrintFraction * 100))
-            ui::Observe("progress", QString::number(static_cast<int>(fraction * 100)));
-        PrintFraction = fraction;
-        const int row = list_.PrintingTask ? IndexOfTask(list_.PrintingTask) : 0;
-        if (row > 0 && grid_->currentRow() == row - 1 && host_.setPrintProgress)
-            host_.setPrintProgress(fraction);
-    });
-}
-
-bool CTaskView::SaveResumePoint(int32_t linesFed, int32_t passIndex) {
-    return list_.SaveResumePoint(linesFed, passIndex);
-}
-
-void CTaskView::RefreshDuplexAdjust() {
-    PostToGui([this] {
-        if (host_.refreshDuplexAdjust)
-            host_.refreshDuplexAdjust();
-    });
-}
-
-void CTaskView::UpdateLoopCounters(int total, int subTask, int subTaskCopies) {
-    PostToGui([this, total, subTask, subTaskCopies] {
-        if (host_.updateLoopCounters)
-            host_.updateLoopCounters(total, subTask, subTaskCopies);
-    });
+void CTaskView::ShowPrintProgress(double fraction) {
+    if (static_cast<int>(fraction * 100) != static_cast<int>(PrintFraction * 100))
+        ui::Observe("progress", QString::number(static_cast<int>(fraction * 100)));
+    PrintFraction = fraction;
+    const int row = list_.PrintingTask ? IndexOfTask(list_.PrintingTask) : 0;
+    if (row > 0 && grid_->currentRow() == row - 1 && host_.setPrintProgress)
+        host_.setPrintProgress(fraction);
 }
 
 // ---- grid events ----

@@ -3,12 +3,12 @@
 // The task list of the main window: one grid row per print task with its settings, the selected and
 // the printing task, the task menu, adding tasks from opened files and streams, and merged groups.
 //
-// The records belong to tasks::TaskList; this window fills and reads its rows. The engine and the
-// print threads call the machine::TaskViewServices setters from their own threads: those hand their
-// work to the user-interface thread, except the resume save, which the list makes from a snapshot.
+// The records belong to tasks::TaskList; this window fills and reads its rows. A running job reaches the
+// list through the print service's control::PrintTaskLink, which hands what the grid shows of the job to
+// the user-interface thread (the ...Now operations below).
 
+#include "control/printtasklink.h"
 #include "machine/flags.h"
-#include "machine/services.h"
 #include "tasks/ripfileheader.h"
 #include "tasks/ripread.h"
 #include "tasks/tasklist.h"
@@ -53,18 +53,9 @@ struct TaskViewHost {
     // Dialogs of the other task features, by menu command (cut, composite, layered, double-sided, fine
     // adjustment, loop settings, merging, properties).
     std::function<void(int command)> runFeature;
-    // The double-sided fine-adjust dialog, when it is open, shows the new state.
-    std::function<void()> refreshDuplexAdjust;
-    // The loop-print dialog, when it is open, shows the loop's counters.
-    std::function<void(int total, int subTask, int subTaskCopies)> updateLoopCounters;
-    // Every remaining-time text of a running job as well, from the pass monitor's thread (the layered
-    // job shows it beside its layer).
-    std::function<void(const std::string& text)> remainingTimeText;
-    // The printing job's pass and seconds left (-1 until known), on the user-interface thread.
-    std::function<void(int pass, int totalPasses, long long secondsLeft)> passProgress;
 };
 
-class CTaskView : public QWidget, public tasks::TaskRowServices, public machine::TaskViewServices {
+class CTaskView : public QWidget, public tasks::TaskRowServices {
     Q_OBJECT
 public:
     static constexpr int kGridId = 1022;
@@ -106,25 +97,19 @@ public:
     bool SaveTasks();
     bool SaveAllTasks();
 
-    // Setters of the engine and the print threads (any thread).
-    TaskRecord* PrintingTask() override;
-    TaskRecord* GroupSubTask(int index) override;
-    bool CopyTask(const TaskRecord* task, TaskRecord& copy) override;
-    void CountPrintedCopies(const TaskRecord* task) override;
-    void EndResumeRequest(const TaskRecord* task, std::optional<std::int32_t> resumeStart) override;
-    void SetTaskStateText(const std::string& text) override;
-    void SetRemainingTimeText(const std::string& text) override;
-    void SetTaskCopiesText(const TaskRecord* task, const std::string& text) override;
-    void SetPrintProgress(double fraction, bool skip) override;
-    void SetPassProgress(int pass, int totalPasses, long long secondsLeft) override;
-    bool SaveResumePoint(int32_t linesFed, int32_t passIndex) override;
-    void RefreshDuplexAdjust() override;
-    void UpdateLoopCounters(int total, int subTask, int subTaskCopies);
-    // The same, for the user-interface thread; false when the row is missing.
+    // The task being printed, or null (any thread).
+    TaskRecord* PrintingTask();
+    // What the grid shows of a running job, on the user-interface thread; false when the row is missing.
     bool SetTaskStateTextNow(const std::string& text);
     bool SetRemainingTimeTextNow(const std::string& text);
     bool SetTaskCopiesTextNow(const TaskRecord* task, const std::string& text);
     bool SetTaskCopies(TaskRecord* task, int copies);
+    // The job's progress as a fraction; the preview shows it while the printing task's row is current.
+    void ShowPrintProgress(double fraction);
+    // Runs `work` on the user-interface thread: at once there, else queued (dropped once the view went).
+    void PostToGui(std::function<void()> work);
+    // The grid's part of the print service's task link: the posting and the ...Now operations above.
+    control::PrintTaskLinkHooks GridHooks();
 
     // Grid events.
     void OnGridClick(int row, int column);
@@ -215,7 +200,6 @@ private:
     // A running job uses `task`: the printing task, or a group while a group job prints.
     bool HeldByJob(const TaskRecord* task) const;
     bool RefuseWhilePrinting();
-    void PostToGui(std::function<void()> work);
     void GroupPreviewProc(TaskRecord group, std::vector<TaskRecord> members);
     bool OptionIndex(int column, const std::string& text, int& index) const;
 

@@ -336,11 +336,12 @@ TEST_F(TaskViewTest, SettersFromAnotherThreadReachTheGridQueued) {
     ASSERT_TRUE(view->LoadTasks());
     view->SelectTask(1);
     view->OnPrintTask();
+    control::PrintTaskLink link(view->List(), view->GridHooks());
     std::thread worker([&] {
-        view->SetTaskStateText("printing");
-        view->SetRemainingTimeText("00:10");
-        view->SetTaskCopiesText(view->PrintingTask(), "1(2)");
-        EXPECT_TRUE(view->SaveResumePoint(5, 2));
+        link.SetTaskStateText("printing");
+        link.SetRemainingTimeText("00:10");
+        link.SetTaskCopiesText(link.PrintingTask(), "1(2)");
+        EXPECT_TRUE(link.SaveResumePoint(5, 2));
     });
     worker.join();
     EXPECT_EQ(view->CellText(1, 2), "就绪");
