@@ -501,6 +501,23 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
     }
 }
 
+namespace headdata {
+
+void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
+    const std::int64_t W = fill.bitWidth;
+    const std::int64_t firstRow = window.FirstSlot * W;
+    const std::int64_t endRow = firstRow + std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(whole.size()));
+    const std::int64_t firstBit = window.FirstByte * 8;
+    const std::int64_t endBit = window.EndByte * 8;
+    auto copy = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
+                                 [](const FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    for (; copy != fill.copies.end() && copy->tableRow < endRow; ++copy)
+        if (copy->straight && copy->shift <= firstBit && copy->shift + copy->count >= endBit)
+            whole[static_cast<std::size_t>(copy->tableRow - firstRow)] = 1;
+}
+
+} // namespace headdata
+
 void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
     if (!table || !table->Data || !Param || !Task)
         return;

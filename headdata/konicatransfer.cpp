@@ -290,10 +290,7 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return WindowArgumentsFit(layout, {}, out, outBytes);
     // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
     // columns: every window packs the same words, only the runs written at once differ.
-    static const std::int64_t envSlots = getenv("PACK78_SLOTS") ? atoll(getenv("PACK78_SLOTS")) : 0;
-    static const std::int64_t envBytes = getenv("PACK78_WBYTES") ? atoll(getenv("PACK78_WBYTES")) : 0;
-    if (envBytes) scratchBytes = envBytes;
-    std::int64_t slots = std::min(envSlots ? envSlots : WindowSlotUnit(layout.bitWidth), slotCount);
+    std::int64_t slots = std::min(WindowSlotUnit(layout.bitWidth), slotCount);
     std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
     if (bytes == 0) {
         slots = 1;
@@ -304,16 +301,25 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
     if (bytes <= 0 || !scratch)
         return false;
     bytes = std::min(bytes, sourceBytes);
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
     for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
         const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
         for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
             const TableWindow window{scratch, bytes, s, n, j, std::min(j + bytes, sourceBytes), scratchBytes};
-            static const int skip = getenv("PACK78_SKIP") ? atoi(getenv("PACK78_SKIP")) : 0;
-            if (!(skip & 1)) std::memset(scratch, 0, static_cast<std::size_t>(n * W * bytes));
-            if (!(skip & 2)) for (const ColourFill& colour : fills)
+            // Only the rows no copy writes whole are cleared: a third of them on a machine whose heads
+            // take two thirds of the channels.
+            std::fill(whole.begin(), whole.end(), std::uint8_t{0});
+            for (const ColourFill& colour : fills)
+                if (colour.fill)
+                    MarkWholeRows(*colour.fill, window, whole);
+            const std::int64_t width = window.EndByte - window.FirstByte;
+            for (std::int64_t r = 0; r < n * W; ++r)
+                if (!whole[static_cast<std::size_t>(r)])
+                    std::memset(scratch + r * bytes, 0, static_cast<std::size_t>(width));
+            for (const ColourFill& colour : fills)
                 if (colour.packer && colour.fill)
                     colour.packer->FillChannelWindow(*colour.fill, window);
-            if (!(skip & 4)) if (!PackHeadWordsFast(layout, window, out, outBytes))
+            if (!PackHeadWordsFast(layout, window, out, outBytes))
                 return false;
         }
     }

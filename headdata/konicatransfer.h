@@ -160,6 +160,10 @@ inline constexpr std::int64_t kWindowBytes = std::int64_t{1} << 20;
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
 std::int64_t WindowSlotUnit(int bitWidth);
 
+// Sets whole[r] for the rows r of the window (counted from its first) that a copy of `fill` writes whole
+// within the window's byte columns: the window need not be cleared there beforehand.
+void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole);
+
 // One colour's part of a fused fill and pack.
 struct ColourFill {
     const CKonicaTransfer* packer = nullptr;
