@@ -166,8 +166,8 @@ bool FillAndPackOneCore(Machine& m, const headdata::HeadWordLayout& layout, int 
         fills.push_back(packer->PlanChannelFill(0, card));
     for (std::size_t c = 0; c < fills.size(); ++c)
         colours.push_back({m.packers[c].get(), &fills[c]});
-    return headdata::FillAndPackSlots(layout, colours, scratch, headdata::kWindowBytes, 0, layout.packedSlots, out,
-                                      outBytes);
+    return headdata::FillAndPackSlots(layout, colours, scratch, headdata::kWindowBytes, 0, layout.packedSlots,
+                                      out, outBytes);
 }
 
 double Ms(Clock::time_point from, Clock::time_point to) {
@@ -231,7 +231,8 @@ void FillAndPack(benchmark::State& state) {
     const auto fillAndPack = [&] {
         if (cores != 1)
             return first.FillAndPackPass(width, colours, 0, out[0].data(), &tables[0],
-                                         cards == 2 ? out[1].data() : nullptr, cards == 2 ? &tables[1] : nullptr);
+                                         cards == 2 ? out[1].data() : nullptr,
+                                         cards == 2 ? &tables[1] : nullptr);
         bool ok = true;
         for (int c = 0; c < cards; ++c)
             ok = FillAndPackOneCore(m, layout, c, tableMemory[c].data(), out[c].data(), outBytes) && ok;

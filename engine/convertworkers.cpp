@@ -1,8 +1,8 @@
 // The packing of one pass of a task-list job. Packers of the current generation fill and pack in one step,
 // a cache-sized window of the channel table at a time, on their own workers. Others place every colour's
 // rows into the shared channel table, on worker threads where FullCPUMode asks for them, and then one call
-// on colour 0's packer packs the whole table into the output buffer that the pass loop fills. Pass loops that draw
-// their own rows pack colour by colour through the same slots (colourpacking.h).
+// on colour 0's packer packs the whole table into the output buffer that the pass loop fills. Pass loops that
+// draw their own rows pack colour by colour through the same slots (colourpacking.h).
 
 #include "engine/lumentaprint.h"
 
@@ -148,7 +148,8 @@ std::optional<bool> FusedFillAndPack(CPrint& engine, int width, bool dual, int c
     ConvertWorkerJob job = JobOf(engine, width, dual, pass);
     const PassStageClock::Span stage(engine.StageClock(), PassStage::Pack);
     return fused.front()->FillAndPackPass(width, fused, pass, job.output, &job.table,
-                                          dual ? job.secondOutput : nullptr, dual ? &job.secondTable : nullptr);
+                                          dual ? job.secondOutput : nullptr,
+                                          dual ? &job.secondTable : nullptr);
 }
 
 // Places every colour on the print thread, then packs.

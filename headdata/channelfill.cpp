@@ -366,8 +366,8 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
     const std::int64_t tableRowBytes = RowWidthBits / 8;
     const std::int64_t tableBits = tableRowBytes * 8;
     // Only the slots the packing takes at this width: a nozzle placed past them would never be sent.
-    const std::int64_t slots =
-        headdata::PackedSlotsPerColumn(HeadType, plan.bitWidth, h.PreBlankHoleNo, h.HeadHoleNo, h.PostBlankHoleNo);
+    const std::int64_t slots = headdata::PackedSlotsPerColumn(HeadType, plan.bitWidth, h.PreBlankHoleNo,
+                                                              h.HeadHoleNo, h.PostBlankHoleNo);
     if (tableRowBytes <= 0)
         return fill;
 
@@ -398,7 +398,8 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
                 start = Forward == 1 ? group.CurFwdLow : std::int64_t{group.CurRevHigh} - PassWidth + 1;
             start = ShiftKj4aStart(start, head, k, XDpi);
             // Bits past the end of the table row or of the work row are dropped.
-            const std::int64_t count = std::min({std::int64_t{PassWidth}, tableBits - shift, rowBytes * 8 - start});
+            const std::int64_t count =
+                std::min({std::int64_t{PassWidth}, tableBits - shift, rowBytes * 8 - start});
             if (count <= 0 || shift < 0)
                 continue;
             const std::vector<std::uint8_t>* source = SelectSourceRow(row, kHead, g, plan.white, head);
@@ -415,9 +416,9 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
             copy.level = group.Level;
             copy.ink = ink;
             // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
-            copy.straight = static_cast<std::int64_t>(source->size()) >= (start + count + 7) / 8 && !plan.feather &&
-                            !plan.whiteStyle && !plan.shrink && BlankChannel == 0 && !levelCleared &&
-                            !MasksRow(*this, plan, row);
+            copy.straight = static_cast<std::int64_t>(source->size()) >= (start + count + 7) / 8 &&
+                            !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0 &&
+                            !levelCleared && !MasksRow(*this, plan, row);
             bool clear = BlankChannel != 0 || levelCleared;
             if (!copy.straight && !clear && plan.whiteStyle) {
                 headdata::WhiteStyleRow styleRow = plan.styleRow;
@@ -429,8 +430,9 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
             fill.copies.push_back(copy);
         }
     }
-    std::stable_sort(fill.copies.begin(), fill.copies.end(),
-                     [](const headdata::FillCopy& a, const headdata::FillCopy& b) { return a.tableRow < b.tableRow; });
+    std::stable_sort(
+        fill.copies.begin(), fill.copies.end(),
+        [](const headdata::FillCopy& a, const headdata::FillCopy& b) { return a.tableRow < b.tableRow; });
     return fill;
 }
 
@@ -448,10 +450,12 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
     const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
     const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
     std::vector<std::uint8_t> work;
-    const auto begin = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
-                                        [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    const auto end = std::lower_bound(begin, fill.copies.end(), endRow,
-                                      [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    const auto begin =
+        std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
+                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    const auto end =
+        std::lower_bound(begin, fill.copies.end(), endRow,
+                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
     for (auto copy = begin; copy != end; ++copy) {
         // The source rows lie far apart in memory: the bytes of the copies a few ahead are asked for now.
         if (end - copy > kPrefetchCopies)
@@ -481,8 +485,8 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
             continue;
         }
         if (copy->straight) {
-            params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest, destBit,
-                             bits);
+            params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
+                             destBit, bits);
             continue;
         }
         if (work.empty())
@@ -494,10 +498,12 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
         if (copy->clear)
             ClearBytes(work, imageFirst, imageLast, bytes);
         if (plan.shrink) {
-            ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8), bytes);
+            ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
+                      bytes);
             ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
         }
-        params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit, bits);
+        params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
+                         bits);
     }
 }
 
@@ -506,7 +512,8 @@ namespace headdata {
 void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
     const std::int64_t W = fill.bitWidth;
     const std::int64_t firstRow = window.FirstSlot * W;
-    const std::int64_t endRow = firstRow + std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(whole.size()));
+    const std::int64_t endRow =
+        firstRow + std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(whole.size()));
     const std::int64_t firstBit = window.FirstByte * 8;
     const std::int64_t endBit = window.EndByte * 8;
     auto copy = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
@@ -526,7 +533,7 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
     if (fill.bitWidth <= 0 || rowBytes <= 0)
         return;
     const std::int64_t rows = table->Bytes / rowBytes;
-    const TableWindow whole{table->Data, rowBytes, 0, (rows + fill.bitWidth - 1) / fill.bitWidth, 0, rowBytes,
-                            table->Bytes};
+    const TableWindow whole{table->Data, rowBytes, 0,           (rows + fill.bitWidth - 1) / fill.bitWidth,
+                            0,           rowBytes, table->Bytes};
     FillChannelWindow(fill, whole);
 }

@@ -89,9 +89,9 @@ struct PackJob {
     std::int64_t sourceBytes = 0;
     std::int64_t firstRow = 0;
     std::int64_t firstByte = 0;
-    std::int64_t endByte = 0;  // byte columns [firstByte, endByte) are packed
-    std::int64_t readEnd = 0;  // a row's memory ends before this byte column
-    bool prefetch = true;      // off for a window, which is in the cache already
+    std::int64_t endByte = 0; // byte columns [firstByte, endByte) are packed
+    std::int64_t readEnd = 0; // a row's memory ends before this byte column
+    bool prefetch = true;     // off for a window, which is in the cache already
     std::uint8_t* out = nullptr;
     ByteMap map;
     std::int64_t columnBytes = 0; // output bytes of one column (pixel)
@@ -470,8 +470,8 @@ void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::
     if (target.pieces) {
         const std::int64_t inPiece = InColumn(job, block - target.pieceRow);
         for (int e = 0; e < m.entries; ++e)
-            std::memcpy(target.pieces + k * target.stride + e * target.pieceBytes + inPiece, stage + e * job.entryBytes,
-                        static_cast<std::size_t>(bytes));
+            std::memcpy(target.pieces + k * target.stride + e * target.pieceBytes + inPiece,
+                        stage + e * job.entryBytes, static_cast<std::size_t>(bytes));
         return;
     }
     const std::int64_t inColumn = InColumn(job, block);
@@ -518,8 +518,8 @@ void FlushPieces(const PackJob& job, std::int64_t j, int n, const FlushTarget& t
 
 // Turns and stages the `rows` rows of a block from row `block` for the `n` bytes from byte column j, and
 // flushes each byte's entries.
-void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, std::int64_t rows, std::int64_t j,
-              int n, FastPackUnit unit, const FlushTarget& target) {
+void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, std::int64_t rows,
+              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target) {
     alignas(64) static thread_local __m128i turned[kBlockRows];
     alignas(64) static thread_local std::uint8_t stage[kStageBytes];
     alignas(64) static thread_local std::uint8_t stages[kStepBytes * kStageBytes];
@@ -592,8 +592,8 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
         for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
             const std::int64_t rows = std::min(kBlockRows, endRow - block);
             for (std::int64_t j = job.firstByte; j < job.endByte; j += kStepBytes)
-                PackStep(job, nullptr, block, rows, j, static_cast<int>(std::min(kStepBytes, job.endByte - j)), unit,
-                         {});
+                PackStep(job, nullptr, block, rows, j,
+                         static_cast<int>(std::min(kStepBytes, job.endByte - j)), unit, {});
         }
     }
     // The streamed lines reach memory before whoever waits for this part reads them.
@@ -623,7 +623,6 @@ void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::in
     const std::int64_t firstRow = firstSlot * layout.bitWidth;
     PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit);
 }
-
 
 } // namespace
 

@@ -150,7 +150,8 @@ void CDataTransfer::ApplyFeatherRows(int kHead, int level, int ink, std::vector<
     const std::int64_t p = NozzlePosition(kHead, level, ink);
     const std::int64_t first =
         std::clamp<std::int64_t>(ImageStartByte, 0, static_cast<std::int64_t>(row->size()));
-    const std::int64_t end = first + std::min<std::int64_t>(maskBytes, static_cast<std::int64_t>(row->size()) - first);
+    const std::int64_t end =
+        first + std::min<std::int64_t>(maskBytes, static_cast<std::int64_t>(row->size()) - first);
     // Within the bytes asked for, the mask is read from the same place as for the whole row.
     const std::int64_t from = std::max(first, lo);
     const std::int64_t len = std::min(end, hi) - from;

@@ -132,7 +132,8 @@ std::vector<SlotRange> SplitSlotsOn(std::int64_t packedSlots, int workers, std::
     if (unit <= 1)
         return SplitSlots(packedSlots, workers);
     const std::int64_t units = (std::max<std::int64_t>(packedSlots, 0) + unit - 1) / unit;
-    auto ranges = SplitSlots(units, static_cast<int>(std::clamp<std::int64_t>(units, 1, std::max(workers, 1))));
+    auto ranges =
+        SplitSlots(units, static_cast<int>(std::clamp<std::int64_t>(units, 1, std::max(workers, 1))));
     if (workers <= 0)
         ranges.clear();
     for (auto& r : ranges) {
@@ -221,8 +222,9 @@ bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, 
         return false;
     const std::int64_t R = layout.rowBytes;
     const std::int64_t W = layout.bitWidth;
-    PackPlain(layout, firstSlot, slotCount, 0, SourceBytes(layout), R,
-              [&](std::int64_t s, std::int64_t j) { return table.Data + s * W * R + j; }, out);
+    PackPlain(
+        layout, firstSlot, slotCount, 0, SourceBytes(layout), R,
+        [&](std::int64_t s, std::int64_t j) { return table.Data + s * W * R + j; }, out);
     return true;
 }
 
@@ -230,7 +232,8 @@ bool WindowArgumentsFit(const HeadWordLayout& layout, const TableWindow& window,
                         std::int64_t outBytes) {
     if (!IsValidLayout(layout))
         return false;
-    if (window.FirstSlot < 0 || window.SlotCount < 0 || window.FirstSlot + window.SlotCount > layout.packedSlots)
+    if (window.FirstSlot < 0 || window.SlotCount < 0 ||
+        window.FirstSlot + window.SlotCount > layout.packedSlots)
         return false;
     if (window.FirstByte < 0 || window.FirstByte > window.EndByte || window.EndByte > SourceBytes(layout))
         return false;
@@ -248,11 +251,12 @@ bool PackHeadWords(const HeadWordLayout& layout, const TableWindow& window, std:
     if (!WindowArgumentsFit(layout, window, out, outBytes))
         return false;
     const std::int64_t W = layout.bitWidth;
-    PackPlain(layout, window.FirstSlot, window.SlotCount, window.FirstByte, window.EndByte, window.Stride,
-              [&](std::int64_t s, std::int64_t j) {
-                  return window.Data + (s - window.FirstSlot) * W * window.Stride + (j - window.FirstByte);
-              },
-              out);
+    PackPlain(
+        layout, window.FirstSlot, window.SlotCount, window.FirstByte, window.EndByte, window.Stride,
+        [&](std::int64_t s, std::int64_t j) {
+            return window.Data + (s - window.FirstSlot) * W * window.Stride + (j - window.FirstByte);
+        },
+        out);
     return true;
 }
 

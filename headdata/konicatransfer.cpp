@@ -150,7 +150,8 @@ bool CKonicaTransfer::PackTable64Pairs(const Layout& layout, const PassChannelTa
 }
 
 template <typename Part>
-bool CKonicaTransfer::RunParts(const std::vector<headdata::SlotRange>& parts, PartSplit split, const Part& part) {
+bool CKonicaTransfer::RunParts(const std::vector<headdata::SlotRange>& parts, PartSplit split,
+                               const Part& part) {
     if (parts.empty())
         return true;
     const bool halves = split == PartSplit::Halves;
@@ -224,7 +225,8 @@ bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* c
         return true;
     const bool dual = out1 != nullptr;
     // The slots' layouts: two cards at 32 bits keep the columns whatever the pixel depth.
-    const bool pairs = (bitWidth == 32 || bitWidth == 64) && UsesPixelPairs(BitsPerPixel) && !(dual && bitWidth == 32);
+    const bool pairs =
+        (bitWidth == 32 || bitWidth == 64) && UsesPixelPairs(BitsPerPixel) && !(dual && bitWidth == 32);
     const Layout layout = WordLayout(bitWidth, pairs);
     if (!headdata::IsValidLayout(layout))
         return false;
@@ -282,7 +284,8 @@ std::int64_t WindowSlotUnit(int bitWidth) {
 bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> fills, std::uint8_t* scratch,
                       std::int64_t scratchBytes, std::int64_t firstSlot, std::int64_t slotCount,
                       std::uint8_t* out, std::int64_t outBytes) {
-    if (!IsValidLayout(layout) || firstSlot < 0 || slotCount < 0 || firstSlot + slotCount > layout.packedSlots)
+    if (!IsValidLayout(layout) || firstSlot < 0 || slotCount < 0 ||
+        firstSlot + slotCount > layout.packedSlots)
         return false;
     const std::int64_t W = layout.bitWidth;
     const std::int64_t sourceBytes = (layout.passWidth + 7) / 8;

@@ -2,7 +2,9 @@
 
 // The packer of the current board generation. Every colour's packer first places its pass rows into
 // the shared channel table (a slot called with the pass number); then one call on the first colour's
-// packer (pass -1) packs the whole table into head words of the slot's width.
+// packer (pass -1) packs the whole table into head words of the slot's width. The engine does both in
+// one call instead (FillAndPackPass): a window of the table at a time, filled by every colour and packed
+// while it is in the cache, so that the table is never written out whole and read back.
 
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
@@ -79,8 +81,9 @@ public:
     // a time in the tables' memory: the same words as every colour's fill followed by the pack of
     // pass -1, without the whole table written out and read back. The engine's tables need not be
     // cleared for it. False when a pack fails or the arguments do not describe one.
-    bool FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass, std::uint8_t* out0,
-                         PassChannelTable* table0, std::uint8_t* out1, PassChannelTable* table1);
+    bool FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass,
+                         std::uint8_t* out0, PassChannelTable* table0, std::uint8_t* out1,
+                         PassChannelTable* table1);
 
     // The pass row of nozzle k of head group g (head h), or -1 when the nozzle has none; `kHead` gets the
     // nozzle's number in head order.

@@ -495,10 +495,10 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
     };
     std::atomic<std::int32_t> interleavePass{1};
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) + " cards, b " +
-                                 std::to_string(c.greyBits) + (c.forward ? " fwd" : " rev") +
-                                 (c.feathered ? ", feathered" : "") + (c.columnPattern ? ", column pattern" : "") +
-                                 (c.interleave ? ", interleaved" : "");
+        const std::string what =
+            std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) + " cards, b " +
+            std::to_string(c.greyBits) + (c.forward ? " fwd" : " rev") + (c.feathered ? ", feathered" : "") +
+            (c.columnPattern ? ", column pattern" : "") + (c.interleave ? ", interleaved" : "");
         SCOPED_TRACE(what);
         param.MachineSettings.OutputBitWidth = c.bitWidth;
         param.MachineSettings.OutputCardNum = c.cards;
@@ -524,7 +524,8 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
                 head.CurRevHigh = head.CurFwdLow + t->PassWidth - 1;
             }
             for (std::size_t r = 0; r < t->Rows.size(); ++r)
-                t->Rows[r] = Scrambled(t->Rows[r].size(), static_cast<std::uint32_t>(r * 7 + colour * 1000 + 1));
+                t->Rows[r] =
+                    Scrambled(t->Rows[r].size(), static_cast<std::uint32_t>(r * 7 + colour * 1000 + 1));
             colours.push_back(t.get());
             packers.push_back(std::move(t));
         }
@@ -557,12 +558,13 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
             for (const std::int64_t scratchBytes : {W * 5, W * 16, 9 * W * 64, std::int64_t{1} << 20}) {
                 for (const std::int64_t split : {std::int64_t{9}, std::int64_t{4}}) {
                     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(scratchBytes), 0xA5);
-                    // Zero, as the plain pack's: in reverse order the columns past the pass's end are not written.
+                    // Zero, as the plain pack's: in reverse order the columns past the pass's end are not
+                    // written.
                     std::vector<std::uint8_t> out(static_cast<std::size_t>(outBytes));
-                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes, 0,
-                                                           split, out.data(), outBytes));
-                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes, split,
-                                                           9 - split, out.data(), outBytes));
+                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
+                                                           0, split, out.data(), outBytes));
+                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
+                                                           split, 9 - split, out.data(), outBytes));
                     EXPECT_EQ(out, expected) << "scratch " << scratchBytes << ", parts from slot " << split;
                 }
             }
@@ -573,7 +575,8 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         PassChannelTable view0{table0.data(), tableBytes}, view1{table1.data(), tableBytes};
         std::vector<std::uint8_t> out0(static_cast<std::size_t>(outBytes)), out1 = out0;
         ASSERT_TRUE(first.FillAndPackPass(c.bitWidth, colours, 1, out0.data(), &view0,
-                                          c.cards == 2 ? out1.data() : nullptr, c.cards == 2 ? &view1 : nullptr));
+                                          c.cards == 2 ? out1.data() : nullptr,
+                                          c.cards == 2 ? &view1 : nullptr));
         for (int cardIndex = 0; cardIndex < c.cards; ++cardIndex) {
             std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
             PassChannelTable view{table.data(), tableBytes};

@@ -120,11 +120,13 @@ TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
         struct Windows {
             std::int64_t slots, bytes;
         };
-        for (const Windows w : {Windows{l.packedSlots, sourceBytes}, Windows{16, 48}, Windows{5, 16}, Windows{3, 7}}) {
+        for (const Windows w :
+             {Windows{l.packedSlots, sourceBytes}, Windows{16, 48}, Windows{5, 16}, Windows{3, 7}}) {
             const std::int64_t stride = w.bytes + 5;
             std::vector<std::uint8_t> memory(static_cast<std::size_t>(w.slots * l.bitWidth * stride));
-            std::vector<std::vector<std::uint8_t>> outs(headdata::FastPackUnitsHere().size() + 1,
-                                                        std::vector<std::uint8_t>(static_cast<std::size_t>(bytes)));
+            std::vector<std::vector<std::uint8_t>> outs(
+                headdata::FastPackUnitsHere().size() + 1,
+                std::vector<std::uint8_t>(static_cast<std::size_t>(bytes)));
             for (std::int64_t s = 0; s < l.packedSlots; s += w.slots)
                 for (std::int64_t j = 0; j < sourceBytes; j += w.bytes) {
                     const std::int64_t n = std::min(w.slots, l.packedSlots - s);
@@ -132,16 +134,17 @@ TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
                     for (std::int64_t r = 0; r < n * l.bitWidth; ++r)
                         std::copy_n(table.begin() + (s * l.bitWidth + r) * l.rowBytes + j, end - j,
                                     memory.begin() + r * stride);
-                    const TableWindow window{memory.data(), stride, s, n, j, end,
-                                             static_cast<std::int64_t>(memory.size())};
+                    const TableWindow window{
+                        memory.data(), stride, s, n, j, end, static_cast<std::int64_t>(memory.size())};
                     ASSERT_TRUE(PackHeadWords(l, window, outs[0].data(), bytes)) << Describe(l);
                     std::size_t k = 1;
                     for (const auto unit : headdata::FastPackUnitsHere())
-                        ASSERT_TRUE(PackHeadWordsFast(l, window, outs[k++].data(), bytes, unit)) << Describe(l);
+                        ASSERT_TRUE(PackHeadWordsFast(l, window, outs[k++].data(), bytes, unit))
+                            << Describe(l);
                 }
             for (std::size_t k = 0; k < outs.size(); ++k)
-                ASSERT_EQ(outs[k], whole) << Describe(l) << ", windows of " << w.slots << " slots, " << w.bytes
-                                          << " bytes, packer " << k;
+                ASSERT_EQ(outs[k], whole) << Describe(l) << ", windows of " << w.slots << " slots, "
+                                          << w.bytes << " bytes, packer " << k;
         }
     }
 }
