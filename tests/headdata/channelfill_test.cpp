@@ -486,12 +486,14 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
     struct Case {
         int bitWidth, cards, greyBits;
         bool forward, feathered, columnPattern, interleave;
+        int nozzles = 8; // more: the packer's call splits the slots over its workers
     };
     const Case cases[] = {
-        {16, 1, 1, true, false, false, false}, {24, 1, 2, false, true, false, false},
-        {32, 1, 2, true, true, true, false},   {48, 1, 1, false, false, true, true},
-        {64, 1, 2, false, true, false, true},  {32, 2, 2, false, true, false, false},
-        {64, 2, 1, true, false, true, false},  {48, 1, 2, true, true, false, false},
+        {16, 1, 1, true, false, false, false},    {24, 1, 2, false, true, false, false},
+        {32, 1, 2, true, true, true, false},      {48, 1, 1, false, false, true, true},
+        {64, 1, 2, false, true, false, true},     {32, 2, 2, false, true, false, false},
+        {64, 2, 1, true, false, true, false},     {48, 1, 2, true, true, false, false},
+        {16, 1, 2, false, true, true, false, 70}, {64, 2, 2, true, true, false, false, 40},
     };
     std::atomic<std::int32_t> interleavePass{1};
     for (const Case& c : cases) {
@@ -506,6 +508,8 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         task.FeatherFlag = c.columnPattern ? 2 : 0;
         task.InterpolationIndex = c.interleave ? 1 : 0;
         feather.FeatherMode = c.feathered ? 1 : 0;
+        param.MachineSettings.HeadArrangement.HeadHoleNo = c.nozzles;
+        const std::int64_t slots = c.nozzles + 1;
         std::vector<std::unique_ptr<CKonicaTransfer>> packers;
         std::vector<CKonicaTransfer*> colours;
         for (int colour = 0; colour < 4; ++colour) {
@@ -532,7 +536,7 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         CKonicaTransfer& first = *packers.front();
         const bool pairs = c.greyBits == 2 && c.bitWidth % 32 == 0 && !(c.cards == 2 && c.bitWidth == 32);
         const auto layout = first.WordLayout(c.bitWidth, pairs);
-        ASSERT_EQ(layout.packedSlots, 9);
+        ASSERT_EQ(layout.packedSlots, slots);
         const auto outBytes = headdata::OutputBytesNeeded(layout);
         first.SetOutputBufferBytes(outBytes);
         const std::int64_t tableBytes = layout.tableSlots * c.bitWidth * rowBytes;
@@ -544,7 +548,7 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
             for (auto* t : colours)
                 t->FillChannelTable(&view, 1, cardIndex);
             std::vector<std::uint8_t> expected(static_cast<std::size_t>(outBytes));
-            ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, 9, expected.data(), outBytes));
+            ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, slots, expected.data(), outBytes));
 
             std::vector<headdata::ChannelFill> fills;
             std::vector<headdata::ColourFill> colourFills;
@@ -555,8 +559,8 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
             const std::int64_t W = c.bitWidth;
             // one slot of 5 bytes, one slot of 16, all slots of 64 (the pass's end inside the second),
             // everything at once
-            for (const std::int64_t scratchBytes : {W * 5, W * 16, 9 * W * 64, std::int64_t{1} << 20}) {
-                for (const std::int64_t split : {std::int64_t{9}, std::int64_t{4}}) {
+            for (const std::int64_t scratchBytes : {W * 5, W * 16, slots * W * 64, std::int64_t{1} << 20}) {
+                for (const std::int64_t split : {slots, std::int64_t{4}}) {
                     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(scratchBytes), 0xA5);
                     // Zero, as the plain pack's: in reverse order the columns past the pass's end are not
                     // written.
@@ -564,27 +568,30 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
                     ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
                                                            0, split, out.data(), outBytes));
                     ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
-                                                           split, 9 - split, out.data(), outBytes));
+                                                           split, slots - split, out.data(), outBytes));
                     EXPECT_EQ(out, expected) << "scratch " << scratchBytes << ", parts from slot " << split;
                 }
             }
         }
 
-        // The packer's own call: both cards, the workers' parts, windows in the tables' memory.
-        std::vector<std::uint8_t> table0(static_cast<std::size_t>(tableBytes), 0xA5), table1 = table0;
-        PassChannelTable view0{table0.data(), tableBytes}, view1{table1.data(), tableBytes};
-        std::vector<std::uint8_t> out0(static_cast<std::size_t>(outBytes)), out1 = out0;
-        ASSERT_TRUE(first.FillAndPackPass(c.bitWidth, colours, 1, out0.data(), &view0,
-                                          c.cards == 2 ? out1.data() : nullptr,
-                                          c.cards == 2 ? &view1 : nullptr));
-        for (int cardIndex = 0; cardIndex < c.cards; ++cardIndex) {
-            std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
-            PassChannelTable view{table.data(), tableBytes};
-            for (auto* t : colours)
-                t->FillChannelTable(&view, 1, cardIndex);
-            std::vector<std::uint8_t> expected(static_cast<std::size_t>(outBytes));
-            ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, 9, expected.data(), outBytes));
-            EXPECT_EQ(cardIndex == 0 ? out0 : out1, expected) << "card " << cardIndex;
+        // The packer's own call: both cards, the workers' parts, windows in the tables' memory (tables as
+        // large as a pass of the reference machine's hold a window for each worker) or in memory of its own.
+        for (const std::int64_t engineTable : {tableBytes, 3 * headdata::kWindowBytes}) {
+            std::vector<std::uint8_t> table0(static_cast<std::size_t>(engineTable), 0xA5), table1 = table0;
+            PassChannelTable view0{table0.data(), engineTable}, view1{table1.data(), engineTable};
+            std::vector<std::uint8_t> out0(static_cast<std::size_t>(outBytes)), out1 = out0;
+            ASSERT_TRUE(first.FillAndPackPass(c.bitWidth, colours, 1, out0.data(), &view0,
+                                              c.cards == 2 ? out1.data() : nullptr,
+                                              c.cards == 2 ? &view1 : nullptr));
+            for (int cardIndex = 0; cardIndex < c.cards; ++cardIndex) {
+                std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
+                PassChannelTable view{table.data(), tableBytes};
+                for (auto* t : colours)
+                    t->FillChannelTable(&view, 1, cardIndex);
+                std::vector<std::uint8_t> expected(static_cast<std::size_t>(outBytes));
+                ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, slots, expected.data(), outBytes));
+                EXPECT_EQ(cardIndex == 0 ? out0 : out1, expected) << "card " << cardIndex;
+            }
         }
     }
 }
