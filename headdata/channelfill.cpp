@@ -370,6 +370,12 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
                                                               h.HeadHoleNo, h.PostBlankHoleNo);
     if (tableRowBytes <= 0)
         return fill;
+    // Where each nozzle number lands is the same for every head: worked out once.
+    std::vector<headdata::SlotPlace> places(static_cast<std::size_t>(std::max(h.HeadHoleNo, 0)));
+    for (int k = 0; k < h.HeadHoleNo; ++k)
+        places[static_cast<std::size_t>(k)] = headdata::SlotOfNozzlePlace(
+            HeadType, std::int64_t{k} + h.PreBlankHoleNo, plan.bitWidth, m.UsbChannelsMode);
+    fill.copies.reserve(static_cast<std::size_t>(std::max(Groups, 0)) * places.size());
 
     for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()) && g < kTableEntries; ++g) {
         const int head = HeadIndexOfGroup[static_cast<std::size_t>(g)];
@@ -387,8 +393,7 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
             const std::int32_t row = GetNozzleRow(g, k, head, kHead);
             if (row < 0)
                 continue;
-            const auto place = headdata::SlotOfNozzlePlace(HeadType, std::int64_t{k} + h.PreBlankHoleNo,
-                                                           plan.bitWidth, m.UsbChannelsMode);
+            const headdata::SlotPlace& place = places[static_cast<std::size_t>(k)];
             const std::int64_t c = std::int64_t{channel} + place.channelOffset;
             if (place.slot < 0 || place.slot >= slots || c < 0 || c >= plan.bitWidth)
                 continue;
