@@ -159,13 +159,14 @@ std::map<std::string, Result> results;
 // Every colour's fill and the pack of one card's pass on the calling thread, windows in `scratch`.
 bool FillAndPackOneCore(Machine& m, const headdata::HeadWordLayout& layout, int card, std::uint8_t* scratch,
                         std::uint8_t* out, std::int64_t outBytes) {
-    std::vector<headdata::ChannelFill> fills;
-    fills.reserve(m.packers.size());
+    // Kept from pass to pass, as the packer keeps them.
+    static std::vector<headdata::ChannelFill> fills;
+    fills.resize(m.packers.size());
     std::vector<headdata::ColourFill> colours;
-    for (auto& packer : m.packers)
-        fills.push_back(packer->PlanChannelFill(0, card));
-    for (std::size_t c = 0; c < fills.size(); ++c)
+    for (std::size_t c = 0; c < fills.size(); ++c) {
+        m.packers[c]->PlanChannelFill(0, card, fills[c]);
         colours.push_back({m.packers[c].get(), &fills[c]});
+    }
     return headdata::FillAndPackSlots(layout, colours, scratch, headdata::kWindowBytes, 0, layout.packedSlots,
                                       out, outBytes);
 }

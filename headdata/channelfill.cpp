@@ -349,19 +349,27 @@ void PrefetchSource(const headdata::FillCopy& copy, std::int64_t firstBit, std::
 
 headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const {
     headdata::ChannelFill fill;
+    PlanChannelFill(pass, card, fill);
+    return fill;
+}
+
+void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const {
     fill.pass = pass;
+    fill.bitWidth = 0;
+    fill.copies.clear();
+    fill.plan.reset();
     if (!Param || !Task)
-        return fill;
+        return;
     const auto& m = Param->MachineSettings;
     const auto& h = m.HeadArrangement;
     fill.plan = std::make_unique<FillPlan>(PlanFill(*this, pass));
     const FillPlan& plan = *fill.plan;
     fill.bitWidth = plan.bitWidth;
     if (plan.white && Colour > std::int64_t{h.ColorNo} - h.WhiteColorNo + h.NumOfWhiteInUse - 1)
-        return fill;
+        return;
     // A pass narrower than the shrink would lose every column: the colour places nothing this pass.
     if (plan.shrink && PassWidth < plan.shrinkLeft + plan.shrinkRight)
-        return fill;
+        return;
     const std::int64_t rowBytes = RowBufferBytes > 0 ? RowBufferBytes : 0;
     const std::int64_t tableRowBytes = RowWidthBits / 8;
     const std::int64_t tableBits = tableRowBytes * 8;
@@ -369,7 +377,7 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
     const std::int64_t slots = headdata::PackedSlotsPerColumn(HeadType, plan.bitWidth, h.PreBlankHoleNo,
                                                               h.HeadHoleNo, h.PostBlankHoleNo);
     if (tableRowBytes <= 0)
-        return fill;
+        return;
     // Where each nozzle number lands is the same for every head: worked out once.
     std::vector<headdata::SlotPlace> places(static_cast<std::size_t>(std::max(h.HeadHoleNo, 0)));
     for (int k = 0; k < h.HeadHoleNo; ++k)
@@ -420,6 +428,7 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
             copy.kHead = kHead;
             copy.level = group.Level;
             copy.ink = ink;
+            copy.order = static_cast<std::int32_t>(fill.copies.size());
             // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
             copy.straight = static_cast<std::int64_t>(source->size()) >= (start + count + 7) / 8 &&
                             !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0 &&
@@ -435,10 +444,10 @@ headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const
             fill.copies.push_back(copy);
         }
     }
-    std::stable_sort(
-        fill.copies.begin(), fill.copies.end(),
-        [](const headdata::FillCopy& a, const headdata::FillCopy& b) { return a.tableRow < b.tableRow; });
-    return fill;
+    std::sort(fill.copies.begin(), fill.copies.end(),
+              [](const headdata::FillCopy& a, const headdata::FillCopy& b) {
+                  return a.tableRow != b.tableRow ? a.tableRow < b.tableRow : a.order < b.order;
+              });
 }
 
 void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const {

@@ -245,16 +245,14 @@ bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* c
             packed = false;
             break;
         }
-        std::vector<headdata::ChannelFill> fills;
+        if (PassFills.size() < colours.size())
+            PassFills.resize(colours.size());
         std::vector<headdata::ColourFill> colourFills;
-        fills.reserve(colours.size());
-        for (CKonicaTransfer* colour : colours)
-            if (colour && !colour->BlankPass)
-                fills.push_back(colour->PlanChannelFill(pass, card));
-        std::size_t next = 0;
-        for (CKonicaTransfer* colour : colours)
-            if (colour && !colour->BlankPass)
-                colourFills.push_back({colour, &fills[next++]});
+        for (std::size_t c = 0; c < colours.size(); ++c)
+            if (colours[c] && !colours[c]->BlankPass) {
+                colours[c]->PlanChannelFill(pass, card, PassFills[c]);
+                colourFills.push_back({colours[c], &PassFills[c]});
+            }
         // Each part works in its own window of the table's memory, which the pass does not need whole;
         // a table too small for that gets scratch memory of its own.
         const auto count = static_cast<std::int64_t>(parts.size());
@@ -293,7 +291,9 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return WindowArgumentsFit(layout, {}, out, outBytes);
     // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
     // columns: every window packs the same words, only the runs written at once differ.
-    std::int64_t slots = std::min(WindowSlotUnit(layout.bitWidth), slotCount);
+    // At least 2048 rows, so that each column's piece is four lines or more.
+    const std::int64_t unit = WindowSlotUnit(layout.bitWidth);
+    std::int64_t slots = std::min(unit * ((kWindowRows + unit * W - 1) / (unit * W)), slotCount);
     std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
     if (bytes == 0) {
         slots = 1;

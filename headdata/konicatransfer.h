@@ -36,8 +36,9 @@ struct FillCopy {
     std::int32_t kHead = 0;
     std::int32_t level = 0;
     std::int32_t ink = 0;
-    bool straight = false; // nothing masks, feathers or clears the row: it is copied as it is
-    bool clear = false;    // its image part is cleared (blank channel, cleared level, white style)
+    std::int32_t order = 0; // place among the colour's copies as the plain fill makes them
+    bool straight = false;  // nothing masks, feathers or clears the row: it is copied as it is
+    bool clear = false;     // its image part is cleared (blank channel, cleared level, white style)
 };
 
 // One colour's fill of a pass into the table of one card, worked out once so that the table can be
@@ -74,6 +75,8 @@ public:
     // The same fill worked out for windows: PlanChannelFill once a pass, then FillChannelWindow for each
     // window of the table, cleared beforehand, writes what FillChannelTable writes there.
     headdata::ChannelFill PlanChannelFill(int pass, int card) const;
+    // The same into `fill`, whose memory is used again: a pass then allocates nothing.
+    void PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const;
     void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const;
 
     // Fills and packs pass `pass` of every packer in `colours` (this one first) into head words of
@@ -152,13 +155,16 @@ private:
     bool Pacing = true;
     std::atomic<std::int64_t> PacingMicros{0};
     PackTiming LastTiming;
+    std::vector<headdata::ChannelFill> PassFills; // the colours' plans of a fused pass, kept for the next
 };
 
 namespace headdata {
 
 // Memory a fused fill and pack works in per thread: a window of the table this large stays in the core's
 // cache while every colour fills it and the pack reads it.
-inline constexpr std::int64_t kWindowBytes = std::int64_t{1} << 20;
+inline constexpr std::int64_t kWindowBytes = std::int64_t{2} << 20;
+// Rows a window takes where its memory allows: the packed runs of a column are this many bits long.
+inline constexpr std::int64_t kWindowRows = 2048;
 
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
 std::int64_t WindowSlotUnit(int bitWidth);
