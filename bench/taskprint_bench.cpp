@@ -360,15 +360,17 @@ int main(int argc, char** argv) {
                         ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
             const double buffer = kPassBufferBytes / kMb;
             const double above = figures->peakMb - figures->idleMb;
-            std::printf("job-peak-memory-mb: %.0f (the program, without the simulated card's memory; idle %.0f, "
-                        "above idle %.0f = %.2f pass buffers of %.0f)\n",
-                        figures->peakMb, figures->idleMb, above, above / buffer, buffer);
+            std::printf(
+                "job-peak-memory-mb: %.0f (the program, without the simulated card's memory; idle %.0f, "
+                "above idle %.0f = %.2f pass buffers of %.0f)\n",
+                figures->peakMb, figures->idleMb, above, above / buffer, buffer);
             // A card that grows during the job may take memory the program freed before it, which the
             // program's idle size still counts: idle and peak of the card tell whether it grew.
-            std::printf("sim-card-peak-mb: %.0f (the simulated card's memory in this process at most; idle %.0f; "
-                        "the whole process: idle %.0f, peak %.0f, sampled %.0f)\n",
-                        figures->cardPeakMb, figures->cardIdleMb, figures->processIdleMb,
-                        figures->processPeakMb, figures->sampledProcessPeakMb);
+            std::printf(
+                "sim-card-peak-mb: %.0f (the simulated card's memory in this process at most; idle %.0f; "
+                "the whole process: idle %.0f, peak %.0f, sampled %.0f)\n",
+                figures->cardPeakMb, figures->cardIdleMb, figures->processIdleMb, figures->processPeakMb,
+                figures->sampledProcessPeakMb);
         }
     });
 }

@@ -14,24 +14,21 @@ class CardDataMemory {
 public:
     // Runs `take`, which makes `bytes` of a card's memory resident, and counts them as one step: a
     // reading never sees the memory without the count or the count without the memory.
-    template <class Take>
-    void Grow(std::size_t bytes, Take&& take) {
+    template <class Take> void Grow(std::size_t bytes, Take&& take) {
         std::lock_guard lock(mutex_);
         take();
         held_ += bytes;
         peak_ = std::max(peak_, held_);
     }
     // The same for `release`, which frees `bytes` counted before.
-    template <class Release>
-    void Shrink(std::size_t bytes, Release&& release) {
+    template <class Release> void Shrink(std::size_t bytes, Release&& release) {
         std::lock_guard lock(mutex_);
         release();
         held_ -= std::min(bytes, held_);
     }
     // Calls `read` with the bytes the cards hold while no change is under way, so that what it reads of
     // the process's memory at the same time holds exactly those; returns what `read` returns.
-    template <class Read>
-    auto Reading(Read&& read) const {
+    template <class Read> auto Reading(Read&& read) const {
         std::lock_guard lock(mutex_);
         return read(held_);
     }

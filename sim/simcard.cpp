@@ -25,8 +25,7 @@ SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond,
     waterBits_ = IntStatus();
 }
 
-template <class Change>
-void SimCard::ChangeMemory(bool grow, std::size_t bytes, Change&& change) {
+template <class Change> void SimCard::ChangeMemory(bool grow, std::size_t bytes, Change&& change) {
     if (!memory_)
         change();
     else if (grow)

@@ -112,8 +112,7 @@ private:
     // Keeps a block the heads have finished with as a spare, or frees it when the spares are full.
     void KeepSpare(Block block);
     // Runs `change`, which takes (`grow`) or frees `bytes` of memory for blocks, and counts them.
-    template <class Change>
-    void ChangeMemory(bool grow, std::size_t bytes, Change&& change);
+    template <class Change> void ChangeMemory(bool grow, std::size_t bytes, Change&& change);
     // Raises a notification when the water-mark bits of INT_STATUS changed since the last look.
     void NoteWaterLevel();
     void RaiseFromState();
