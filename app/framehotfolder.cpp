@@ -43,6 +43,11 @@ void CMainFrame::StartHotFolderThread() {
         });
     };
     frame.machineState = [this] { return MachineState(); };
+    frame.printJobRunning = [this] {
+        bool running = false;
+        RunOnFrame(this, [&] { running = PrintThreadRunning(); });
+        return running;
+    };
     PublishPrintParam();
     hotFolder_.Start(std::move(frame), [] { return PrintParamSnapshot(); });
 }

@@ -254,7 +254,9 @@ HotFolderWorker::Outcome HotFolderWorker::PrintFile(const std::string& file, con
         return Outcome::Stop;
     const auto settled = [this] {
         const int s = frame_.machineState();
-        return s == st::kReady || s == st::kDisconnected || s == st::kIdleFlashing;
+        if (s != st::kReady && s != st::kDisconnected && s != st::kIdleFlashing)
+            return false;
+        return !frame_.printJobRunning || !frame_.printJobRunning();
     };
     if (!WaitUntil(settled, 1000))
         return Outcome::Stop;

@@ -78,6 +78,9 @@ struct HotFolderFrame {
     // Automatic printing off ("AutoDetectFilePrintIfUse" 0), saved.
     std::function<void()> turnAutoPrintOff{};
     std::function<int()> machineState{};
+    // True while the print job still runs: the state reads Ready a little before its thread ends, and
+    // the job's task cannot be deleted until then. Unset: the state alone decides.
+    std::function<bool()> printJobRunning{};
 };
 
 class HotFolderWorker {

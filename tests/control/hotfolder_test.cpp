@@ -72,6 +72,7 @@ protected:
         f.runFlash = [this] { ++flashes; };
         f.turnAutoPrintOff = [this] { ++autoOff; };
         f.machineState = [this] { return state; };
+        f.printJobRunning = [this] { return runningLooks > 0 && runningLooks-- > 0; };
         return f;
     }
     control::HotFolderWorker Worker() {
@@ -93,6 +94,8 @@ protected:
     std::function<void()> onPrint;
     int flashes = 0;
     int autoOff = 0;
+    // How many more looks find the print job still running.
+    int runningLooks = 0;
 };
 
 TEST_F(HotFolderTest, ScanTakesOnlyTheFourExtensionsAndOnlyFilesThatHoldStill) {
@@ -137,6 +140,29 @@ TEST_F(HotFolderTest, PrintsOneFilePerCycleAndRemovesItsTaskAndFile) {
     EXPECT_EQ(sent[2], std::make_pair(control::kHotDeleteTaskAndFile, sent[0].second));
     Cycle(worker);
     EXPECT_EQ(sent.size(), 6u);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(HotFolderTest, TheTaskAndFileGoOnlyOnceThePrintJobHasEndedNotWhenTheStateReadsReady) {
+    WriteJob(dir / "job.prn");
+    int runningAtDelete = -1;
+    onPrint = [this] { runningLooks = 3; };
+    auto worker = control::HotFolderWorker(
+        [this, &runningAtDelete] {
+            auto f = Frame();
+            f.sendFrameNotify = [this, &runningAtDelete, send = f.sendFrameNotify](int code,
+                                                                                   const std::string& path) {
+                if (code == control::kHotDeleteTaskAndFile)
+                    runningAtDelete = runningLooks;
+                send(code, path);
+            };
+            return f;
+        }(),
+        [this] { return std::make_shared<PrintParam>(param); }, [](int) {});
+    Cycle(worker);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].first, control::kHotDeleteTaskAndFile);
+    EXPECT_EQ(runningAtDelete, 0) << "the delete came while the job still ran: the task view refuses it";
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
