@@ -3,10 +3,11 @@
 // a small pass (32 heads of 64 nozzles, 2,000 columns) where set-up costs weigh more. Each iteration
 // also copies the pass's output size with memcpy, so the ratio compares times taken under the same load.
 //
-// "one core" packs every slot on the calling thread; "two cores" lets the packer's own workers pack,
-// with the process held to two CPUs and the pacing sleeps off. One run with the pacing on shows what the
-// sleeps add. The table is cleared once: the engine clears it before each pass, which is no part of the
-// fill or the pack.
+// The fill and the pack run as the engine runs them: fused, a cache-sized window of the channel table at a
+// time (each window cleared, filled by every colour, packed), with each colour's fill worked out once per
+// pass. "one core" does every window on the calling thread; "two cores" lets the packer's own workers
+// take the slots, with the process held to two CPUs and the pacing sleeps off. One run with the pacing
+// on shows what the sleeps add.
 //
 // Summary: "pack-ratio" is the largest (fill + pack) / memcpy of the reference pass on one core over
 // all its configurations, "pack-ratio-two-cores" the same with the workers.
@@ -155,23 +156,19 @@ struct Result {
 };
 std::map<std::string, Result> results;
 
-bool Fill(CKonicaTransfer& t, int width, int cards, platform::LargeBuffer* out, PassChannelTable* tables,
-          int pass) {
-    if (cards == 2)
-        return width == 32 ? t.PackPass32Dual(out[0].data(), out[1].data(), pass, &tables[0], &tables[1], 0)
-                           : t.PackPass64Dual(out[0].data(), out[1].data(), pass, &tables[0], &tables[1], 0);
-    switch (width) {
-    case 16:
-        return t.PackPass16(out[0].data(), pass, &tables[0], 0);
-    case 24:
-        return t.PackPass24(out[0].data(), pass, &tables[0], 0);
-    case 32:
-        return t.PackPass32(out[0].data(), pass, &tables[0], 0);
-    case 48:
-        return t.PackPass48(out[0].data(), pass, &tables[0], 0);
-    default:
-        return t.PackPass64(out[0].data(), pass, &tables[0], 0);
+// Every colour's fill and the pack of one card's pass on the calling thread, windows in `scratch`.
+bool FillAndPackOneCore(Machine& m, const headdata::HeadWordLayout& layout, int card, std::uint8_t* scratch,
+                        std::uint8_t* out, std::int64_t outBytes) {
+    // Kept from pass to pass, as the packer keeps them.
+    static std::vector<headdata::ChannelFill> fills;
+    fills.resize(m.packers.size());
+    std::vector<headdata::ColourFill> colours;
+    for (std::size_t c = 0; c < fills.size(); ++c) {
+        m.packers[c]->PlanChannelFill(0, card, fills[c]);
+        colours.push_back({m.packers[c].get(), &fills[c]});
     }
+    return headdata::FillAndPackSlots(layout, colours, scratch, headdata::kWindowBytes, 0, layout.packedSlots,
+                                      out, outBytes);
 }
 
 double Ms(Clock::time_point from, Clock::time_point to) {
@@ -229,34 +226,36 @@ void FillAndPack(benchmark::State& state) {
     for (int c = 0; c < cards; ++c)
         std::memset(out[c].data(), 0, out[c].size());
 
+    std::vector<CKonicaTransfer*> colours;
+    for (auto& packer : m.packers)
+        colours.push_back(packer.get());
+    const auto fillAndPack = [&] {
+        if (cores != 1)
+            return first.FillAndPackPass(width, colours, 0, out[0].data(), &tables[0],
+                                         cards == 2 ? out[1].data() : nullptr,
+                                         cards == 2 ? &tables[1] : nullptr);
+        bool ok = true;
+        for (int c = 0; c < cards; ++c)
+            ok = FillAndPackOneCore(m, layout, c, tableMemory[c].data(), out[c].data(), outBytes) && ok;
+        return ok;
+    };
+
     CpuHold hold(cores);
     // One pass first, untimed: it maps the pages of the buffers.
-    for (auto& packer : m.packers)
-        Fill(*packer, width, cards, out, tables, 0);
-    Fill(first, width, cards, out, tables, -1);
+    fillAndPack();
 
     Result best{1e30, 1e30};
-    double fillMs = 1e30, packMs = 1e30, pacingMs = 0;
+    double pacingMs = 0;
     // One core: CPU time of this thread; the workers: wall time.
     const auto now = [cores] { return cores == 1 ? ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
     for (auto _ : state) {
         const double t0 = now();
-        bool ok = true;
-        for (auto& packer : m.packers)
-            ok = Fill(*packer, width, cards, out, tables, 0) && ok;
-        const double t1 = now();
-        if (cores == 1) {
-            for (int c = 0; c < cards; ++c)
-                ok = headdata::PackHeadWordsFast(layout, tables[c], 0, layout.packedSlots, out[c].data(),
-                                                 outBytes) &&
-                     ok;
-        } else {
-            ok = Fill(first, width, cards, out, tables, -1) && ok;
+        const bool ok = fillAndPack();
+        if (cores != 1)
             pacingMs = first.GetLastPackTiming().pacingMs;
-        }
         const double t2 = now();
         for (int c = 0; c < cards; ++c)
-            std::memcpy(copy.data(), tableMemory[c].data(), static_cast<std::size_t>(outBytes));
+            std::memcpy(copy.data(), out[c].data(), static_cast<std::size_t>(outBytes));
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
         const double t3 = now();
@@ -264,15 +263,12 @@ void FillAndPack(benchmark::State& state) {
             state.SkipWithError("the pack failed");
             return;
         }
-        fillMs = std::min(fillMs, t1 - t0);
-        packMs = std::min(packMs, t2 - t1);
         best.fillPackMs = std::min(best.fillPackMs, t2 - t0);
         best.memcpyMs = std::min(best.memcpyMs, t3 - t2);
         state.SetIterationTime((t2 - t0) / 1000);
     }
     const double outputBytes = static_cast<double>(outBytes) * cards;
-    state.counters["fill_ms"] = fillMs;
-    state.counters["pack_ms"] = packMs;
+    state.counters["fill_pack_ms"] = best.fillPackMs;
     state.counters["memcpy_ms"] = best.memcpyMs;
     state.counters["pack_Bps"] = outputBytes / (best.fillPackMs / 1000);
     state.counters["memcpy_Bps"] = outputBytes / (best.memcpyMs / 1000);

@@ -3,6 +3,8 @@
 // Packing one colour's pass rows into the engine's fill buffer with the packer that OutputBitWidth and
 // OutputCardNum choose: the building block of pass loops that draw their rows themselves.
 
+#include <optional>
+
 namespace engine {
 
 class CPrint;
@@ -15,6 +17,11 @@ bool PackerTakesOutput(int outputBitWidth, int outputCardNum);
 // gets the engine's removed-row count, every other one 0. False, packing nothing, without that colour's
 // packer, without an output buffer or for a width and card count no packer takes.
 bool PackColourPass(CPrint& engine, int colour, int pass);
+// Fills and packs the pass of colours [0, colours) in one step, a window of the channel table at a time,
+// when the set-up has a packer for the output and every colour's packer is of the current generation:
+// the same words as PackColourPass for each colour and then for -1, and whether that worked. Nothing,
+// packing nothing, when the two steps are needed.
+std::optional<bool> FillAndPackColours(CPrint& engine, int colours, int pass);
 // The pacing sleeps of the packers' worker pools go with the job's own: a job without them has none.
 void SetPackerPacing(PackerProvider* packers, bool on);
 

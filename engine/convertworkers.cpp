@@ -1,7 +1,8 @@
-// The packing of one pass of a task-list job: every colour's packer places its rows into the shared
-// channel table, on worker threads where FullCPUMode asks for them, and then one call on colour 0's
-// packer packs the whole table into the output buffer that the pass loop fills. Pass loops that draw
-// their own rows pack colour by colour through the same slots (colourpacking.h).
+// The packing of one pass of a task-list job. Packers of the current generation fill and pack in one step,
+// a cache-sized window of the channel table at a time, on their own workers. Others place every colour's
+// rows into the shared channel table, on worker threads where FullCPUMode asks for them, and then one call
+// on colour 0's packer packs the whole table into the output buffer that the pass loop fills. Pass loops that
+// draw their own rows pack colour by colour through the same slots (colourpacking.h).
 
 #include "engine/lumentaprint.h"
 
@@ -127,9 +128,35 @@ ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass) {
     return job;
 }
 
+// Every colour's fill and the pack of the pass in one step, a window of the channel table at a time on the
+// packers' own workers, when every packer is of the current generation; nothing otherwise.
+std::optional<bool> FusedFillAndPack(CPrint& engine, int width, bool dual, int colours, int pass) {
+    PackerProvider* packers = engine.Packers();
+    if (!packers || colours <= 0)
+        return std::nullopt;
+    std::vector<CKonicaTransfer*> fused;
+    for (int c = 0; c < colours; ++c) {
+        CDataTransfer* p = packers->Packer(c);
+        // A missing colour places nothing, as in the two steps; colour 0 packs.
+        if (!p && c > 0)
+            continue;
+        auto* konica = dynamic_cast<CKonicaTransfer*>(p);
+        if (!konica)
+            return std::nullopt;
+        fused.push_back(konica);
+    }
+    ConvertWorkerJob job = JobOf(engine, width, dual, pass);
+    const PassStageClock::Span stage(engine.StageClock(), PassStage::Pack);
+    return fused.front()->FillAndPackPass(width, fused, pass, job.output, &job.table,
+                                          dual ? job.secondOutput : nullptr,
+                                          dual ? &job.secondTable : nullptr);
+}
+
 // Places every colour on the print thread, then packs.
 void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, bool threaded) {
     if (!engine.Packers())
+        return;
+    if (FusedFillAndPack(engine, width, dual, colours, pass))
         return;
     const Slot slot = SlotOf(width, dual);
     const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
@@ -301,6 +328,14 @@ void SetPackerPacing(PackerProvider* packers, bool on) {
     for (int c = 0; packers && c < packers->PackerCount(); ++c)
         if (auto* konica = dynamic_cast<CKonicaTransfer*>(packers->Packer(c)))
             konica->SetPacing(on);
+}
+
+std::optional<bool> FillAndPackColours(CPrint& engine, int colours, int pass) {
+    const auto& m = engine.Param().MachineSettings;
+    if (!PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
+        return std::nullopt;
+    const bool dual = m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64);
+    return FusedFillAndPack(engine, m.OutputBitWidth, dual, colours, pass);
 }
 
 bool PackColourPass(CPrint& engine, int colour, int pass) {

@@ -15,7 +15,7 @@ enum class PassStage {
     Load,      // lines read from the job's file and placed in the packers' rows
     Masks,     // the pass masks moved on to the pass
     Fill,      // the pass buffers cleared and every colour's rows placed in the channel table
-    Pack,      // the channel table packed into head words
+    Pack,      // the channel table packed into head words (with the rows placed, where the two go together)
     HandOver,  // the pass's data written to the card
     Handshake, // the boards taken through the pass
 };

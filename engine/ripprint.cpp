@@ -363,6 +363,8 @@ void CRipPrint::PackPass(int colours, int pass) {
                 return false;
             }
         };
+        if (FillAndPackColours(*this, colours, pass))
+            return;
         for (int c = 0; c < colours; ++c)
             pack(*Transfer(c), pass);
         if (colours > 0)

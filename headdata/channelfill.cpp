@@ -51,6 +51,34 @@ bool HeadOrderReversed(const std::string& type, int g, int h, const PrintParam& 
 
 } // namespace
 
+namespace headdata {
+
+// What a fill decides once per colour and pass.
+struct FillPlan {
+    int bitWidth = 0;
+    bool white = false;
+    bool passMask = false;
+    int passMaskMode = 0;
+    std::uint8_t pattern = 0xFF;
+    int planeKind = 0;           // 1: the white planes
+    std::int64_t planeShift = 0; // columns the colour planes are read further on
+    bool shrink = false;
+    std::int64_t shrinkLeft = 0;  // bit columns cleared at the end of the image part
+    std::int64_t shrinkRight = 0; // bit columns cleared from its start
+    bool whiteStyle = false;
+    headdata::WhiteStyleRow styleRow;
+    headdata::WhiteStylePoints points;
+    bool feather = false;
+    bool offlineStart = false;
+};
+
+ChannelFill::ChannelFill() = default;
+ChannelFill::~ChannelFill() = default;
+ChannelFill::ChannelFill(ChannelFill&&) noexcept = default;
+ChannelFill& ChannelFill::operator=(ChannelFill&&) noexcept = default;
+
+} // namespace headdata
+
 bool CKonicaTransfer::LevelCleared(int head) const {
     const auto& h = Param->MachineSettings.HeadArrangement;
     const bool colour = Colour < h.ColorNo - h.WhiteColorNo;
@@ -136,24 +164,7 @@ std::int64_t CKonicaTransfer::StaggerShift(int g, int k) const {
 
 namespace {
 
-// What a fill decides once per colour and pass.
-struct FillPlan {
-    int bitWidth = 0;
-    bool white = false;
-    bool passMask = false;
-    int passMaskMode = 0;
-    std::uint8_t pattern = 0xFF;
-    int planeKind = 0;           // 1: the white planes
-    std::int64_t planeShift = 0; // columns the colour planes are read further on
-    bool shrink = false;
-    std::int64_t shrinkLeft = 0;  // bit columns cleared at the end of the image part
-    std::int64_t shrinkRight = 0; // bit columns cleared from its start
-    bool whiteStyle = false;
-    headdata::WhiteStyleRow styleRow;
-    headdata::WhiteStylePoints points;
-    bool feather = false;
-    bool offlineStart = false;
-};
+using headdata::FillPlan;
 
 // Shrink widths in bit columns: the settings in mm, plus the bits by which a task line's bytes exceed
 // its image on the side the image is printed from.
@@ -223,10 +234,10 @@ void ClearBytes(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t
         std::fill(row.begin() + first, row.begin() + last, std::uint8_t{0});
 }
 
-// Clears bit columns [first, last) of the row, keeping the other bits of partial bytes.
-void ClearBits(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t last) {
-    first = std::max<std::int64_t>(first, 0);
-    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(row.size()) * 8);
+// Clears bit columns [first, last) of the row within the window, keeping the other bits of partial bytes.
+void ClearBits(std::vector<std::uint8_t>& row, std::int64_t first, std::int64_t last, ByteWindow w) {
+    first = std::max<std::int64_t>(first, w.lo * 8);
+    last = std::min<std::int64_t>({last, static_cast<std::int64_t>(row.size()) * 8, w.hi * 8});
     for (std::int64_t x = first; x < last;) {
         if (x % 8 == 0 && last - x >= 8) {
             const std::int64_t bytes = (last - x) / 8;
@@ -315,22 +326,64 @@ bool MasksRow(const CKonicaTransfer& t, const FillPlan& plan, std::int32_t row) 
 
 } // namespace
 
-void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
-    if (!table || !table->Data || !Param || !Task)
+namespace {
+
+// Copies ahead whose source bytes a window's fill asks for.
+constexpr std::ptrdiff_t kPrefetchCopies = 8;
+
+// Asks for the source lines that `copy` reads for the bit columns [firstBit, endBit) of the table.
+void PrefetchSource(const headdata::FillCopy& copy, std::int64_t firstBit, std::int64_t endBit) {
+    const std::int64_t d0 = std::max(copy.shift, firstBit);
+    const std::int64_t d1 = std::min(copy.shift + copy.count, endBit);
+    if (d0 >= d1)
+        return;
+    const std::int64_t lo = (copy.start + d0 - copy.shift) / 8;
+    const std::int64_t hi = std::min<std::int64_t>((copy.start + d1 - copy.shift + 7) / 8,
+                                                   static_cast<std::int64_t>(copy.source->size()));
+    const std::uint8_t* data = copy.source->data();
+    for (std::int64_t at = lo & ~std::int64_t{63}; at < hi; at += 64)
+        __builtin_prefetch(data + at);
+}
+
+} // namespace
+
+headdata::ChannelFill CKonicaTransfer::PlanChannelFill(int pass, int card) const {
+    headdata::ChannelFill fill;
+    PlanChannelFill(pass, card, fill);
+    return fill;
+}
+
+void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const {
+    fill.pass = pass;
+    fill.bitWidth = 0;
+    fill.copies.clear();
+    fill.plan.reset();
+    if (!Param || !Task)
         return;
     const auto& m = Param->MachineSettings;
     const auto& h = m.HeadArrangement;
-    const FillPlan plan = PlanFill(*this, pass);
+    fill.plan = std::make_unique<FillPlan>(PlanFill(*this, pass));
+    const FillPlan& plan = *fill.plan;
+    fill.bitWidth = plan.bitWidth;
     if (plan.white && Colour > std::int64_t{h.ColorNo} - h.WhiteColorNo + h.NumOfWhiteInUse - 1)
         return;
     // A pass narrower than the shrink would lose every column: the colour places nothing this pass.
     if (plan.shrink && PassWidth < plan.shrinkLeft + plan.shrinkRight)
         return;
     const std::int64_t rowBytes = RowBufferBytes > 0 ? RowBufferBytes : 0;
-    const std::int64_t tableBits = std::int64_t{RowWidthBits / 8} * 8;
-    const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
-    const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(rowBytes));
+    const std::int64_t tableRowBytes = RowWidthBits / 8;
+    const std::int64_t tableBits = tableRowBytes * 8;
+    // Only the slots the packing takes at this width: a nozzle placed past them would never be sent.
+    const std::int64_t slots = headdata::PackedSlotsPerColumn(HeadType, plan.bitWidth, h.PreBlankHoleNo,
+                                                              h.HeadHoleNo, h.PostBlankHoleNo);
+    if (tableRowBytes <= 0)
+        return;
+    // Where each nozzle number lands is the same for every head: worked out once.
+    std::vector<headdata::SlotPlace> places(static_cast<std::size_t>(std::max(h.HeadHoleNo, 0)));
+    for (int k = 0; k < h.HeadHoleNo; ++k)
+        places[static_cast<std::size_t>(k)] = headdata::SlotOfNozzlePlace(
+            HeadType, std::int64_t{k} + h.PreBlankHoleNo, plan.bitWidth, m.UsbChannelsMode);
+    fill.copies.reserve(static_cast<std::size_t>(std::max(Groups, 0)) * places.size());
 
     for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()) && g < kTableEntries; ++g) {
         const int head = HeadIndexOfGroup[static_cast<std::size_t>(g)];
@@ -348,8 +401,9 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
             const std::int32_t row = GetNozzleRow(g, k, head, kHead);
             if (row < 0)
                 continue;
-            std::uint8_t* dest = GetSlotRowAddress(k, *table, plan.bitWidth, channel);
-            if (!dest)
+            const headdata::SlotPlace& place = places[static_cast<std::size_t>(k)];
+            const std::int64_t c = std::int64_t{channel} + place.channelOffset;
+            if (place.slot < 0 || place.slot >= slots || c < 0 || c >= plan.bitWidth)
                 continue;
             const std::int64_t shift = StaggerShift(g, k);
             std::int64_t start = 0;
@@ -361,39 +415,139 @@ void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int ca
                 std::min({std::int64_t{PassWidth}, tableBits - shift, rowBytes * 8 - start});
             if (count <= 0 || shift < 0)
                 continue;
-            const ByteWindow window{start / 8, (start + count + 7) / 8};
-
             const std::vector<std::uint8_t>* source = SelectSourceRow(row, kHead, g, plan.white, head);
             if (!source)
                 continue;
+            headdata::FillCopy copy;
+            copy.tableRow = place.slot * plan.bitWidth + c;
+            copy.source = source;
+            copy.start = start;
+            copy.shift = shift;
+            copy.count = count;
+            copy.row = row;
+            copy.kHead = kHead;
+            copy.level = group.Level;
+            copy.ink = ink;
+            copy.order = static_cast<std::int32_t>(fill.copies.size());
             // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
-            if (static_cast<std::int64_t>(source->size()) >= window.hi && !plan.feather && !plan.whiteStyle &&
-                !plan.shrink && BlankChannel == 0 && !levelCleared && !MasksRow(*this, plan, row)) {
-                params::CopyBits(
-                    {std::span<const std::uint8_t>(*source), 0}, static_cast<int>(start),
-                    {std::span<std::uint8_t>(dest, static_cast<std::size_t>(RowWidthBits / 8)), 0},
-                    static_cast<int>(shift), static_cast<std::uint32_t>(count));
-                continue;
-            }
-            CopyMaskedWindow(*this, plan, row, *source, work, window);
-            if (plan.feather)
-                ApplyFeatherRows(kHead, group.Level, ink, &work, pass);
+            copy.straight = static_cast<std::int64_t>(source->size()) >= (start + count + 7) / 8 &&
+                            !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0 &&
+                            !levelCleared && !MasksRow(*this, plan, row);
             bool clear = BlankChannel != 0 || levelCleared;
-            if (!clear && plan.whiteStyle) {
+            if (!copy.straight && !clear && plan.whiteStyle) {
                 headdata::WhiteStyleRow styleRow = plan.styleRow;
                 styleRow.p = NozzlePosition(kHead, group.Level, ink);
                 styleRow.p0 = NozzlePosition(kHead, group.Level, 0);
                 clear = headdata::KeepRowForStyle(plan.points, styleRow) == 0;
             }
-            if (clear)
-                ClearBytes(work, imageFirst, imageLast, window);
-            if (plan.shrink) {
-                ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8));
-                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8);
-            }
-            params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(start),
-                             {std::span<std::uint8_t>(dest, static_cast<std::size_t>(RowWidthBits / 8)), 0},
-                             static_cast<int>(shift), static_cast<std::uint32_t>(count));
+            copy.clear = clear;
+            fill.copies.push_back(copy);
         }
     }
+    std::sort(fill.copies.begin(), fill.copies.end(),
+              [](const headdata::FillCopy& a, const headdata::FillCopy& b) {
+                  return a.tableRow != b.tableRow ? a.tableRow < b.tableRow : a.order < b.order;
+              });
+}
+
+void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const {
+    if (!fill.plan || fill.copies.empty() || !window.Data || window.Stride <= 0)
+        return;
+    const FillPlan& plan = *fill.plan;
+    const std::int64_t W = fill.bitWidth;
+    const std::int64_t firstRow = window.FirstSlot * W;
+    // Rows whose whole stride lies in the window's memory.
+    const std::int64_t endRow = firstRow + std::min(window.SlotCount * W, window.Bytes / window.Stride);
+    const std::int64_t firstBit = window.FirstByte * 8;
+    const std::int64_t endBit = window.EndByte * 8;
+    const std::int64_t rowBytes = RowBufferBytes > 0 ? RowBufferBytes : 0;
+    const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
+    const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
+    std::vector<std::uint8_t> work;
+    const auto begin =
+        std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
+                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    const auto end =
+        std::lower_bound(begin, fill.copies.end(), endRow,
+                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    for (auto copy = begin; copy != end; ++copy) {
+        // The source rows lie far apart in memory: the bytes of the copies a few ahead are asked for now.
+        if (end - copy > kPrefetchCopies)
+            PrefetchSource(copy[kPrefetchCopies], firstBit, endBit);
+        // The part of the copy's run that lands in the window's byte columns.
+        const std::int64_t d0 = std::max(copy->shift, firstBit);
+        const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
+        if (d0 >= d1)
+            continue;
+        const std::int64_t from = copy->start + (d0 - copy->shift);
+        const params::BitTarget dest{
+            std::span<std::uint8_t>(window.Data + (copy->tableRow - firstRow) * window.Stride,
+                                    static_cast<std::size_t>(window.EndByte - window.FirstByte)),
+            0};
+        const int destBit = static_cast<int>(d0 - firstBit);
+        const auto bits = static_cast<std::uint32_t>(d1 - d0);
+        if (copy->straight && from % 8 == 0 && destBit % 8 == 0) {
+            // Whole bytes from a byte boundary, the last one maybe in part.
+            const std::uint8_t* in = copy->source->data() + from / 8;
+            std::uint8_t* to = dest.buffer.data() + destBit / 8;
+            const std::uint32_t whole = bits / 8;
+            std::memcpy(to, in, whole);
+            if (const std::uint32_t rest = bits % 8; rest != 0) {
+                const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+                to[whole] = static_cast<std::uint8_t>((to[whole] & ~mask) | (in[whole] & mask));
+            }
+            continue;
+        }
+        if (copy->straight) {
+            params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
+                             destBit, bits);
+            continue;
+        }
+        if (work.empty())
+            work.resize(static_cast<std::size_t>(rowBytes));
+        const ByteWindow bytes{from / 8, (from + (d1 - d0) + 7) / 8};
+        CopyMaskedWindow(*this, plan, copy->row, *copy->source, work, bytes);
+        if (plan.feather)
+            ApplyFeatherRows(copy->kHead, copy->level, copy->ink, &work, fill.pass, bytes.lo, bytes.hi);
+        if (copy->clear)
+            ClearBytes(work, imageFirst, imageLast, bytes);
+        if (plan.shrink) {
+            ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
+                      bytes);
+            ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
+        }
+        params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
+                         bits);
+    }
+}
+
+namespace headdata {
+
+void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
+    const std::int64_t W = fill.bitWidth;
+    const std::int64_t firstRow = window.FirstSlot * W;
+    const std::int64_t endRow =
+        firstRow + std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(whole.size()));
+    const std::int64_t firstBit = window.FirstByte * 8;
+    const std::int64_t endBit = window.EndByte * 8;
+    auto copy = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
+                                 [](const FillCopy& c, std::int64_t row) { return c.tableRow < row; });
+    for (; copy != fill.copies.end() && copy->tableRow < endRow; ++copy)
+        if (copy->straight && copy->shift <= firstBit && copy->shift + copy->count >= endBit)
+            whole[static_cast<std::size_t>(copy->tableRow - firstRow)] = 1;
+}
+
+} // namespace headdata
+
+void CKonicaTransfer::FillChannelTable(PassChannelTable* table, int pass, int card) {
+    if (!table || !table->Data || !Param || !Task)
+        return;
+    const headdata::ChannelFill fill = PlanChannelFill(pass, card);
+    const std::int64_t rowBytes = RowWidthBits / 8;
+    if (fill.bitWidth <= 0 || rowBytes <= 0)
+        return;
+    const std::int64_t rows = table->Bytes / rowBytes;
+    const TableWindow whole{table->Data, rowBytes, 0,           (rows + fill.bitWidth - 1) / fill.bitWidth,
+                            0,           rowBytes, table->Bytes};
+    FillChannelWindow(fill, whole);
 }

@@ -11,3 +11,17 @@ struct PassChannelTable {
     std::uint8_t* Data = nullptr;
     std::int64_t Bytes = 0; // size of the memory at Data
 };
+
+// A window of a channel table kept in memory of its own: the rows of slots [FirstSlot, FirstSlot +
+// SlotCount) and byte columns [FirstByte, EndByte) of each, table row r's byte b at
+// Data + (r - FirstSlot x W) x Stride + (b - FirstByte). A pass filled and packed a window at a time
+// keeps its table in the cache instead of writing it out whole and reading it back.
+struct TableWindow {
+    std::uint8_t* Data = nullptr;
+    std::int64_t Stride = 0; // bytes from one row to the next, at least EndByte - FirstByte
+    std::int64_t FirstSlot = 0;
+    std::int64_t SlotCount = 0;
+    std::int64_t FirstByte = 0;
+    std::int64_t EndByte = 0;
+    std::int64_t Bytes = 0; // size of the memory at Data
+};

@@ -225,8 +225,10 @@ public:
                                                      int h) const;
     std::vector<std::uint8_t>* SelectSourceRow(std::int32_t row, int kHead, int g, bool white, int h);
     // ANDs the feather mask rows of the nozzle at (kHead, level, ink) into the image part of `row` for
-    // pass `pass`; nothing without a row, without feather mask rows or without bands.
-    void ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row, int pass) const;
+    // pass `pass`, only in its bytes [lo, hi) when given; nothing without a row, without feather mask rows
+    // or without bands.
+    void ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row, int pass,
+                          std::int64_t lo = 0, std::int64_t hi = INT64_MAX) const;
 
     // Members, in the order of the packer record.
     std::int32_t ImageBytes = 0;

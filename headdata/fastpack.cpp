@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -31,6 +32,8 @@ constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and
 // A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
 // steps ahead are asked for, once per line, a quarter of the rows at each of a line's four steps.
 constexpr std::int64_t kPrefetchBytes = 256;
+// Most bytes of whole column pieces a window's step gathers before they leave for the output.
+constexpr std::int64_t kMaxPieceStage = std::int64_t{4} << 20;
 
 // Where the bit columns of one source byte go. The columns a byte keeps are ranked in order; the n-th
 // kept column (pixel) of byte j is output column (pixel) perByte x j + n, counted down from `last` in
@@ -81,9 +84,14 @@ ByteMap MapOf(const HeadWordLayout& l) {
 }
 
 struct PackJob {
-    const std::uint8_t* table = nullptr;
-    std::int64_t rowBytes = 0;
+    const std::uint8_t* table = nullptr; // row firstRow, byte column firstByte
+    std::int64_t rowBytes = 0;           // stride of the rows in memory
     std::int64_t sourceBytes = 0;
+    std::int64_t firstRow = 0;
+    std::int64_t firstByte = 0;
+    std::int64_t endByte = 0; // byte columns [firstByte, endByte) are packed
+    std::int64_t readEnd = 0; // a row's memory ends before this byte column
+    bool prefetch = true;     // off for a window, which is in the cache already
     std::uint8_t* out = nullptr;
     ByteMap map;
     std::int64_t columnBytes = 0; // output bytes of one column (pixel)
@@ -94,7 +102,18 @@ struct PackJob {
     // Offset of each bit column's words among the staging entries of its byte; a column the layout
     // leaves out goes to a spare entry that is never copied out.
     std::array<std::int64_t, 8> stageOffset{};
+    std::int64_t stageStride = kStageBytes; // from one byte's staging entries to the next's
 };
+
+// The staging offsets of the job's bit columns for entries of `entryBytes`.
+void SetStageOffsets(PackJob& job, std::int64_t entryBytes) {
+    job.entryBytes = entryBytes;
+    job.stageOffset.fill(job.map.entries * job.entryBytes);
+    for (int i = 0; i < job.map.count; ++i) {
+        const auto& c = job.map.kept[static_cast<std::size_t>(i)];
+        job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
+    }
+}
 
 // Where the words of the group of rows from row `rowInBlock` of the block go within a byte's staging
 // entries. In the column layout the rows of all slots follow one another in a column's words, so they
@@ -116,6 +135,11 @@ inline void StagePartial(const PackJob& job, std::uint8_t* at, std::int64_t rows
 
 // Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
 // past the row).
+// Byte column j of table row `row`.
+inline const std::uint8_t* RowAt(const PackJob& job, std::int64_t row, std::int64_t j) {
+    return job.table + (row - job.firstRow) * job.rowBytes + (j - job.firstByte);
+}
+
 inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
     if (whole)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -158,15 +182,15 @@ inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
 // turned[16g + k] holds byte j + k of rows block + 16g .. block + 16g + 15.
 void TurnBlockSse2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int n,
                    __m128i* turned) {
-    const bool whole = j + kStepBytes <= job.rowBytes;
+    const bool whole = j + kStepBytes <= job.readEnd;
     const std::int64_t line = j & ~std::int64_t{63};
-    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const bool prefetch = job.prefetch && line + kPrefetchBytes < job.sourceBytes;
     const int quarter = static_cast<int>((j / kStepBytes) & 3);
     for (std::int64_t g = 0; g < rows; g += 16) {
         const std::int64_t lanes = std::min<std::int64_t>(16, rows - g);
         __m128i* v = turned + g;
         for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* row = job.table + (block + g + i) * job.rowBytes + j;
+            const std::uint8_t* row = RowAt(job, block + g + i, j);
             if (prefetch && i < lanes && (i & 3) == quarter)
                 _mm_prefetch(reinterpret_cast<const char*>(row - (j - line) + kPrefetchBytes), _MM_HINT_T0);
             v[i] = i < lanes ? LoadRow(row, whole, n) : _mm_setzero_si128();
@@ -207,15 +231,15 @@ void StageByteSse2(const PackJob& job, const __m128i* turned, std::int64_t rows,
 HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
                                  int n, __m256i* turned) {
     const std::int64_t R = job.rowBytes;
-    const bool whole = j + kStepBytes <= R;
+    const bool whole = j + kStepBytes <= job.readEnd;
     // The lines ahead are asked for a quarter of the rows per step, so that the requests of a line's four
     // steps are spread over them instead of all rows asking at once and queueing for the miss buffers.
     const std::int64_t line = j & ~std::int64_t{63};
-    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const bool prefetch = job.prefetch && line + kPrefetchBytes < job.sourceBytes;
     const std::int64_t quarter = (j / kStepBytes) & 3;
     for (std::int64_t g = 0; g < rows; g += 32) {
         const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
-        const std::uint8_t* first = job.table + (block + g) * R + j;
+        const std::uint8_t* first = RowAt(job, block + g, j);
         __m256i* v = turned + g / 2;
         if (prefetch)
             for (std::int64_t i = quarter; i < lanes; i += 4)
@@ -352,11 +376,11 @@ HEADDATA_WIDE void StageWide(const PackJob& job, std::int64_t block, std::int64_
     const __m512i select = _mm512_set1_epi64(kColumnSelect);
     const __m512i gather = _mm512_load_si512(kGroupsToColumns.index);
     const std::int64_t line = j & ~std::int64_t{63};
-    const bool prefetch = line + kPrefetchBytes < job.sourceBytes;
+    const bool prefetch = job.prefetch && line + kPrefetchBytes < job.sourceBytes;
     const int quarter = static_cast<int>((j / kStepBytes) & 3);
     alignas(64) __m512i columns[kStepBytes][8]; // [byte column][group of 64 rows]
     for (int m = 0; m < 8; ++m) {
-        const std::uint8_t* first = job.table + (block + chunk + 64 * m) * R + j;
+        const std::uint8_t* first = RowAt(job, block + chunk + 64 * m, j);
         __m512i a[16];
         // Lane l of a[i] holds row 16 l + 15 - i: the affine step takes a qword's rows last first.
         for (int i = 0; i < 16; ++i) {
@@ -379,7 +403,7 @@ HEADDATA_WIDE void StageWide(const PackJob& job, std::int64_t block, std::int64_
     for (int k = 0; k < 16; ++k) {
         __m512i y[8];
         TransposeQwords(columns[k], y);
-        std::uint8_t* stage = stages + k * kStageBytes;
+        std::uint8_t* stage = stages + k * job.stageStride;
         if (job.pairWidth == 0) {
             for (int b = 0; b < 8; ++b)
                 _mm512_storeu_si512(stage + job.stageOffset[static_cast<std::size_t>(b)] + chunk / 8, y[b]);
@@ -422,13 +446,35 @@ inline void CopyRun(std::uint8_t* dest, const std::uint8_t* from, std::int64_t b
                          _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
 }
 
-// Copies the staged entries of source byte j to their output columns (pixels).
-void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
-                const std::uint8_t* stage) {
+// Where FlushStage puts a byte's staged entries: straight into the output columns, or into a staging of
+// whole column pieces (each `pieceBytes`, from row `pieceRow` on) that leaves for the output once a step
+// of 16 bytes is done.
+struct FlushTarget {
+    std::uint8_t* pieces = nullptr; // null: the output
+    std::int64_t pieceBytes = 0;
+    std::int64_t pieceRow = 0;
+    std::int64_t stride = 0; // from one byte's pieces to the next's, with a spare piece for left-out columns
+};
+
+// The offset within an output column (pixel) of the words of the rows from `row` on.
+inline std::int64_t InColumn(const PackJob& job, std::int64_t row) {
+    return job.pairWidth == 0 ? row / 8 : (row / job.pairWidth) * 2 * job.wordBytes;
+}
+
+// Copies the staged entries of source byte j to their output columns (pixels), or, for byte k of a step,
+// to its pieces.
+void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j, int k,
+                const std::uint8_t* stage, const FlushTarget& target) {
     const ByteMap& m = job.map;
-    const std::int64_t inColumn =
-        job.pairWidth == 0 ? block / 8 : (block / job.pairWidth) * 2 * job.wordBytes;
     const std::int64_t bytes = job.pairWidth == 0 ? rows / 8 : rows / 4;
+    if (target.pieces) {
+        const std::int64_t inPiece = InColumn(job, block - target.pieceRow);
+        for (int e = 0; e < m.entries; ++e)
+            std::memcpy(target.pieces + k * target.stride + e * target.pieceBytes + inPiece,
+                        stage + e * job.entryBytes, static_cast<std::size_t>(bytes));
+        return;
+    }
+    const std::int64_t inColumn = InColumn(job, block);
     const std::int64_t base = m.perByte * j;
     for (int e = 0; e < m.entries; ++e) {
         const std::int64_t position = m.forward ? base + e : m.last - base - e;
@@ -441,49 +487,141 @@ void FlushStage(const PackJob& job, std::int64_t block, std::int64_t rows, std::
     }
 }
 
-// Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
-// words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
-// are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
-// leave it as one run per column.
-void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit) {
+// CopyRun of whole lines with the 512-bit unit: a line a store.
+HEADDATA_WIDE void StreamLines(std::uint8_t* dest, const std::uint8_t* from, std::int64_t bytes) {
+    for (std::int64_t i = 0; i < bytes; i += 64)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dest + i), _mm512_load_si512(from + i));
+}
+
+// Copies the pieces of the `n` bytes of a step from source byte j to their output columns: in the
+// column layout of a whole column each, the step's columns then follow one another in the output.
+void FlushPieces(const PackJob& job, std::int64_t j, int n, const FlushTarget& target, bool wide) {
+    const ByteMap& m = job.map;
+    const std::int64_t inColumn = InColumn(job, target.pieceRow);
+    const bool lines = wide && target.pieceBytes % 64 == 0 && job.columnBytes % 64 == 0 &&
+                       reinterpret_cast<std::uintptr_t>(job.out + inColumn) % 64 == 0;
+    for (int k = 0; k < n; ++k) {
+        const std::int64_t base = m.perByte * (j + k);
+        for (int e = 0; e < m.entries; ++e) {
+            const std::int64_t position = m.forward ? base + e : m.last - base - e;
+            if (position < 0)
+                continue;
+            std::uint8_t* dest = job.out + position * job.columnBytes + inColumn;
+            const std::uint8_t* from = target.pieces + k * target.stride + e * target.pieceBytes;
+            if (lines)
+                StreamLines(dest, from, target.pieceBytes);
+            else
+                CopyRun(dest, from, target.pieceBytes);
+        }
+    }
+}
+
+// Turns and stages the `rows` rows of a block from row `block` for the `n` bytes from byte column j, and
+// flushes each byte's entries.
+void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, std::int64_t rows,
+              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target) {
     alignas(64) static thread_local __m128i turned[kBlockRows];
     alignas(64) static thread_local std::uint8_t stage[kStageBytes];
     alignas(64) static thread_local std::uint8_t stages[kStepBytes * kStageBytes];
     const bool avx2 = unit != FastPackUnit::Sse2;
-    for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
-        const std::int64_t rows = std::min(kBlockRows, endRow - block);
-        const std::int64_t wide = unit == FastPackUnit::Wide ? rows / kWideRows * kWideRows : 0;
-        for (std::int64_t j = 0; j < job.sourceBytes; j += kStepBytes) {
-            const int n = static_cast<int>(std::min(kStepBytes, job.sourceBytes - j));
-            if (wide > 0 && n == kStepBytes) {
-                for (std::int64_t chunk = 0; chunk < wide; chunk += kWideRows)
-                    StageWide(job, block, chunk, j, stages);
-                // the rows past the last whole chunk as the 256-bit unit stages them
-                if (wide < rows) {
-                    TurnBlockAvx2(job, block + wide, rows - wide, j, n, reinterpret_cast<__m256i*>(turned));
-                    for (int k = 0; k < n; ++k)
-                        StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows - wide, k,
-                                      stages + k * kStageBytes + GroupOffset(job, wide));
-                }
-                for (int k = 0; k < n; ++k)
-                    FlushStage(job, block, rows, j + k, stages + k * kStageBytes);
-                continue;
-            }
-            if (avx2)
-                TurnBlockAvx2(job, block, rows, j, n, reinterpret_cast<__m256i*>(turned));
-            else
-                TurnBlockSse2(job, block, rows, j, n, turned);
-            for (int k = 0; k < n; ++k) {
-                if (avx2)
-                    StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows, k, stage);
-                else
-                    StageByteSse2(job, turned, rows, k, stage);
-                FlushStage(job, block, rows, j + k, stage);
-            }
+    const std::int64_t wide = unit == FastPackUnit::Wide ? rows / kWideRows * kWideRows : 0;
+    // Whole chunks of a window go straight into their pieces.
+    if (pieceJob && wide == rows && n == kStepBytes) {
+        std::uint8_t* at = target.pieces + InColumn(job, block - target.pieceRow);
+        for (std::int64_t chunk = 0; chunk < wide; chunk += kWideRows)
+            StageWide(*pieceJob, block, chunk, j, at);
+        return;
+    }
+    if (wide > 0 && n == kStepBytes) {
+        for (std::int64_t chunk = 0; chunk < wide; chunk += kWideRows)
+            StageWide(job, block, chunk, j, stages);
+        // the rows past the last whole chunk as the 256-bit unit stages them
+        if (wide < rows) {
+            TurnBlockAvx2(job, block + wide, rows - wide, j, n, reinterpret_cast<__m256i*>(turned));
+            for (int k = 0; k < n; ++k)
+                StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows - wide, k,
+                              stages + k * kStageBytes + GroupOffset(job, wide));
+        }
+        for (int k = 0; k < n; ++k)
+            FlushStage(job, block, rows, j + k, k, stages + k * kStageBytes, target);
+        return;
+    }
+    if (avx2)
+        TurnBlockAvx2(job, block, rows, j, n, reinterpret_cast<__m256i*>(turned));
+    else
+        TurnBlockSse2(job, block, rows, j, n, turned);
+    for (int k = 0; k < n; ++k) {
+        if (avx2)
+            StageByteAvx2(job, reinterpret_cast<const __m256i*>(turned), rows, k, stage);
+        else
+            StageByteSse2(job, turned, rows, k, stage);
+        FlushStage(job, block, rows, j + k, k, stage, target);
+    }
+}
+
+// Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
+// words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
+// are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
+// leave it as one run per column.
+//
+// The whole table, read from memory, goes block by block, each block over every byte column. A window,
+// which is in the cache, goes 16 byte columns at a time over all its rows: the pieces of those columns
+// are gathered whole first, so that they reach the output as long runs, one after the other.
+void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit) {
+    static thread_local std::vector<std::uint8_t> pieces;
+    const std::int64_t pieceBytes = InColumn(job, endRow - firstRow);
+    const std::int64_t stride = (job.map.entries + 1) * pieceBytes;
+    const std::int64_t stepBytes = kStepBytes * stride;
+    if (!job.prefetch && stepBytes <= kMaxPieceStage) {
+        if (static_cast<std::int64_t>(pieces.size()) < stepBytes + 64)
+            pieces.resize(static_cast<std::size_t>(stepBytes + 64));
+        // aligned for the vector copies of CopyRun
+        const auto address = reinterpret_cast<std::uintptr_t>(pieces.data());
+        std::uint8_t* aligned = pieces.data() + ((64 - address % 64) % 64);
+        const FlushTarget target{aligned, pieceBytes, firstRow, stride};
+        PackJob pieceJob = job;
+        SetStageOffsets(pieceJob, pieceBytes);
+        pieceJob.stageStride = stride;
+        for (std::int64_t j = job.firstByte; j < job.endByte; j += kStepBytes) {
+            const int n = static_cast<int>(std::min(kStepBytes, job.endByte - j));
+            for (std::int64_t block = firstRow; block < endRow; block += kBlockRows)
+                PackStep(job, &pieceJob, block, std::min(kBlockRows, endRow - block), j, n, unit, target);
+            FlushPieces(job, j, n, target, unit == FastPackUnit::Wide);
+        }
+    } else {
+        for (std::int64_t block = firstRow; block < endRow; block += kBlockRows) {
+            const std::int64_t rows = std::min(kBlockRows, endRow - block);
+            for (std::int64_t j = job.firstByte; j < job.endByte; j += kStepBytes)
+                PackStep(job, nullptr, block, rows, j,
+                         static_cast<int>(std::min(kStepBytes, job.endByte - j)), unit, {});
         }
     }
     // The streamed lines reach memory before whoever waits for this part reads them.
     _mm_sfence();
+}
+
+// Packs slots [firstSlot, firstSlot + slotCount) of `window`, whose arguments were checked.
+void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::int64_t firstSlot,
+                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit) {
+    const bool whole = window.FirstSlot == 0 && window.FirstByte == 0 && window.Stride == layout.rowBytes;
+    PackJob job;
+    job.table = window.Data;
+    job.rowBytes = window.Stride;
+    job.sourceBytes = (layout.passWidth + 7) / 8;
+    job.firstRow = window.FirstSlot * layout.bitWidth;
+    job.firstByte = window.FirstByte;
+    job.endByte = window.EndByte;
+    job.readEnd = window.FirstByte + window.Stride;
+    job.prefetch = whole;
+    job.out = out;
+    job.map = MapOf(layout);
+    job.wordBytes = layout.bitWidth / 8;
+    job.columnBytes = job.map.columnWords * job.wordBytes;
+    job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
+    job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
+    SetStageOffsets(job, job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4);
+    const std::int64_t firstRow = firstSlot * layout.bitWidth;
+    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit);
 }
 
 } // namespace
@@ -511,24 +649,25 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
         return false;
     if (slotCount == 0 || layout.passWidth == 0)
         return true;
-    PackJob job;
-    job.table = table.Data;
-    job.rowBytes = layout.rowBytes;
-    job.sourceBytes = (layout.passWidth + 7) / 8;
-    job.out = out;
-    job.map = MapOf(layout);
-    job.wordBytes = layout.bitWidth / 8;
-    job.columnBytes = job.map.columnWords * job.wordBytes;
-    job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
-    job.entryBytes = job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4;
-    job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
-    job.stageOffset.fill(job.map.entries * job.entryBytes);
-    for (int i = 0; i < job.map.count; ++i) {
-        const auto& c = job.map.kept[static_cast<std::size_t>(i)];
-        job.stageOffset[static_cast<std::size_t>(c.bit)] = c.rank * job.entryBytes + c.second * job.wordBytes;
-    }
-    const std::int64_t firstRow = firstSlot * layout.bitWidth;
-    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit);
+    const std::int64_t sourceBytes = (layout.passWidth + 7) / 8;
+    const TableWindow whole{table.Data, layout.rowBytes, 0, firstSlot + slotCount, 0, sourceBytes};
+    PackWindow(layout, whole, firstSlot, slotCount, out, unit);
+    return true;
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes) {
+    static const FastPackUnit widest = FastPackUnitsHere().back();
+    return PackHeadWordsFast(layout, window, out, outBytes, widest);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit) {
+    if (!WindowArgumentsFit(layout, window, out, outBytes))
+        return false;
+    if (window.SlotCount == 0 || window.EndByte == window.FirstByte)
+        return true;
+    PackWindow(layout, window, window.FirstSlot, window.SlotCount, out, unit);
     return true;
 }
 
@@ -547,6 +686,16 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes, FastPackUnit) {
     return PackHeadWords(layout, table, firstSlot, slotCount, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes) {
+    return PackHeadWords(layout, window, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit) {
+    return PackHeadWords(layout, window, out, outBytes);
 }
 
 #endif

@@ -33,5 +33,12 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
 // The same on `unit`, which must be one of FastPackUnitsHere.
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes, FastPackUnit unit);
+// Same contract as PackHeadWords of a window: packs the slots and byte columns the window holds. Its
+// column pieces are gathered whole before they leave for the output; a window of whole 512-row blocks
+// writes whole lines.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes);
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit);
 
 } // namespace headdata

@@ -133,8 +133,8 @@ std::vector<std::uint8_t>* CDataTransfer::SelectSourceRow(std::int32_t row, int 
         std::as_const(*this).SelectSourceRow(row, kHead, g, white, h));
 }
 
-void CDataTransfer::ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row,
-                                     int pass) const {
+void CDataTransfer::ApplyFeatherRows(int kHead, int level, int ink, std::vector<std::uint8_t>* row, int pass,
+                                     std::int64_t lo, std::int64_t hi) const {
     const std::int64_t maskBytes = JobMasks.RowBytes ? *JobMasks.RowBytes : 0;
     if (!row || maskBytes <= 0 || BandAStart.empty() || !Param)
         return;
@@ -150,10 +150,17 @@ void CDataTransfer::ApplyFeatherRows(int kHead, int level, int ink, std::vector<
     const std::int64_t p = NozzlePosition(kHead, level, ink);
     const std::int64_t first =
         std::clamp<std::int64_t>(ImageStartByte, 0, static_cast<std::int64_t>(row->size()));
-    const std::int64_t len =
-        std::min<std::int64_t>(maskBytes, static_cast<std::int64_t>(row->size()) - first);
-    std::uint8_t* part = row->data() + first;
-    auto andRow = [&](MaskRow mask) { headdata::AndMaskRow(mask.bytes, mask.count, part, len, t); };
+    const std::int64_t end =
+        first + std::min<std::int64_t>(maskBytes, static_cast<std::int64_t>(row->size()) - first);
+    // Within the bytes asked for, the mask is read from the same place as for the whole row.
+    const std::int64_t from = std::max(first, lo);
+    const std::int64_t len = std::min(end, hi) - from;
+    if (len <= 0)
+        return;
+    std::uint8_t* part = row->data() + from;
+    auto andRow = [&](MaskRow mask) {
+        headdata::AndMaskRow(mask.bytes, mask.count, part, len, t + (from - first));
+    };
 
     const bool whiteChannel = Colour >= std::int64_t{h.ColorNo} - h.WhiteColorNo;
     const std::size_t bands = BandAStart.size();

@@ -128,6 +128,21 @@ std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers) {
     return ranges;
 }
 
+std::vector<SlotRange> SplitSlotsOn(std::int64_t packedSlots, int workers, std::int64_t unit) {
+    if (unit <= 1)
+        return SplitSlots(packedSlots, workers);
+    const std::int64_t units = (std::max<std::int64_t>(packedSlots, 0) + unit - 1) / unit;
+    auto ranges =
+        SplitSlots(units, static_cast<int>(std::clamp<std::int64_t>(units, 1, std::max(workers, 1))));
+    if (workers <= 0)
+        ranges.clear();
+    for (auto& r : ranges) {
+        r.first *= unit;
+        r.count = std::max<std::int64_t>(std::min(r.first + r.count * unit, packedSlots) - r.first, 0);
+    }
+    return ranges;
+}
+
 bool IsValidLayout(const HeadWordLayout& layout) {
     if (!IsWordWidth(layout.bitWidth))
         return false;
@@ -170,23 +185,26 @@ bool PackArgumentsFit(const HeadWordLayout& layout, const PassChannelTable& tabl
     return outBytes >= outNeeded && (outNeeded == 0 || out != nullptr);
 }
 
-bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
-                   std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
-    if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
-        return false;
+namespace {
+
+// The plain transpose of slots [firstSlot, firstSlot + slotCount) and byte columns [firstByte, endByte),
+// slot s's rows for byte column j at rowsOf(s, j), one row every `stride` bytes.
+template <typename RowsOf>
+void PackPlain(const HeadWordLayout& layout, std::int64_t firstSlot, std::int64_t slotCount,
+               std::int64_t firstByte, std::int64_t endByte, std::int64_t stride, RowsOf rowsOf,
+               std::uint8_t* out) {
     const int W = layout.bitWidth;
-    const std::int64_t R = layout.rowBytes;
     const int wordBytes = W / 8;
-    for (std::int64_t j = 0; j < SourceBytes(layout); ++j) {
+    for (std::int64_t j = firstByte; j < endByte; ++j) {
         for (std::int64_t s = firstSlot; s < firstSlot + slotCount; ++s) {
-            const std::uint8_t* slotRows = table.Data + s * W * R + j;
+            const std::uint8_t* slotRows = rowsOf(s, j);
             for (int bit = 0; bit < 8; ++bit) {
                 const std::int64_t word = OutputWordOf(layout, j, bit, s);
                 if (word < 0)
                     continue;
                 std::uint64_t value = 0;
                 for (int c = 0; c < W; ++c)
-                    if (slotRows[c * R] & (0x80u >> bit))
+                    if (slotRows[c * stride] & (0x80u >> bit))
                         value |= std::uint64_t{1} << c;
                 std::uint8_t* dest = out + word * wordBytes;
                 for (int k = 0; k < wordBytes; ++k)
@@ -194,6 +212,51 @@ bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, 
             }
         }
     }
+}
+
+} // namespace
+
+bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
+                   std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
+    if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
+        return false;
+    const std::int64_t R = layout.rowBytes;
+    const std::int64_t W = layout.bitWidth;
+    PackPlain(
+        layout, firstSlot, slotCount, 0, SourceBytes(layout), R,
+        [&](std::int64_t s, std::int64_t j) { return table.Data + s * W * R + j; }, out);
+    return true;
+}
+
+bool WindowArgumentsFit(const HeadWordLayout& layout, const TableWindow& window, const std::uint8_t* out,
+                        std::int64_t outBytes) {
+    if (!IsValidLayout(layout))
+        return false;
+    if (window.FirstSlot < 0 || window.SlotCount < 0 ||
+        window.FirstSlot + window.SlotCount > layout.packedSlots)
+        return false;
+    if (window.FirstByte < 0 || window.FirstByte > window.EndByte || window.EndByte > SourceBytes(layout))
+        return false;
+    if (window.Stride < window.EndByte - window.FirstByte || window.Stride > kMaxRowBytes)
+        return false;
+    const std::int64_t needed = window.SlotCount * layout.bitWidth * window.Stride;
+    if (window.Bytes < needed || (needed > 0 && window.Data == nullptr))
+        return false;
+    const std::int64_t outNeeded = OutputBytesNeeded(layout);
+    return outBytes >= outNeeded && (outNeeded == 0 || out != nullptr);
+}
+
+bool PackHeadWords(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                   std::int64_t outBytes) {
+    if (!WindowArgumentsFit(layout, window, out, outBytes))
+        return false;
+    const std::int64_t W = layout.bitWidth;
+    PackPlain(
+        layout, window.FirstSlot, window.SlotCount, window.FirstByte, window.EndByte, window.Stride,
+        [&](std::int64_t s, std::int64_t j) {
+            return window.Data + (s - window.FirstSlot) * W * window.Stride + (j - window.FirstByte);
+        },
+        out);
     return true;
 }
 

@@ -66,6 +66,18 @@ bool PackArgumentsFit(const HeadWordLayout& layout, const PassChannelTable& tabl
 bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                    std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes);
 
+// True when packing `window` into `out` stays inside both: a valid layout, the window's slots within S'
+// and its byte columns within the pass, rows of at least its width, memory for all of them, and an
+// output as large as the layout needs.
+bool WindowArgumentsFit(const HeadWordLayout& layout, const TableWindow& window, const std::uint8_t* out,
+                        std::int64_t outBytes);
+
+// Packs the slots and byte columns that `window` holds into their words of `out`, as PackHeadWords
+// packs them from the whole table; the other words are left as they are. False, writing nothing, when
+// the arguments do not fit.
+bool PackHeadWords(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                   std::int64_t outBytes);
+
 // The slots one worker of a pack takes.
 struct SlotRange {
     std::int64_t first = 0;
@@ -79,5 +91,8 @@ int ThreadsForCores(int wanted, unsigned cores);
 // The split of S' slots over `workers` workers, on slot boundaries: each of the first workers takes
 // S' / workers slots and the last the rest. Two workers split an odd count with the larger half last.
 std::vector<SlotRange> SplitSlots(std::int64_t packedSlots, int workers);
+// The same split on multiples of `unit` slots (the last part takes the rest): fewer parts than workers
+// when there are fewer units.
+std::vector<SlotRange> SplitSlotsOn(std::int64_t packedSlots, int workers, std::int64_t unit);
 
 } // namespace headdata

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <latch>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -147,19 +149,17 @@ bool CKonicaTransfer::PackTable64Pairs(const Layout& layout, const PassChannelTa
     return PackParts(layout, table, out, PartSplit::PolledPool);
 }
 
-bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out,
-                                PartSplit split) {
+template <typename Part>
+bool CKonicaTransfer::RunParts(const std::vector<headdata::SlotRange>& parts, PartSplit split,
+                               const Part& part) {
+    if (parts.empty())
+        return true;
     const bool halves = split == PartSplit::Halves;
-    // Parts end on slot boundaries, so each worker owns whole slots of every column; there are never
-    // more parts than cores, which would only take turns.
-    const auto parts = headdata::SplitSlots(
-        layout.packedSlots,
-        headdata::ThreadsForCores(halves ? 2 : WorkerCount, std::thread::hardware_concurrency()));
     const std::size_t firstWorker = halves ? 1 : 0;
     std::latch done(static_cast<std::ptrdiff_t>(parts.size() - firstWorker));
     std::atomic<bool> failed{false};
-    const auto packPart = [&](const headdata::SlotRange& slots) {
-        if (!headdata::PackHeadWordsFast(layout, table, slots.first, slots.count, out, OutputBufferBytes))
+    const auto packPart = [&](int index, const headdata::SlotRange& slots) {
+        if (!part(index, slots))
             failed = true;
     };
     std::vector<std::thread> workers;
@@ -168,7 +168,7 @@ bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& ta
         const auto work = [&, job] {
             if (!halves)
                 LowerOwnPriority();
-            packPart(job.slots);
+            packPart(job.index, job.slots);
             if (job.staggered)
                 PacingSleep(job.index * kWorkerPaceMs);
             CountPackWorkerDone(done);
@@ -182,7 +182,7 @@ bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& ta
             PacingSleep(kWorkerPaceMs);
     }
     if (halves)
-        packPart(parts[0]);
+        packPart(0, parts[0]);
     if (split == PartSplit::PolledPool && Pacing) {
         while (!done.try_wait())
             PacingSleep(kPollPaceMs);
@@ -193,6 +193,143 @@ bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& ta
         worker.join();
     return !failed;
 }
+
+int CKonicaTransfer::PartCount(PartSplit split) const {
+    // Never more parts than cores, which would only take turns.
+    return headdata::ThreadsForCores(split == PartSplit::Halves ? 2 : WorkerCount,
+                                     std::thread::hardware_concurrency());
+}
+
+bool CKonicaTransfer::PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out,
+                                PartSplit split) {
+    // Parts end on slot boundaries, so each worker owns whole slots of every column.
+    return RunParts(headdata::SplitSlots(layout.packedSlots, PartCount(split)), split,
+                    [&](int, const headdata::SlotRange& slots) {
+                        return headdata::PackHeadWordsFast(layout, table, slots.first, slots.count, out,
+                                                           OutputBufferBytes);
+                    });
+}
+
+CKonicaTransfer::PartSplit CKonicaTransfer::SplitOf(const Layout& layout) {
+    if (layout.bitWidth == 16 || layout.bitWidth == 24 || layout.bitWidth == 48)
+        return PartSplit::Halves;
+    return layout.pixelPairs ? PartSplit::PolledPool : PartSplit::StaggeredPool;
+}
+
+bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass,
+                                      std::uint8_t* out0, PassChannelTable* table0, std::uint8_t* out1,
+                                      PassChannelTable* table1) {
+    if (!table0 || (out1 && !table1))
+        return false;
+    if (BlankPass)
+        return true;
+    const bool dual = out1 != nullptr;
+    // The slots' layouts: two cards at 32 bits keep the columns whatever the pixel depth.
+    const bool pairs =
+        (bitWidth == 32 || bitWidth == 64) && UsesPixelPairs(BitsPerPixel) && !(dual && bitWidth == 32);
+    const Layout layout = WordLayout(bitWidth, pairs);
+    if (!headdata::IsValidLayout(layout))
+        return false;
+    const PartSplit split = SplitOf(layout);
+    const std::int64_t unit = headdata::WindowSlotUnit(bitWidth);
+    const auto parts = headdata::SplitSlotsOn(layout.packedSlots, PartCount(split), unit);
+    PacingMicros = 0;
+    const auto begin = Clock::now();
+    bool packed = true;
+    for (int card = 0; card < (dual ? 2 : 1) && packed; ++card) {
+        const PassChannelTable& table = card == 0 ? *table0 : *table1;
+        std::uint8_t* out = card == 0 ? out0 : out1;
+        // Checked before any window, so that the pass packs whole or writes nothing.
+        const std::int64_t needed = headdata::OutputBytesNeeded(layout);
+        if (OutputBufferBytes < needed || (needed > 0 && !out)) {
+            packed = false;
+            break;
+        }
+        if (PassFills.size() < colours.size())
+            PassFills.resize(colours.size());
+        std::vector<headdata::ColourFill> colourFills;
+        for (std::size_t c = 0; c < colours.size(); ++c)
+            if (colours[c] && !colours[c]->BlankPass) {
+                colours[c]->PlanChannelFill(pass, card, PassFills[c]);
+                colourFills.push_back({colours[c], &PassFills[c]});
+            }
+        // Each part works in its own window of the table's memory, which the pass does not need whole;
+        // a table too small for that gets scratch memory of its own.
+        const auto count = static_cast<std::int64_t>(parts.size());
+        std::vector<std::uint8_t> scratch;
+        std::uint8_t* windows = table.Data;
+        if (!windows || table.Bytes < count * headdata::kWindowBytes) {
+            scratch.resize(static_cast<std::size_t>(count * headdata::kWindowBytes));
+            windows = scratch.data();
+        }
+        packed = RunParts(parts, split, [&](int index, const headdata::SlotRange& slots) {
+            return headdata::FillAndPackSlots(layout, colourFills, windows + index * headdata::kWindowBytes,
+                                              headdata::kWindowBytes, slots.first, slots.count, out,
+                                              OutputBufferBytes);
+        });
+    }
+    LastTiming.packMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    LastTiming.pacingMs = static_cast<double>(PacingMicros.load()) / 1000.0;
+    return packed;
+}
+
+namespace headdata {
+
+std::int64_t WindowSlotUnit(int bitWidth) {
+    return bitWidth > 0 ? 512 / std::gcd(bitWidth, 512) : 1;
+}
+
+bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> fills, std::uint8_t* scratch,
+                      std::int64_t scratchBytes, std::int64_t firstSlot, std::int64_t slotCount,
+                      std::uint8_t* out, std::int64_t outBytes) {
+    if (!IsValidLayout(layout) || firstSlot < 0 || slotCount < 0 ||
+        firstSlot + slotCount > layout.packedSlots)
+        return false;
+    const std::int64_t W = layout.bitWidth;
+    const std::int64_t sourceBytes = (layout.passWidth + 7) / 8;
+    if (slotCount == 0 || sourceBytes == 0)
+        return WindowArgumentsFit(layout, {}, out, outBytes);
+    // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
+    // columns: every window packs the same words, only the runs written at once differ.
+    // At least 2048 rows, so that each column's piece is four lines or more.
+    const std::int64_t unit = WindowSlotUnit(layout.bitWidth);
+    std::int64_t slots = std::min(unit * ((kWindowRows + unit * W - 1) / (unit * W)), slotCount);
+    std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
+    if (bytes == 0) {
+        slots = 1;
+        bytes = scratchBytes / W / 16 * 16;
+    }
+    if (bytes == 0)
+        bytes = scratchBytes / W;
+    if (bytes <= 0 || !scratch)
+        return false;
+    bytes = std::min(bytes, sourceBytes);
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
+    for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
+        const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
+        for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
+            const TableWindow window{scratch, bytes, s, n, j, std::min(j + bytes, sourceBytes), scratchBytes};
+            // Only the rows no copy writes whole are cleared: a third of them on a machine whose heads
+            // take two thirds of the channels.
+            std::fill(whole.begin(), whole.end(), std::uint8_t{0});
+            for (const ColourFill& colour : fills)
+                if (colour.fill)
+                    MarkWholeRows(*colour.fill, window, whole);
+            const std::int64_t width = window.EndByte - window.FirstByte;
+            for (std::int64_t r = 0; r < n * W; ++r)
+                if (!whole[static_cast<std::size_t>(r)])
+                    std::memset(scratch + r * bytes, 0, static_cast<std::size_t>(width));
+            for (const ColourFill& colour : fills)
+                if (colour.packer && colour.fill)
+                    colour.packer->FillChannelWindow(*colour.fill, window);
+            if (!PackHeadWordsFast(layout, window, out, outBytes))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace headdata
 
 bool CKonicaTransfer::PackTables(const headdata::HeadWordLayout& layout, const PassChannelTable& table0,
                                  std::uint8_t* out0, const PassChannelTable* table1, std::uint8_t* out1) {

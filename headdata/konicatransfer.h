@@ -2,7 +2,9 @@
 
 // The packer of the current board generation. Every colour's packer first places its pass rows into
 // the shared channel table (a slot called with the pass number); then one call on the first colour's
-// packer (pass -1) packs the whole table into head words of the slot's width.
+// packer (pass -1) packs the whole table into head words of the slot's width. The engine does both in
+// one call instead (FillAndPackPass): a window of the table at a time, filled by every colour and packed
+// while it is in the cache, so that the table is never written out whole and read back.
 
 #include "headdata/channeltable.h"
 #include "headdata/datatransfer.h"
@@ -10,6 +12,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace headdata {
 
@@ -17,6 +22,39 @@ namespace headdata {
 // set-up at output width `bitWidth`, or -1 when the head belongs to the other card. With two cards the
 // second card takes the channels from W on; other widths place every head on both cards.
 int CardChannel(int bitWidth, int cardCount, int card, int channel);
+
+struct FillPlan;
+
+// One nozzle's row copied into a card's channel table.
+struct FillCopy {
+    std::int64_t tableRow = 0; // slot x W + channel
+    const std::vector<std::uint8_t>* source = nullptr;
+    std::int64_t start = 0; // first bit column read from the source row
+    std::int64_t shift = 0; // first bit column written in the table row
+    std::int64_t count = 0; // bit columns copied
+    std::int32_t row = 0;   // the pass row, for the pass masks
+    std::int32_t kHead = 0;
+    std::int32_t level = 0;
+    std::int32_t ink = 0;
+    std::int32_t order = 0; // place among the colour's copies as the plain fill makes them
+    bool straight = false;  // nothing masks, feathers or clears the row: it is copied as it is
+    bool clear = false;     // its image part is cleared (blank channel, cleared level, white style)
+};
+
+// One colour's fill of a pass into the table of one card, worked out once so that the table can be
+// filled a window at a time: the copies by table row, those of one row in the order the plain fill
+// makes them.
+struct ChannelFill {
+    ChannelFill();
+    ~ChannelFill();
+    ChannelFill(ChannelFill&&) noexcept;
+    ChannelFill& operator=(ChannelFill&&) noexcept;
+
+    std::unique_ptr<FillPlan> plan;
+    int pass = 0;
+    int bitWidth = 0;
+    std::vector<FillCopy> copies;
+};
 
 } // namespace headdata
 
@@ -34,6 +72,21 @@ public:
 
     // Places this colour's rows of pass `pass` into the table of output card `card` (0 or 1).
     void FillChannelTable(PassChannelTable* table, int pass, int card);
+    // The same fill worked out for windows: PlanChannelFill once a pass, then FillChannelWindow for each
+    // window of the table, cleared beforehand, writes what FillChannelTable writes there.
+    headdata::ChannelFill PlanChannelFill(int pass, int card) const;
+    // The same into `fill`, whose memory is used again: a pass then allocates nothing.
+    void PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const;
+    void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const;
+
+    // Fills and packs pass `pass` of every packer in `colours` (this one first) into head words of
+    // `bitWidth` bits on one card, or two with `out1` and `table1`, a cache-sized window of the table at
+    // a time in the tables' memory: the same words as every colour's fill followed by the pack of
+    // pass -1, without the whole table written out and read back. The engine's tables need not be
+    // cleared for it. False when a pack fails or the arguments do not describe one.
+    bool FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass,
+                         std::uint8_t* out0, PassChannelTable* table0, std::uint8_t* out1,
+                         PassChannelTable* table1);
 
     // The pass row of nozzle k of head group g (head h), or -1 when the nozzle has none; `kHead` gets the
     // nozzle's number in head order.
@@ -88,6 +141,11 @@ private:
     // staggered starts or with polls.
     enum class PartSplit { Halves, StaggeredPool, PolledPool };
     bool PackParts(const Layout& layout, const PassChannelTable& table, std::uint8_t* out, PartSplit split);
+    // Runs `part` on each of `parts` (part index, slots) as a pack call of `split` runs its parts.
+    template <typename Part>
+    bool RunParts(const std::vector<headdata::SlotRange>& parts, PartSplit split, const Part& part);
+    static PartSplit SplitOf(const Layout& layout);
+    int PartCount(PartSplit split) const;
     void PacingSleep(int ms);
 
     static constexpr int kWorkerPaceMs = 20;
@@ -97,4 +155,35 @@ private:
     bool Pacing = true;
     std::atomic<std::int64_t> PacingMicros{0};
     PackTiming LastTiming;
+    std::vector<headdata::ChannelFill> PassFills; // the colours' plans of a fused pass, kept for the next
 };
+
+namespace headdata {
+
+// Memory a fused fill and pack works in per thread: a window of the table this large stays in the core's
+// cache while every colour fills it and the pack reads it.
+inline constexpr std::int64_t kWindowBytes = std::int64_t{2} << 20;
+// Rows a window takes where its memory allows: the packed runs of a column are this many bits long.
+inline constexpr std::int64_t kWindowRows = 2048;
+
+// Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
+std::int64_t WindowSlotUnit(int bitWidth);
+
+// Sets whole[r] for the rows r of the window (counted from its first) that a copy of `fill` writes whole
+// within the window's byte columns: the window need not be cleared there beforehand.
+void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole);
+
+// One colour's part of a fused fill and pack.
+struct ColourFill {
+    const CKonicaTransfer* packer = nullptr;
+    const ChannelFill* fill = nullptr;
+};
+
+// Fills and packs slots [firstSlot, firstSlot + slotCount) of one card's pass on the calling thread, a
+// window of the table at a time in the `scratchBytes` at `scratch`: each window is cleared, filled by
+// every colour in order and packed. False when a pack fails or the scratch cannot hold a window.
+bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> fills, std::uint8_t* scratch,
+                      std::int64_t scratchBytes, std::int64_t firstSlot, std::int64_t slotCount,
+                      std::uint8_t* out, std::int64_t outBytes);
+
+} // namespace headdata

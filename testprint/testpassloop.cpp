@@ -53,6 +53,8 @@ bool CTestPrintBase::PackerTakesOutput() const {
 }
 
 bool CTestPrintBase::PackPass(int pass) {
+    if (const auto packed = engine::FillAndPackColours(*this, ChannelCount(), pass))
+        return *packed;
     for (int c = 0; c < ChannelCount(); ++c)
         engine::PackColourPass(*this, c, pass);
     return engine::PackColourPass(*this, 0, -1);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -452,4 +454,145 @@ TEST_F(FillTest, EveryNozzleOfEveryHeadModelReachesAHeadWord) {
                             reached.insert({static_cast<std::int64_t>(word) % layout.packedSlots, c});
                 EXPECT_EQ(reached.size(), static_cast<std::size_t>(4 * model.nozzles));
             }
+}
+
+namespace {
+
+std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(n);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The fused fill and pack, a window of the table at a time, against every colour's fill of the whole
+// table followed by the plain pack: windows of one slot and a few bytes, windows ending inside the pass,
+// parts of the slots as the workers take them, and the packer's own call.
+TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
+    param.MachineSettings.HeadArrangement.PreBlankHoleNo = 1; // nine slots
+    feather.FeatherMode = 1;
+    feather.FeatherLinesList = {0, 2, 0, 0};
+    featherlessLines = 4;
+    maskRowBytes = 60;
+    FeatherMaskPlane maskA(2, 60 + kFeatherRowSlack), maskB(2, 60 + kFeatherRowSlack);
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < maskA.RowBytes(); ++x) {
+            maskA.Row(r)[x] = static_cast<std::uint8_t>(r * 31 + x * 5 + 1);
+            maskB.Row(r)[x] = static_cast<std::uint8_t>(r * 17 + x * 3 + 2);
+        }
+    struct Case {
+        int bitWidth, cards, greyBits;
+        bool forward, feathered, columnPattern, interleave;
+        int nozzles = 8; // more: the packer's call splits the slots over its workers
+    };
+    const Case cases[] = {
+        {16, 1, 1, true, false, false, false},    {24, 1, 2, false, true, false, false},
+        {32, 1, 2, true, true, true, false},      {48, 1, 1, false, false, true, true},
+        {64, 1, 2, false, true, false, true},     {32, 2, 2, false, true, false, false},
+        {64, 2, 1, true, false, true, false},     {48, 1, 2, true, true, false, false},
+        {16, 1, 2, false, true, true, false, 70}, {64, 2, 2, true, true, false, false, 40},
+    };
+    std::atomic<std::int32_t> interleavePass{1};
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) + " cards, b " +
+            std::to_string(c.greyBits) + (c.forward ? " fwd" : " rev") + (c.feathered ? ", feathered" : "") +
+            (c.columnPattern ? ", column pattern" : "") + (c.interleave ? ", interleaved" : "");
+        SCOPED_TRACE(what);
+        param.MachineSettings.OutputBitWidth = c.bitWidth;
+        param.MachineSettings.OutputCardNum = c.cards;
+        task.GreyBits = c.greyBits;
+        task.FeatherFlag = c.columnPattern ? 2 : 0;
+        task.InterpolationIndex = c.interleave ? 1 : 0;
+        feather.FeatherMode = c.feathered ? 1 : 0;
+        param.MachineSettings.HeadArrangement.HeadHoleNo = c.nozzles;
+        const std::int64_t slots = c.nozzles + 1;
+        std::vector<std::unique_ptr<CKonicaTransfer>> packers;
+        std::vector<CKonicaTransfer*> colours;
+        for (int colour = 0; colour < 4; ++colour) {
+            auto t = MakeFill(colour);
+            t->Forward = c.forward ? 1 : 0;
+            t->InterleavePass = &interleavePass;
+            t->MaskA = &maskA;
+            t->MaskB = &maskB;
+            t->WorkerCount = 3;
+            t->SetPacing(false);
+            // Starts off the byte boundaries, and a pass that ends inside a byte.
+            t->PassWidth = kWidth - 3;
+            for (int g = 0; g < 4; ++g) {
+                auto& head = t->Heads[static_cast<std::size_t>(g)];
+                head.CurFwdLow = 8 * t->ImageStartByte + 3 * g + colour;
+                head.CurRevHigh = head.CurFwdLow + t->PassWidth - 1;
+            }
+            for (std::size_t r = 0; r < t->Rows.size(); ++r)
+                t->Rows[r] =
+                    Scrambled(t->Rows[r].size(), static_cast<std::uint32_t>(r * 7 + colour * 1000 + 1));
+            colours.push_back(t.get());
+            packers.push_back(std::move(t));
+        }
+        CKonicaTransfer& first = *packers.front();
+        const bool pairs = c.greyBits == 2 && c.bitWidth % 32 == 0 && !(c.cards == 2 && c.bitWidth == 32);
+        const auto layout = first.WordLayout(c.bitWidth, pairs);
+        ASSERT_EQ(layout.packedSlots, slots);
+        const auto outBytes = headdata::OutputBytesNeeded(layout);
+        first.SetOutputBufferBytes(outBytes);
+        const std::int64_t tableBytes = layout.tableSlots * c.bitWidth * rowBytes;
+
+        for (int cardIndex = 0; cardIndex < c.cards; ++cardIndex) {
+            SCOPED_TRACE(testing::Message() << "card " << cardIndex);
+            std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
+            PassChannelTable view{table.data(), tableBytes};
+            for (auto* t : colours)
+                t->FillChannelTable(&view, 1, cardIndex);
+            std::vector<std::uint8_t> expected(static_cast<std::size_t>(outBytes));
+            ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, slots, expected.data(), outBytes));
+
+            std::vector<headdata::ChannelFill> fills;
+            std::vector<headdata::ColourFill> colourFills;
+            for (auto* t : colours)
+                fills.push_back(t->PlanChannelFill(1, cardIndex));
+            for (std::size_t i = 0; i < colours.size(); ++i)
+                colourFills.push_back({colours[i], &fills[i]});
+            const std::int64_t W = c.bitWidth;
+            // one slot of 5 bytes, one slot of 16, all slots of 64 (the pass's end inside the second),
+            // everything at once
+            for (const std::int64_t scratchBytes : {W * 5, W * 16, slots * W * 64, std::int64_t{1} << 20}) {
+                for (const std::int64_t split : {slots, std::int64_t{4}}) {
+                    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(scratchBytes), 0xA5);
+                    // Zero, as the plain pack's: in reverse order the columns past the pass's end are not
+                    // written.
+                    std::vector<std::uint8_t> out(static_cast<std::size_t>(outBytes));
+                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
+                                                           0, split, out.data(), outBytes));
+                    ASSERT_TRUE(headdata::FillAndPackSlots(layout, colourFills, scratch.data(), scratchBytes,
+                                                           split, slots - split, out.data(), outBytes));
+                    EXPECT_EQ(out, expected) << "scratch " << scratchBytes << ", parts from slot " << split;
+                }
+            }
+        }
+
+        // The packer's own call: both cards, the workers' parts, windows in the tables' memory (tables as
+        // large as a pass of the reference machine's hold a window for each worker) or in memory of its own.
+        for (const std::int64_t engineTable : {tableBytes, 3 * headdata::kWindowBytes}) {
+            std::vector<std::uint8_t> table0(static_cast<std::size_t>(engineTable), 0xA5), table1 = table0;
+            PassChannelTable view0{table0.data(), engineTable}, view1{table1.data(), engineTable};
+            std::vector<std::uint8_t> out0(static_cast<std::size_t>(outBytes)), out1 = out0;
+            ASSERT_TRUE(first.FillAndPackPass(c.bitWidth, colours, 1, out0.data(), &view0,
+                                              c.cards == 2 ? out1.data() : nullptr,
+                                              c.cards == 2 ? &view1 : nullptr));
+            for (int cardIndex = 0; cardIndex < c.cards; ++cardIndex) {
+                std::vector<std::uint8_t> table(static_cast<std::size_t>(tableBytes));
+                PassChannelTable view{table.data(), tableBytes};
+                for (auto* t : colours)
+                    t->FillChannelTable(&view, 1, cardIndex);
+                std::vector<std::uint8_t> expected(static_cast<std::size_t>(outBytes));
+                ASSERT_TRUE(headdata::PackHeadWords(layout, view, 0, slots, expected.data(), outBytes));
+                EXPECT_EQ(cardIndex == 0 ? out0 : out1, expected) << "card " << cardIndex;
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -100,4 +101,50 @@ TEST(FastPack, RefusesWhatThePlainTransposeRefuses) {
     l.bitWidth = 40;
     EXPECT_FALSE(PackHeadWordsFast(l, view, 0, 4, out.data(), bytes));
     EXPECT_EQ(out, std::vector<std::uint8_t>(out.size(), 0));
+}
+
+// A pass packed window by window, each window copied out of the table into memory of its own with a
+// stride wider than its rows, gives the words of the whole table, with every unit and the plain packer:
+// windows of all slots or of a few, of every byte column or of steps that end inside the pass.
+TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
+    std::mt19937 random(20261218);
+    for (const HeadWordLayout& l : AllLayouts()) {
+        std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
+        for (auto& b : table)
+            b = static_cast<std::uint8_t>(random());
+        const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
+        const std::int64_t bytes = OutputBytesNeeded(l);
+        const std::int64_t sourceBytes = (l.passWidth + 7) / 8;
+        std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytes));
+        ASSERT_TRUE(PackHeadWords(l, view, 0, l.packedSlots, whole.data(), bytes)) << Describe(l);
+        struct Windows {
+            std::int64_t slots, bytes;
+        };
+        for (const Windows w :
+             {Windows{l.packedSlots, sourceBytes}, Windows{16, 48}, Windows{5, 16}, Windows{3, 7}}) {
+            const std::int64_t stride = w.bytes + 5;
+            std::vector<std::uint8_t> memory(static_cast<std::size_t>(w.slots * l.bitWidth * stride));
+            std::vector<std::vector<std::uint8_t>> outs(
+                headdata::FastPackUnitsHere().size() + 1,
+                std::vector<std::uint8_t>(static_cast<std::size_t>(bytes)));
+            for (std::int64_t s = 0; s < l.packedSlots; s += w.slots)
+                for (std::int64_t j = 0; j < sourceBytes; j += w.bytes) {
+                    const std::int64_t n = std::min(w.slots, l.packedSlots - s);
+                    const std::int64_t end = std::min(j + w.bytes, sourceBytes);
+                    for (std::int64_t r = 0; r < n * l.bitWidth; ++r)
+                        std::copy_n(table.begin() + (s * l.bitWidth + r) * l.rowBytes + j, end - j,
+                                    memory.begin() + r * stride);
+                    const TableWindow window{
+                        memory.data(), stride, s, n, j, end, static_cast<std::int64_t>(memory.size())};
+                    ASSERT_TRUE(PackHeadWords(l, window, outs[0].data(), bytes)) << Describe(l);
+                    std::size_t k = 1;
+                    for (const auto unit : headdata::FastPackUnitsHere())
+                        ASSERT_TRUE(PackHeadWordsFast(l, window, outs[k++].data(), bytes, unit))
+                            << Describe(l);
+                }
+            for (std::size_t k = 0; k < outs.size(); ++k)
+                ASSERT_EQ(outs[k], whole) << Describe(l) << ", windows of " << w.slots << " slots, "
+                                          << w.bytes << " bytes, packer " << k;
+        }
+    }
 }
