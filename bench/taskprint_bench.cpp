@@ -6,7 +6,9 @@
 // (the simulated card and boards included) held to two CPUs.
 //
 // Besides the rates, the summary tells where a pass's time goes, stage by stage and on whichever thread
-// the stage runs, and how far the job's peak resident memory rose above the program's size before it.
+// the stage runs, and how far the program's resident memory rose above its size before the job. The
+// simulated card's data buffer lives in the process too, where on the machine it is the card's own
+// memory: it is told apart and given on its own line.
 
 #include "bench/benchsupport.h"
 #include "engine/lumentaprint.h"
@@ -14,6 +16,7 @@
 #include "machine/flags.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "sim/datamemory.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/printstation.h"
@@ -23,16 +26,22 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,13 +59,22 @@ constexpr int kLines = (kJobPasses + 1) * (kNozzles * kGroups / kPassesPerPositi
 
 std::map<std::string, double> passesPerSecond;
 
-// Milliseconds a pass spends in each stage, and the job's peak memory, of the last job without sleeps.
+// Milliseconds a pass spends in each stage, and the memory of the last job without sleeps, in MiB: the
+// program's own is the process's less the simulated card's memory, which on the machine is the card's
+// own and not the host's.
 struct JobFigures {
     std::array<double, engine::kPassStageCount> stageMs{};
-    double idleMb = 0;
-    double peakMb = 0;
+    double idleMb = 0;        // the program before the job
+    double peakMb = 0;        // the program's peak during the job
+    double cardIdleMb = 0;    // the simulated card's data buffer: kept from the job before
+    double cardPeakMb = 0;    // and the most it took
+    double processIdleMb = 0; // the whole process
+    double processPeakMb = 0; // the kernel's high-water mark
+    double sampledProcessPeakMb = 0;
 };
 std::optional<JobFigures> figures;
+
+constexpr double kMb = 1 << 20;
 
 // A line "<key>: <kB> kB" of /proc/self/status, in megabytes; 0 when it cannot be read.
 double StatusMb(const std::string& key) {
@@ -72,6 +90,80 @@ double StatusMb(const std::string& key) {
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// Reads the process's resident memory every millisecond while it lives, each reading taken while the
+// simulated cards' memory does not change, beside the cards' bytes of that moment: the program's share
+// is the difference, neither under- nor over-counted. A peak of the cards and one of the process taken
+// apart would under-count it whenever the two fall at different moments.
+class MemorySampler {
+public:
+    explicit MemorySampler(const sim::CardDataMemory& cards)
+        : cards_(cards), statm_(open("/proc/self/statm", O_RDONLY | O_CLOEXEC)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~MemorySampler() {
+        Stop();
+        if (statm_ >= 0)
+            close(statm_);
+    }
+    MemorySampler(const MemorySampler&) = delete;
+    MemorySampler& operator=(const MemorySampler&) = delete;
+
+    // Ends the readings after a last one; the peaks are final from then on.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double ProgramPeakMb() const { return programPeak_ / kMb; }
+    double ProcessPeakMb() const { return processPeak_ / kMb; }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            const bool last = stop_;
+            lock.unlock();
+            Look();
+            lock.lock();
+            if (last)
+                return;
+            wake_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+    void Look() {
+        const auto [resident, cards] = cards_.Reading([this](std::size_t held) {
+            return std::pair{ResidentBytes(), static_cast<double>(held)};
+        });
+        processPeak_ = std::max(processPeak_, resident);
+        programPeak_ = std::max(programPeak_, resident - cards);
+    }
+    // The second field of statm: resident pages.
+    double ResidentBytes() const {
+        char text[128];
+        const ssize_t n = statm_ < 0 ? -1 : pread(statm_, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return 0;
+        text[n] = '\0';
+        unsigned long size = 0, resident = 0;
+        if (std::sscanf(text, "%lu %lu", &size, &resident) != 2)
+            return 0;
+        return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    }
+
+    const sim::CardDataMemory& cards_;
+    const int statm_;
+    double programPeak_ = 0;
+    double processPeak_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 // Holds every thread of the process to the first `cpus` CPUs it may use, and gives each its own set
 // back at the end; threads started meanwhile take the held set from the thread that starts them.
@@ -169,16 +261,29 @@ struct ReferenceJob {
     // Passes printed; 0 when the job failed. `measured` receives the job's stage times and memory.
     int Print(bool pacing, JobFigures* measured = nullptr) {
         machine::PrintAbortFlags[machine::kAbortJob] = 0;
+        auto& cardMemory = station->Driver().DataMemory();
+        std::optional<MemorySampler> sampler;
         if (measured) {
+            cardMemory.ResetPeak();
             ResetPeakMemory();
-            measured->idleMb = StatusMb("VmRSS");
+            cardMemory.Reading([&](std::size_t held) {
+                measured->processIdleMb = StatusMb("VmRSS");
+                measured->cardIdleMb = static_cast<double>(held) / kMb;
+                return 0;
+            });
+            measured->idleMb = measured->processIdleMb - measured->cardIdleMb;
+            sampler.emplace(cardMemory);
         }
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, *jobParam);
         static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
         std::int32_t a = 0, b = 0;
         const bool ok = engine->Print(a, b);
         if (ok && measured) {
-            measured->peakMb = StatusMb("VmHWM");
+            sampler->Stop();
+            measured->processPeakMb = StatusMb("VmHWM");
+            measured->peakMb = sampler->ProgramPeakMb();
+            measured->sampledProcessPeakMb = sampler->ProcessPeakMb();
+            measured->cardPeakMb = static_cast<double>(cardMemory.Peak()) / kMb;
             const int passes = std::max(engine->GetPassCount(), 1);
             for (int s = 0; s < engine::kPassStageCount; ++s)
                 measured->stageMs[static_cast<std::size_t>(s)] =
@@ -253,10 +358,19 @@ int main(int argc, char** argv) {
             std::printf("pass-stage-ms: load %.1f, masks %.1f, fill %.1f, pack %.1f, hand-over %.1f, "
                         "handshake %.1f (per pass, each on its own thread)\n",
                         ms[0], ms[1], ms[2], ms[3], ms[4], ms[5]);
+            const double buffer = kPassBufferBytes / kMb;
             const double above = figures->peakMb - figures->idleMb;
-            std::printf("job-peak-memory-mb: %.0f (idle %.0f, above idle %.0f = %.2f pass buffers of %.0f)\n",
-                        figures->peakMb, figures->idleMb, above, above / (kPassBufferBytes / (1 << 20)),
-                        kPassBufferBytes / (1 << 20));
+            std::printf(
+                "job-peak-memory-mb: %.0f (the program, without the simulated card's memory; idle %.0f, "
+                "above idle %.0f = %.2f pass buffers of %.0f)\n",
+                figures->peakMb, figures->idleMb, above, above / buffer, buffer);
+            // A card that grows during the job may take memory the program freed before it, which the
+            // program's idle size still counts: idle and peak of the card tell whether it grew.
+            std::printf(
+                "sim-card-peak-mb: %.0f (the simulated card's memory in this process at most; idle %.0f; "
+                "the whole process: idle %.0f, peak %.0f, sampled %.0f)\n",
+                figures->cardPeakMb, figures->cardIdleMb, figures->processIdleMb, figures->processPeakMb,
+                figures->sampledProcessPeakMb);
         }
     });
 }

@@ -227,6 +227,7 @@ bool StartPrint(CPrint& job) {
     if (job.OfflineDebugMode() != 0) {
         job.SendJobSettings();
         device->SendCommand(device::kPrintStartCommand, -1, -1, -1, -1, 0);
+        job.MarkPrintStartSent();
         return true;
     }
     if (m.CarriageIfInstall == 1 && m.Origin == 1 && m.CarriageAutoDetectHeight == 1) {
@@ -262,6 +263,7 @@ bool StartPrint(CPrint& job) {
         job.StopJob("the print start could not be sent");
         return false;
     }
+    job.MarkPrintStartSent();
     return true;
 }
 

@@ -390,7 +390,14 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
         engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
     if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
         return exit;
-    std::this_thread::sleep_for(400ms);
+    // The pass loop sends the job's settings and the print start after that move; the first pass's
+    // carriage move must not reach the boards before them.
+    const machine::WaitEnd printing =
+        machine::WaitSliced([this](int ms) { return engine_.WaitPrintStartSent(ms); },
+                            engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
+    if (const int exit = ExitOf(printing, kGiveUpAbort, "the print start"); exit != kGoOn)
+        return exit;
+    std::this_thread::sleep_for(job_.monitorWaits.startPause);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
     if (frame_ && resumed && task_->MachinePowerLost) {
         std::int32_t x = r.FeedPulses;
@@ -416,13 +423,15 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
                     frame_->Gate().SetMachineState(st::kPrinting);
                     frame_->ShowStateText(res::kStatePrinting);
                 }
-                std::this_thread::sleep_for(1000ms);
+                std::this_thread::sleep_for(job_.monitorWaits.blankRunPause);
             } else {
-                std::this_thread::sleep_for(200ms);
+                std::this_thread::sleep_for(job_.monitorWaits.blankRestartPause);
                 Send(3016);
-                std::this_thread::sleep_for(200ms);
-                const machine::WaitEnd end = machine::WaitUntil([this] { return State() == st::kPrinting; },
-                                                                engine_.JobWait(job_.replyLimit, 500));
+                std::this_thread::sleep_for(job_.monitorWaits.blankRestartPause);
+                const int restartPoll = static_cast<int>(job_.monitorWaits.blankRestartPoll.count());
+                const machine::WaitEnd end =
+                    machine::WaitUntil([this] { return State() == st::kPrinting; },
+                                       engine_.JobWait(job_.replyLimit, restartPoll));
                 if (const int exit = ExitOf(end, kGiveUp, "the restart after a blank run"); exit != kGoOn)
                     return exit;
             }
@@ -438,14 +447,14 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
             frame_->Gate().SetMachineState(st::kBlankSkip);
             frame_->ShowStateText(res::kStateBlankSkip);
         }
-        std::this_thread::sleep_for(1000ms);
+        std::this_thread::sleep_for(job_.monitorWaits.blankRunPause);
         if (offline_)
             return kGoOn;
         if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, job_.replyLimit,
                                        "the pause of a blank run");
             exit != kGoOn)
             return exit;
-        std::this_thread::sleep_for(2000ms);
+        std::this_thread::sleep_for(job_.monitorWaits.blankRunSettle);
     }
     return kGoOn;
 }
@@ -612,7 +621,7 @@ int PassMonitor::NormalEnd() {
     PassRecordQueue.Clear();
     PassMonitorDoneEvent.Set();
     if (offline_)
-        std::this_thread::sleep_for(2000ms);
+        std::this_thread::sleep_for(job_.monitorWaits.offlineEndPause);
     return 0;
 }
 

@@ -32,7 +32,6 @@ constexpr std::uint32_t kSmallCapacity = 419'430'400;
 constexpr int kSliceMs = 100;
 constexpr auto kRetryPause = 200ms;
 constexpr auto kPartPause = 50ms;
-constexpr auto kOfflinePassPause = 500ms;
 
 // Waits for the next pass handed over: none once the pass loop has finished and no pass waits any
 // more. A pass handed over just before the loop finished is still taken.
@@ -309,7 +308,7 @@ void PassSender::OfflineLoop() {
             std::snprintf(line, sizeof line, "OutputBufLen:%d", static_cast<int>(item->first.size()));
             params::WriteLog(params::kCommandLog, line);
         }
-        std::this_thread::sleep_for(kOfflinePassPause);
+        std::this_thread::sleep_for(job_.monitorWaits.offlinePassPause);
         PassRecordQueue.Append(item);
         PassBufferFreeEvent.Set();
     }

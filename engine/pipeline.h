@@ -52,10 +52,22 @@ using PassItemPtr = std::shared_ptr<const PassItem>;
 
 class PackerProvider;
 
-// The pass monitor's look for the next pass sent. The machine's value is the default; tests on the
-// simulated machine shorten it.
+// The pass threads' fixed pauses and the monitor's look for the next pass sent. The machine's values
+// are the defaults; tests on the simulated machine, whose boards answer at once, shorten them.
 struct MonitorWaits {
     std::chrono::milliseconds nextPassPoll{100};
+    // After the print start went out, before the first pass's line commands.
+    std::chrono::milliseconds startPause{400};
+    // Before and after the restart of a blank jump, then the looks for the machine printing again.
+    std::chrono::milliseconds blankRestartPause{200};
+    std::chrono::milliseconds blankRestartPoll{500};
+    // After the pause at a blank run's start (offline also after the restart of a blank jump), and
+    // once the boards reported that pause.
+    std::chrono::milliseconds blankRunPause{1000};
+    std::chrono::milliseconds blankRunSettle{2000};
+    // Offline: after each pass's data, and at the end of the job.
+    std::chrono::milliseconds offlinePassPause{500};
+    std::chrono::milliseconds offlineEndPause{2000};
 };
 
 // What the pass sender and the monitors take of their job when they start: values the job fixed before

@@ -229,6 +229,7 @@ bool CPrint::Print(std::int32_t& resultA, std::int32_t& resultB) {
     // Cleared here rather than by the monitor at its start, which a fast pass loop may already have
     // passed with its start move.
     machine::StartPositionSentFlag = 0;
+    m_printStartSent.Reset();
     PassSenderDoneEvent.Reset();
     TakeJobSettings();
     PassRecordQueue.ClearAll();

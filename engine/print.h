@@ -314,6 +314,11 @@ public:
     std::chrono::milliseconds BoardReplyLimit() const { return m_boardReplyLimit; }
     void SetBoardReplyLimit(std::chrono::milliseconds limit) { m_boardReplyLimit = limit; }
     void SetMonitorWaits(const MonitorWaits& waits) { m_monitorWaits = waits; }
+    // The pass loop's start pass sent the print start: the boards print the carriage moves that come
+    // after it. The monitor sends no pass's line commands before (a carriage move before it is a plain
+    // move, answered as if a pass's data were taken).
+    void MarkPrintStartSent() { m_printStartSent.Set(); }
+    bool WaitPrintStartSent(int ms) { return m_printStartSent.Wait(ms); }
 
 protected:
     // The end of a job whose pass loop ran: its history line (or output statistics) for the passes the
@@ -434,6 +439,7 @@ private:
     // silent boards shorten it.
     std::chrono::milliseconds m_boardReplyLimit = kBoardReplyLimit;
     MonitorWaits m_monitorWaits{};
+    platform::ManualResetEvent m_printStartSent;
 
     using BufferPair = std::array<std::vector<std::uint8_t>, 2>;
     // The output buffer pairs of one width: the first card's, and for 32 and 64 bits the second card's

@@ -8,7 +8,8 @@ namespace sim {
 
 using namespace platform::cardreg;
 
-SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond)
+SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond,
+                 std::shared_ptr<CardDataMemory> memory)
     : cardIndex_(config.cardIndex),
       bufferSize_(std::max<std::uint32_t>(config.bufferSize, 1)), tlp_{config.writeTlpSize,
                                                                        config.maxWriteTlpSize,
@@ -16,12 +17,29 @@ SimCard::SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond)
                                                                        config.maxReadTlpSize},
       bars_(config.bars), fpgaClearBusyReads_(config.fpgaClearBusyReads),
       fpgaClearResult_(config.fpgaClearResult), fpgaLoadResult_(config.fpgaLoadResult),
-      drainRate_(drainBytesPerSecond) {
+      memory_(std::move(memory)), drainRate_(drainBytesPerSecond) {
     tlp_.writeSize = std::min(tlp_.writeSize, tlp_.maxWriteSize);
     tlp_.readSize = std::min(tlp_.readSize, tlp_.maxReadSize);
     Reg(HW_MARK) = config.highWaterMark;
     Reg(LW_MARK) = config.lowWaterMark;
     waterBits_ = IntStatus();
+}
+
+template <class Change> void SimCard::ChangeMemory(bool grow, std::size_t bytes, Change&& change) {
+    if (!memory_)
+        change();
+    else if (grow)
+        memory_->Grow(bytes, change);
+    else
+        memory_->Shrink(bytes, change);
+    memoryBytes_ = grow ? memoryBytes_ + bytes : memoryBytes_ - bytes;
+}
+
+SimCard::~SimCard() {
+    ChangeMemory(false, memoryBytes_, [this] {
+        data_.clear();
+        spares_.clear();
+    });
 }
 
 bool SimCard::ReadRegister(std::uint32_t offset, std::uint32_t& value) {
@@ -303,7 +321,10 @@ void SimCard::FpgaImageWord() {
 }
 
 void SimCard::ResetDataPath() {
-    data_.clear();
+    while (!data_.empty()) {
+        KeepSpare(std::move(data_.front()));
+        data_.pop_front();
+    }
     dataOffset_ = 0;
     dataFill_ = 0;
     totalWritten_ = 0;
@@ -329,21 +350,13 @@ void SimCard::DrainByHeads() {
 std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
     n = std::min(n, dataFill_);
     std::vector<std::uint8_t> out;
-    if (n > 0 && dataOffset_ == 0 && data_.front().size() <= n) {
-        out = std::move(data_.front());
-        data_.pop_front();
-        dataFill_ -= out.size();
-        totalRead_ += out.size();
-    }
-    if (out.size() < n) {
-        out.reserve(n);
-        while (out.size() < n) {
-            const auto& front = data_.front();
-            const std::size_t k = std::min(n - out.size(), front.size() - dataOffset_);
-            const auto from = front.begin() + static_cast<std::ptrdiff_t>(dataOffset_);
-            out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(k));
-            ConsumeFront(k);
-        }
+    out.reserve(n);
+    while (out.size() < n) {
+        const Block& front = data_.front();
+        const std::size_t k = std::min(n - out.size(), front.size - dataOffset_);
+        const std::uint8_t* from = front.begin() + dataOffset_;
+        out.insert(out.end(), from, from + k);
+        ConsumeFront(k);
     }
     if (n > 0)
         NoteWaterLevel();
@@ -353,7 +366,7 @@ std::vector<std::uint8_t> SimCard::PopData(std::size_t n) {
 std::size_t SimCard::Discard(std::size_t n) {
     n = std::min(n, dataFill_);
     for (std::size_t left = n; left > 0;) {
-        const std::size_t k = std::min(left, data_.front().size() - dataOffset_);
+        const std::size_t k = std::min(left, data_.front().size - dataOffset_);
         ConsumeFront(k);
         left -= k;
     }
@@ -366,7 +379,8 @@ void SimCard::ConsumeFront(std::size_t n) {
     dataOffset_ += n;
     dataFill_ -= n;
     totalRead_ += n;
-    if (dataOffset_ == data_.front().size()) {
+    if (dataOffset_ == data_.front().size) {
+        KeepSpare(std::move(data_.front()));
         data_.pop_front();
         dataOffset_ = 0;
     }
@@ -374,10 +388,54 @@ void SimCard::ConsumeFront(std::size_t n) {
 
 void SimCard::PushData(std::span<const std::uint8_t> bytes) {
     if (!bytes.empty())
-        data_.emplace_back(bytes.begin(), bytes.end());
+        data_.push_back(TakeBlock(bytes));
     dataFill_ += bytes.size();
     totalWritten_ += bytes.size();
     NoteWaterLevel();
+}
+
+namespace {
+
+// Large blocks take whole huge pages, so that the writes of one size share their blocks (a pass's
+// last write is a little shorter than the others).
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t CapacityFor(std::size_t bytes) {
+    return bytes < kHugePage ? bytes : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+} // namespace
+
+SimCard::Block SimCard::TakeBlock(std::span<const std::uint8_t> bytes) {
+    auto fit = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if (it->Capacity() >= bytes.size() && (fit == spares_.end() || it->Capacity() < fit->Capacity()))
+            fit = it;
+    Block block;
+    if (fit == spares_.end()) {
+        const std::size_t capacity = CapacityFor(bytes.size());
+        ChangeMemory(true, capacity, [&] {
+            block.memory = platform::LargeBuffer(capacity);
+            // written whole: all of it is resident once counted
+            std::fill(block.memory.data() + bytes.size(), block.memory.data() + capacity, std::uint8_t{0});
+            std::copy(bytes.begin(), bytes.end(), block.memory.data());
+        });
+    } else {
+        std::iter_swap(fit, spares_.end() - 1);
+        block = std::move(spares_.back());
+        spares_.pop_back();
+        std::copy(bytes.begin(), bytes.end(), block.memory.data());
+    }
+    block.size = bytes.size();
+    return block;
+}
+
+void SimCard::KeepSpare(Block block) {
+    if (spares_.size() < kMaxSpares && memoryBytes_ <= bufferSize_) {
+        spares_.push_back(std::move(block));
+        return;
+    }
+    ChangeMemory(false, block.Capacity(), [&] { block.memory = {}; });
 }
 
 } // namespace sim

@@ -4,13 +4,16 @@
 // writes fill and the heads drain. It has no lock of its own; the simulated driver serialises every call.
 
 #include "platform/carddriver.h"
+#include "platform/largebuffer.h"
 #include "sim/boardbus.h"
+#include "sim/datamemory.h"
 #include "sim/simconfig.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,7 +22,12 @@ namespace sim {
 
 class SimCard {
 public:
-    SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond);
+    // `memory` counts the host memory the data buffer takes (shared by the driver's cards; may be null).
+    SimCard(const SimCardConfig& config, std::uint64_t drainBytesPerSecond,
+            std::shared_ptr<CardDataMemory> memory = nullptr);
+    ~SimCard();
+    SimCard(const SimCard&) = delete;
+    SimCard& operator=(const SimCard&) = delete;
 
     // False for an offset outside the register window or not on a word boundary. A write of the fourth
     // command word puts the assembled packet into `frame`.
@@ -89,6 +97,22 @@ private:
     // Takes `n` bytes, no more than the front write still holds.
     void ConsumeFront(std::size_t n);
     void PushData(std::span<const std::uint8_t> bytes);
+    // A write kept in the card's memory. Large ones have a mapping of their own, so the card never
+    // shares the host's allocator with the program: what the card lets go leaves the process at once,
+    // and it never takes memory the program freed. The whole capacity is written once when the block
+    // is made, so all of it is resident and counted.
+    struct Block {
+        platform::LargeBuffer memory;
+        std::size_t size = 0;
+        std::size_t Capacity() const { return memory.size(); }
+        const std::uint8_t* begin() const { return memory.data(); }
+    };
+    // A block holding `bytes`: the smallest spare that takes them, or a new one.
+    Block TakeBlock(std::span<const std::uint8_t> bytes);
+    // Keeps a block the heads have finished with as a spare, or frees it when the spares are full.
+    void KeepSpare(Block block);
+    // Runs `change`, which takes (`grow`) or frees `bytes` of memory for blocks, and counts them.
+    template <class Change> void ChangeMemory(bool grow, std::size_t bytes, Change&& change);
     // Raises a notification when the water-mark bits of INT_STATUS changed since the last look.
     void NoteWaterLevel();
     void RaiseFromState();
@@ -112,11 +136,18 @@ private:
     std::deque<std::uint32_t> messages_;
 
     // The data buffer: the writes as they came, oldest first, `dataOffset_` bytes of the front one read.
-    std::deque<std::vector<std::uint8_t>> data_;
+    // Blocks read to their end become spares for later writes, as a card's memory stays its own: the
+    // writes of a job then cost no fresh memory of the host, and what the card takes of it is known
+    // (`memoryBytes_`, the blocks' capacities). The spares stay within the buffer's size and kMaxSpares.
+    static constexpr std::size_t kMaxSpares = 64;
+    std::deque<Block> data_;
+    std::vector<Block> spares_;
+    std::size_t memoryBytes_ = 0;
     std::size_t dataOffset_ = 0;
     std::size_t dataFill_ = 0;
     std::uint64_t totalWritten_ = 0;
     std::uint64_t totalRead_ = 0;
+    std::shared_ptr<CardDataMemory> memory_;
 
     std::uint32_t waterBits_ = 0;
     std::deque<platform::NotifyAnswer> notifications_;

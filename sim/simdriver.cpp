@@ -303,7 +303,7 @@ bool SimPcieDriver::AddCard(const SimCardConfig& config) {
     std::lock_guard lock(mutex_);
     if (config.deviceNumber < 0 || config.deviceNumber > 99 || cards_.count(config.deviceNumber))
         return false;
-    cards_[config.deviceNumber] = std::make_shared<SimCard>(config, config_.drainBytesPerSecond);
+    cards_[config.deviceNumber] = std::make_shared<SimCard>(config, config_.drainBytesPerSecond, dataMemory_);
     return true;
 }
 

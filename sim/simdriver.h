@@ -84,6 +84,9 @@ public:
     bool SetCardIndex(int deviceNumber, std::uint32_t value);
     bool SetTlpMaxima(int deviceNumber, std::uint16_t maxWrite, std::uint16_t maxRead);
     void SetDrainRate(std::uint64_t bytesPerSecond);
+    // What the cards' data buffers keep in the process's memory, all cards together; readable from any
+    // thread without the driver's lock.
+    CardDataMemory& DataMemory() { return *dataMemory_; }
     // The heads' side of the data buffer: takes up to `maxBytes`, oldest first.
     std::vector<std::uint8_t> TakeData(int deviceNumber, std::size_t maxBytes);
     // The same without keeping the bytes; returns how many were taken.
@@ -149,6 +152,7 @@ private:
     std::deque<TraceEntry> trace_;
     std::size_t traceBytes_ = 0;
     std::shared_ptr<BoardBus> bus_;
+    std::shared_ptr<CardDataMemory> dataMemory_ = std::make_shared<CardDataMemory>();
 };
 
 } // namespace sim

@@ -245,7 +245,8 @@ protected:
     testsupport::MessageBoxRecorder boxes{MessageAnswer::Yes};
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate{&sink};
-    control::MachineCommands commands{gate, {.device = [this] { return dev.get(); }}};
+    control::MachineCommands commands{
+        gate, {.device = [this] { return dev.get(); }, .reconnectWait = std::chrono::milliseconds(0)}};
     std::vector<int> posted;
     std::mutex postedMutex;
     // The monitor's clock runs with the system's; a test moves it on instead of sleeping.
@@ -292,6 +293,8 @@ TEST_F(CommandsOnMachineTest, ResetPauseContinueCancelRoundTrips) {
 TEST_F(CommandsOnMachineTest, ACardTakenOutAndPutBackIsBoundAgainAndTheMachineIsReady) {
     Start();
     ASSERT_TRUE(WaitState(st::kReady));
+    // The boards' restart report counts once per half second: the start-up's is older than that.
+    clockSkewMs += 600;
     ASSERT_TRUE(machine.Driver().RemoveCard(0));
     ASSERT_TRUE(machine.Driver().AddCard(sim::SimCardConfig{}));
     commands.OnReset();

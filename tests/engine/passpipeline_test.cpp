@@ -68,6 +68,8 @@ public:
     bool jobSettingsSent = false;
     // Called before each pass; false ends the pass loop as given up.
     std::function<bool(int pass)> beforePass;
+    // Called between the start move and the print start (the job's settings going out).
+    std::function<void()> beforePrintStart;
 
     bool RunPasses(std::int32_t&, std::int32_t&) override {
         auto* device = JobFrame()->Device();
@@ -76,16 +78,21 @@ public:
                 return false;
             if (!WaitForFreeBuffer())
                 return false;
-            if (i == startWith) {
-                machine::StartPositionSentFlag = 1;
-                device->SendCommand(3012, 1000, -1, -1, -1, 0);
-                if (sendJobSettings)
-                    jobSettingsSent = SendJobSettings();
-                device->SendCommand(3013, -1, -1, -1, -1, 0);
-            }
             Fill(device->PassRecord(), i);
             machine_pass_data(i);
             HandOverPass();
+            // As the pass loops do: the start pass is handed over before the start goes out.
+            if (i == startWith) {
+                machine::StartPositionSentFlag = 1;
+                machine::MotionDoneEvent.Reset();
+                device->SendCommand(3012, 1000, -1, -1, -1, 0);
+                if (beforePrintStart)
+                    beforePrintStart();
+                if (sendJobSettings)
+                    jobSettingsSent = SendJobSettings();
+                device->SendCommand(3013, -1, -1, -1, -1, 0);
+                MarkPrintStartSent();
+            }
         }
         return true;
     }
@@ -222,6 +229,12 @@ protected:
                 n += t.length;
         return n;
     }
+    int PassesPrinted() {
+        const auto trace = machine->Boards().Trace();
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [](const sim::BoardTraceEntry& t) {
+            return t.kind == sim::BoardTraceKind::DataTaken;
+        }));
+    }
     int Count(int reply) {
         const auto r = loop->Replies();
         return static_cast<int>(std::count(r.begin(), r.end(), reply));
@@ -258,6 +271,30 @@ TEST_F(SimulatedPassPipeline, EveryPassIsCommandedWithAndWithoutLag) {
                            [](const std::string& c) { return c.rfind("SaveResumePoint", 0) == 0; }),
               calls.end())
         << "a printed job keeps its resume points";
+}
+
+// The job's settings and the print start go out after the boards reported the start move, however
+// long that takes. The first pass's carriage move waits for the print start: before it the boards make
+// a plain move, print nothing and report it as a pass's data taken, so the job would end a pass short.
+TEST_F(SimulatedPassPipeline, TheFirstPassWaitsForThePrintStartHoweverLongTheStartTakes) {
+    for (bool testPrint : {true, false}) {
+        SCOPED_TRACE(testPrint ? "lag 0" : "lag 1");
+        machine->Boards().ClearTrace();
+        auto job = MakeEngine({{}, {}, {}}, testPrint);
+        job->beforePrintStart = [this] {
+            // Slow settings: the monitor, which has the start move's report too, has all the time it
+            // needs to send the first pass's line commands, if it does not wait for the print start.
+            ASSERT_TRUE(machine::MotionDoneEvent.Wait(5000));
+            const auto end = Clock::now() + 300ms;
+            while (LineCommands() == 0 && Clock::now() < end)
+                std::this_thread::sleep_for(5ms);
+        };
+        EXPECT_TRUE(Run(*job));
+        EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+        EXPECT_EQ(LineCommands(), 3);
+        EXPECT_EQ(DataTaken(), 3u * kPassBytes);
+        EXPECT_EQ(PassesPrinted(), 3) << "every pass printed";
+    }
 }
 
 // A single pass with a lag of one: the monitor must not end with the pass's record still unhandled.

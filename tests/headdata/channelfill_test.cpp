@@ -427,6 +427,7 @@ TEST_F(FillTest, EveryNozzleOfEveryHeadModelReachesAHeadWord) {
                 m.OutputBitWidth = width;
                 m.UsbChannelsMode = usb;
                 auto t = MakeFill();
+                t->SetPacing(false); // the pool's pauses only cost time here (KonicaTest covers them)
                 t->PassWidth = 8;
                 for (auto& row : t->Rows)
                     row.assign(row.size(), 0xFF);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using namespace platform::cardreg;
@@ -162,6 +165,65 @@ TEST_F(SimCardTest, TheHeadsTakeTheWrittenBytesInOrderAcrossWrites) {
         EXPECT_EQ(card.Read(CUR_MARK), written.size() - at);
     }
     EXPECT_TRUE(sim->TakeData(0, 4096).empty());
+}
+
+// The count of the host memory the cards take stays right as writes are read, dropped, reused after a
+// reset and freed: a benchmark takes it off the process's memory to find the program's own.
+TEST_F(SimCardTest, TheCardsCountTheHostMemoryTheirWritesTake) {
+    constexpr std::size_t MB = 1 << 20;
+    const sim::CardDataMemory& memory = sim->DataMemory();
+    ASSERT_TRUE(sim->AddCard({.deviceNumber = 1, .bufferSize = 8 * MB}));
+    auto second = std::make_unique<CardClient>(1);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::size_t held;
+    } steps[] = {
+        {"two writes",
+         [&] {
+             card.DmaWrite(Pattern(512, 0));
+             card.DmaWrite(Pattern(1024, 0));
+         },
+         1536},
+        {"part of the first read", [&] { sim->TakeData(0, 100); }, 1536},
+        {"the first read to its end stays as a spare", [&] { sim->TakeData(0, 412); }, 1536},
+        {"a shorter write takes the spare", [&] { card.DmaWrite(Pattern(256, 0)); }, 1536},
+        {"a longer one takes new memory", [&] { card.DmaWrite(Pattern(2048, 0)); }, 3584},
+        {"all dropped", [&] { sim->DropData(0, 1 << 20); }, 3584},
+        {"a reset keeps the spares", [&] { card.Write(RESET_n, 0); }, 3584},
+        {"writes after it take them",
+         [&] {
+             card.DmaWrite(Pattern(2048, 0));
+             card.DmaWrite(Pattern(384, 7));
+         },
+         3584},
+        {"a large write takes whole huge pages", [&] { second->DmaWrite(Pattern(3 * MB, 0)); },
+         3584 + 4 * MB},
+        {"the next takes the large spare",
+         [&] {
+             sim->DropData(1, 3 * MB);
+             second->DmaWrite(Pattern(4 * MB, 0));
+         },
+         3584 + 4 * MB},
+        {"a second one in the card's 8 MB", [&] { second->DmaWrite(Pattern(4 * MB, 0)); }, 3584 + 8 * MB},
+        {"a third one beyond them", [&] { second->DmaWrite(Pattern(MB, 0)); }, 3584 + 9 * MB},
+        {"spares beyond the card's size are freed", [&] { sim->DropData(1, 9 * MB); }, 3584 + 5 * MB},
+        {"a removed card frees all once let go",
+         [&] {
+             sim->RemoveCard(1);
+             second.reset();
+         },
+         3584},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(memory.Held(), step.held) << step.what;
+    }
+    EXPECT_EQ(memory.Peak(), 3584 + 9 * MB);
+    auto written = Pattern(2048, 0);
+    const auto last = Pattern(384, 7);
+    written.insert(written.end(), last.begin(), last.end());
+    EXPECT_EQ(sim->TakeData(0, 4096), written) << "a write in a larger spare gives back its own bytes only";
 }
 
 TEST_F(SimCardTest, TransferSizesBoundDmaLengths) {

@@ -6,11 +6,18 @@
 
 namespace testsupport {
 
-// The pass monitor's waits on the simulated machine, whose boards answer at once: short looks for the
-// next pass. Its pause after the start move stays the machine's: the boards report the end of that move
-// as they report a pass's data taken, and the pause lets that report pass before the first pass.
+// The pass threads' waits on the simulated machine, whose boards answer at once: short looks for the
+// next pass and none of the machine's fixed pauses; the tests wait on the boards' reports instead.
 inline engine::MonitorWaits SimulatedMonitorWaits() {
-    return {.nextPassPoll = std::chrono::milliseconds(5)};
+    using std::chrono::milliseconds;
+    return {.nextPassPoll = milliseconds(5),
+            .startPause = milliseconds(0),
+            .blankRestartPause = milliseconds(0),
+            .blankRestartPoll = milliseconds(5),
+            .blankRunPause = milliseconds(0),
+            .blankRunSettle = milliseconds(0),
+            .offlinePassPause = milliseconds(0),
+            .offlineEndPause = milliseconds(0)};
 }
 
 } // namespace testsupport
