@@ -78,7 +78,8 @@ TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
 }
 
 TEST_F(PrintFromMainWindow, PauseAndContinueMidJobPrintTheWholeRaster) {
-    app::CMainFrame* frame = Start(kSlowMotion);
+    // with the engine's pacing pauses the job is still under way when the boards take the pause
+    app::CMainFrame* frame = Start(kSlowMotion, true);
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
     const auto states = PrintAndWait(frame, [&] {
