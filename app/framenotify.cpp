@@ -100,6 +100,7 @@ void CMainFrame::StartFeedbackThread() {
         return;
     }
     monitor_ = std::make_unique<control::FeedbackMonitor>(*commands_, std::move(frame));
+    monitor_->SetPollInterval(waits_.feedbackPoll);
     feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->FeedbackMonProc(); });
 }
 

@@ -96,7 +96,10 @@ control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {
     hooks.setRipStreamActive = [this](bool active) {
         ui::PostToGui(this, [this, active] { SetRipStreamActive(active); });
     };
-    hooks.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    if (waits_.printPause)
+        hooks.sleep = waits_.printPause;
+    else
+        hooks.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     hooks.trimWorkingSet = platform::EmptyWorkingSet;
     return hooks;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/feedbackmonitor.h"
+#include "device/boardsetup.h"
 #include "device/devicewaits.h"
 #include "testprint/testfactory.h"
 
@@ -13,10 +15,17 @@ namespace app {
 struct FrameWaits {
     device::DeviceWaits device{};
     std::chrono::milliseconds reconnect{2000};
+    // Between two looks of the feedback thread at the boards' replies.
+    std::chrono::milliseconds feedbackPoll{control::FeedbackMonitor::kPollMs};
     testprint::TestPrintWaits testPrint{};
     // The loop print's pauses between its jobs and between its looks at the machine; empty: the time
     // the loop asks for.
     std::function<void(int ms)> loopPause{};
+    // The print threads' pauses for the boards to settle (before a job, after an aborted one); empty:
+    // the time the thread asks for.
+    std::function<void(int ms)> printPause{};
+    // The boards' set-up sent before every job.
+    device::BoardSetupWaits boardSetup{};
 };
 
 } // namespace app

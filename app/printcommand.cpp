@@ -121,7 +121,7 @@ void CMainFrame::CreatePrintCommand() {
     steps.sendSeriesAxisSetup = [this] { maintenance_->SendSeriesAxisSetup(); };
     steps.sendBoardSetup = [this] {
         if (device_)
-            device::SendBoardSetup(*device_);
+            device::SendBoardSetup(*device_, waits_.boardSetup);
     };
     prePrint_ = std::make_unique<control::PrePrintSteps>(gate_, std::move(steps));
 

@@ -117,19 +117,19 @@ FeedbackMonitor::Next FeedbackMonitor::PollOnce() {
     }
     if (!Dispatch(code, *param))
         return Next::Connect;
-    Sleep(kPollMs);
+    Sleep(pollMs_);
     return Next::Poll;
 }
 
 void FeedbackMonitor::PeriodicQueries(const PrintParam& param) {
     const auto& m = param.MachineSettings;
-    if (m.IfQueryMainTankInkLevel == 1 && ++inkQueryCounter_ >= kInkQueryPolls) {
+    if (m.IfQueryMainTankInkLevel == 1 && ++inkQueryCounter_ >= PollsFor(kInkQueryPolls)) {
         Post(kNotifyQueryInk);
         if (LastInkEntryIsF(param))
             Post(kNotifyQueryInk2);
         inkQueryCounter_ = 0;
     }
-    if (m.IfQuerySystemAlarm == 1 && ++alarmQueryCounter_ >= kAlarmQueryPolls) {
+    if (m.IfQuerySystemAlarm == 1 && ++alarmQueryCounter_ >= PollsFor(kAlarmQueryPolls)) {
         Post(kNotifyQueryAlarm);
         alarmQueryCounter_ = 0;
     }

@@ -9,8 +9,10 @@
 #include "control/deviceinfolist.h"
 #include "control/machinecommands.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +67,12 @@ public:
     // thread back to the connect step (1001, 4013).
     bool Dispatch(int code, const PrintParam& param);
 
+    // Between two looks at the boards' replies (before the thread starts; the machine's: kPollMs). The
+    // periodic queries keep their period in time.
+    void SetPollInterval(std::chrono::milliseconds poll) {
+        pollMs_ = std::max(1, static_cast<int>(poll.count()));
+    }
+
     LocatingPins& Pins() { return pins_; }
     std::atomic<int> ScraperReady{0};
     bool MaintenanceOn() const { return maintenance_; }
@@ -83,11 +91,14 @@ private:
     void LeaveOverlay();
     void Post(int code, std::intptr_t argument = 0);
     void Sleep(int ms);
+    // The looks at the replies that take as long as `machinePolls` of the machine's.
+    int PollsFor(int machinePolls) const { return std::max(1, machinePolls * kPollMs / pollMs_); }
     machine::MachineGate& Gate() { return commands_.Gate(); }
 
     MachineCommands& commands_;
     FeedbackFrame frame_;
     MonitorClock clock_;
+    int pollMs_ = kPollMs;
     LocatingPins pins_;
 
     device::PacketBytes receive_{};

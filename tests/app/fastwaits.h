@@ -9,20 +9,25 @@
 namespace testsupport {
 
 // The frame's waits on the simulated machine, whose card and boards answer at once: no settling after a
-// reconnection, a reset, a board restart or the boards' set-up of a test print, and short pauses of the
-// loop print. The card's high-water limit stays the machine's.
+// reconnection, a reset, a board restart or the boards' set-up of a job or a test print, and short
+// pauses of the loop print and the print threads. The card's high-water limit stays the machine's.
 inline app::FrameWaits SimulatedMachineWaits() {
     using std::chrono::milliseconds;
     app::FrameWaits w;
     w.reconnect = milliseconds(0);
+    // the boards' replies are there at once: a job's every step waits for one
+    w.feedbackPoll = milliseconds(5);
     w.device = SimulatedDeviceWaits();
     w.testPrint.beforeHeadInterface = milliseconds(0);
     w.testPrint.afterHeadInterface = milliseconds(0);
     w.testPrint.afterBoardSetup = milliseconds(0);
-    w.testPrint.boardSetup = {milliseconds(0), milliseconds(0), milliseconds(0)};
+    w.boardSetup = {milliseconds(0), milliseconds(0), milliseconds(0)};
+    w.testPrint.boardSetup = w.boardSetup;
     w.testPrint.monitor = SimulatedMonitorWaits();
     // the loop's pauses wait for the machine to settle between jobs: a twentieth keeps their order
     w.loopPause = [](int ms) { std::this_thread::sleep_for(milliseconds(ms / 20)); };
+    // so do the print threads' pauses before a job and after an aborted one
+    w.printPause = w.loopPause;
     return w;
 }
 

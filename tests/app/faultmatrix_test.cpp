@@ -5,6 +5,7 @@
 // where the machine needs one.
 
 #include "device/boardpacket.h"
+#include "device/devicewaits.h"
 #include "device/pciedevice.h"
 #include "params/logwriter.h"
 #include "platform/cardregisters.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -27,11 +29,18 @@ namespace st = machine::state;
 
 constexpr int kJobLines = 640; // ten passes
 constexpr double kSlowMotion = 0.05;
-// The jobs give a silent board up after this, not after the machine's limit. A job that waits out one
-// limit then ends as much sooner as the limits differ; the half minute shrinks by as much. A job that
-// waits out two limits ends later than that shorter bound, as it would miss the half minute.
-constexpr std::chrono::milliseconds kReplyLimit{10000};
-constexpr auto kJobBound = std::chrono::milliseconds(30000) - (engine::kBoardReplyLimit - kReplyLimit);
+// The jobs give a silent board up after this, not after the machine's limit, and the machine's other
+// limits a fault waits out shrink in the same proportion: the card's high water, and the boards' data
+// timeout (at most the reply limit, as on the raster machine).
+constexpr std::chrono::milliseconds kReplyLimit{5000};
+constexpr auto kHighWaterLimit =
+    device::DeviceWaits{}.highWaterLimit * kReplyLimit.count() / engine::kBoardReplyLimit.count();
+constexpr auto kDataTimeout = kReplyLimit / 2;
+// On the machine a job that waits out one reply limit ends within the half minute, and one that waits out
+// two misses it. Here the job gets the machine's time left after one limit, but never as much as a
+// second limit: a job that waited out two would still miss the bound.
+constexpr std::chrono::milliseconds kHalfMinute{30000};
+constexpr auto kJobBound = kReplyLimit + std::min(kHalfMinute - engine::kBoardReplyLimit, kReplyLimit);
 
 class FaultMatrix;
 
@@ -55,7 +64,10 @@ struct FaultCase {
 
 class FaultMatrix : public PrintFromMainWindow, public ::testing::WithParamInterface<FaultCase> {
 public:
-    FaultMatrix() { boardReplyLimit_ = kReplyLimit; }
+    FaultMatrix() {
+        boardReplyLimit_ = kReplyLimit;
+        frameWaits_.device.highWaterLimit = kHighWaterLimit;
+    }
     sim::SimPcieDriver& Driver() { return machine_->Driver(); }
     sim::SimBoards& Boards() { return machine_->Boards(); }
     void Command(int id) { frame_->RunCommand(id); }
@@ -182,6 +194,9 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
     const FaultCase& c = GetParam();
     frame_ = Start(kSlowMotion, true);
     ASSERT_NE(frame_, nullptr);
+    auto& machineSettings = frame_->Params()->MachineSettings;
+    machineSettings.DataTimeoutUnbidi = machineSettings.DataTimeoutBidi =
+        static_cast<int>(kDataTimeout.count());
     ASSERT_NE(OpenRasterFile(frame_, kJobLines), nullptr);
     if (c.before)
         c.before(*this);
@@ -214,6 +229,9 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
         Command(32784);
         ASSERT_TRUE(WaitForState(frame_, st::kReady, 15000)) << int(frame_->MachineState());
     }
+    // The next job need not be under way for long: no pacing pauses, moves that end at once.
+    pacing_ = false;
+    Boards().SetMotionTimeScale(0);
     const std::size_t before = boxes.Shown().size();
     Boards().ClearTrace();
     ASSERT_NE(OpenRasterFile(frame_, kJobLines), nullptr);

@@ -55,11 +55,12 @@ protected:
     // product's engine, without the pacing pauses meant for real heads unless `pacing`.
     app::CMainFrame* Start(double motionTimeScale = 0, bool pacing = false) {
         machine_ = std::make_unique<SimulatedMachine>(Machine(motionTimeScale));
+        pacing_ = pacing;
         const auto replyLimit = boardReplyLimit_;
         app::CMainFrame* frame =
-            StartProgram(RasterPrinter(), "printjob", [pacing, replyLimit](app::CMainFrame& frame) {
-                frame.createPrintEngine = [pacing, replyLimit](const control::PrintEngineRequest& r,
-                                                               const PrintParam& param) {
+            StartProgram(RasterPrinter(), "printjob", [this, replyLimit](app::CMainFrame& frame) {
+                frame.createPrintEngine = [this, replyLimit](const control::PrintEngineRequest& r,
+                                                             const PrintParam& param) {
                     auto e = engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,
                                                       r.continuousGroup, param);
                     if (e) {
@@ -67,7 +68,7 @@ protected:
                         e->SetMonitorWaits(SimulatedMonitorWaits());
                     }
                     if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
-                        lumenta->m_bPacingSleeps = pacing;
+                        lumenta->m_bPacingSleeps = pacing_;
                     return e;
                 };
             });
@@ -151,6 +152,8 @@ protected:
     MessageBoxRecorder boxes{MessageAnswer::Yes};
     // How long the jobs wait for the boards before they give up; set before Start.
     std::chrono::milliseconds boardReplyLimit_ = engine::kBoardReplyLimit;
+    // The pacing pauses of the jobs started from now on; Start sets it.
+    bool pacing_ = false;
 };
 
 } // namespace testsupport

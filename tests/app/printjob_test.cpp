@@ -59,7 +59,8 @@ constexpr int kLongJobLines = 640;
 constexpr double kSlowMotion = 0.05;
 
 TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
-    app::CMainFrame* frame = Start(kSlowMotion);
+    // with the engine's pacing pauses the job is still under way when the cancel comes
+    app::CMainFrame* frame = Start(kSlowMotion, true);
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
     const auto states = PrintAndWait(frame, [&] {
@@ -78,7 +79,8 @@ TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
 }
 
 TEST_F(PrintFromMainWindow, PauseAndContinueMidJobPrintTheWholeRaster) {
-    app::CMainFrame* frame = Start(kSlowMotion);
+    // with the engine's pacing pauses, as above
+    app::CMainFrame* frame = Start(kSlowMotion, true);
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(OpenRasterFile(frame, kLongJobLines), nullptr);
     const auto states = PrintAndWait(frame, [&] {

@@ -84,7 +84,7 @@ protected:
         app::CQuillonApp::Options options;
         options.instanceName = QString("quillon-%1-%2-%3").arg(name).arg(getpid()).arg(++counter);
         options.driverWaits = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-        options.frameWaits = testsupport::SimulatedMachineWaits();
+        options.frameWaits = frameWaits_;
         options.systemLanguage = [] { return app::kLangChinese; };
         options.frameSetUp = std::move(frameSetUp);
         app_ = std::make_unique<app::CQuillonApp>(std::move(options));
@@ -105,6 +105,8 @@ protected:
     }
 
     std::unique_ptr<app::CQuillonApp> app_;
+    // The frame's waits; set before the start.
+    app::FrameWaits frameWaits_ = SimulatedMachineWaits();
 };
 
 } // namespace testsupport

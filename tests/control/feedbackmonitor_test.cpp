@@ -9,6 +9,7 @@
 #include "params/logwriter.h"
 #include "sim/boards.h"
 #include "tests/control/control_fixture.h"
+#include "tests/support/devicewaits.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/simmachine_fixture.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -282,12 +284,15 @@ TEST_F(MonitorOnMachineTest, ConnectsResetsAndIsReadyOnTheBoardsRestartReport) {
     printer.keys["Intercommunication"] = "1";
     WriteSystemFile({printer}, {{"IsDebug", "1"}});
     Load();
-    auto dev = device::CreateDevice(std::string(device::kBoardTypePcieV3));
+    // the simulated boards answer at once: no settling after their restart nor before a reconnection
+    auto dev =
+        device::CreateDevice(std::string(device::kBoardTypePcieV3), testsupport::SimulatedDeviceWaits());
     ASSERT_TRUE(dev);
     testsupport::RecordingStatusSink sink;
     machine::MachineGate gate(&sink);
     gate.FillAllowedOperations(1, 0);
-    control::MachineCommands commands(gate, {.device = [&] { return dev.get(); }});
+    control::MachineCommands commands(
+        gate, {.device = [&] { return dev.get(); }, .reconnectWait = std::chrono::milliseconds(0)});
     std::atomic<int> packets{0};
     control::FeedbackMonitor monitor(commands, {.postBoardPacket = [&](std::vector<std::uint8_t> bytes) {
                                          EXPECT_EQ(bytes.size(), 16u);
