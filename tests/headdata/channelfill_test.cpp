@@ -82,6 +82,15 @@ protected:
     std::unique_ptr<testsupport::ChannelTableCard> card;
 };
 
+// Mask rows of distinct bytes: A's byte x of row r is r * 31 + x * aStep + a0, B's r * 17 + x * 3 + b0.
+void FillMasks(FeatherMaskPlane& maskA, FeatherMaskPlane& maskB, int aStep, int a0, int b0) {
+    for (int r = 0; r < maskA.Rows(); ++r)
+        for (int x = 0; x < maskA.RowBytes(); ++x) {
+            maskA.Row(r)[x] = static_cast<std::uint8_t>(r * 31 + x * aStep + a0);
+            maskB.Row(r)[x] = static_cast<std::uint8_t>(r * 17 + x * 3 + b0);
+        }
+}
+
 } // namespace
 
 TEST_F(FillTest, RandomPassMasksComeFromThePlaneOfThePassAndChannel) {
@@ -148,11 +157,7 @@ TEST_F(FillTest, FeatherBandsMaskTheirNozzlesWithTheirMaskRows) {
     featherlessLines = 8;
     maskRowBytes = 50;
     FeatherMaskPlane maskA(4, 50 + kFeatherRowSlack), maskB(4, 50 + kFeatherRowSlack);
-    for (int r = 0; r < 4; ++r)
-        for (int x = 0; x < maskA.RowBytes(); ++x) {
-            maskA.Row(r)[x] = static_cast<std::uint8_t>(r * 31 + x);
-            maskB.Row(r)[x] = static_cast<std::uint8_t>(r * 17 + 3 * x);
-        }
+    FillMasks(maskA, maskB, 1, 0, 0);
     MaskRowTable cwc(4, std::vector<std::uint8_t>(50 + kFeatherRowSlack, 0x81));
 
     param.MachineSettings.SolidColorMode = 1; // colour 1 reads its masks 20 bytes on
@@ -479,11 +484,7 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
     featherlessLines = 4;
     maskRowBytes = 60;
     FeatherMaskPlane maskA(2, 60 + kFeatherRowSlack), maskB(2, 60 + kFeatherRowSlack);
-    for (int r = 0; r < 2; ++r)
-        for (int x = 0; x < maskA.RowBytes(); ++x) {
-            maskA.Row(r)[x] = static_cast<std::uint8_t>(r * 31 + x * 5 + 1);
-            maskB.Row(r)[x] = static_cast<std::uint8_t>(r * 17 + x * 3 + 2);
-        }
+    FillMasks(maskA, maskB, 5, 1, 2);
     struct Case {
         int bitWidth, cards, greyBits;
         bool forward, feathered, columnPattern, interleave;

@@ -58,15 +58,21 @@ std::vector<HeadWordLayout> AllLayouts() {
     return layouts;
 }
 
+// A channel table of the layout's size filled with random bytes.
+std::vector<std::uint8_t> RandomTable(const HeadWordLayout& l, std::mt19937& random) {
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
+    for (auto& b : table)
+        b = static_cast<std::uint8_t>(random());
+    return table;
+}
+
 } // namespace
 
 TEST(FastPack, WritesTheSameBytesAsThePlainTransposeOnRandomTables) {
     std::mt19937 random(20261217);
     for (const auto unit : headdata::FastPackUnitsHere())
         for (const HeadWordLayout& l : AllLayouts()) {
-            std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
-            for (auto& b : table)
-                b = static_cast<std::uint8_t>(random());
+            std::vector<std::uint8_t> table = RandomTable(l, random);
             const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
             const std::int64_t bytes = OutputBytesNeeded(l);
             ASSERT_GT(bytes, 0) << Describe(l);
@@ -109,9 +115,7 @@ TEST(FastPack, RefusesWhatThePlainTransposeRefuses) {
 TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
     std::mt19937 random(20261218);
     for (const HeadWordLayout& l : AllLayouts()) {
-        std::vector<std::uint8_t> table(static_cast<std::size_t>(l.tableSlots * l.bitWidth * l.rowBytes));
-        for (auto& b : table)
-            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> table = RandomTable(l, random);
         const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
         const std::int64_t bytes = OutputBytesNeeded(l);
         const std::int64_t sourceBytes = (l.passWidth + 7) / 8;
