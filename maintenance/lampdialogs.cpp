@@ -252,7 +252,9 @@ double OlderLampRules::StepPlateWidth(double width, int direction) {
 }
 
 int OlderLampRules::StepFineAdjust(int steps, int direction) {
-    return std::max(0, steps + direction);
+    // The stored count comes from the settings file: a step never wraps past either end.
+    const long long next = static_cast<long long>(steps) + direction;
+    return static_cast<int>(std::clamp<long long>(next, 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace maintenance

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -144,6 +145,10 @@ TEST_F(LampDialogRulesTest, OlderDialogMarginsExtensionAndReturn) {
     EXPECT_EQ(mt::OlderLampRules::StepPlateWidth(10, -1), 0);
     EXPECT_EQ(mt::OlderLampRules::StepPlateWidth(10, 1), 30);
     EXPECT_EQ(mt::OlderLampRules::StepFineAdjust(0, -1), 0);
+    EXPECT_EQ(mt::OlderLampRules::StepFineAdjust(std::numeric_limits<int>::min(), -1), 0);
+    EXPECT_EQ(mt::OlderLampRules::StepFineAdjust(std::numeric_limits<int>::max(), 1),
+              std::numeric_limits<int>::max());
+    EXPECT_EQ(mt::OlderLampRules::StepFineAdjust(4, 1), 5);
 
     v.protectionSeconds = 9;
     v.choice.shutterMode = 4;
