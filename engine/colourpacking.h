@@ -13,6 +13,8 @@ class PackerProvider;
 // Whether a packer takes words of `outputBitWidth` bits on `outputCardNum` cards: 16, 24 and 48 bits on
 // any, 32 and 64 bits on one or two.
 bool PackerTakesOutput(int outputBitWidth, int outputCardNum);
+// The output goes to two cards, each with buffers of its own: two cards at 32 or 64 bits.
+bool TwoCardOutput(int outputBitWidth, int outputCardNum);
 // Packs colour `colour` for pass `pass` (-1 on colour 0 finishes the pass). The two-card 32-bit packer
 // gets the engine's removed-row count, every other one 0. False, packing nothing, without that colour's
 // packer, without an output buffer or for a width and card count no packer takes.

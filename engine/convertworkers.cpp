@@ -310,6 +310,10 @@ void CLumentaPrint::FillTestPattern() {
 
 namespace engine {
 
+bool TwoCardOutput(int outputBitWidth, int outputCardNum) {
+    return outputCardNum == 2 && (outputBitWidth == 32 || outputBitWidth == 64);
+}
+
 bool PackerTakesOutput(int outputBitWidth, int outputCardNum) {
     switch (outputBitWidth) {
     case 16:
@@ -334,7 +338,7 @@ std::optional<bool> FillAndPackColours(CPrint& engine, int colours, int pass) {
     const auto& m = engine.Param().MachineSettings;
     if (!PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
         return std::nullopt;
-    const bool dual = m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64);
+    const bool dual = TwoCardOutput(m.OutputBitWidth, m.OutputCardNum);
     return FusedFillAndPack(engine, m.OutputBitWidth, dual, colours, pass);
 }
 
@@ -343,7 +347,7 @@ bool PackColourPass(CPrint& engine, int colour, int pass) {
     CDataTransfer* packer = engine.Packers() ? engine.Packers()->Packer(colour) : nullptr;
     if (!packer || !PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
         return false;
-    const bool dual = m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64);
+    const bool dual = TwoCardOutput(m.OutputBitWidth, m.OutputCardNum);
     ConvertWorkerJob job = JobOf(engine, m.OutputBitWidth, dual, pass);
     if (!job.output || (dual && !job.secondOutput))
         return false;

@@ -3,6 +3,7 @@
 #include "device/commandcodes.h"
 #include "device/deviceinterface.h"
 #include "device/pciedevice.h"
+#include "engine/colourpacking.h"
 #include "engine/jobgeometry.h"
 #include "engine/passsender.h"
 #include "engine/pipeline.h"
@@ -425,7 +426,7 @@ void CPrint::HandOverPass() {
         std::int64_t bytes = PassByteCount(m_nSendWords, m.OutputBitWidth, m.CurrentPrinter.HeadManufacturer);
         bytes = std::clamp<std::int64_t>(bytes, 0, m_nOutputBytes);
         item.first = {buffer, static_cast<std::size_t>(bytes)};
-        if (m.OutputCardNum == 2 && (m.OutputBitWidth == 32 || m.OutputBitWidth == 64)) {
+        if (TwoCardOutput(m.OutputBitWidth, m.OutputCardNum)) {
             std::uint8_t* second =
                 m.OutputBitWidth == 32 ? GetCard2Buffer32(m_nSendIndex) : GetCard2Buffer64(m_nSendIndex);
             if (second)
