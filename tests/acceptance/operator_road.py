@@ -24,11 +24,13 @@ disturbed.
 
     operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--samples x,y,...]
                      [--time-scale S]
+    operator_road.py --source TREE --build BUILD --out DIR --part NAME=STEPS[:SAMPLES] [--part ...]
 
 The simulator's moves run at S times their real duration (default 0.25; 1 is real time);
 QUILLON_ACCEPTANCE_TIME_SCALE sets the same from outside, and QUILLON_ACCEPTANCE_STEPS narrows the steps. --samples names
 the sample files (their stems, e.g. sample-a4) the samples step prints; default every one. The steps
-need nothing of each other but the start, so that the road can be walked in parts at the same time
+need nothing of each other but the start, so that the road can be walked in parts at the same time:
+each --part is walked by a process of its own in DIR/NAME, side by side with the others
 (tests/acceptance/CMakeLists.txt does that).
 """
 
@@ -912,6 +914,40 @@ def read_ini(path):
     return sections
 
 
+def run_parts(args, parts):
+    """Walks several parts of the road at the same time, each a process of its own (its own program,
+    display and demo folder under OUT/<name>), and reports them one after the other. Fails when a part
+    fails."""
+    children = []
+    for name, steps, samples in parts:
+        out = Path(args.out) / name
+        out.mkdir(parents=True, exist_ok=True)
+        log = open(out.parent / f"{name}.log", "w+")
+        argv = [sys.executable, os.path.abspath(__file__), "--source", args.source, "--build", args.build,
+                "--out", str(out), "--steps", steps, "--samples", samples, "--time-scale", str(args.time_scale)]
+        children.append((name, log, subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT,
+                                                     preexec_fn=die_with_parent)))
+    failed = []
+    for name, log, child in children:
+        code = child.wait()
+        log.seek(0)
+        print(f"==== part {name} ({'passed' if code == 0 else f'FAILED, exit {code}'})\n{log.read()}", flush=True)
+        log.close()
+        if code != 0:
+            failed.append(name)
+    print(f"parts failed: {', '.join(failed)}" if failed else f"all {len(children)} parts passed")
+    return 1 if failed else 0
+
+
+def parse_part(text):
+    """NAME=STEPS[:SAMPLES], e.g. a=again,samples,exit:sample-a4"""
+    name, _, rest = text.partition("=")
+    steps, _, samples = rest.partition(":")
+    if not re.fullmatch(r"[A-Za-z0-9_-]+", name) or not steps:
+        raise argparse.ArgumentTypeError(f"a part is NAME=STEPS[:SAMPLES], not {text!r}")
+    return name, steps, samples
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--source", required=True, help="the source tree (scripts/run.sh, scripts/demo-machine)")
@@ -922,6 +958,8 @@ def main():
     parser.add_argument("--samples", default="", help="comma-separated sample stems the samples step prints; default all")
     parser.add_argument("--time-scale", type=float, default=float(os.environ.get("QUILLON_ACCEPTANCE_TIME_SCALE", 0.25)),
                         help="the simulator's MotionTimeScale for the run (1: real time; default 0.25)")
+    parser.add_argument("--part", action="append", type=parse_part, default=[],
+                        help="NAME=STEPS[:SAMPLES]: walk this part in OUT/NAME; several --part walk side by side")
     args = parser.parse_args()
     if not args.out:
         args.out = str(Path(args.build) / "acceptance")
@@ -933,6 +971,9 @@ def main():
     if programs:
         print(f"not built in {args.build}/bin: {', '.join(programs)}")
         return 1
+    if args.part:
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        return run_parts(args, args.part)
     road = Road(args)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     return road.run()
