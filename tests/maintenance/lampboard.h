@@ -88,7 +88,22 @@ public:
         Boards().SetLamps(lamps);
     }
 
-    // The device and the driven clock; the reply wait and the board data stay the real ones.
+    // Waits for `done` up to `timeoutMs` as a dialog's reply wait does, except that it ends at once,
+    // as its time-out would, when the answer cannot come any more: the boards stand idle, and after the
+    // last command they received (the one whose answer is awaited) they dropped a message of a silent
+    // board and sent no reply.
+    bool WaitAnswer(const std::function<bool()>& done, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline || AnswerLost())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The device and the driven clock; the board data stay the real ones, and the reply wait is the
+    // real one but for an answer the boards dropped (WaitAnswer).
     maintenance::LampBoardHooks Hooks() {
         maintenance::LampBoardHooks hooks;
         hooks.device = [this] { return device_.get(); };
@@ -102,6 +117,9 @@ public:
                 if (done())
                     return true;
             return false;
+        };
+        hooks.wait = [this](platform::AutoResetEvent& event, int timeoutMs) {
+            return WaitAnswer([&event] { return event.Wait(0); }, timeoutMs);
         };
         hooks.clockSeconds = [this] { return nowMs_ / 1000; };
         return hooks;
@@ -120,6 +138,19 @@ public:
     long long NowMs() const { return nowMs_; }
 
 private:
+    bool AnswerLost() {
+        if (!Boards().WaitIdle(0))
+            return false;
+        const auto trace = Boards().Trace();
+        bool dropped = false;
+        for (auto e = trace.rbegin(); e != trace.rend() && e->kind != sim::BoardTraceKind::Command; ++e) {
+            if (e->kind == sim::BoardTraceKind::Reply)
+                return false;
+            dropped = dropped || e->kind == sim::BoardTraceKind::Dropped;
+        }
+        return dropped;
+    }
+
     void Mark() {
         static const std::map<std::uint16_t, const char*> kCodes = {
             {0x580, "3548"}, {0x581, "3549"}, {0x582, "3660"}, {0x583, "3661"},
