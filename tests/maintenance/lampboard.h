@@ -101,9 +101,21 @@ public:
         }
         return true;
     }
+    // True when the answer to the last command the boards received cannot come (see WaitAnswer).
+    bool AnswerLost() {
+        if (!Boards().WaitIdle(0))
+            return false;
+        const auto trace = Boards().Trace();
+        bool dropped = false;
+        for (auto e = trace.rbegin(); e != trace.rend() && e->kind != sim::BoardTraceKind::Command; ++e) {
+            if (e->kind == sim::BoardTraceKind::Reply)
+                return false;
+            dropped = dropped || e->kind == sim::BoardTraceKind::Dropped;
+        }
+        return dropped;
+    }
 
-    // The device and the driven clock; the board data stay the real ones, and the reply wait is the
-    // real one but for an answer the boards dropped (WaitAnswer).
+    // The device and the driven clock; the reply wait and the board data stay the real ones.
     maintenance::LampBoardHooks Hooks() {
         maintenance::LampBoardHooks hooks;
         hooks.device = [this] { return device_.get(); };
@@ -117,9 +129,6 @@ public:
                 if (done())
                     return true;
             return false;
-        };
-        hooks.wait = [this](platform::AutoResetEvent& event, int timeoutMs) {
-            return WaitAnswer([&event] { return event.Wait(0); }, timeoutMs);
         };
         hooks.clockSeconds = [this] { return nowMs_ / 1000; };
         return hooks;
@@ -138,19 +147,6 @@ public:
     long long NowMs() const { return nowMs_; }
 
 private:
-    bool AnswerLost() {
-        if (!Boards().WaitIdle(0))
-            return false;
-        const auto trace = Boards().Trace();
-        bool dropped = false;
-        for (auto e = trace.rbegin(); e != trace.rend() && e->kind != sim::BoardTraceKind::Command; ++e) {
-            if (e->kind == sim::BoardTraceKind::Reply)
-                return false;
-            dropped = dropped || e->kind == sim::BoardTraceKind::Dropped;
-        }
-        return dropped;
-    }
-
     void Mark() {
         static const std::map<std::uint16_t, const char*> kCodes = {
             {0x580, "3548"}, {0x581, "3549"}, {0x582, "3660"}, {0x583, "3661"},
@@ -197,7 +193,11 @@ protected:
         PrintParam& p = LoadWith(all);
         board = std::make_unique<LampBoard>();
         EXPECT_TRUE(board->Opened());
-        session = std::make_unique<maintenance::UvLampSession>(form, memory, board->Hooks(), view);
+        auto hooks = board->Hooks();
+        hooks.wait = [this](platform::AutoResetEvent& event, int timeoutMs) {
+            return board->WaitAnswer([&event] { return event.Wait(0); }, timeoutMs);
+        };
+        session = std::make_unique<maintenance::UvLampSession>(form, memory, hooks, view);
         return p;
     }
 
