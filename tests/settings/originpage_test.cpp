@@ -363,7 +363,7 @@ TEST_F(OriginMachineTest, AMachineLostEndsTheWaitSilentlyAndASilentBoardAfterIts
     // still silent, the machine there: text 12 after the bound, and the machine ready again
     frame.gate.SetMachineState(ms::kReady);
     hooks.between = {};
-    hooks.measureStartLimitMs = 600;
+    hooks.measureStartLimitMs = 300;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(st::MeasureMedia(p, v, hooks), st::MeasureEnd::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -421,18 +421,20 @@ TEST_F(OriginMachineTest, GetYUsesTheAdjustedFeedPulseAndTheWhiteRedDot) {
     EXPECT_EQ(st::GetYPosition(p, v, hooks), st::PositionEnd::Refused);
 }
 
-TEST_F(OriginMachineTest, ASilentBoardLeavesGetXAfterTwoSecondsWithNothingChanged) {
+TEST_F(OriginMachineTest, ASilentBoardLeavesGetXAfterItsBoundWithNothingChanged) {
+    EXPECT_EQ(st::OriginBoardHooks{}.positionLimitMs, 2000) << "the machine's bound";
     PrintParam& p = Start({});
     machine->Boards().AddFault(0, 0x20, {sim::BoardFaultKind::Silent});
     auto v = st::LoadFromParams(p);
     int slices = 0;
     hooks.between = [&] { ++slices; };
+    hooks.positionLimitMs = 600;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(st::GetXPosition(p, v, hooks), st::PositionEnd::NoAnswer);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_LT(took, std::chrono::milliseconds(3500));
-    EXPECT_GE(slices, 5); // the window stayed alive meanwhile
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::milliseconds(2100));
+    EXPECT_GE(slices, 2); // the window stayed alive meanwhile
     EXPECT_FLOAT_EQ(v.x, 300);
     EXPECT_EQ(frame.gate.MachineState(), ms::kReady);
 }
