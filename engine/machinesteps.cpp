@@ -185,8 +185,7 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             return false;
         };
-        machine::WaitSliced(
-            slice, {.limit = platform::kNoWaitLimit, .slice = m_monitorWaits.statePoll});
+        machine::WaitSliced(slice, {.limit = platform::kNoWaitLimit, .slice = m_monitorWaits.statePoll});
         return printing ? goOn() : stop();
     }
     case st::kCancelRequested:

@@ -55,7 +55,8 @@ protected:
         frame.device = board->Device();
         auto hooks = board->Hooks();
         hooks.wait = [this](platform::AutoResetEvent& event, int ms) {
-            return lamptest::PumpingWaitAnswer(*board, [&event] { return event.Wait(0); }, ms);
+            return lamptest::PumpingWaitAnswer(
+                *board, [&event] { return event.Wait(0); }, ms);
         };
         auto made = std::make_unique<Dialog>(frame, nullptr, hooks);
         Dialog& d = *made;
