@@ -255,6 +255,7 @@ protected:
         frame.gate.SetMachineState(ms::kReady);
         hooks.device = [this] { return device.get(); };
         hooks.gate = &frame.gate;
+        hooks.sliceMs = 20; // the simulated boards answer at once
         return p;
     }
     // The motion board's commands of the given ids, as "id data..." lines.
@@ -471,6 +472,7 @@ TEST_F(OriginRulesTest, TheSkewCheckRefusesTheFeedWithoutAFeedPulseLength) {
     hooks.device = [&] { return &recording; };
     hooks.gate = &frame.gate;
     hooks.between = [] { machine::CommandReplyEvent.Set(); }; // each answer comes a slice later
+    hooks.sliceMs = 20;
     hooks.legacyValue = [] { return std::int64_t{20000}; };
     auto v = st::LoadFromParams(p);
     EXPECT_EQ(st::SkewCheck(p, v, hooks), st::SkewEnd::FeedRefused);
@@ -500,6 +502,7 @@ TEST_F(OriginRulesTest, OlderBoardsMeasureWithTwoAnswersAndClearTheCorrections) 
     hooks.device = [&] { return &recording; };
     hooks.gate = &frame.gate;
     hooks.between = [] { machine::CommandReplyEvent.Set(); };
+    hooks.sliceMs = 20;
     int status = 515;
     std::int64_t answers[] = {30000, 50000};
     int answer = 0;
