@@ -25,8 +25,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kStatePollMs = 100;
-
 constexpr int kLiftCarriage = 3253;
 constexpr int kStartHeightDetection = 3320;
 constexpr int kLiftUnit = 32;
@@ -86,7 +84,7 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
                 return OneOf(seen, states);
             },
             {.limit = kMaintenanceLimit,
-             .slice = std::chrono::milliseconds(kStatePollMs),
+             .slice = m_monitorWaits.statePoll,
              .stop =
                  [&] {
                      return machine::PrintAbortFlags[machine::kAbortJob] != 0 ||
@@ -187,8 +185,7 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             return false;
         };
-        machine::WaitSliced(
-            slice, {.limit = platform::kNoWaitLimit, .slice = std::chrono::milliseconds(kStatePollMs)});
+        machine::WaitSliced(slice, {.limit = platform::kNoWaitLimit, .slice = m_monitorWaits.statePoll});
         return printing ? goOn() : stop();
     }
     case st::kCancelRequested:

@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 namespace st = machine::state;
 
 constexpr int kLaggedOutputBytes = 0x100000;
+// However long a wait of the monitor may last, it looks this often for a stop, a cancel or a lost
+// machine, so that the operator's cancel ends it at once.
+constexpr int kStopLookMs = 100;
 
 enum Exit { kGoOn = 0, kGiveUp = 1, kGiveUpAbort = -1 };
 
@@ -82,9 +85,9 @@ private:
         return device_ ? device_->SendCommand(code, p1, p2, -1, -1, 0) : 0;
     }
     int WaitGoFlag();
-    // Waits for `event` in slices of `sliceMs`, at most `limit`: a cancel gives up with `stopExit`, a
+    // Waits for `event` at most `limit`: a cancel gives up with `stopExit`, a
     // lost machine or a silent board gives the job up (saying `what` did not come).
-    int WaitReply(platform::AutoResetEvent& event, int sliceMs, int stopExit, std::chrono::milliseconds limit,
+    int WaitReply(platform::AutoResetEvent& event, int stopExit, std::chrono::milliseconds limit,
                   const std::string& what);
     // The monitor's exit for the end of one of its waits.
     int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
@@ -230,9 +233,9 @@ int PassMonitor::PurgeGivenUp(int code) {
     }
 }
 
-int PassMonitor::WaitReply(platform::AutoResetEvent& event, int sliceMs, int stopExit,
-                           std::chrono::milliseconds limit, const std::string& what) {
-    return ExitOf(machine::WaitForEvent(event, engine_.JobWait(limit, sliceMs)), stopExit, what);
+int PassMonitor::WaitReply(platform::AutoResetEvent& event, int stopExit, std::chrono::milliseconds limit,
+                           const std::string& what) {
+    return ExitOf(machine::WaitForEvent(event, engine_.JobWait(limit, kStopLookMs)), stopExit, what);
 }
 
 int PassMonitor::Run() {
@@ -331,8 +334,8 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         } else {
             machine::PrintStartedEvent.Reset();
             if (CommandWasSent(Send(3045), board)) {
-                if (const int exit = WaitReply(machine::PrintStartedEvent, 5000, kGiveUpAbort,
-                                               job_.replyLimit, "the restart after flashing");
+                if (const int exit = WaitReply(machine::PrintStartedEvent, kGiveUpAbort, job_.replyLimit,
+                                               "the restart after flashing");
                     exit != kGoOn)
                     return exit;
             }
@@ -341,8 +344,8 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
     if (m_.PrintVer % 2 == 0 && due(n_ + 1, purgeInterval_)) {
         machine::CleanDoneEvent.Reset();
         if (CommandWasSent(Send(3085), board)) {
-            if (const int exit = WaitReply(machine::CleanDoneEvent, 10'000, kGiveUp, kMaintenanceLimit,
-                                           "the end of the purge");
+            if (const int exit =
+                    WaitReply(machine::CleanDoneEvent, kGiveUp, kMaintenanceLimit, "the end of the purge");
                 exit != kGoOn)
                 return exit;
         }
@@ -351,7 +354,7 @@ int PassMonitor::Maintenance(const device::PassCommandRecord& r) {
         frame_->RequestOperation(machine::op::kScrape)) {
         machine::ScrapeDoneEvent.Reset();
         if (CommandWasSent(Send(3097), board)) {
-            if (const int exit = WaitReply(machine::ScrapeDoneEvent, 10'000, kGiveUp, kMaintenanceLimit,
+            if (const int exit = WaitReply(machine::ScrapeDoneEvent, kGiveUp, kMaintenanceLimit,
                                            "the end of the scraping");
                 exit != kGoOn)
                 return exit;
@@ -387,14 +390,14 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
     // move's. The pass loop's own wait for the move gives the job up when it never comes.
     const machine::WaitEnd started = machine::WaitSliced(
         [](int ms) { return machine::PassMotionDoneEvent.Wait(ms) && machine::StartPositionSentFlag != 0; },
-        engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
+        engine_.JobWait(job_.replyLimit + job_.replyLimit, kStopLookMs));
     if (const int exit = ExitOf(started, kGiveUpAbort, "the start position"); exit != kGoOn)
         return exit;
     // The pass loop sends the job's settings and the print start after that move; the first pass's
     // carriage move must not reach the boards before them.
     const machine::WaitEnd printing =
         machine::WaitSliced([this](int ms) { return engine_.WaitPrintStartSent(ms); },
-                            engine_.JobWait(job_.replyLimit + job_.replyLimit, 2000));
+                            engine_.JobWait(job_.replyLimit + job_.replyLimit, kStopLookMs));
     if (const int exit = ExitOf(printing, kGiveUpAbort, "the print start"); exit != kGoOn)
         return exit;
     std::this_thread::sleep_for(job_.monitorWaits.startPause);
@@ -450,8 +453,8 @@ int PassMonitor::BlankPasses(const device::PassCommandRecord& r) {
         std::this_thread::sleep_for(job_.monitorWaits.blankRunPause);
         if (offline_)
             return kGoOn;
-        if (const int exit = WaitReply(machine::BoardPausedEvent, 500, kGiveUp, job_.replyLimit,
-                                       "the pause of a blank run");
+        if (const int exit =
+                WaitReply(machine::BoardPausedEvent, kGiveUp, job_.replyLimit, "the pause of a blank run");
             exit != kGoOn)
             return exit;
         std::this_thread::sleep_for(job_.monitorWaits.blankRunSettle);
@@ -507,7 +510,7 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         // The boards took the data of the pass before (the first time: the sender's start), which
         // confirms it. Slices while the boards compute a blank skip do not count.
         machine::WaitBounds bounds =
-            engine_.JobWait(std::chrono::milliseconds(std::max(dataTimeout_, 0)), 1000);
+            engine_.JobWait(std::chrono::milliseconds(std::max(dataTimeout_, 0)), kStopLookMs);
         bounds.held = [this] { return State() == st::kBlankSkip; };
         const machine::WaitEnd end = machine::WaitForEvent(machine::DataReceivedEvent, bounds);
         const std::string what = hasPrevious_ ? "the data of pass " + std::to_string(previous_.PassIndex)
@@ -526,7 +529,8 @@ int PassMonitor::HeadDataPass(device::PassCommandRecord& r) {
         if (machine::PassReportFlag != 0) {
             const machine::WaitEnd end = machine::WaitForEvent(
                 machine::PassPrintedEvent,
-                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), job_.replyLimit), 1000));
+                engine_.JobWait(std::max(std::chrono::milliseconds(dataTimeout_), job_.replyLimit),
+                                kStopLookMs));
             if (const int exit =
                     ExitOf(end, kGiveUp, "pass " + std::to_string(previous_.PassIndex) + " printed");
                 exit != kGoOn)

@@ -68,6 +68,9 @@ struct MonitorWaits {
     // Offline: after each pass's data, and at the end of the job.
     std::chrono::milliseconds offlinePassPause{500};
     std::chrono::milliseconds offlineEndPause{2000};
+    // Between looks at the machine state while a paused job or the boards' maintenance inside a print
+    // waits for printing again.
+    std::chrono::milliseconds statePoll{100};
 };
 
 // What the pass sender and the monitors take of their job when they start: values the job fixed before

@@ -297,7 +297,7 @@ void CTightenUpSetup::Run(void (mt::TightenUpRules::*handler)()) {
 }
 
 void CTightenUpSetup::StartTimer(int id, int ms) {
-    QTimer::singleShot(ms, this, [this, id] {
+    QTimer::singleShot(timerMs_.value_or(ms), this, [this, id] {
         rules_->OnTimer(id);
         Show();
     });

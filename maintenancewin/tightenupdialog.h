@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -86,6 +87,9 @@ public:
     ~CTightenUpSetup() override;
 
     maintenance::TightenUpRules& Rules() { return *rules_; }
+    // Every timer the rules start runs `ms` instead of the rules' own length (tests on the simulated
+    // machine, whose drives answer at once); the machine's dialog keeps the rules' lengths.
+    void SetTimerLength(int ms) { timerMs_ = ms; }
 
 private:
     void StartTimer(int id, int ms) override;
@@ -117,6 +121,7 @@ private:
     QCheckBox* fansBeforePrint_ = nullptr;
     std::array<QLineEdit*, 4> fanStates_{};
     QLineEdit* currentRatio_ = nullptr;
+    std::optional<int> timerMs_;
 };
 
 // Command 32922: the dialog, modal over `parent`.

@@ -67,7 +67,7 @@ Reply Exchange(const std::function<int()>& send, const MotionBoardHooks& hooks) 
     transaction.wait = [&](platform::AutoResetEvent& event, int ms) {
         machine::WaitBounds bounds;
         bounds.limit = std::chrono::milliseconds(ms);
-        bounds.slice = std::chrono::milliseconds(kMotionReplySliceMs);
+        bounds.slice = std::chrono::milliseconds(hooks.sliceMs);
         bounds.gate = hooks.gate;
         bounds.between = hooks.between;
         const machine::WaitEnd end = machine::WaitForEvent(event, bounds);

@@ -118,8 +118,8 @@ int PulsesToMm(std::uint32_t pulses, double mmPerPulse);
 
 // ---- board commands ----
 
-// Each reply is waited for in slices of 200 ms that keep the window alive and end when the machine goes
-// away, and for at most this long.
+// Each reply is waited for in slices (the machine's: 200 ms) that keep the window alive and end when the
+// machine goes away, and for at most this long.
 inline constexpr int kMotionReplySliceMs = 200;
 inline constexpr int kMotionReplyLimitMs = 3000;
 
@@ -139,6 +139,8 @@ struct MotionBoardHooks {
     // The legacy motion fields after a reply to 5010 or 5012; empty: all 0.
     std::function<LegacyMotionAnswer()> legacy{};
     int replyLimitMs = kMotionReplyLimitMs;
+    // Between two looks for the reply, with `between` run after each.
+    int sliceMs = kMotionReplySliceMs;
 };
 
 enum class MotionEnd {

@@ -83,7 +83,7 @@ struct Exchange {
 machine::WaitEnd SlicedWait(platform::AutoResetEvent& event, int limitMs, const OriginBoardHooks& hooks) {
     machine::WaitBounds bounds;
     bounds.limit = std::chrono::milliseconds(limitMs);
-    bounds.slice = std::chrono::milliseconds(kMeasureSliceMs);
+    bounds.slice = std::chrono::milliseconds(hooks.sliceMs);
     bounds.gate = hooks.gate;
     bounds.between = hooks.between;
     return machine::WaitForEvent(event, bounds);

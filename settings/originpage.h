@@ -163,6 +163,8 @@ struct OriginBoardHooks {
     int measureReadLimitMs = kMeasureReadLimitMs;
     int positionLimitMs = kPositionLimitMs;
     int skewLimitMs = kSkewLimitMs;
+    // Between two looks for an answer, with `between` run after each.
+    int sliceMs = kMeasureSliceMs;
 };
 
 enum class MeasureEnd {

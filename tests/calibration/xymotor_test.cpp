@@ -99,7 +99,7 @@ protected:
         gate.SetMachineState(ms::kReady);
         hooks.device = [this] { return &device; };
         hooks.gate = &gate;
-        hooks.moveWaitLimitMs = 2000;
+        hooks.moveWaitLimitMs = 400;
         // each counter query is answered at once with the next count; no count: silence
         hooks.replyWait = [this](platform::AutoResetEvent&, int) {
             if (counts.empty())
@@ -175,7 +175,7 @@ TEST_F(XCalibrationTest, EveryEarlyEndLeavesXAndTheNextPressWorksAtOnce) {
     counts = {10}; // the move never reports its end
     EXPECT_EQ(Run(rules), XCalibrationEnd::MoveTimedOut);
     EXPECT_EQ(values.mmPerPulseX, 0.01);
-    EXPECT_NE(CommandLog().find("did not end within 2000 ms"), std::string::npos);
+    EXPECT_NE(CommandLog().find("did not end within 400 ms"), std::string::npos);
 
     counts = {10};
     onSlice = [this] { gate.SetMachineState(ms::kDisconnected); };

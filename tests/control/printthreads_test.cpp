@@ -184,7 +184,25 @@ protected:
         hooks.sleep = [this](int ms) { Call("sleep " + std::to_string(ms)); };
         hooks.replies = [this] { return reply; };
         hooks.endReportLimitMs = 400;
+        // The boards here answer at the send or never: a wait looks for the answer a few milliseconds
+        // and records the time it was given (the end waits count the time of their slices).
+        hooks.wait = [this](platform::AutoResetEvent& event, int ms) {
+            {
+                std::lock_guard lock(mutex_);
+                waitsGiven.emplace_back(&event, ms);
+            }
+            return event.Wait(std::min(ms, 5));
+        };
         return hooks;
+    }
+    // The time the waits on `event` were given in all.
+    int WaitedFor(const platform::AutoResetEvent& event) {
+        std::lock_guard lock(mutex_);
+        int ms = 0;
+        for (const auto& [waited, given] : waitsGiven)
+            if (waited == &event)
+                ms += given;
+        return ms;
     }
     std::unique_ptr<control::PrintStartRecord> Record() {
         auto record = std::make_unique<control::PrintStartRecord>();
@@ -219,6 +237,7 @@ protected:
     bool purgeOk = true;
     std::mutex mutex_;
     std::vector<std::string> calls;
+    std::vector<std::pair<const platform::AutoResetEvent*, int>> waitsGiven;
 };
 
 TEST_F(PrintThreadTest, ATaskPrintPreparesRunsAndEndsReady) {
@@ -359,15 +378,15 @@ TEST_F(PrintThreadTest, AStaleReplyDoesNotAnswerTheTravelQuery) {
     machine::CommandReplyEvent.Set(); // left over from an earlier command
     reply.AxisValue[0] = 0;           // no travel ever reported: no carriage move
     EXPECT_EQ(RunPrint(), 0);
+    EXPECT_EQ(WaitedFor(machine::CommandReplyEvent), control::PrintThreads::kTravelQueryMs);
     EXPECT_EQ(boards.EndLines(), (std::vector<std::string>{"3018", "pipe"}));
     EXPECT_NE(CommandLog().find("QUERY X DIS ERROR!"), std::string::npos);
 }
 
 TEST_F(PrintThreadTest, ALostEndReportEndsTheJobAfterTheLimit) {
     boards.answers.erase(3018);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(RunPrint(), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 800ms); // both print-end waits ran out
+    EXPECT_EQ(WaitedFor(machine::PrintFinishedEvent), 800); // both print-end waits ran out
     EXPECT_EQ(frame.gate.MachineState(), st::kReady);
     const std::string log = CommandLog();
     EXPECT_NE(log.find("the end-of-print report did not come within 400 ms"), std::string::npos);

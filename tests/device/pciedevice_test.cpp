@@ -584,16 +584,20 @@ TEST_F(StuckSend, StopLandingAtTheStartOfASendIsNotLost) {
 // A card whose buffer the heads do not drain holds a send no longer than its limit: the send returns
 // what the card took and says why in the log, and the pass sender decides what the job does.
 TEST_F(PassData, ABufferThatDoesNotDrainEndsTheSendAtItsLimit) {
-    auto& dev = Connect();
+    EXPECT_EQ(DeviceWaits{}.highWaterLimit, milliseconds(5000)) << "the machine's limit";
+    auto waits = devicetest::FastWaits();
+    waits.highWaterLimit = milliseconds(500);
+    waits.highWaterPoll = milliseconds(100);
+    auto& dev = ConnectSlow(milliseconds(0), waits);
     dev.PrimaryCard()->WriteRegister(HW_MARK, 1024); // above its high water after the first block
     auto pass = Pattern(16 * MB, 5);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dev.SendPassData(pass, {}), static_cast<int>(8 * MB));
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(5000));
-    EXPECT_LT(took, std::chrono::milliseconds(7000));
+    EXPECT_GE(took, milliseconds(500));
+    EXPECT_LT(took, milliseconds(2500));
     EXPECT_TRUE(
-        Logged("The card's buffer stayed above its high water for 5000 ms; 8388608 of 16777216 bytes sent"));
+        Logged("The card's buffer stayed above its high water for 500 ms; 8388608 of 16777216 bytes sent"));
 }
 
 // A card whose interrupt status cannot be read does not report a pass as sent.

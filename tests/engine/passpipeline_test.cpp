@@ -434,7 +434,7 @@ TEST_F(SimulatedPassPipeline, OneWayJobsReturnTheCarriageAfterEachPrintedPass) {
 }
 
 // One-way printing on boards that never report a printed pass: a cancel ends the wait for the report
-// within its slice, and without one the job is given up at the reply limit, saying why.
+// at once, and without one the job is given up at the reply limit, saying why.
 TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithTheReason) {
     task.DirectionIndex = 1;
     machine::PassReportFlag = 1; // the boards were never asked to report: they stay silent
@@ -446,12 +446,14 @@ TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithThe
         auto job = MakeEngine({{}, {}, {}, {}});
         job->SetBoardReplyLimit(cancel ? 20s : 1500ms);
         std::thread operatorThread;
+        Clock::time_point cancelled{};
         if (cancel)
             operatorThread = std::thread([&] {
                 const auto deadline = Clock::now() + 10s;
                 while (LineCommands() < 1 && Clock::now() < deadline)
                     std::this_thread::sleep_for(5ms);
-                std::this_thread::sleep_for(300ms); // the monitor waits for the first pass's report
+                std::this_thread::sleep_for(50ms); // the monitor waits for the first pass's report
+                cancelled = Clock::now();
                 frame.gate.SetMachineState(st::kCancelRequested);
             });
         const auto start = Clock::now();
@@ -462,6 +464,8 @@ TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithThe
         EXPECT_EQ(LineCommands(), 1) << "no pass after the unreported one";
         if (cancel) {
             EXPECT_LT(took, 3s);
+            // the monitor looks for a stop every 100 ms however long its wait; the job's end takes the rest
+            EXPECT_LT(Clock::now() - cancelled, 850ms);
             EXPECT_EQ(job->StopReason(), "");
         } else {
             EXPECT_GE(took, 1500ms);

@@ -110,9 +110,22 @@ struct EngineFixture : testsupport::ProgramFolderTest {
         return parts;
     }
 
+    // The job looks at the machine state every 5 ms while it waits to print again.
     std::unique_ptr<ScriptedEngine> Make(std::uint8_t patternJob = 0, std::int32_t startOffset = 0) {
-        return std::make_unique<ScriptedEngine>(&frame, &view, &task, 0, startOffset, patternJob, param,
-                                                Parts());
+        auto e = std::make_unique<ScriptedEngine>(&frame, &view, &task, 0, startOffset, patternJob, param,
+                                                  Parts());
+        engine::MonitorWaits waits;
+        waits.statePoll = 5ms;
+        e->SetMonitorWaits(waits);
+        return e;
+    }
+    // Until the job's wait has looked at the machine state `looks` more times (it pumps messages after
+    // each look); bounded.
+    void AwaitLooks(int from, int looks) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (frame.pumps < from + looks && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GE(frame.pumps, from + looks);
     }
 };
 
@@ -340,10 +353,11 @@ TEST_F(EngineFixture, APausedJobEndsWhenTheMachineIsLostOrTheJobStopped) {
         machine::PrintAbortFlags[0] = 0;
         auto e = Make();
         frame.gate.SetMachineState(11);
+        const int pumps = frame.pumps;
         std::thread operatorSide([&] {
-            std::this_thread::sleep_for(50ms);
+            AwaitLooks(pumps, 1);
             frame.gate.SetMachineState(12); // continue requested: paused until printing again
-            std::this_thread::sleep_for(150ms);
+            AwaitLooks(frame.pumps, 2);     // the job has seen it
             c.after();
         });
         std::uint8_t abortReason = 0;
@@ -381,8 +395,9 @@ TEST_F(EngineFixture, AMaintenanceWaitInsideAPrintEndsAtACancelALostMachineOrAnA
             auto e = Make();
             const auto before = device.Codes();
             std::atomic<bool> decided{false};
+            const int pumps = frame.pumps;
             std::thread operatorSide([&] {
-                std::this_thread::sleep_for(100ms);
+                AwaitLooks(pumps, 1); // inside the wait
                 c.after();
                 // were the wait to miss it, the boards' end of the maintenance frees it much later
                 for (int i = 0; i < 300 && !decided; ++i)

@@ -88,6 +88,33 @@ public:
         Boards().SetLamps(lamps);
     }
 
+    // Waits for `done` up to `timeoutMs` as a dialog's reply wait does, except that it ends at once,
+    // as its time-out would, when the answer cannot come any more: the boards stand idle, and after the
+    // last command they received (the one whose answer is awaited) they dropped a message of a silent
+    // board and sent no reply.
+    bool WaitAnswer(const std::function<bool()>& done, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline || AnswerLost())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // True when the answer to the last command the boards received cannot come (see WaitAnswer).
+    bool AnswerLost() {
+        if (!Boards().WaitIdle(0))
+            return false;
+        const auto trace = Boards().Trace();
+        bool dropped = false;
+        for (auto e = trace.rbegin(); e != trace.rend() && e->kind != sim::BoardTraceKind::Command; ++e) {
+            if (e->kind == sim::BoardTraceKind::Reply)
+                return false;
+            dropped = dropped || e->kind == sim::BoardTraceKind::Dropped;
+        }
+        return dropped;
+    }
+
     // The device and the driven clock; the reply wait and the board data stay the real ones.
     maintenance::LampBoardHooks Hooks() {
         maintenance::LampBoardHooks hooks;
@@ -166,7 +193,11 @@ protected:
         PrintParam& p = LoadWith(all);
         board = std::make_unique<LampBoard>();
         EXPECT_TRUE(board->Opened());
-        session = std::make_unique<maintenance::UvLampSession>(form, memory, board->Hooks(), view);
+        auto hooks = board->Hooks();
+        hooks.wait = [this](platform::AutoResetEvent& event, int timeoutMs) {
+            return board->WaitAnswer([&event] { return event.Wait(0); }, timeoutMs);
+        };
+        session = std::make_unique<maintenance::UvLampSession>(form, memory, hooks, view);
         return p;
     }
 

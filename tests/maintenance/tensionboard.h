@@ -35,6 +35,10 @@ protected:
         maintenance::BoardHooks hooks;
         hooks.device = [this] { return board->Device(); };
         hooks.sleep = [this](int ms) { slept.push_back(ms); };
+        hooks.waitUntil = [this](const std::function<bool()>& done, int timeoutMs) {
+            waits.push_back(timeoutMs);
+            return board->WaitAnswer(done, timeoutMs);
+        };
         talk = std::make_unique<maintenance::BoardTalk>(hooks);
         return p;
     }
@@ -79,6 +83,7 @@ protected:
     std::unique_ptr<lamptest::LampBoard> board;
     std::unique_ptr<maintenance::BoardTalk> talk;
     std::vector<int> slept;
+    std::vector<int> waits; // the time-outs of the reply waits, in order
 };
 
 } // namespace tensiontest

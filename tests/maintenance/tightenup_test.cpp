@@ -161,6 +161,7 @@ TEST_F(TightenUpTest, ApplyTellsTheRatioDrivesStatusOrItsSilence) {
     Silence(sim::packet::KB);
     rules->Apply();
     EXPECT_EQ(Texts(), Lines{"Time out!"});
+    EXPECT_EQ(waits.back(), mt::kAnswerMs);
 }
 
 TEST_F(TightenUpTest, CustomWithoutAnEntryIsRefusedAndAnEditedEntryIsRewritten) {
@@ -212,6 +213,7 @@ TEST_F(TightenUpTest, TheCurrentStateShowsRatioAndFansOrTimesOut) {
     Silence(sim::packet::KB);
     rules->ReadCurrentState();
     EXPECT_EQ(Texts(), Lines{"Time out!"});
+    EXPECT_EQ(waits.back(), mt::kAnswerMs);
     EXPECT_EQ(S().currentRatio, 250) << "a time-out leaves the fields as they were";
 }
 
@@ -292,6 +294,7 @@ TEST_F(TightenUpTest, TighteningGoesInFeedPulsesAndReadsTheFrontTension) {
     Silence(sim::packet::KB);
     rules->ReadTension(mt::kFrontNode);
     EXPECT_EQ(S().frontTension, 150);
+    EXPECT_EQ(waits.back(), mt::kReadingMs);
 }
 
 TEST_F(TightenUpTest, AddAppendsAndDeleteSelectsTheEntryBeforeOrPreparesANewOne) {

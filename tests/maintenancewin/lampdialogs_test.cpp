@@ -6,6 +6,7 @@
 #include "control/uvlamps.h"
 #include "params/printparam.h"
 #include "tests/maintenance/lampboard.h"
+#include "tests/maintenancewin/pumpingwait.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -52,7 +53,12 @@ protected:
         board = std::make_unique<lamptest::LampBoard>();
         board->SetLamps(2, 40, 40);
         frame.device = board->Device();
-        auto made = std::make_unique<Dialog>(frame, nullptr, board->Hooks());
+        auto hooks = board->Hooks();
+        hooks.wait = [this](platform::AutoResetEvent& event, int ms) {
+            return lamptest::PumpingWaitAnswer(
+                *board, [&event] { return event.Wait(0); }, ms);
+        };
+        auto made = std::make_unique<Dialog>(frame, nullptr, hooks);
         Dialog& d = *made;
         dialog = std::move(made);
         return d;

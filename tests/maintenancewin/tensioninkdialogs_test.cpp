@@ -5,6 +5,7 @@
 #include "params/printparam.h"
 #include "sim/boardpacket.h"
 #include "tests/maintenance/lampboard.h"
+#include "tests/maintenancewin/pumpingwait.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -65,6 +66,14 @@ protected:
         dialog = std::move(made);
         return d;
     }
+    // The window's board hooks, their wait ended once the boards dropped the answer.
+    maintenance::BoardHooks PumpingHooks() {
+        maintenance::BoardHooks hooks;
+        hooks.waitUntil = [this](const std::function<bool()>& done, int ms) {
+            return lamptest::PumpingWaitAnswer(*board, done, ms);
+        };
+        return hooks;
+    }
     template <typename W> W* Control(int id) const { return ui::FindControl<W>(dialog.get(), id); }
     QLineEdit* Edit(int id) const { return Control<QLineEdit>(id); }
     void Click(int id) { Control<QPushButton>(id)->click(); }
@@ -116,7 +125,7 @@ TEST_F(TensionInkWindowTest, TensionDialogOnVyEnablesTheRearRowAndOnlyTheFirstFa
 }
 
 TEST_F(TensionInkWindowTest, TighteningLocksItsButtonUntilTheTimerReadsTheTensionAgain) {
-    OpenTension();
+    OpenTension().SetTimerLength(10);
     board->Boards().SetTension({77, 0, 0, 0});
     Edit(T::IDC_DISTANCE)->setText("10");
     Click(T::IDC_TIGHTEN);
@@ -203,7 +212,7 @@ TEST_F(TensionInkWindowTest, ASilentInkBoardLeavesDashesInDisabledEdits) {
     // the eight unanswered reads keep the window alive: a timer due meanwhile runs
     bool timerRan = false;
     QTimer::singleShot(50, [&] { timerRan = true; });
-    dialog = std::make_unique<CDlgInkLevelSetup>(frame, nullptr);
+    dialog = std::make_unique<CDlgInkLevelSetup>(frame, nullptr, nullptr, PumpingHooks());
     EXPECT_TRUE(timerRan);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "墨路系统交互失败");

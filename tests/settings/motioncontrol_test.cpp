@@ -149,6 +149,7 @@ protected:
         frame.gate.SetMachineState(ms::kReady);
         hooks.device = [this] { return device.get(); };
         hooks.gate = &frame.gate;
+        hooks.sliceMs = 20; // the simulated boards answer at once
         return p;
     }
     // The data of the commands `id` to the motion board, in order.

@@ -255,6 +255,7 @@ protected:
         frame.gate.SetMachineState(ms::kReady);
         hooks.device = [this] { return device.get(); };
         hooks.gate = &frame.gate;
+        hooks.sliceMs = 20; // the simulated boards answer at once
         return p;
     }
     // The motion board's commands of the given ids, as "id data..." lines.
@@ -363,7 +364,7 @@ TEST_F(OriginMachineTest, AMachineLostEndsTheWaitSilentlyAndASilentBoardAfterIts
     // still silent, the machine there: text 12 after the bound, and the machine ready again
     frame.gate.SetMachineState(ms::kReady);
     hooks.between = {};
-    hooks.measureStartLimitMs = 600;
+    hooks.measureStartLimitMs = 300;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(st::MeasureMedia(p, v, hooks), st::MeasureEnd::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -421,18 +422,20 @@ TEST_F(OriginMachineTest, GetYUsesTheAdjustedFeedPulseAndTheWhiteRedDot) {
     EXPECT_EQ(st::GetYPosition(p, v, hooks), st::PositionEnd::Refused);
 }
 
-TEST_F(OriginMachineTest, ASilentBoardLeavesGetXAfterTwoSecondsWithNothingChanged) {
+TEST_F(OriginMachineTest, ASilentBoardLeavesGetXAfterItsBoundWithNothingChanged) {
+    EXPECT_EQ(st::OriginBoardHooks{}.positionLimitMs, 2000) << "the machine's bound";
     PrintParam& p = Start({});
     machine->Boards().AddFault(0, 0x20, {sim::BoardFaultKind::Silent});
     auto v = st::LoadFromParams(p);
     int slices = 0;
     hooks.between = [&] { ++slices; };
+    hooks.positionLimitMs = 600;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(st::GetXPosition(p, v, hooks), st::PositionEnd::NoAnswer);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_LT(took, std::chrono::milliseconds(3500));
-    EXPECT_GE(slices, 5); // the window stayed alive meanwhile
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::milliseconds(2100));
+    EXPECT_GE(slices, 2); // the window stayed alive meanwhile
     EXPECT_FLOAT_EQ(v.x, 300);
     EXPECT_EQ(frame.gate.MachineState(), ms::kReady);
 }
@@ -469,6 +472,7 @@ TEST_F(OriginRulesTest, TheSkewCheckRefusesTheFeedWithoutAFeedPulseLength) {
     hooks.device = [&] { return &recording; };
     hooks.gate = &frame.gate;
     hooks.between = [] { machine::CommandReplyEvent.Set(); }; // each answer comes a slice later
+    hooks.sliceMs = 20;
     hooks.legacyValue = [] { return std::int64_t{20000}; };
     auto v = st::LoadFromParams(p);
     EXPECT_EQ(st::SkewCheck(p, v, hooks), st::SkewEnd::FeedRefused);
@@ -498,6 +502,7 @@ TEST_F(OriginRulesTest, OlderBoardsMeasureWithTwoAnswersAndClearTheCorrections) 
     hooks.device = [&] { return &recording; };
     hooks.gate = &frame.gate;
     hooks.between = [] { machine::CommandReplyEvent.Set(); };
+    hooks.sliceMs = 20;
     int status = 515;
     std::int64_t answers[] = {30000, 50000};
     int answer = 0;

@@ -3,6 +3,7 @@
 #include "device/pciecard.h"
 #include "device/vqpcie.h"
 #include "machine/machinestate.h"
+#include "tests/support/devicewaits.h"
 
 namespace testsupport {
 
@@ -12,14 +13,9 @@ constexpr int kPowerOnWaitMs = 5000;
 } // namespace
 
 PrintStation::PrintStation(sim::SimMachineConfig config) {
-    using namespace std::chrono_literals;
     machine_ = std::make_unique<SimulatedMachine>(std::move(config));
     list_ = std::make_unique<device::CPcieDeviceList>();
-    device::DeviceWaits waits;
-    waits.restartRouterSettle = 0ms;
-    waits.restartBoardSettle = 0ms;
-    waits.secondCardRead = 0ms;
-    device_ = std::make_unique<device::CVqPCIE>(*list_, waits);
+    device_ = std::make_unique<device::CVqPCIE>(*list_, SimulatedDeviceWaits());
     if (device_->ReconnectDevice() != 1)
         return;
     frame.device = device_.get();

@@ -1,17 +1,20 @@
 #pragma once
 
 // A family's test print on a simulated machine of the fixture's settings: the passes as drawn and what the
-// simulated heads printed.
+// simulated heads printed. The boards answer at once: the print runs without the boards' set-up pauses
+// and with the pass threads' short waits.
 
 #include "params/printparam.h"
 #include "sim/boards.h"
 #include "testprint/passsnapshot.h"
 #include "testprint/testfactory.h"
+#include "tests/support/monitorwaits.h"
 #include "tests/support/printstation.h"
 #include "tests/support/simmachine_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -52,7 +55,13 @@ protected:
             passes.drawn.push_back(s);
         };
         this->hooks.services = &station.frame;
+        const testprint::TestPrintWaits machineWaits = this->hooks.waits;
+        this->hooks.waits.boardSetup.betweenHeads = std::chrono::milliseconds(0);
+        this->hooks.waits.boardSetup.afterTemperatures = std::chrono::milliseconds(0);
+        this->hooks.waits.boardSetup.settle = std::chrono::milliseconds(0);
+        this->hooks.waits.monitor = SimulatedMonitorWaits();
         print();
+        this->hooks.waits = machineWaits;
         this->hooks.services = &this->frame;
         passes.printed = station.Boards().HeadPasses();
         std::lock_guard lock(mutex);
