@@ -536,6 +536,10 @@ void CPrint::ClearPassBuffers() {
         zero((*buffers.firstCard)[index]);
     if (buffers.secondCard && m.OutputCardNum == 2)
         zero((*buffers.secondCard)[index]);
+    // The windows of the fused fill and pack clear the rows they fill; only whole tables, which the
+    // colours fill before the pack reads them, start each pass cleared.
+    if (m_bWindowTables)
+        return;
     zero(m_pRowBuffer);
     if (m.OutputCardNum == 2)
         zero(m_pRowBufferCard2);
