@@ -341,6 +341,7 @@ TEST_F(EngineFixture, WindowTablesAreLeftToTheirWindowsUntilAColourNeedsThemWhol
     for (int card : {0, 1})
         Peer::Table(*e, card).assign(64, 0xFF);
     Peer::WindowTables(*e) = true;
+    Peer::FillIndex(*e) = 0;
     std::ranges::fill(Peer::Out32(*e)[0], 0xFF);
     e->ClearPassBuffers();
     EXPECT_TRUE(allZero(Peer::Out32(*e)[0]));
