@@ -3,6 +3,7 @@
 // Packing one colour's pass rows into the engine's fill buffer with the packer that OutputBitWidth and
 // OutputCardNum choose: the building block of pass loops that draw their rows themselves.
 
+#include <cstdint>
 #include <optional>
 
 namespace engine {
@@ -24,6 +25,10 @@ bool PackColourPass(CPrint& engine, int colour, int pass);
 // the same words as PackColourPass for each colour and then for -1, and whether that worked. Nothing,
 // packing nothing, when the two steps are needed.
 std::optional<bool> FillAndPackColours(CPrint& engine, int colours, int pass);
+// Bytes of each card's channel table that the job's passes need when every colour of the job fills and
+// packs in one step (FillAndPackColours): the windows of its workers. Nothing when a colour's packer packs
+// in two steps and fills the whole table, or when no packer takes the output.
+std::optional<std::int64_t> FusedTableBytes(CPrint& engine);
 // The pacing sleeps of the packers' worker pools go with the job's own: a job without them has none.
 void SetPackerPacing(PackerProvider* packers, bool on);
 

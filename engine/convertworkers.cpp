@@ -109,18 +109,25 @@ Slot SlotOf(int width, bool dual) {
     }
 }
 
-ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass) {
+// The job of a pass on the engine's tables: whole ones for the fill and pack in two steps, whatever they
+// hold for the fused one.
+enum class Tables { Whole, Windows };
+
+ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass, Tables tables) {
     ConvertWorkerJob job;
     job.pass = pass;
     job.fillIndex = engine.FillIndex();
     job.engine = &engine;
     job.varnishRows = engine.VarnishRowsOff();
     job.packers = engine.Packers();
-    const std::span<std::uint8_t> table = engine.PassWorkBuffer(0);
+    auto tableOf = [&](int card) {
+        return tables == Tables::Whole ? engine.WholePassTable(card) : engine.PassWorkBuffer(card);
+    };
+    const std::span<std::uint8_t> table = tableOf(0);
     job.table = {table.data(), static_cast<std::int64_t>(table.size())};
     job.output = engine.OutputBuffer(engine.FillIndex());
     if (dual) {
-        const std::span<std::uint8_t> second = engine.PassWorkBuffer(1);
+        const std::span<std::uint8_t> second = tableOf(1);
         job.secondTable = {second.data(), static_cast<std::int64_t>(second.size())};
         job.secondOutput = width == 32 ? engine.GetCard2Buffer32(engine.FillIndex())
                                        : engine.GetCard2Buffer64(engine.FillIndex());
@@ -128,10 +135,9 @@ ConvertWorkerJob JobOf(CPrint& engine, int width, bool dual, int pass) {
     return job;
 }
 
-// Every colour's fill and the pack of the pass in one step, a window of the channel table at a time on the
-// packers' own workers, when every packer is of the current generation; nothing otherwise.
-std::optional<bool> FusedFillAndPack(CPrint& engine, int width, bool dual, int colours, int pass) {
-    PackerProvider* packers = engine.Packers();
+// The packers of colours [0, colours) that fill and pack in one step, colour 0's first, when every one
+// present is of the current generation; nothing otherwise.
+std::optional<std::vector<CKonicaTransfer*>> FusedPackers(PackerProvider* packers, int colours) {
     if (!packers || colours <= 0)
         return std::nullopt;
     std::vector<CKonicaTransfer*> fused;
@@ -145,9 +151,18 @@ std::optional<bool> FusedFillAndPack(CPrint& engine, int width, bool dual, int c
             return std::nullopt;
         fused.push_back(konica);
     }
-    ConvertWorkerJob job = JobOf(engine, width, dual, pass);
+    return fused;
+}
+
+// Every colour's fill and the pack of the pass in one step, a window of the channel table at a time on the
+// packers' own workers, when every packer is of the current generation; nothing otherwise.
+std::optional<bool> FusedFillAndPack(CPrint& engine, int width, bool dual, int colours, int pass) {
+    const auto fused = FusedPackers(engine.Packers(), colours);
+    if (!fused)
+        return std::nullopt;
+    ConvertWorkerJob job = JobOf(engine, width, dual, pass, Tables::Windows);
     const PassStageClock::Span stage(engine.StageClock(), PassStage::Pack);
-    return fused.front()->FillAndPackPass(width, fused, pass, job.output, &job.table,
+    return fused->front()->FillAndPackPass(width, *fused, pass, job.output, &job.table,
                                           dual ? job.secondOutput : nullptr,
                                           dual ? &job.secondTable : nullptr);
 }
@@ -159,7 +174,7 @@ void PlaceAndPack(CPrint& engine, int width, bool dual, int colours, int pass, b
     if (FusedFillAndPack(engine, width, dual, colours, pass))
         return;
     const Slot slot = SlotOf(width, dual);
-    const ConvertWorkerJob base = JobOf(engine, width, dual, pass);
+    const ConvertWorkerJob base = JobOf(engine, width, dual, pass, Tables::Whole);
     std::optional<PassStageClock::Span> stage(std::in_place, engine.StageClock(), PassStage::Fill);
     if (!threaded) {
         for (int c = 0; c < colours; ++c)
@@ -342,13 +357,24 @@ std::optional<bool> FillAndPackColours(CPrint& engine, int colours, int pass) {
     return FusedFillAndPack(engine, m.OutputBitWidth, dual, colours, pass);
 }
 
+std::optional<std::int64_t> FusedTableBytes(CPrint& engine) {
+    const auto& m = engine.Param().MachineSettings;
+    PackerProvider* packers = engine.Packers();
+    if (!packers || !PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
+        return std::nullopt;
+    const auto fused = FusedPackers(packers, packers->PackerCount());
+    if (!fused)
+        return std::nullopt;
+    return fused->front()->FusedTableBytes(m.OutputBitWidth, TwoCardOutput(m.OutputBitWidth, m.OutputCardNum));
+}
+
 bool PackColourPass(CPrint& engine, int colour, int pass) {
     const auto& m = engine.Param().MachineSettings;
     CDataTransfer* packer = engine.Packers() ? engine.Packers()->Packer(colour) : nullptr;
     if (!packer || !PackerTakesOutput(m.OutputBitWidth, m.OutputCardNum))
         return false;
     const bool dual = TwoCardOutput(m.OutputBitWidth, m.OutputCardNum);
-    ConvertWorkerJob job = JobOf(engine, m.OutputBitWidth, dual, pass);
+    ConvertWorkerJob job = JobOf(engine, m.OutputBitWidth, dual, pass, Tables::Whole);
     if (!job.output || (dual && !job.secondOutput))
         return false;
     job.varnishRows = dual && m.OutputBitWidth == 32 ? engine.VarnishRowsOff() : 0;

@@ -536,9 +536,35 @@ void CPrint::ClearPassBuffers() {
         zero((*buffers.firstCard)[index]);
     if (buffers.secondCard && m.OutputCardNum == 2)
         zero((*buffers.secondCard)[index]);
+    // The windows of the fused fill and pack clear the rows they fill; only whole tables, which the
+    // colours fill before the pack reads them, start each pass cleared.
+    if (m_bWindowTables)
+        return;
     zero(m_pRowBuffer);
     if (m.OutputCardNum == 2)
         zero(m_pRowBufferCard2);
+}
+
+std::span<std::uint8_t> CPrint::WholePassTable(int card) {
+    if (m_bWindowTables) {
+        const bool twoCards = m_pParam->MachineSettings.OutputCardNum == 2;
+        const auto bytes = static_cast<std::size_t>(m_nRowBufferSize);
+        try {
+            // A fresh table: the windows' rows left in the old one would be read as this pass's.
+            std::vector<std::uint8_t>().swap(m_pRowBuffer);
+            m_pRowBuffer.assign(bytes, 0);
+            std::vector<std::uint8_t>().swap(m_pRowBufferCard2);
+            if (twoCards)
+                m_pRowBufferCard2.assign(bytes, 0);
+        } catch (const std::bad_alloc&) {
+            std::vector<std::uint8_t>().swap(m_pRowBuffer);
+            std::vector<std::uint8_t>().swap(m_pRowBufferCard2);
+            StopJobWithMessage(kNoMemoryText, "no memory for channel tables of " + std::to_string(bytes) +
+                                                  " bytes");
+        }
+        m_bWindowTables = false;
+    }
+    return PassWorkBuffer(card);
 }
 
 void CPrint::FreeOutputBuffers() {
@@ -552,6 +578,7 @@ void CPrint::FreeOutputBuffers() {
     m_nOutputWords = 0;
     m_nOutputBytes = 0;
     m_nRowBufferSize = 0;
+    m_bWindowTables = false;
 }
 
 bool CPrint::AllocateOutputBuffers() {
@@ -568,6 +595,10 @@ bool CPrint::AllocateOutputBuffers() {
     if (sizing->outputBytes > kMaxPassBufferBytes || sizing->rowBufferBytes > kMaxPassBufferBytes)
         return RefuseJob("pass buffers of " + std::to_string(sizing->outputBytes) + " bytes", kNoMemoryText);
     const auto bytes = static_cast<std::size_t>(sizing->outputBytes);
+    // A job whose colours all fill and pack a window at a time needs of the channel tables only the
+    // memory of those windows; whole tables come only for a colour packed in two steps.
+    const std::optional<std::int64_t> windowBytes = FusedTableBytes(*this);
+    const std::int64_t tableBytes = windowBytes ? *windowBytes : sizing->rowBufferBytes;
     // The buffers are taken before they are zeroed, so that they can be zeroed on huge pages: one fault
     // per 2 MB instead of one per 4 KB, and fewer misses of the address cache while the rows are packed.
     auto take = [](std::vector<std::uint8_t>& buffer, std::size_t n) {
@@ -586,9 +617,9 @@ bool CPrint::AllocateOutputBuffers() {
             allocate(*buffers.secondCard);
             *buffers.secondCardView = {(*buffers.secondCard)[0].data(), (*buffers.secondCard)[1].data()};
         }
-        take(m_pRowBuffer, static_cast<std::size_t>(sizing->rowBufferBytes));
+        take(m_pRowBuffer, static_cast<std::size_t>(tableBytes));
         if (twoCards)
-            take(m_pRowBufferCard2, static_cast<std::size_t>(sizing->rowBufferBytes));
+            take(m_pRowBufferCard2, static_cast<std::size_t>(tableBytes));
     } catch (const std::bad_alloc&) {
         FreeOutputBuffers();
         return RefuseJob("no memory for pass buffers of " + std::to_string(bytes) + " bytes", kNoMemoryText);
@@ -596,6 +627,7 @@ bool CPrint::AllocateOutputBuffers() {
     m_nOutputWords = sizing->outputWords;
     m_nOutputBytes = sizing->outputBytes;
     m_nRowBufferSize = sizing->rowBufferBytes;
+    m_bWindowTables = windowBytes.has_value();
     return true;
 }
 

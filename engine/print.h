@@ -297,8 +297,15 @@ public:
     // Output buffer `index` of `outputBitWidth` bits of the first card (0) or the second (1, for 32 and 64
     // bits only); empty when the job has none.
     std::span<const std::uint8_t> OutputBufferOf(int outputBitWidth, int card, int index) const;
-    // The pass work buffer (the pass's channel table) of the first card (0) or the second (1).
+    // The pass work buffer (the pass's channel table) of the first card (0) or the second (1). In a job
+    // whose colours all fill and pack a window at a time it holds only the windows of that (see
+    // PassTablesAreWindows), which clear their own rows: it is then neither whole nor cleared.
     std::span<std::uint8_t> PassWorkBuffer(int card) { return card == 0 ? m_pRowBuffer : m_pRowBufferCard2; }
+    // The same table whole, for a colour filled into it and packed in two steps: tables that held only
+    // the windows are made whole and cleared, and stay whole (cleared by each pass) for the rest of the
+    // job. Empty, with the job stopped, when the memory cannot be had.
+    std::span<std::uint8_t> WholePassTable(int card);
+    bool PassTablesAreWindows() const { return m_bWindowTables; }
     // The random pass masks: built for the job, the cycle's passes, the plane and row the pass reads.
     bool HasRandomMasks() const { return m_bRandomMasks != 0; }
     std::int32_t MaskPasses() const { return m_nMaskPasses; }
@@ -394,7 +401,8 @@ private:
     std::array<std::vector<std::uint8_t>, 2> m_pOut64;
     std::array<std::uint8_t*, 2> m_pOut32Card2View{};
     std::vector<std::uint8_t> m_pRowBuffer;
-    std::int64_t m_nRowBufferSize = 0;
+    std::int64_t m_nRowBufferSize = 0; // bytes of a whole table
+    bool m_bWindowTables = false;      // the tables hold only the fused fill and pack's windows
     std::array<std::vector<std::uint8_t>, 2> m_pOut32Card2;
     std::vector<std::uint8_t> m_pRowBufferCard2;
     std::array<std::vector<std::uint8_t>, 2> m_pOut64Card2;

@@ -336,11 +336,15 @@ void CRipPrint::PackPass(int colours, int pass) {
     const auto& m = Param().MachineSettings;
     const int fill = FillIndex() == 0 ? 0 : 1;
     if (m.PrintVer >= 3) {
-        PassChannelTable table{PassWorkBuffer(0).data(), static_cast<std::int64_t>(PassWorkBuffer(0).size())};
-        PassChannelTable second{PassWorkBuffer(1).data(),
-                                static_cast<std::int64_t>(PassWorkBuffer(1).size())};
-        std::uint8_t* out = OutputBuffer(fill);
+        if (FillAndPackColours(*this, colours, pass))
+            return;
+        // The colours fill the whole tables, then colour 0 packs them.
         const bool dual = m.OutputCardNum == 2;
+        const std::span<std::uint8_t> first = WholePassTable(0);
+        const std::span<std::uint8_t> other = dual ? WholePassTable(1) : std::span<std::uint8_t>();
+        PassChannelTable table{first.data(), static_cast<std::int64_t>(first.size())};
+        PassChannelTable second{other.data(), static_cast<std::int64_t>(other.size())};
+        std::uint8_t* out = OutputBuffer(fill);
         auto pack = [&](CDataTransfer& p, int number) {
             switch (m.OutputBitWidth) {
             case 16:
@@ -363,8 +367,6 @@ void CRipPrint::PackPass(int colours, int pass) {
                 return false;
             }
         };
-        if (FillAndPackColours(*this, colours, pass))
-            return;
         for (int c = 0; c < colours; ++c)
             pack(*Transfer(c), pass);
         if (colours > 0)

@@ -216,6 +216,26 @@ CKonicaTransfer::PartSplit CKonicaTransfer::SplitOf(const Layout& layout) {
     return layout.pixelPairs ? PartSplit::PolledPool : PartSplit::StaggeredPool;
 }
 
+bool CKonicaTransfer::FusedPixelPairs(int bitWidth, bool dual) const {
+    // Two cards at 32 bits keep the columns whatever the pixel depth.
+    return (bitWidth == 32 || bitWidth == 64) && UsesPixelPairs(BitsPerPixel) && !(dual && bitWidth == 32);
+}
+
+std::vector<headdata::SlotRange> CKonicaTransfer::FusedParts(const Layout& layout) const {
+    return headdata::SplitSlotsOn(layout.packedSlots, PartCount(SplitOf(layout)),
+                                  headdata::WindowSlotUnit(layout.bitWidth));
+}
+
+std::int64_t CKonicaTransfer::FusedWindowBytes(const Layout&) {
+    return headdata::kWindowBytes;
+}
+
+std::int64_t CKonicaTransfer::FusedTableBytes(int bitWidth, bool dual) const {
+    // The parts and the windows depend on the job (its heads, depth and workers), not on the pass.
+    const Layout layout = WordLayout(bitWidth, FusedPixelPairs(bitWidth, dual));
+    return static_cast<std::int64_t>(FusedParts(layout).size()) * FusedWindowBytes(layout);
+}
+
 bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass,
                                       std::uint8_t* out0, PassChannelTable* table0, std::uint8_t* out1,
                                       PassChannelTable* table1) {
@@ -224,15 +244,12 @@ bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* c
     if (BlankPass)
         return true;
     const bool dual = out1 != nullptr;
-    // The slots' layouts: two cards at 32 bits keep the columns whatever the pixel depth.
-    const bool pairs =
-        (bitWidth == 32 || bitWidth == 64) && UsesPixelPairs(BitsPerPixel) && !(dual && bitWidth == 32);
-    const Layout layout = WordLayout(bitWidth, pairs);
+    const Layout layout = WordLayout(bitWidth, FusedPixelPairs(bitWidth, dual));
     if (!headdata::IsValidLayout(layout))
         return false;
     const PartSplit split = SplitOf(layout);
-    const std::int64_t unit = headdata::WindowSlotUnit(bitWidth);
-    const auto parts = headdata::SplitSlotsOn(layout.packedSlots, PartCount(split), unit);
+    const auto parts = FusedParts(layout);
+    const std::int64_t windowBytes = FusedWindowBytes(layout);
     PacingMicros = 0;
     const auto begin = Clock::now();
     bool packed = true;
@@ -258,14 +275,13 @@ bool CKonicaTransfer::FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* c
         const auto count = static_cast<std::int64_t>(parts.size());
         std::vector<std::uint8_t> scratch;
         std::uint8_t* windows = table.Data;
-        if (!windows || table.Bytes < count * headdata::kWindowBytes) {
-            scratch.resize(static_cast<std::size_t>(count * headdata::kWindowBytes));
+        if (!windows || table.Bytes < count * windowBytes) {
+            scratch.resize(static_cast<std::size_t>(count * windowBytes));
             windows = scratch.data();
         }
         packed = RunParts(parts, split, [&](int index, const headdata::SlotRange& slots) {
-            return headdata::FillAndPackSlots(layout, colourFills, windows + index * headdata::kWindowBytes,
-                                              headdata::kWindowBytes, slots.first, slots.count, out,
-                                              OutputBufferBytes);
+            return headdata::FillAndPackSlots(layout, colourFills, windows + index * windowBytes, windowBytes,
+                                              slots.first, slots.count, out, OutputBufferBytes);
         });
     }
     LastTiming.packMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();

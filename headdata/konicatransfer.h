@@ -87,6 +87,10 @@ public:
     bool FillAndPackPass(int bitWidth, std::span<CKonicaTransfer* const> colours, int pass,
                          std::uint8_t* out0, PassChannelTable* table0, std::uint8_t* out1,
                          PassChannelTable* table1);
+    // Bytes of each card's table FillAndPackPass works in at `bitWidth`, on two cards with `dual`: a
+    // window for each of its workers, whatever the pass. Tables of this size are all a job whose colours
+    // all pack this way needs; smaller ones make each pass take scratch memory of its own.
+    std::int64_t FusedTableBytes(int bitWidth, bool dual) const;
 
     // The pass row of nozzle k of head group g (head h), or -1 when the nozzle has none; `kHead` gets the
     // nozzle's number in head order.
@@ -145,6 +149,11 @@ private:
     template <typename Part>
     bool RunParts(const std::vector<headdata::SlotRange>& parts, PartSplit split, const Part& part);
     static PartSplit SplitOf(const Layout& layout);
+    // The slot layout of a fused pass at `bitWidth`, the parts its workers take and the table memory
+    // each part works in.
+    bool FusedPixelPairs(int bitWidth, bool dual) const;
+    std::vector<headdata::SlotRange> FusedParts(const Layout& layout) const;
+    static std::int64_t FusedWindowBytes(const Layout& layout);
     int PartCount(PartSplit split) const;
     void PacingSleep(int ms);
 

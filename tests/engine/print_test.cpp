@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -332,6 +333,46 @@ TEST_F(EngineFixture, ClearPassBuffersZeroesTheFillIndexOfBothCards) {
     EXPECT_EQ(e->GetCard2Buffer64(0), nullptr);
     EXPECT_EQ(e->OutputBuffer(1), Peer::Out32(*e)[1].data());
     EXPECT_EQ(e->OutputBytes(), e->OutputWords() * 4);
+}
+
+// Tables that hold only the windows of the fused fill and pack are left to them by each pass; a colour
+// packed in two steps makes them whole and cleared, and from then on each pass clears them.
+TEST_F(EngineFixture, WindowTablesAreLeftToTheirWindowsUntilAColourNeedsThemWhole) {
+    param.MachineSettings.OutputBitWidth = 32;
+    param.MachineSettings.OutputCardNum = 2;
+    auto e = Make();
+    std::int32_t a = 0, b = 0;
+    ASSERT_TRUE(e->Print(a, b));
+    // No packers of the current generation here: whole tables.
+    EXPECT_FALSE(e->PassTablesAreWindows());
+    const std::size_t whole = e->PassWorkBuffer(0).size();
+    ASSERT_GT(whole, 64u);
+    auto allZero = [](std::span<const std::uint8_t> v) {
+        return std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == 0; });
+    };
+    // As a fused job has them: the windows' memory, holding what the windows left.
+    for (int card : {0, 1})
+        Peer::Table(*e, card).assign(64, 0xFF);
+    Peer::WindowTables(*e) = true;
+    Peer::FillIndex(*e) = 0;
+    std::ranges::fill(Peer::Out32(*e)[0], 0xFF);
+    e->ClearPassBuffers();
+    EXPECT_TRUE(allZero(Peer::Out32(*e)[0]));
+    EXPECT_EQ(e->PassWorkBuffer(0).size(), 64u);
+    const std::span<std::uint8_t> left = e->PassWorkBuffer(1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 0xFF), 64);
+
+    const std::span<std::uint8_t> second = e->WholePassTable(1);
+    EXPECT_FALSE(e->PassTablesAreWindows());
+    for (int card : {0, 1}) {
+        EXPECT_EQ(e->PassWorkBuffer(card).size(), whole);
+        EXPECT_TRUE(allZero(e->PassWorkBuffer(card)));
+    }
+    EXPECT_EQ(second.data(), e->PassWorkBuffer(1).data());
+    EXPECT_EQ(e->WholePassTable(0).data(), e->PassWorkBuffer(0).data());
+    std::ranges::fill(e->PassWorkBuffer(0), 0xFF);
+    e->ClearPassBuffers();
+    EXPECT_TRUE(allZero(e->PassWorkBuffer(0)));
 }
 
 // The machine states a paused job may see while it waits to print again.

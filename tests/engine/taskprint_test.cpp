@@ -5,7 +5,10 @@
 #include "device/boardpacket.h"
 #include "engine/lumentaprint.h"
 #include "engine/ripprint.h"
+#include "engine/jobgeometry.h"
+#include "engine/packerjob.h"
 #include "engine/taskengine.h"
+#include "engine/transferpackers.h"
 #include "headdata/konicatransfer.h"
 #include "machine/flags.h"
 #include "params/logwriter.h"
@@ -21,6 +24,7 @@
 #include "tests/support/printstation.h"
 #include "tests/support/rasterjob.h"
 #include "tests/support/rastermachine.h"
+#include "tests/support/stub_packer.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +90,10 @@ protected:
         const auto path = folder / name;
         ASSERT_TRUE(
             WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
-                if (first + line < blankFrom || first + line >= blankTo)
+                if (first + line < blankFrom || first + line >= blankTo) {
                     testsupport::FillRasterLine(first + line, plane, bytes);
+                    narrow.Apply(first + line, bytes);
+                }
             }));
         task.FilePath = path.string();
         task.ColorCount = 4;
@@ -170,7 +176,9 @@ protected:
         });
     }
 
-    testsupport::RasterHeads Heads() const { return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels}; }
+    testsupport::RasterHeads Heads() const {
+        return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels, narrow};
+    }
     std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
         return testsupport::PrintedRasterLines(station->Boards().HeadPasses(), Heads(), c, lines, blankFrom,
                                                blankTo);
@@ -189,6 +197,40 @@ protected:
     bool refused = false;
     int colours = 1;
     int groups = 1;
+    testsupport::NarrowLines narrow{};
+};
+
+// The packers of a job as it makes them, but colour `twoStep`'s one of another generation that packs
+// nothing: the job's colours then fill the whole channel table and pack it in two steps.
+class PackersWithATwoStepColour : public engine::PackerProvider {
+public:
+    explicit PackersWithATwoStepColour(int twoStep) : twoStep_(twoStep) {}
+    bool CreatePackers(engine::CPrint& engine, engine::PackerKind kind, int count, double arcDistance) override {
+        if (!packers_.CreatePackers(engine, kind, count, arcDistance))
+            return false;
+        other_ = std::make_unique<testsupport::StubPacker>();
+        return other_->Init(engine::PackerJobOf(engine), engine.JobTask(), engine.JobLoader(), twoStep_,
+                            engine.IsPatternJob() ? 1 : 0, arcDistance);
+    }
+    std::int64_t GetRowWidthBits() override { return packers_.GetRowWidthBits(); }
+    void ReleasePackers() override {
+        other_.reset();
+        packers_.ReleasePackers();
+    }
+    std::optional<std::int32_t> GetFeedPulses(std::int32_t stepLines) override {
+        return packers_.GetFeedPulses(stepLines);
+    }
+    int PackerCount() const override { return packers_.PackerCount(); }
+    CDataTransfer* Packer(int colour) override {
+        return colour == twoStep_ && other_ ? other_.get() : packers_.Packer(colour);
+    }
+    std::mutex* FeedMutex() override { return packers_.FeedMutex(); }
+    void SetOutputBufferBytes(std::int64_t bytes) override { packers_.SetOutputBufferBytes(bytes); }
+
+private:
+    int twoStep_;
+    engine::TransferPackers packers_;
+    std::unique_ptr<testsupport::StubPacker> other_;
 };
 
 TEST_F(TaskPrintOnSimulatedMachine, ASingleHeadPrintsTheRasterPassByPass) {
@@ -229,6 +271,53 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// A job whose colours all fill and pack a window at a time keeps of its channel table only the memory
+// of the windows, which no pass clears; a colour that packs in two steps gives the job the whole table.
+// Either way, passes of different widths (lines inked in part only in a band, blank columns skipped)
+// print the raster with nothing of an earlier pass left in them.
+TEST_F(TaskPrintOnSimulatedMachine, TheChannelTableIsTheWindowsOfFusedJobsAndWholeWhenAColourPacksInTwoSteps) {
+    StartMachine({4, 2});
+    jobParam.MachineSettings.IgnoreBlank = 1;
+    constexpr int kLines = 480;
+    narrow = {64, 416, 5};
+    WriteJob(kLines);
+    for (const bool twoStep : {false, true}) {
+        SCOPED_TRACE(twoStep ? "colour 1 packs in two steps" : "every colour fused");
+        PackersWithATwoStepColour mixed(1);
+        engine::TransferPackers fused;
+        engine::EngineParts parts;
+        parts.packers = twoStep ? static_cast<engine::PackerProvider*>(&mixed) : &fused;
+        engine::CLumentaPrint job(&station->frame, &station->view, 0, 0, 0, 0, jobParam, parts);
+        job.m_bPacingSleeps = false;
+        job.SetMonitorWaits(testsupport::SimulatedMonitorWaits());
+        std::int32_t a = -1, b = 0;
+        ASSERT_TRUE(job.Print(a, b));
+
+        auto* first = dynamic_cast<CKonicaTransfer*>(job.Packers()->Packer(0));
+        ASSERT_NE(first, nullptr);
+        const auto whole = engine::SizeOutputBuffers(jobParam, job.Packers()->GetRowWidthBits(),
+                                                     task.PrintXResolution, 1);
+        ASSERT_TRUE(whole);
+        const std::int64_t windows = first->FusedTableBytes(kWordBits, false);
+        EXPECT_GT(windows, 0);
+        EXPECT_EQ(job.PassTablesAreWindows(), !twoStep);
+        EXPECT_EQ(static_cast<std::int64_t>(job.PassWorkBuffer(0).size()),
+                  twoStep ? whole->rowBufferBytes : windows);
+
+        // Passes of the band are narrower than the others.
+        const auto printed = station->Boards().TakeHeadPasses();
+        std::set<std::uint32_t> widths;
+        for (const auto& pass : printed)
+            widths.insert(pass.columns);
+        EXPECT_GE(widths.size(), 2u);
+        // The colour of the other generation here packs nothing.
+        for (int c = 0; c < colours; ++c)
+            EXPECT_EQ(testsupport::PrintedRasterLines(printed, Heads(), c, kLines).size(),
+                      twoStep && c == 1 ? 0u : std::size_t{kLines})
+                << "colour " << c;
+    }
 }
 
 // A job of one pass starts the boards at that pass, though small passes otherwise start them after the

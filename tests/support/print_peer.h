@@ -13,6 +13,10 @@ struct CPrintTestPeer {
     static BufferPair& Out32(CPrint& p) { return p.m_pOut32; }
     static BufferPair& Out32Card2(CPrint& p) { return p.m_pOut32Card2; }
     static std::int32_t& FillIndex(CPrint& p) { return p.m_nFillIndex; }
+    static std::vector<std::uint8_t>& Table(CPrint& p, int card) {
+        return card == 0 ? p.m_pRowBuffer : p.m_pRowBufferCard2;
+    }
+    static bool& WindowTables(CPrint& p) { return p.m_bWindowTables; }
     static std::int32_t& SendIndex(CPrint& p) { return p.m_nSendIndex; }
     static std::int64_t& SendWords(CPrint& p) { return p.m_nSendWords; }
     static CLoadData*& Loader(CPrint& p) { return p.m_pLoader; }

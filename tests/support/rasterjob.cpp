@@ -18,6 +18,11 @@ void FillRasterLine(std::int32_t line, std::int32_t plane, std::span<std::uint8_
         bytes[x] = static_cast<std::uint8_t>(line * 7 + plane * 13 + x * 3);
 }
 
+void NarrowLines::Apply(std::int32_t line, std::span<std::uint8_t> lineBytes) const {
+    if (line >= from && line < to && bytes >= 0 && static_cast<std::size_t>(bytes) < lineBytes.size())
+        std::fill(lineBytes.begin() + bytes, lineBytes.end(), std::uint8_t{0});
+}
+
 std::vector<std::uint8_t> RasterLineDots(std::int32_t line, std::int32_t plane, int widthPixels) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(widthPixels) / 8);
     FillRasterLine(line, plane, bytes);
@@ -28,6 +33,17 @@ std::vector<std::uint8_t> RasterLineDots(std::int32_t line, std::int32_t plane, 
 }
 
 namespace {
+
+// The dots of line `line` of plane `plane` of the heads' job, narrowed where the job narrows it.
+std::vector<std::uint8_t> LineDots(std::int32_t line, std::int32_t plane, const RasterHeads& heads) {
+    std::vector<std::uint8_t> dots = RasterLineDots(line, plane, heads.widthPixels);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(heads.widthPixels + 7) / 8, 1);
+    heads.narrow.Apply(line, bytes);
+    for (std::size_t x = 0; x < dots.size(); ++x)
+        if (bytes[x / 8] == 0)
+            dots[x] = 0;
+    return dots;
+}
 
 struct PrintedRow {
     int pass;
@@ -59,14 +75,17 @@ std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, c
     std::map<std::vector<std::uint8_t>, int> wanted;
     for (int line = 0; line < lines; ++line)
         if (line < blankFrom || line >= blankTo)
-            wanted[RasterLineDots(line, heads.planes - 1 - c, heads.widthPixels)] = line;
+            wanted[LineDots(line, heads.planes - 1 - c, heads)] = line;
     const auto printed = PrintedRows(passes, heads);
     auto it = printed.find(c);
     if (it == printed.end())
         return seen;
     const auto width = static_cast<std::size_t>(heads.widthPixels);
     std::map<int, std::size_t> offsets; // by pass
-    for (const auto& row : it->second) {
+    for (auto row : it->second) {
+        // A pass of narrowed lines ends where their ink ends: what it leaves out is blank.
+        if (row.dots.size() < width)
+            row.dots.resize(row.dots.size() + width, 0);
         auto at = [&](std::size_t o) {
             return std::vector<std::uint8_t>(row.dots.begin() + static_cast<long>(o),
                                              row.dots.begin() + static_cast<long>(o + width));

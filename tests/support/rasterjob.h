@@ -17,6 +17,16 @@ void FillRasterLine(std::int32_t line, std::int32_t plane, std::span<std::uint8_
 // The dots of that line, one byte (0 or 1) a pixel.
 std::vector<std::uint8_t> RasterLineDots(std::int32_t line, std::int32_t plane, int widthPixels);
 
+// Lines [from, to) of a job inked only in their first `bytes` bytes, the rest blank: with blank columns
+// skipped, the passes of those lines are narrower than the others.
+struct NarrowLines {
+    int from = 0;
+    int to = 0;
+    int bytes = 0;
+    // Blanks the part of line `line` (as FillRasterLine filled it) that the line leaves blank.
+    void Apply(std::int32_t line, std::span<std::uint8_t> lineBytes) const;
+};
+
 struct RasterHeads {
     int wordBits = 16;
     int nozzles = 0;
@@ -24,6 +34,7 @@ struct RasterHeads {
     int groups = 1;
     int planes = 4;
     int widthPixels = 0;
+    NarrowLines narrow{}; // lines of the file narrower than the others
 };
 
 // The lines of the file (lines in [blankFrom, blankTo) left blank) that colour `c` printed, each row
