@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace headdata {
@@ -54,6 +55,16 @@ struct ChannelFill {
     int pass = 0;
     int bitWidth = 0;
     std::vector<FillCopy> copies;
+
+    // Kept for the next pass: the slot places of the nozzle numbers for the layout they were worked out
+    // for, and the memory of the sort.
+    std::vector<SlotPlace> places;
+    std::string placesHead;
+    int placesWidth = -1;
+    int placesUsb = -1;
+    int placesPreBlank = -1;
+    std::vector<std::int32_t> rowCounts;
+    std::vector<FillCopy> sorted;
 };
 
 } // namespace headdata
