@@ -305,6 +305,7 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return false;
     bytes = std::min(bytes, sourceBytes);
     std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
+    FastPackScratch packScratch;
     for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
         const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
         for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
@@ -322,7 +323,7 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
             for (const ColourFill& colour : fills)
                 if (colour.packer && colour.fill)
                     colour.packer->FillChannelWindow(*colour.fill, window);
-            if (!PackHeadWordsFast(layout, window, out, outBytes))
+            if (!PackHeadWordsFast(layout, window, out, outBytes, packScratch))
                 return false;
         }
     }
