@@ -489,6 +489,15 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
 }
 
 void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const {
+    if (!fill.plan || fill.copies.empty() || !window.Data || window.Stride <= 0 || fill.bitWidth <= 0)
+        return;
+    std::vector<std::uint32_t> order;
+    headdata::WindowCopyOrder(fill, window.FirstSlot, window.SlotCount, order);
+    FillChannelWindow(fill, window, order);
+}
+
+void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window,
+                                        std::span<const std::uint32_t> order) const {
     if (!fill.plan || fill.copies.empty() || !window.Data || window.Stride <= 0)
         return;
     const FillPlan& plan = *fill.plan;
@@ -502,64 +511,88 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
     const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
     const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
     std::vector<std::uint8_t> work;
-    const auto begin =
-        std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
-                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    const auto end =
-        std::lower_bound(begin, fill.copies.end(), endRow,
-                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    for (auto copy = begin; copy != end; ++copy) {
+    const auto& copies = fill.copies;
+    for (std::size_t i = 0; i < order.size(); ++i) {
         // The source rows lie far apart in memory: the bytes of the copies a few ahead are asked for now.
-        if (end - copy > kPrefetchCopies)
-            PrefetchSource(copy[kPrefetchCopies], firstBit, endBit);
-        // The part of the copy's run that lands in the window's byte columns.
-        const std::int64_t d0 = std::max(copy->shift, firstBit);
-        const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
-        if (d0 >= d1)
+        if (order.size() - i > static_cast<std::size_t>(kPrefetchCopies))
+            PrefetchSource(copies[order[i + static_cast<std::size_t>(kPrefetchCopies)]], firstBit, endBit);
+        const std::int64_t tableRow = copies[order[i]].tableRow;
+        if (tableRow < firstRow || tableRow >= endRow)
             continue;
-        const std::int64_t from = copy->start + (d0 - copy->shift);
-        const params::BitTarget dest{
-            std::span<std::uint8_t>(window.Data + (copy->tableRow - firstRow) * window.Stride,
-                                    static_cast<std::size_t>(window.EndByte - window.FirstByte)),
-            0};
-        const int destBit = static_cast<int>(d0 - firstBit);
-        const auto bits = static_cast<std::uint32_t>(d1 - d0);
-        if (copy->straight && from % 8 == 0 && destBit % 8 == 0) {
-            // Whole bytes from a byte boundary, the last one maybe in part.
-            const std::uint8_t* in = copy->source->data() + from / 8;
-            std::uint8_t* to = dest.buffer.data() + destBit / 8;
-            const std::uint32_t whole = bits / 8;
-            std::memcpy(to, in, whole);
-            if (const std::uint32_t rest = bits % 8; rest != 0) {
-                const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
-                to[whole] = static_cast<std::uint8_t>((to[whole] & ~mask) | (in[whole] & mask));
+        // The copies of one table row in their order: a later one writes over an earlier one.
+        for (auto copy = copies.begin() + order[i]; copy != copies.end() && copy->tableRow == tableRow; ++copy) {
+            // The part of the copy's run that lands in the window's byte columns.
+            const std::int64_t d0 = std::max(copy->shift, firstBit);
+            const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
+            if (d0 >= d1)
+                continue;
+            const std::int64_t from = copy->start + (d0 - copy->shift);
+            const params::BitTarget dest{
+                std::span<std::uint8_t>(window.Data + (copy->tableRow - firstRow) * window.Stride,
+                                        static_cast<std::size_t>(window.EndByte - window.FirstByte)),
+                0};
+            const int destBit = static_cast<int>(d0 - firstBit);
+            const auto bits = static_cast<std::uint32_t>(d1 - d0);
+            if (copy->straight && from % 8 == 0 && destBit % 8 == 0) {
+                // Whole bytes from a byte boundary, the last one maybe in part.
+                const std::uint8_t* in = copy->source->data() + from / 8;
+                std::uint8_t* to = dest.buffer.data() + destBit / 8;
+                const std::uint32_t whole = bits / 8;
+                std::memcpy(to, in, whole);
+                if (const std::uint32_t rest = bits % 8; rest != 0) {
+                    const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+                    to[whole] = static_cast<std::uint8_t>((to[whole] & ~mask) | (in[whole] & mask));
+                }
+                continue;
             }
-            continue;
+            if (copy->straight) {
+                params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
+                                 destBit, bits);
+                continue;
+            }
+            if (work.empty())
+                work.resize(static_cast<std::size_t>(rowBytes));
+            const ByteWindow bytes{from / 8, (from + (d1 - d0) + 7) / 8};
+            CopyMaskedWindow(*this, plan, copy->row, *copy->source, work, bytes);
+            if (plan.feather)
+                ApplyFeatherRows(copy->kHead, copy->level, copy->ink, &work, fill.pass, bytes.lo, bytes.hi);
+            if (copy->clear)
+                ClearBytes(work, imageFirst, imageLast, bytes);
+            if (plan.shrink) {
+                ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
+                          bytes);
+                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
+            }
+            params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
+                             bits);
         }
-        if (copy->straight) {
-            params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
-                             destBit, bits);
-            continue;
-        }
-        if (work.empty())
-            work.resize(static_cast<std::size_t>(rowBytes));
-        const ByteWindow bytes{from / 8, (from + (d1 - d0) + 7) / 8};
-        CopyMaskedWindow(*this, plan, copy->row, *copy->source, work, bytes);
-        if (plan.feather)
-            ApplyFeatherRows(copy->kHead, copy->level, copy->ink, &work, fill.pass, bytes.lo, bytes.hi);
-        if (copy->clear)
-            ClearBytes(work, imageFirst, imageLast, bytes);
-        if (plan.shrink) {
-            ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
-                      bytes);
-            ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
-        }
-        params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
-                         bits);
     }
 }
 
 namespace headdata {
+
+void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64_t slotCount,
+                     std::vector<std::uint32_t>& order) {
+    order.clear();
+    const std::int64_t W = fill.bitWidth;
+    if (W <= 0)
+        return;
+    const auto below = [](const FillCopy& c, std::int64_t row) { return c.tableRow < row; };
+    const auto begin = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstSlot * W, below);
+    const auto end = std::lower_bound(begin, fill.copies.end(), (firstSlot + slotCount) * W, below);
+    for (auto copy = begin; copy != end; ++copy)
+        if (copy == begin || copy[-1].tableRow != copy->tableRow)
+            order.push_back(static_cast<std::uint32_t>(copy - fill.copies.begin()));
+    // The rows by the address their first copy reads: the pass rows of a colour are read going up through
+    // memory instead of a head at a time in turn, which the memory serves faster.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const FillCopy& x = fill.copies[a];
+        const FillCopy& y = fill.copies[b];
+        const auto ax = reinterpret_cast<std::uintptr_t>(x.source->data()) + static_cast<std::uintptr_t>(x.start / 8);
+        const auto ay = reinterpret_cast<std::uintptr_t>(y.source->data()) + static_cast<std::uintptr_t>(y.start / 8);
+        return ax != ay ? ax < ay : a < b;
+    });
+}
 
 void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
     const std::int64_t W = fill.bitWidth;

@@ -306,8 +306,12 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
     bytes = std::min(bytes, sourceBytes);
     std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
     FastPackScratch packScratch;
+    std::vector<std::vector<std::uint32_t>> orders(fills.size());
     for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
         const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
+        for (std::size_t c = 0; c < fills.size(); ++c)
+            if (fills[c].fill)
+                WindowCopyOrder(*fills[c].fill, s, n, orders[c]);
         for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
             const TableWindow window{scratch, bytes, s, n, j, std::min(j + bytes, sourceBytes), scratchBytes};
             // Only the rows no copy writes whole are cleared: a third of them on a machine whose heads
@@ -320,9 +324,9 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
             for (std::int64_t r = 0; r < n * W; ++r)
                 if (!whole[static_cast<std::size_t>(r)])
                     std::memset(scratch + r * bytes, 0, static_cast<std::size_t>(width));
-            for (const ColourFill& colour : fills)
-                if (colour.packer && colour.fill)
-                    colour.packer->FillChannelWindow(*colour.fill, window);
+            for (std::size_t c = 0; c < fills.size(); ++c)
+                if (fills[c].packer && fills[c].fill)
+                    fills[c].packer->FillChannelWindow(*fills[c].fill, window, orders[c]);
             if (!PackHeadWordsFast(layout, window, out, outBytes, packScratch))
                 return false;
         }

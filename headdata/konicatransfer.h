@@ -89,6 +89,9 @@ public:
     // The same into `fill`, whose memory is used again: a pass then allocates nothing.
     void PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const;
     void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const;
+    // The same with the copies' order worked out beforehand by WindowCopyOrder for the window's slots.
+    void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window,
+                           std::span<const std::uint32_t> order) const;
 
     // Fills and packs pass `pass` of every packer in `colours` (this one first) into head words of
     // `bitWidth` bits on one card, or two with `out1` and `table1`, a cache-sized window of the table at
@@ -179,6 +182,12 @@ inline constexpr std::int64_t kWindowRows = 2048;
 
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
 std::int64_t WindowSlotUnit(int bitWidth);
+
+// The order in which a window of slots [firstSlot, firstSlot + slotCount) takes the copies of `fill`: the
+// index of the first copy of each table row there, the rows by the address that copy reads. Worked out
+// once for the windows of those slots.
+void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64_t slotCount,
+                     std::vector<std::uint32_t>& order);
 
 // Sets whole[r] for the rows r of the window (counted from its first) that a copy of `fill` writes whole
 // within the window's byte columns: the window need not be cleared there beforehand.
