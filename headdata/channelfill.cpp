@@ -385,8 +385,9 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
     // when the layout changes.
     const int nozzles = std::max(h.HeadHoleNo, 0);
     auto& places = fill.places;
-    if (fill.placesHead != HeadType || fill.placesWidth != plan.bitWidth || fill.placesUsb != m.UsbChannelsMode ||
-        fill.placesPreBlank != h.PreBlankHoleNo || static_cast<int>(places.size()) != nozzles) {
+    if (fill.placesHead != HeadType || fill.placesWidth != plan.bitWidth ||
+        fill.placesUsb != m.UsbChannelsMode || fill.placesPreBlank != h.PreBlankHoleNo ||
+        static_cast<int>(places.size()) != nozzles) {
         places.resize(static_cast<std::size_t>(nozzles));
         for (int k = 0; k < nozzles; ++k)
             places[static_cast<std::size_t>(k)] = headdata::SlotOfNozzlePlace(
@@ -399,8 +400,7 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
     fill.copies.reserve(static_cast<std::size_t>(std::max(Groups, 0)) * places.size());
     const bool reverseImage = ReverseImage(*Param) == 1;
     // What the nozzle loop asks of every nozzle without depending on it.
-    const bool straightPlan =
-        !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0;
+    const bool straightPlan = !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0;
 
     for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()) && g < kTableEntries; ++g) {
         const int head = HeadIndexOfGroup[static_cast<std::size_t>(g)];
@@ -520,7 +520,8 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
         if (tableRow < firstRow || tableRow >= endRow)
             continue;
         // The copies of one table row in their order: a later one writes over an earlier one.
-        for (auto copy = copies.begin() + order[i]; copy != copies.end() && copy->tableRow == tableRow; ++copy) {
+        for (auto copy = copies.begin() + order[i]; copy != copies.end() && copy->tableRow == tableRow;
+             ++copy) {
             // The part of the copy's run that lands in the window's byte columns.
             const std::int64_t d0 = std::max(copy->shift, firstBit);
             const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
@@ -546,8 +547,8 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
                 continue;
             }
             if (copy->straight) {
-                params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
-                                 destBit, bits);
+                params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from),
+                                 dest, destBit, bits);
                 continue;
             }
             if (work.empty())
@@ -561,7 +562,8 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
             if (plan.shrink) {
                 ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
                           bytes);
-                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
+                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8,
+                          bytes);
             }
             params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
                              bits);
@@ -588,8 +590,10 @@ void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         const FillCopy& x = fill.copies[a];
         const FillCopy& y = fill.copies[b];
-        const auto ax = reinterpret_cast<std::uintptr_t>(x.source->data()) + static_cast<std::uintptr_t>(x.start / 8);
-        const auto ay = reinterpret_cast<std::uintptr_t>(y.source->data()) + static_cast<std::uintptr_t>(y.start / 8);
+        const auto ax =
+            reinterpret_cast<std::uintptr_t>(x.source->data()) + static_cast<std::uintptr_t>(x.start / 8);
+        const auto ay =
+            reinterpret_cast<std::uintptr_t>(y.source->data()) + static_cast<std::uintptr_t>(y.start / 8);
         return ax != ay ? ax < ay : a < b;
     });
 }

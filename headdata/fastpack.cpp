@@ -531,7 +531,8 @@ void FlushPieces(const PackJob& job, std::int64_t j, int n, const FlushTarget& t
 // Turns and stages the `rows` rows of a block from row `block` for the `n` bytes from byte column j, and
 // flushes each byte's entries.
 void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, std::int64_t rows,
-              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target, FastPackScratch::Memory& m) {
+              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target,
+              FastPackScratch::Memory& m) {
     __m128i* turned = m.turned;
     std::uint8_t* stage = m.stage;
     std::uint8_t* stages = m.stages;
@@ -616,7 +617,8 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
 
 // Packs slots [firstSlot, firstSlot + slotCount) of `window`, whose arguments were checked.
 void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::int64_t firstSlot,
-                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit, FastPackScratch::Memory& memory) {
+                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit,
+                FastPackScratch::Memory& memory) {
     const bool whole = window.FirstSlot == 0 && window.FirstByte == 0 && window.Stride == layout.rowBytes;
     PackJob job;
     job.table = window.Data;
