@@ -175,8 +175,10 @@ private:
 namespace headdata {
 
 // Memory a fused fill and pack works in per thread: a window of the table this large stays in the core's
-// cache while every colour fills it and the pack reads it.
-inline constexpr std::int64_t kWindowBytes = std::int64_t{2} << 20;
+// second-level cache (1 MiB and more) while every colour fills it and the pack reads it, with room beside
+// it for the pass rows streaming in and the pieces of the output columns. Twice as much leaves the
+// window to the shared cache, where the pack's reads of it wait longer.
+inline constexpr std::int64_t kWindowBytes = std::int64_t{768} << 10;
 // Rows a window takes where its memory allows: the packed runs of a column are this many bits long.
 inline constexpr std::int64_t kWindowRows = 2048;
 
