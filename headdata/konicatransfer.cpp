@@ -291,9 +291,10 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return WindowArgumentsFit(layout, {}, out, outBytes);
     // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
     // columns: every window packs the same words, only the runs written at once differ.
-    // At least 2048 rows, so that each column's piece is four lines or more.
+    // The whole units of slots that 2048 rows hold, at least one: four lines a column's piece, three at
+    // 24 and 48 bits, whose unit is 1536 rows; more rows would leave shorter runs of the pass rows.
     const std::int64_t unit = WindowSlotUnit(layout.bitWidth);
-    std::int64_t slots = std::min(unit * ((kWindowRows + unit * W - 1) / (unit * W)), slotCount);
+    std::int64_t slots = std::min(unit * std::max<std::int64_t>(kWindowRows / (unit * W), 1), slotCount);
     std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
     if (bytes == 0) {
         slots = 1;

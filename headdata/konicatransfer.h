@@ -179,7 +179,8 @@ namespace headdata {
 // it for the pass rows streaming in and the pieces of the output columns. Twice as much leaves the
 // window to the shared cache, where the pack's reads of it wait longer.
 inline constexpr std::int64_t kWindowBytes = std::int64_t{768} << 10;
-// Rows a window takes where its memory allows: the packed runs of a column are this many bits long.
+// Rows a window takes where its memory allows, in whole units of WindowSlotUnit: the packed runs of a
+// column are this many bits long.
 inline constexpr std::int64_t kWindowRows = 2048;
 
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.

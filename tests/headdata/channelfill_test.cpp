@@ -548,11 +548,12 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         int nozzles = 8; // more: the packer's call splits the slots over its workers
     };
     const Case cases[] = {
-        {16, 1, 1, true, false, false, false},    {24, 1, 2, false, true, false, false},
-        {32, 1, 2, true, true, true, false},      {48, 1, 1, false, false, true, true},
-        {64, 1, 2, false, true, false, true},     {32, 2, 2, false, true, false, false},
-        {64, 2, 1, true, false, true, false},     {48, 1, 2, true, true, false, false},
-        {16, 1, 2, false, true, true, false, 70}, {64, 2, 2, true, true, false, false, 40},
+        {16, 1, 1, true, false, false, false},      {24, 1, 2, false, true, false, false},
+        {32, 1, 2, true, true, true, false},        {48, 1, 1, false, false, true, true},
+        {64, 1, 2, false, true, false, true},       {32, 2, 2, false, true, false, false},
+        {64, 2, 1, true, false, true, false},       {48, 1, 2, true, true, false, false},
+        {16, 1, 2, false, true, true, false, 70},   {64, 2, 2, true, true, false, false, 40},
+        {48, 1, 1, false, false, false, false, 70}, // windows of one unit of 32 slots
     };
     std::atomic<std::int32_t> interleavePass{1};
     for (const Case& c : cases) {
