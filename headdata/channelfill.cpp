@@ -357,12 +357,15 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
     fill.pass = pass;
     fill.bitWidth = 0;
     fill.copies.clear();
-    fill.plan.reset();
-    if (!Param || !Task)
+    if (!Param || !Task) {
+        fill.plan.reset();
         return;
+    }
     const auto& m = Param->MachineSettings;
     const auto& h = m.HeadArrangement;
-    fill.plan = std::make_unique<FillPlan>(PlanFill(*this, pass));
+    if (!fill.plan)
+        fill.plan = std::make_unique<FillPlan>();
+    *fill.plan = PlanFill(*this, pass);
     const FillPlan& plan = *fill.plan;
     fill.bitWidth = plan.bitWidth;
     if (plan.white && Colour > std::int64_t{h.ColorNo} - h.WhiteColorNo + h.NumOfWhiteInUse - 1)
@@ -378,12 +381,26 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
                                                               h.HeadHoleNo, h.PostBlankHoleNo);
     if (tableRowBytes <= 0)
         return;
-    // Where each nozzle number lands is the same for every head: worked out once.
-    std::vector<headdata::SlotPlace> places(static_cast<std::size_t>(std::max(h.HeadHoleNo, 0)));
-    for (int k = 0; k < h.HeadHoleNo; ++k)
-        places[static_cast<std::size_t>(k)] = headdata::SlotOfNozzlePlace(
-            HeadType, std::int64_t{k} + h.PreBlankHoleNo, plan.bitWidth, m.UsbChannelsMode);
+    // Where each nozzle number lands is the same for every head and every pass of the layout: worked out
+    // when the layout changes.
+    const int nozzles = std::max(h.HeadHoleNo, 0);
+    auto& places = fill.places;
+    if (fill.placesHead != HeadType || fill.placesWidth != plan.bitWidth ||
+        fill.placesUsb != m.UsbChannelsMode || fill.placesPreBlank != h.PreBlankHoleNo ||
+        static_cast<int>(places.size()) != nozzles) {
+        places.resize(static_cast<std::size_t>(nozzles));
+        for (int k = 0; k < nozzles; ++k)
+            places[static_cast<std::size_t>(k)] = headdata::SlotOfNozzlePlace(
+                HeadType, std::int64_t{k} + h.PreBlankHoleNo, plan.bitWidth, m.UsbChannelsMode);
+        fill.placesHead = HeadType;
+        fill.placesWidth = plan.bitWidth;
+        fill.placesUsb = m.UsbChannelsMode;
+        fill.placesPreBlank = h.PreBlankHoleNo;
+    }
     fill.copies.reserve(static_cast<std::size_t>(std::max(Groups, 0)) * places.size());
+    const bool reverseImage = ReverseImage(*Param) == 1;
+    // What the nozzle loop asks of every nozzle without depending on it.
+    const bool straightPlan = !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0;
 
     for (int g = 0; g < Groups && g < static_cast<int>(Heads.size()) && g < kTableEntries; ++g) {
         const int head = HeadIndexOfGroup[static_cast<std::size_t>(g)];
@@ -396,20 +413,33 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
         const HeadChannel& group = Heads[static_cast<std::size_t>(g)];
         const int ink = InkOrderTable[static_cast<std::size_t>(head)];
         const bool levelCleared = LevelCleared(head);
+        // The head model's part of each nozzle, which repeats every eight nozzles (GetNozzleRow,
+        // StaggerShift and ShiftKj4aStart spelled for the whole head).
+        const bool headReversed = HeadOrderReversed(HeadType, g, head, *Param, MaxHeadLevel);
+        std::int64_t groupStart = 0;
+        if (!plan.offlineStart)
+            groupStart = Forward == 1 ? group.CurFwdLow : std::int64_t{group.CurRevHigh} - PassWidth + 1;
+        std::int64_t staggers[8];
+        std::int64_t starts[8];
+        for (int r = 0; r < 8; ++r) {
+            staggers[r] = StaggerShift(g, r);
+            starts[r] = ShiftKj4aStart(groupStart, head, r, XDpi);
+        }
+        const auto& nozzleRows = group.NozzleRow;
         for (int k = 0; k < h.HeadHoleNo; ++k) {
-            int kHead = k;
-            const std::int32_t row = GetNozzleRow(g, k, head, kHead);
-            if (row < 0)
+            const int kHead = headReversed ? h.HeadHoleNo - 1 - k : k;
+            const int index = reverseImage ? h.HeadHoleNo - 1 - kHead : kHead;
+            if (index < 0 || index >= static_cast<int>(nozzleRows.size()))
+                continue;
+            const std::int32_t row = nozzleRows[static_cast<std::size_t>(index)];
+            if (row < 0 || row >= static_cast<std::int64_t>(Rows.size()))
                 continue;
             const headdata::SlotPlace& place = places[static_cast<std::size_t>(k)];
             const std::int64_t c = std::int64_t{channel} + place.channelOffset;
             if (place.slot < 0 || place.slot >= slots || c < 0 || c >= plan.bitWidth)
                 continue;
-            const std::int64_t shift = StaggerShift(g, k);
-            std::int64_t start = 0;
-            if (!plan.offlineStart)
-                start = Forward == 1 ? group.CurFwdLow : std::int64_t{group.CurRevHigh} - PassWidth + 1;
-            start = ShiftKj4aStart(start, head, k, XDpi);
+            const std::int64_t shift = staggers[k % 8];
+            const std::int64_t start = starts[k % 8];
             // Bits past the end of the table row or of the work row are dropped.
             const std::int64_t count =
                 std::min({std::int64_t{PassWidth}, tableBits - shift, rowBytes * 8 - start});
@@ -431,8 +461,7 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
             copy.order = static_cast<std::int32_t>(fill.copies.size());
             // A row that nothing masks, feathers or clears goes into the table straight from the pass row.
             copy.straight = static_cast<std::int64_t>(source->size()) >= (start + count + 7) / 8 &&
-                            !plan.feather && !plan.whiteStyle && !plan.shrink && BlankChannel == 0 &&
-                            !levelCleared && !MasksRow(*this, plan, row);
+                            straightPlan && !levelCleared && !MasksRow(*this, plan, row);
             bool clear = BlankChannel != 0 || levelCleared;
             if (!copy.straight && !clear && plan.whiteStyle) {
                 headdata::WhiteStyleRow styleRow = plan.styleRow;
@@ -444,13 +473,31 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
             fill.copies.push_back(copy);
         }
     }
-    std::sort(fill.copies.begin(), fill.copies.end(),
-              [](const headdata::FillCopy& a, const headdata::FillCopy& b) {
-                  return a.tableRow != b.tableRow ? a.tableRow < b.tableRow : a.order < b.order;
-              });
+    // By table row, those of a row in the order made: a counting sort, as the rows are few and bounded.
+    const std::int64_t tableRows = slots * plan.bitWidth;
+    auto& counts = fill.rowCounts;
+    counts.assign(static_cast<std::size_t>(tableRows + 1), 0);
+    for (const headdata::FillCopy& copy : fill.copies)
+        ++counts[static_cast<std::size_t>(copy.tableRow + 1)];
+    for (std::size_t r = 1; r < counts.size(); ++r)
+        counts[r] += counts[r - 1];
+    auto& sorted = fill.sorted;
+    sorted.resize(fill.copies.size());
+    for (const headdata::FillCopy& copy : fill.copies)
+        sorted[static_cast<std::size_t>(counts[static_cast<std::size_t>(copy.tableRow)]++)] = copy;
+    fill.copies.swap(sorted);
 }
 
 void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const {
+    if (!fill.plan || fill.copies.empty() || !window.Data || window.Stride <= 0 || fill.bitWidth <= 0)
+        return;
+    std::vector<std::uint32_t> order;
+    headdata::WindowCopyOrder(fill, window.FirstSlot, window.SlotCount, order);
+    FillChannelWindow(fill, window, order);
+}
+
+void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window,
+                                        std::span<const std::uint32_t> order) const {
     if (!fill.plan || fill.copies.empty() || !window.Data || window.Stride <= 0)
         return;
     const FillPlan& plan = *fill.plan;
@@ -464,64 +511,92 @@ void CKonicaTransfer::FillChannelWindow(const headdata::ChannelFill& fill, const
     const std::int64_t imageFirst = std::clamp<std::int64_t>(ImageStartByte, 0, rowBytes);
     const std::int64_t imageLast = std::clamp<std::int64_t>(imageFirst + ImageBytes, imageFirst, rowBytes);
     std::vector<std::uint8_t> work;
-    const auto begin =
-        std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
-                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    const auto end =
-        std::lower_bound(begin, fill.copies.end(), endRow,
-                         [](const headdata::FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    for (auto copy = begin; copy != end; ++copy) {
+    const auto& copies = fill.copies;
+    for (std::size_t i = 0; i < order.size(); ++i) {
         // The source rows lie far apart in memory: the bytes of the copies a few ahead are asked for now.
-        if (end - copy > kPrefetchCopies)
-            PrefetchSource(copy[kPrefetchCopies], firstBit, endBit);
-        // The part of the copy's run that lands in the window's byte columns.
-        const std::int64_t d0 = std::max(copy->shift, firstBit);
-        const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
-        if (d0 >= d1)
+        if (order.size() - i > static_cast<std::size_t>(kPrefetchCopies))
+            PrefetchSource(copies[order[i + static_cast<std::size_t>(kPrefetchCopies)]], firstBit, endBit);
+        const std::int64_t tableRow = copies[order[i]].tableRow;
+        if (tableRow < firstRow || tableRow >= endRow)
             continue;
-        const std::int64_t from = copy->start + (d0 - copy->shift);
-        const params::BitTarget dest{
-            std::span<std::uint8_t>(window.Data + (copy->tableRow - firstRow) * window.Stride,
-                                    static_cast<std::size_t>(window.EndByte - window.FirstByte)),
-            0};
-        const int destBit = static_cast<int>(d0 - firstBit);
-        const auto bits = static_cast<std::uint32_t>(d1 - d0);
-        if (copy->straight && from % 8 == 0 && destBit % 8 == 0) {
-            // Whole bytes from a byte boundary, the last one maybe in part.
-            const std::uint8_t* in = copy->source->data() + from / 8;
-            std::uint8_t* to = dest.buffer.data() + destBit / 8;
-            const std::uint32_t whole = bits / 8;
-            std::memcpy(to, in, whole);
-            if (const std::uint32_t rest = bits % 8; rest != 0) {
-                const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
-                to[whole] = static_cast<std::uint8_t>((to[whole] & ~mask) | (in[whole] & mask));
+        // The copies of one table row in their order: a later one writes over an earlier one.
+        for (auto copy = copies.begin() + order[i]; copy != copies.end() && copy->tableRow == tableRow;
+             ++copy) {
+            // The part of the copy's run that lands in the window's byte columns.
+            const std::int64_t d0 = std::max(copy->shift, firstBit);
+            const std::int64_t d1 = std::min(copy->shift + copy->count, endBit);
+            if (d0 >= d1)
+                continue;
+            const std::int64_t from = copy->start + (d0 - copy->shift);
+            const params::BitTarget dest{
+                std::span<std::uint8_t>(window.Data + (copy->tableRow - firstRow) * window.Stride,
+                                        static_cast<std::size_t>(window.EndByte - window.FirstByte)),
+                0};
+            const int destBit = static_cast<int>(d0 - firstBit);
+            const auto bits = static_cast<std::uint32_t>(d1 - d0);
+            if (copy->straight && from % 8 == 0 && destBit % 8 == 0) {
+                // Whole bytes from a byte boundary, the last one maybe in part.
+                const std::uint8_t* in = copy->source->data() + from / 8;
+                std::uint8_t* to = dest.buffer.data() + destBit / 8;
+                const std::uint32_t whole = bits / 8;
+                std::memcpy(to, in, whole);
+                if (const std::uint32_t rest = bits % 8; rest != 0) {
+                    const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+                    to[whole] = static_cast<std::uint8_t>((to[whole] & ~mask) | (in[whole] & mask));
+                }
+                continue;
             }
-            continue;
+            if (copy->straight) {
+                params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from),
+                                 dest, destBit, bits);
+                continue;
+            }
+            if (work.empty())
+                work.resize(static_cast<std::size_t>(rowBytes));
+            const ByteWindow bytes{from / 8, (from + (d1 - d0) + 7) / 8};
+            CopyMaskedWindow(*this, plan, copy->row, *copy->source, work, bytes);
+            if (plan.feather)
+                ApplyFeatherRows(copy->kHead, copy->level, copy->ink, &work, fill.pass, bytes.lo, bytes.hi);
+            if (copy->clear)
+                ClearBytes(work, imageFirst, imageLast, bytes);
+            if (plan.shrink) {
+                ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
+                          bytes);
+                ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8,
+                          bytes);
+            }
+            params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
+                             bits);
         }
-        if (copy->straight) {
-            params::CopyBits({std::span<const std::uint8_t>(*copy->source), 0}, static_cast<int>(from), dest,
-                             destBit, bits);
-            continue;
-        }
-        if (work.empty())
-            work.resize(static_cast<std::size_t>(rowBytes));
-        const ByteWindow bytes{from / 8, (from + (d1 - d0) + 7) / 8};
-        CopyMaskedWindow(*this, plan, copy->row, *copy->source, work, bytes);
-        if (plan.feather)
-            ApplyFeatherRows(copy->kHead, copy->level, copy->ink, &work, fill.pass, bytes.lo, bytes.hi);
-        if (copy->clear)
-            ClearBytes(work, imageFirst, imageLast, bytes);
-        if (plan.shrink) {
-            ClearBits(work, imageFirst * 8, std::min(imageFirst * 8 + plan.shrinkRight, imageLast * 8),
-                      bytes);
-            ClearBits(work, std::max(imageLast * 8 - plan.shrinkLeft, imageFirst * 8), imageLast * 8, bytes);
-        }
-        params::CopyBits({std::span<const std::uint8_t>(work), 0}, static_cast<int>(from), dest, destBit,
-                         bits);
     }
 }
 
 namespace headdata {
+
+void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64_t slotCount,
+                     std::vector<std::uint32_t>& order) {
+    order.clear();
+    const std::int64_t W = fill.bitWidth;
+    if (W <= 0)
+        return;
+    const auto below = [](const FillCopy& c, std::int64_t row) { return c.tableRow < row; };
+    const auto begin = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstSlot * W, below);
+    const auto end = std::lower_bound(begin, fill.copies.end(), (firstSlot + slotCount) * W, below);
+    for (auto copy = begin; copy != end; ++copy)
+        if (copy == begin || copy[-1].tableRow != copy->tableRow)
+            order.push_back(static_cast<std::uint32_t>(copy - fill.copies.begin()));
+    // The rows by the address their first copy reads: the pass rows of a colour are read going up through
+    // memory instead of a head at a time in turn, which the memory serves faster.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const FillCopy& x = fill.copies[a];
+        const FillCopy& y = fill.copies[b];
+        const auto ax =
+            reinterpret_cast<std::uintptr_t>(x.source->data()) + static_cast<std::uintptr_t>(x.start / 8);
+        const auto ay =
+            reinterpret_cast<std::uintptr_t>(y.source->data()) + static_cast<std::uintptr_t>(y.start / 8);
+        return ax != ay ? ax < ay : a < b;
+    });
+}
 
 void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
     const std::int64_t W = fill.bitWidth;

@@ -35,6 +35,18 @@ constexpr std::int64_t kPrefetchBytes = 256;
 // Most bytes of whole column pieces a window's step gathers before they leave for the output.
 constexpr std::int64_t kMaxPieceStage = std::int64_t{4} << 20;
 
+} // namespace
+
+// The turned rows and staging areas of a block, and the staged column pieces of a window's step.
+struct FastPackScratch::Memory {
+    alignas(64) __m128i turned[kBlockRows];
+    alignas(64) std::uint8_t stage[kStageBytes];
+    alignas(64) std::uint8_t stages[kStepBytes * kStageBytes];
+    std::vector<std::uint8_t> pieces;
+};
+
+namespace {
+
 // Where the bit columns of one source byte go. The columns a byte keeps are ranked in order; the n-th
 // kept column (pixel) of byte j is output column (pixel) perByte x j + n, counted down from `last` in
 // reverse order.
@@ -519,10 +531,11 @@ void FlushPieces(const PackJob& job, std::int64_t j, int n, const FlushTarget& t
 // Turns and stages the `rows` rows of a block from row `block` for the `n` bytes from byte column j, and
 // flushes each byte's entries.
 void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, std::int64_t rows,
-              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target) {
-    alignas(64) static thread_local __m128i turned[kBlockRows];
-    alignas(64) static thread_local std::uint8_t stage[kStageBytes];
-    alignas(64) static thread_local std::uint8_t stages[kStepBytes * kStageBytes];
+              std::int64_t j, int n, FastPackUnit unit, const FlushTarget& target,
+              FastPackScratch::Memory& m) {
+    __m128i* turned = m.turned;
+    std::uint8_t* stage = m.stage;
+    std::uint8_t* stages = m.stages;
     const bool avx2 = unit != FastPackUnit::Sse2;
     const std::int64_t wide = unit == FastPackUnit::Wide ? rows / kWideRows * kWideRows : 0;
     // Whole chunks of a window go straight into their pieces.
@@ -567,8 +580,9 @@ void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, s
 // The whole table, read from memory, goes block by block, each block over every byte column. A window,
 // which is in the cache, goes 16 byte columns at a time over all its rows: the pieces of those columns
 // are gathered whole first, so that they reach the output as long runs, one after the other.
-void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit) {
-    static thread_local std::vector<std::uint8_t> pieces;
+void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
+              FastPackScratch::Memory& memory) {
+    std::vector<std::uint8_t>& pieces = memory.pieces;
     const std::int64_t pieceBytes = InColumn(job, endRow - firstRow);
     const std::int64_t stride = (job.map.entries + 1) * pieceBytes;
     const std::int64_t stepBytes = kStepBytes * stride;
@@ -585,7 +599,8 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
         for (std::int64_t j = job.firstByte; j < job.endByte; j += kStepBytes) {
             const int n = static_cast<int>(std::min(kStepBytes, job.endByte - j));
             for (std::int64_t block = firstRow; block < endRow; block += kBlockRows)
-                PackStep(job, &pieceJob, block, std::min(kBlockRows, endRow - block), j, n, unit, target);
+                PackStep(job, &pieceJob, block, std::min(kBlockRows, endRow - block), j, n, unit, target,
+                         memory);
             FlushPieces(job, j, n, target, unit == FastPackUnit::Wide);
         }
     } else {
@@ -593,7 +608,7 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
             const std::int64_t rows = std::min(kBlockRows, endRow - block);
             for (std::int64_t j = job.firstByte; j < job.endByte; j += kStepBytes)
                 PackStep(job, nullptr, block, rows, j,
-                         static_cast<int>(std::min(kStepBytes, job.endByte - j)), unit, {});
+                         static_cast<int>(std::min(kStepBytes, job.endByte - j)), unit, {}, memory);
         }
     }
     // The streamed lines reach memory before whoever waits for this part reads them.
@@ -602,7 +617,8 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
 
 // Packs slots [firstSlot, firstSlot + slotCount) of `window`, whose arguments were checked.
 void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::int64_t firstSlot,
-                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit) {
+                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit,
+                FastPackScratch::Memory& memory) {
     const bool whole = window.FirstSlot == 0 && window.FirstByte == 0 && window.Stride == layout.rowBytes;
     PackJob job;
     job.table = window.Data;
@@ -621,7 +637,7 @@ void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::in
     job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
     SetStageOffsets(job, job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4);
     const std::int64_t firstRow = firstSlot * layout.bitWidth;
-    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit);
+    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit, memory);
 }
 
 } // namespace
@@ -651,7 +667,8 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
         return true;
     const std::int64_t sourceBytes = (layout.passWidth + 7) / 8;
     const TableWindow whole{table.Data, layout.rowBytes, 0, firstSlot + slotCount, 0, sourceBytes};
-    PackWindow(layout, whole, firstSlot, slotCount, out, unit);
+    FastPackScratch scratch;
+    PackWindow(layout, whole, firstSlot, slotCount, out, unit, scratch.Get());
     return true;
 }
 
@@ -663,11 +680,23 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes, FastPackUnit unit) {
+    FastPackScratch scratch;
+    return PackHeadWordsFast(layout, window, out, outBytes, unit, scratch);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch& scratch) {
+    static const FastPackUnit widest = FastPackUnitsHere().back();
+    return PackHeadWordsFast(layout, window, out, outBytes, widest, scratch);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit, FastPackScratch& scratch) {
     if (!WindowArgumentsFit(layout, window, out, outBytes))
         return false;
     if (window.SlotCount == 0 || window.EndByte == window.FirstByte)
         return true;
-    PackWindow(layout, window, window.FirstSlot, window.SlotCount, out, unit);
+    PackWindow(layout, window, window.FirstSlot, window.SlotCount, out, unit, scratch.Get());
     return true;
 }
 
@@ -698,6 +727,29 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
     return PackHeadWords(layout, window, out, outBytes);
 }
 
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch&) {
+    return PackHeadWords(layout, window, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit, FastPackScratch&) {
+    return PackHeadWords(layout, window, out, outBytes);
+}
+
+struct FastPackScratch::Memory {};
+
 #endif
+
+FastPackScratch::FastPackScratch() = default;
+FastPackScratch::~FastPackScratch() = default;
+FastPackScratch::FastPackScratch(FastPackScratch&&) noexcept = default;
+FastPackScratch& FastPackScratch::operator=(FastPackScratch&&) noexcept = default;
+
+FastPackScratch::Memory& FastPackScratch::Get() {
+    if (!memory_)
+        memory_.reset(new Memory()); // zeroed once, as the staging of a new thread was
+    return *memory_;
+}
 
 } // namespace headdata

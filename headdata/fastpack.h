@@ -15,6 +15,7 @@
 #include "headdata/headwords.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace headdata {
@@ -22,6 +23,23 @@ namespace headdata {
 // The vector units the fast transpose can run on: 128-bit (every x86-64), 256-bit, and 512-bit with the
 // Galois-field affine step that turns 8 x 8 bits at once; Plain where the machine has none of ours.
 enum class FastPackUnit { Plain, Sse2, Avx2, Wide };
+
+// The working memory of the fast transpose (some 40 KiB, and the column pieces of a window's step). A
+// caller that packs many windows on one thread keeps one and hands it to every call; the calls without
+// one make their own. Made on first use.
+class FastPackScratch {
+public:
+    FastPackScratch();
+    ~FastPackScratch();
+    FastPackScratch(FastPackScratch&&) noexcept;
+    FastPackScratch& operator=(FastPackScratch&&) noexcept;
+
+    struct Memory;
+    Memory& Get();
+
+private:
+    std::unique_ptr<Memory> memory_;
+};
 
 // The units this machine runs, narrowest first; PackHeadWordsFast takes the last.
 std::vector<FastPackUnit> FastPackUnitsHere();
@@ -40,5 +58,10 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
                        std::int64_t outBytes);
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes, FastPackUnit unit);
+// The same in `scratch`, used again from call to call.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch& scratch);
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit, FastPackScratch& scratch);
 
 } // namespace headdata

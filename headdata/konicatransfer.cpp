@@ -307,9 +307,10 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return WindowArgumentsFit(layout, {}, out, outBytes);
     // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
     // columns: every window packs the same words, only the runs written at once differ.
-    // At least 2048 rows, so that each column's piece is four lines or more.
+    // The whole units of slots that 2048 rows hold, at least one: four lines a column's piece, three at
+    // 24 and 48 bits, whose unit is 1536 rows; more rows would leave shorter runs of the pass rows.
     const std::int64_t unit = WindowSlotUnit(layout.bitWidth);
-    std::int64_t slots = std::min(unit * ((kWindowRows + unit * W - 1) / (unit * W)), slotCount);
+    std::int64_t slots = std::min(unit * std::max<std::int64_t>(kWindowRows / (unit * W), 1), slotCount);
     std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
     if (bytes == 0) {
         slots = 1;
@@ -321,8 +322,13 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
         return false;
     bytes = std::min(bytes, sourceBytes);
     std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
+    FastPackScratch packScratch;
+    std::vector<std::vector<std::uint32_t>> orders(fills.size());
     for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
         const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
+        for (std::size_t c = 0; c < fills.size(); ++c)
+            if (fills[c].fill)
+                WindowCopyOrder(*fills[c].fill, s, n, orders[c]);
         for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
             const TableWindow window{scratch, bytes, s, n, j, std::min(j + bytes, sourceBytes), scratchBytes};
             // Only the rows no copy writes whole are cleared: a third of them on a machine whose heads
@@ -335,10 +341,10 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
             for (std::int64_t r = 0; r < n * W; ++r)
                 if (!whole[static_cast<std::size_t>(r)])
                     std::memset(scratch + r * bytes, 0, static_cast<std::size_t>(width));
-            for (const ColourFill& colour : fills)
-                if (colour.packer && colour.fill)
-                    colour.packer->FillChannelWindow(*colour.fill, window);
-            if (!PackHeadWordsFast(layout, window, out, outBytes))
+            for (std::size_t c = 0; c < fills.size(); ++c)
+                if (fills[c].packer && fills[c].fill)
+                    fills[c].packer->FillChannelWindow(*fills[c].fill, window, orders[c]);
+            if (!PackHeadWordsFast(layout, window, out, outBytes, packScratch))
                 return false;
         }
     }

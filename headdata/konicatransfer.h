@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace headdata {
@@ -54,6 +55,16 @@ struct ChannelFill {
     int pass = 0;
     int bitWidth = 0;
     std::vector<FillCopy> copies;
+
+    // Kept for the next pass: the slot places of the nozzle numbers for the layout they were worked out
+    // for, and the memory of the sort.
+    std::vector<SlotPlace> places;
+    std::string placesHead;
+    int placesWidth = -1;
+    int placesUsb = -1;
+    int placesPreBlank = -1;
+    std::vector<std::int32_t> rowCounts;
+    std::vector<FillCopy> sorted;
 };
 
 } // namespace headdata
@@ -78,6 +89,9 @@ public:
     // The same into `fill`, whose memory is used again: a pass then allocates nothing.
     void PlanChannelFill(int pass, int card, headdata::ChannelFill& fill) const;
     void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window) const;
+    // The same with the copies' order worked out beforehand by WindowCopyOrder for the window's slots.
+    void FillChannelWindow(const headdata::ChannelFill& fill, const TableWindow& window,
+                           std::span<const std::uint32_t> order) const;
 
     // Fills and packs pass `pass` of every packer in `colours` (this one first) into head words of
     // `bitWidth` bits on one card, or two with `out1` and `table1`, a cache-sized window of the table at
@@ -170,13 +184,22 @@ private:
 namespace headdata {
 
 // Memory a fused fill and pack works in per thread: a window of the table this large stays in the core's
-// cache while every colour fills it and the pack reads it.
-inline constexpr std::int64_t kWindowBytes = std::int64_t{2} << 20;
-// Rows a window takes where its memory allows: the packed runs of a column are this many bits long.
+// second-level cache (1 MiB and more) while every colour fills it and the pack reads it, with room beside
+// it for the pass rows streaming in and the pieces of the output columns. Twice as much leaves the
+// window to the shared cache, where the pack's reads of it wait longer.
+inline constexpr std::int64_t kWindowBytes = std::int64_t{768} << 10;
+// Rows a window takes where its memory allows, in whole units of WindowSlotUnit: the packed runs of a
+// column are this many bits long.
 inline constexpr std::int64_t kWindowRows = 2048;
 
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
 std::int64_t WindowSlotUnit(int bitWidth);
+
+// The order in which a window of slots [firstSlot, firstSlot + slotCount) takes the copies of `fill`: the
+// index of the first copy of each table row there, the rows by the address that copy reads. Worked out
+// once for the windows of those slots.
+void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64_t slotCount,
+                     std::vector<std::uint32_t>& order);
 
 // Sets whole[r] for the rows r of the window (counted from its first) that a copy of `fill` writes whole
 // within the window's byte columns: the window need not be cleared there beforehand.

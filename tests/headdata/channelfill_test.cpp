@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -461,6 +462,62 @@ TEST_F(FillTest, EveryNozzleOfEveryHeadModelReachesAHeadWord) {
             }
 }
 
+// The plan works the head model's part of each nozzle out once a head and keeps the nozzles' slot places
+// from pass to pass: a plan made in the memory of one for another layout is the fresh plan, and each copy
+// has the row, start and stagger the per-nozzle lookups give.
+TEST_F(FillTest, APlanKeptFromAnotherLayoutIsTheFreshOne) {
+    struct Layout {
+        const char* head;
+        int width, usb, preBlank, nozzles;
+    };
+    // Nozzle counts of each model's own, so that every nozzle has a slot.
+    const Layout layouts[] = {
+        {"KM512i", 16, 0, 0, 8},       {"KM512i", 16, 0, 1, 8},          {"Polaris512", 16, 1, 0, 256},
+        {"Polaris512", 32, 1, 0, 256}, {"SG1024-2C", 32, 0, 0, 1024},    {"KM1024i", 48, 0, 0, 512},
+        {"KM1024a", 48, 0, 0, 512},    {"Kyocera-KJ4A", 64, 0, 1, 1328}, {"Kyocera-KJ4A", 64, 1, 1, 1328},
+    };
+    auto& m = param.MachineSettings;
+    headdata::ChannelFill kept;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(testing::Message() << l.head << " at " << l.width << " bits, usb " << l.usb << ", "
+                                        << l.preBlank << " blank, " << l.nozzles << " nozzles");
+        m.CurrentPrinter.HeadManufacturer = l.head;
+        m.OutputBitWidth = l.width;
+        m.UsbChannelsMode = l.usb;
+        m.HeadArrangement.PreBlankHoleNo = l.preBlank;
+        m.HeadArrangement.HeadHoleNo = l.nozzles;
+        auto t = MakeFill();
+        for (auto& head : t->Heads)
+            head.CurFwdLow = 8 * t->ImageStartByte + 40; // room for the start shifts of the folded head
+        t->PlanChannelFill(0, 0, kept);
+        const headdata::ChannelFill fresh = t->PlanChannelFill(0, 0);
+        using Copy =
+            std::tuple<std::int64_t, const void*, std::int64_t, std::int64_t, std::int64_t, bool, bool>;
+        const auto fields = [](const headdata::ChannelFill& f) {
+            std::vector<Copy> v;
+            for (const auto& c : f.copies)
+                v.emplace_back(c.tableRow, c.source, c.start, c.shift, c.count, c.straight, c.clear);
+            return v;
+        };
+        ASSERT_EQ(fields(kept), fields(fresh));
+        ASSERT_EQ(fresh.copies.size(), static_cast<std::size_t>(4 * l.nozzles));
+        std::multiset<std::tuple<std::int32_t, std::int32_t, std::int64_t, std::int64_t>> expected, planned;
+        for (int g = 0; g < 4; ++g) {
+            const int head = t->HeadIndexOfGroup[static_cast<std::size_t>(g)];
+            for (int k = 0; k < l.nozzles; ++k) {
+                int kHead = -1;
+                const std::int32_t row = t->GetNozzleRow(g, k, head, kHead);
+                const std::int64_t start =
+                    t->ShiftKj4aStart(t->Heads[static_cast<std::size_t>(g)].CurFwdLow, head, k, t->XDpi);
+                expected.insert({row, kHead, start, t->StaggerShift(g, k)});
+            }
+        }
+        for (const auto& c : fresh.copies)
+            planned.insert({c.row, c.kHead, c.start, c.shift});
+        EXPECT_EQ(planned, expected);
+    }
+}
+
 namespace {
 
 std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
@@ -491,11 +548,12 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         int nozzles = 8; // more: the packer's call splits the slots over its workers
     };
     const Case cases[] = {
-        {16, 1, 1, true, false, false, false},    {24, 1, 2, false, true, false, false},
-        {32, 1, 2, true, true, true, false},      {48, 1, 1, false, false, true, true},
-        {64, 1, 2, false, true, false, true},     {32, 2, 2, false, true, false, false},
-        {64, 2, 1, true, false, true, false},     {48, 1, 2, true, true, false, false},
-        {16, 1, 2, false, true, true, false, 70}, {64, 2, 2, true, true, false, false, 40},
+        {16, 1, 1, true, false, false, false},      {24, 1, 2, false, true, false, false},
+        {32, 1, 2, true, true, true, false},        {48, 1, 1, false, false, true, true},
+        {64, 1, 2, false, true, false, true},       {32, 2, 2, false, true, false, false},
+        {64, 2, 1, true, false, true, false},       {48, 1, 2, true, true, false, false},
+        {16, 1, 2, false, true, true, false, 70},   {64, 2, 2, true, true, false, false, 40},
+        {48, 1, 1, false, false, false, false, 70}, // windows of one unit of 32 slots
     };
     std::atomic<std::int32_t> interleavePass{1};
     for (const Case& c : cases) {
