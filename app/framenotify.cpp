@@ -101,6 +101,7 @@ void CMainFrame::StartFeedbackThread() {
     }
     monitor_ = std::make_unique<control::FeedbackMonitor>(*commands_, std::move(frame));
     monitor_->SetPollInterval(waits_.feedbackPoll);
+    monitor_->SetRestartWaits(waits_.monitorRestart);
     feedbackThread_ = std::thread([monitor = monitor_.get()] { monitor->FeedbackMonProc(); });
 }
 

@@ -26,6 +26,8 @@ struct FrameWaits {
     std::function<void(int ms)> printPause{};
     // The boards' set-up sent before every job.
     device::BoardSetupWaits boardSetup{};
+    // The feedback thread's pauses when the boards report their restart.
+    control::RestartWaits monitorRestart{};
 };
 
 } // namespace app

@@ -244,15 +244,15 @@ void FeedbackMonitor::Reinitialise(const PrintParam& param) {
     if (resetReportTime_ != 0 && now - resetReportTime_ < kRestartRepeatMs)
         return;
     resetReportTime_ = now;
-    Sleep(100);
+    Sleep(static_cast<int>(restartWaits_.beforeReady.count()));
     Gate().SetMachineState(st::kReady, kTextReady);
     auto* device = commands_.GetDevice();
     if (!device)
         return;
     const auto& m = param.MachineSettings;
     device->ResetDevicePipe();
-    device::SendBoardSetup(*device);
-    Sleep(100);
+    device::SendBoardSetup(*device, restartWaits_.boardSetup);
+    Sleep(static_cast<int>(restartWaits_.afterSetup.count()));
     device->SendCommand(3520, 6, -1, -1, -1, 0);
     device->SendCommand(3521, 6, -1, -1, -1, 0);
     machine::PassReportFlag = 0;

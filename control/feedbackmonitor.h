@@ -8,6 +8,7 @@
 
 #include "control/deviceinfolist.h"
 #include "control/machinecommands.h"
+#include "device/boardsetup.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,14 @@ struct MonitorClock {
     static MonitorClock System();
 };
 
+// The monitor's pauses when the boards report their restart: before it takes the machine for ready, the
+// boards' set-up it sends, and after the set-up. The machine's values are the defaults.
+struct RestartWaits {
+    std::chrono::milliseconds beforeReady{100};
+    device::BoardSetupWaits boardSetup{};
+    std::chrono::milliseconds afterSetup{100};
+};
+
 // The frame members the locating-pin replies leave, read by the print preparation.
 struct LocatingPins {
     std::atomic<int> origin1Up{0};
@@ -73,6 +82,9 @@ public:
         pollMs_ = std::max(1, static_cast<int>(poll.count()));
     }
 
+    // The pauses after a restart of the boards (before the thread starts).
+    void SetRestartWaits(const RestartWaits& waits) { restartWaits_ = waits; }
+
     LocatingPins& Pins() { return pins_; }
     std::atomic<int> ScraperReady{0};
     bool MaintenanceOn() const { return maintenance_; }
@@ -99,6 +111,7 @@ private:
     FeedbackFrame frame_;
     MonitorClock clock_;
     int pollMs_ = kPollMs;
+    RestartWaits restartWaits_{};
     LocatingPins pins_;
 
     device::PacketBytes receive_{};

@@ -9,8 +9,9 @@
 namespace testsupport {
 
 // The frame's waits on the simulated machine, whose card and boards answer at once: no settling after a
-// reconnection, a reset, a board restart or the boards' set-up of a job or a test print, and short
-// pauses of the loop print and the print threads. The card's high-water limit stays the machine's.
+// reconnection, a reset, a board restart or the boards' set-up of a job, a test print or a restart the
+// boards report, and short pauses of the loop print and the print threads. The card's high-water limit
+// stays the machine's.
 inline app::FrameWaits SimulatedMachineWaits() {
     using std::chrono::milliseconds;
     app::FrameWaits w;
@@ -23,6 +24,10 @@ inline app::FrameWaits SimulatedMachineWaits() {
     w.testPrint.afterBoardSetup = milliseconds(0);
     w.boardSetup = {milliseconds(0), milliseconds(0), milliseconds(0)};
     w.testPrint.boardSetup = w.boardSetup;
+    // nor in the set-up after the boards report their restart; the feedback thread's own pauses around
+    // it stay: it takes a restart report at most every half second, and without them a Reset right after
+    // a job's end is reported inside that gap, so the machine never gets ready
+    w.monitorRestart.boardSetup = w.boardSetup;
     w.testPrint.monitor = SimulatedMonitorWaits();
     // the loop's pauses wait for the machine to settle between jobs: a twentieth keeps their order
     w.loopPause = [](int ms) { std::this_thread::sleep_for(milliseconds(ms / 20)); };

@@ -32,7 +32,7 @@ constexpr double kSlowMotion = 0.05;
 // The jobs give a silent board up after this, not after the machine's limit, and the machine's other
 // limits a fault waits out shrink in the same proportion: the card's high water, and the boards' data
 // timeout (at most the reply limit, as on the raster machine).
-constexpr std::chrono::milliseconds kReplyLimit{5000};
+constexpr std::chrono::milliseconds kReplyLimit{3000};
 constexpr auto kHighWaterLimit =
     device::DeviceWaits{}.highWaterLimit * kReplyLimit.count() / engine::kBoardReplyLimit.count();
 constexpr auto kDataTimeout = kReplyLimit / 2;

@@ -8,6 +8,7 @@
 #include "app/mycoolbar.h"
 #include "calibrationwin/calibrationdialog.h"
 #include "calibrationwin/calibrationowner.h"
+#include "machine/replies.h"
 #include "params/calisets.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -49,6 +50,7 @@ using platform::MessageAnswer;
 
 constexpr std::uint16_t kDoorQuery = 0x10D;  // command 269
 constexpr std::uint16_t kFlashStop = 0x0714; // command 3017 to the motion board
+constexpr int kSwitchAnswer = 2004;          // the boards' answer to a switch query (0x10E)
 
 class FrameCommandsTest : public testsupport::FrameOnMachineTest {
 protected:
@@ -211,12 +213,14 @@ TEST_F(FrameCommandsTest, TheGateAsksTheDoorAndBringsTheMachineBackFromIdleFlash
     machine.Boards().SetSwitchSignal(0x20, 2, 5, 1);
     ASSERT_TRUE(machine.Boards().SetLatency(0, 0x20, 800));
     frame->SetMachineState(st::kReady);
+    const std::uint64_t beforeLateAnswer = machine::BoardReplies().LastSequence();
     frame->RunCommand(32791);
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(jobs.size(), 3u);
 
     // the machine lost while it flashes: the wait ends and nothing starts
-    ui::WaitPumpingUntil([] { return false; }, 1000); // the late answer lands before the next question
+    // (the late answer lands before the next question)
+    ASSERT_TRUE(machine::BoardReplies().WaitFor(kSwitchAnswer, beforeLateAnswer, std::chrono::seconds(5)));
     ASSERT_TRUE(machine.Boards().SetLatency(0, 0x20, 5000));
     frame->SetMachineState(st::kIdleFlashing);
     QTimer::singleShot(900, frame, [frame] { frame->SetMachineState(st::kDisconnected); });

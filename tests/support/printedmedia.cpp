@@ -22,20 +22,37 @@ RipFileHeader ReadHeader(const std::filesystem::path& file) {
     return RipFileHeader::Parse(bytes);
 }
 
-bool Bit(const std::vector<std::uint64_t>& bits, std::int64_t x) {
-    const auto word = static_cast<std::size_t>(x / 64);
-    return x >= 0 && word < bits.size() && (bits[word] >> (x % 64) & 1) != 0;
+std::uint8_t Reversed(std::uint8_t b) {
+    b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-// Sets the bit; false when it was set already.
+// Room for the bits below `end`.
+void Cover(std::vector<std::uint64_t>& bits, std::int64_t end) {
+    const auto words = static_cast<std::size_t>((end + 63) / 64);
+    if (words > bits.size())
+        bits.resize(words);
+}
+
+// Sets the bit, which has its room (Cover); false when it was set already.
 bool SetBit(std::vector<std::uint64_t>& bits, std::int64_t x) {
-    const auto word = static_cast<std::size_t>(x / 64);
-    if (word >= bits.size())
-        bits.resize(word + 1);
+    std::uint64_t& word = bits[static_cast<std::size_t>(x / 64)];
     const std::uint64_t mask = std::uint64_t{1} << (x % 64);
-    const bool fresh = (bits[word] & mask) == 0;
-    bits[word] |= mask;
+    const bool fresh = (word & mask) == 0;
+    word |= mask;
     return fresh;
+}
+
+// The 64 bits from bit `from` on (bit 0 of the result is bit `from`); none outside the vector.
+std::uint64_t BitsFrom(const std::vector<std::uint64_t>& bits, std::int64_t from) {
+    auto word = [&bits](std::int64_t w) {
+        return w >= 0 && static_cast<std::size_t>(w) < bits.size() ? bits[static_cast<std::size_t>(w)]
+                                                                   : std::uint64_t{0};
+    };
+    const std::int64_t w = from >= 0 ? from / 64 : -((-from + 63) / 64);
+    const int shift = static_cast<int>(from - 64 * w);
+    return shift == 0 ? word(w) : word(w) >> shift | word(w + 1) << (64 - shift);
 }
 
 } // namespace
@@ -58,6 +75,13 @@ void PrintedMedia::Add(const sim::HeadPassData& pass) {
         return;
     const int dotBits = std::max<int>(static_cast<int>(pass.dotBits), 1);
     const int channels = heads_.wordBits;
+    // The columns the pass may fire, across: every line it reaches has room for them.
+    const std::int64_t slotBytes = heads_.wordBits / 8;
+    const std::int64_t columns =
+        heads_.nozzles > 0 && slotBytes > 0
+            ? static_cast<std::int64_t>(pass.bytes.size()) / (heads_.nozzles * slotBytes)
+            : 0;
+    const std::int64_t end = pass.startColumn + (columns + dotBits - 1) / dotBits;
     // Where each slot and channel fires along the feed, found once a pass.
     std::vector<std::pair<int, Line*>> target(static_cast<std::size_t>(heads_.nozzles) * channels,
                                               {-1, nullptr});
@@ -72,7 +96,11 @@ void PrintedMedia::Add(const sim::HeadPassData& pass) {
                     place = group == 0 ? 2 * (heads_.nozzles - 1 - k) + 1 : 2 * k;
                 const double pulses = pass.feedPosition + place * heads_.placeMm / heads_.feedMmPerPulse;
                 const auto line = static_cast<std::int64_t>(std::lround(pulses / linePulses_));
-                target[static_cast<std::size_t>(k) * channels + channel] = {row, &LineAt(row, line)};
+                Line& at = LineAt(row, line);
+                Cover(at.low, end);
+                if (dotBits == 2)
+                    Cover(at.high, end);
+                target[static_cast<std::size_t>(k) * channels + channel] = {row, &at};
             }
         }
     sim::ForEachHeadDot({heads_.wordBits, heads_.nozzles, pass.forward}, pass.bytes,
@@ -165,18 +193,43 @@ std::vector<std::string> PrintedMedia::Differences(std::size_t max) const {
         }
         if (p < 0)
             continue;
+        // The dots the line wants, a bit a column: the low bit of each, and the high bit of two-bit dots.
+        const auto words = static_cast<std::size_t>((h.Width + 63) / 64);
+        std::vector<std::uint64_t> low(words), high(words);
         for (std::int64_t fl = 0; fl < h.Lines; ++fl) {
             const auto bytes = plane(fl, p);
+            std::fill(low.begin(), low.end(), 0);
+            std::fill(high.begin(), high.end(), 0);
+            if (bitsPerPixel_ == 1) {
+                // the file's first pixel is the high bit of a byte
+                for (std::size_t i = 0; i < bytes.size() && i / 8 < words; ++i)
+                    low[i / 8] |= std::uint64_t{Reversed(bytes[i])} << (8 * (i % 8));
+            } else {
+                for (std::int64_t x = 0; x < h.Width; ++x) {
+                    const int wanted = value(bytes, x);
+                    const int expected = bitsPerPixel_ == 2 ? wanted : (wanted != 0 ? 1 : 0);
+                    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+                    if (expected & 1)
+                        low[static_cast<std::size_t>(x / 64)] |= bit;
+                    if (expected & 2)
+                        high[static_cast<std::size_t>(x / 64)] |= bit;
+                }
+            }
             auto it = row.lines.find(fl - fileTop + mediaTop);
             const Line& line = it == row.lines.end() ? none : it->second;
             std::int64_t wrong = 0, first = -1;
-            for (std::int64_t x = 0; x < h.Width; ++x) {
+            for (std::size_t w = 0; w < words; ++w) {
+                const std::int64_t x = 64 * static_cast<std::int64_t>(w);
                 const std::int64_t mx = x - fileLeft + mediaLeft;
-                const int printed = (Bit(line.high, mx) ? 2 : 0) | (Bit(line.low, mx) ? 1 : 0);
-                const int wanted = value(bytes, x);
-                const int expected = bitsPerPixel_ == 2 ? wanted : (wanted != 0 ? 1 : 0);
-                if (printed != expected && ++wrong == 1)
-                    first = x;
+                std::uint64_t differ =
+                    (BitsFrom(line.low, mx) ^ low[w]) | (BitsFrom(line.high, mx) ^ high[w]);
+                if (h.Width - x < 64)
+                    differ &= (std::uint64_t{1} << (h.Width - x)) - 1;
+                if (differ == 0)
+                    continue;
+                if (wrong == 0)
+                    first = x + __builtin_ctzll(differ);
+                wrong += __builtin_popcountll(differ);
             }
             if (wrong > 0)
                 note("row " + std::to_string(r) + " (plane " + std::to_string(p) + ") line " +

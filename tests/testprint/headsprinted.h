@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace testsupport {
 
@@ -59,8 +60,20 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
                                int wordBits = 16, int placed = std::numeric_limits<int>::max(),
                                const HeadWiringRule& wiring = kKm512iWiring) {
     const int nozzles = snapshot.nozzles;
-    const sim::HeadWordsView pass =
-        sim::ViewHeadWords({wordBits, nozzles, snapshot.forward != 0}, printed.bytes);
+    const sim::HeadWordFormat format{wordBits, nozzles, snapshot.forward != 0};
+    const sim::HeadWordsView pass = sim::ViewHeadWords(format, printed.bytes);
+    // The pass's dots a row of bits over the columns for each data channel and slot, read once.
+    const auto rowWords = static_cast<std::size_t>((pass.Columns() + 63) / 64);
+    std::vector<std::uint64_t> fired(static_cast<std::size_t>(pass.Channels() * pass.Slots()) * rowWords);
+    auto row = [&](int channel, int slot) {
+        return fired.data() + (static_cast<std::size_t>(channel) * static_cast<std::size_t>(pass.Slots()) +
+                               static_cast<std::size_t>(slot)) *
+                                  rowWords;
+    };
+    if (pass.Columns() > 0)
+        sim::ForEachHeadDot(format, printed.bytes, [&](std::int64_t slot, int channel, std::int64_t x) {
+            row(channel, static_cast<int>(slot))[x / 64] |= std::uint64_t{1} << (x % 64);
+        });
     constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
     std::int64_t offsets[2] = {kUnset, kUnset};
     std::int64_t dots = 0;
@@ -74,20 +87,23 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
                 const int slot = wiring.slot(head, n, nozzles);
                 ASSERT_TRUE(slot >= 0 && slot < nozzles) << n;
                 std::int64_t& offset = offsets[wiring.row(n) != 0 ? 1 : 0];
-                for (std::int64_t x = 0; x < pass.Columns(); ++x) {
-                    if (!pass.Dot(slot, head, x))
-                        continue;
-                    ++dots;
-                    EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
-                    // The first dot of a head row fixes where the image starts: it is the first dot
-                    // drawn for its nozzle.
-                    for (std::int64_t d = 0; offset == kUnset && d < snapshot.columns; ++d)
-                        if (snapshot.Dot(c, g, n, d))
-                            offset = x - d;
-                    EXPECT_TRUE(offset != kUnset && snapshot.Dot(c, g, n, x - offset))
-                        << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
-                        << " column " << x;
-                }
+                if (head >= pass.Channels())
+                    continue; // no data channel: nothing fires
+                const std::uint64_t* bits = row(head, slot);
+                for (std::size_t w = 0; w < rowWords; ++w)
+                    for (std::uint64_t left = bits[w]; left != 0; left &= left - 1) {
+                        const std::int64_t x = 64 * static_cast<std::int64_t>(w) + std::countr_zero(left);
+                        ++dots;
+                        EXPECT_LT(c, placed) << "pass " << snapshot.pass << " head " << c << "," << g;
+                        // The first dot of a head row fixes where the image starts: it is the first dot
+                        // drawn for its nozzle.
+                        for (std::int64_t d = 0; offset == kUnset && d < snapshot.columns; ++d)
+                            if (snapshot.Dot(c, g, n, d))
+                                offset = x - d;
+                        EXPECT_TRUE(offset != kUnset && snapshot.Dot(c, g, n, x - offset))
+                            << "pass " << snapshot.pass << " head " << c << "," << g << " nozzle " << n
+                            << " column " << x;
+                    }
             }
         }
     EXPECT_EQ(dots, drawn) << "pass " << snapshot.pass;
