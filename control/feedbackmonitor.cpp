@@ -241,7 +241,10 @@ void FeedbackMonitor::LeaveOverlay() {
 
 void FeedbackMonitor::Reinitialise(const PrintParam& param) {
     const std::uint32_t now = clock_.now();
-    if (resetReportTime_ != 0 && now - resetReportTime_ < kRestartRepeatMs)
+    // A second report within the repeat time is the same restart, unless the machine was lost since:
+    // then it is the restart that brings it back.
+    if (resetReportTime_ != 0 && now - resetReportTime_ < kRestartRepeatMs &&
+        Gate().MachineState() > machine::state::kConnecting)
         return;
     resetReportTime_ = now;
     Sleep(static_cast<int>(restartWaits_.beforeReady.count()));

@@ -257,6 +257,14 @@ TEST_F(MonitorTest, TwoRestartReportsCloseTogetherReinitialiseOnce) {
     clock.now += 600;
     Feed(device::kReplyBoardsStarted);
     EXPECT_EQ(Count(3520), 2);
+
+    // The machine lost again (a card taken out and put back): the boards' next start report brings it
+    // back however soon it comes, or it would stay offline until the operator pressed Reset.
+    services.gate.SetMachineState(st::kConnecting);
+    clock.now += 100;
+    Feed(device::kReplyBoardsStarted);
+    EXPECT_EQ(Count(3520), 3);
+    EXPECT_EQ(services.gate.MachineState(), st::kReady);
 }
 
 TEST_F(MonitorTest, RestartWithRollerFlatSavesPrintVerOnlyWhenItChanges) {
