@@ -1,6 +1,6 @@
 // The fast head-word transpose against the plain one on layouts and table bytes as files and settings
-// give them: both refuse the same arguments, and where they pack they write the same bytes (a difference
-// stops the program).
+// give them: both refuse the same arguments, and where they pack they write the same bytes, from the
+// table and from row pointers into it (a difference stops the program).
 
 #include "fuzz/fuzzinput.h"
 #include "headdata/fastpack.h"
@@ -47,5 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fastPacked = headdata::PackHeadWordsFast(layout, view, first, count, fast.data(), outBytes);
     if (plainPacked != fastPacked || plain != fast)
         std::abort();
+    // The same slots read through row pointers, as the fused pack reads pass rows where they lie.
+    if (plainPacked && count > 0) {
+        std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(count * layout.bitWidth));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r] =
+                table.data() + (first * layout.bitWidth + static_cast<std::int64_t>(r)) * layout.rowBytes;
+        const TableRows pointed{
+            rows.data(), static_cast<std::int64_t>(rows.size()), first, count, 0, (layout.passWidth + 7) / 8};
+        std::vector<std::uint8_t> viaRows(static_cast<std::size_t>(needed), 0x3C);
+        headdata::FastPackScratch scratch;
+        if (!headdata::PackHeadWordsFast(layout, pointed, viaRows.data(), outBytes, scratch) ||
+            viaRows != plain)
+            std::abort();
+    }
     return 0;
 }

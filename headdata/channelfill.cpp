@@ -598,18 +598,29 @@ void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64
     });
 }
 
-void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole) {
+void NoteWindowCopies(const ChannelFill& fill, const TableWindow& window, WindowCopies& noted) {
     const std::int64_t W = fill.bitWidth;
     const std::int64_t firstRow = window.FirstSlot * W;
     const std::int64_t endRow =
-        firstRow + std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(whole.size()));
+        firstRow +
+        std::min<std::int64_t>(window.SlotCount * W, static_cast<std::int64_t>(noted.copies.size()));
     const std::int64_t firstBit = window.FirstByte * 8;
     const std::int64_t endBit = window.EndByte * 8;
     auto copy = std::lower_bound(fill.copies.begin(), fill.copies.end(), firstRow,
                                  [](const FillCopy& c, std::int64_t row) { return c.tableRow < row; });
-    for (; copy != fill.copies.end() && copy->tableRow < endRow; ++copy)
-        if (copy->straight && copy->shift <= firstBit && copy->shift + copy->count >= endBit)
-            whole[static_cast<std::size_t>(copy->tableRow - firstRow)] = 1;
+    for (; copy != fill.copies.end() && copy->tableRow < endRow; ++copy) {
+        if (std::max(copy->shift, firstBit) >= std::min(copy->shift + copy->count, endBit))
+            continue;
+        const auto r = static_cast<std::size_t>(copy->tableRow - firstRow);
+        noted.copies[r] = static_cast<std::uint8_t>(std::min(noted.copies[r] + 1, 2));
+        if (!copy->straight || copy->shift > firstBit || copy->shift + copy->count < endBit)
+            continue;
+        noted.whole[r] = 1;
+        // The straight copy's source bits start on a byte there: the pass row's bytes are the row's.
+        const std::int64_t from = copy->start + (firstBit - copy->shift);
+        if (from % 8 == 0)
+            noted.direct[r] = copy->source->data() + from / 8;
+    }
 }
 
 } // namespace headdata

@@ -25,3 +25,16 @@ struct TableWindow {
     std::int64_t EndByte = 0;
     std::int64_t Bytes = 0; // size of the memory at Data
 };
+
+// A window of a channel table whose rows lie anywhere: Rows[r] points at byte column FirstByte of table
+// row FirstSlot x W + r, for the rows of slots [FirstSlot, FirstSlot + SlotCount), each readable at byte
+// columns [FirstByte, EndByte). A row that a fill would only copy from a pass row as it stands can be the
+// pass row itself, and a row nothing writes one row of zeros.
+struct TableRows {
+    const std::uint8_t* const* Rows = nullptr;
+    std::int64_t RowCount = 0; // entries at Rows
+    std::int64_t FirstSlot = 0;
+    std::int64_t SlotCount = 0;
+    std::int64_t FirstByte = 0;
+    std::int64_t EndByte = 0;
+};

@@ -30,7 +30,8 @@ constexpr std::int64_t kBlockRows = 1024;
 // Staging of one source byte: 8 columns, or 4 pixels of two words, of a block.
 constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and a spare entry
 // A block reads hundreds of rows side by side, more streams than the hardware follows: the lines a few
-// steps ahead are asked for, once per line, a quarter of the rows at each of a line's four steps.
+// steps ahead are asked for, once per line, a quarter of the rows at each of a line's four steps. They
+// come to the second-level cache: a line of every row of a block is more than the first level holds.
 constexpr std::int64_t kPrefetchBytes = 256;
 // Most bytes of whole column pieces a window's step gathers before they leave for the output.
 constexpr std::int64_t kMaxPieceStage = std::int64_t{4} << 20;
@@ -43,6 +44,7 @@ struct FastPackScratch::Memory {
     alignas(64) std::uint8_t stage[kStageBytes];
     alignas(64) std::uint8_t stages[kStepBytes * kStageBytes];
     std::vector<std::uint8_t> pieces;
+    std::vector<const std::uint8_t*> rows; // of a table or window whose rows lie a stride apart
 };
 
 namespace {
@@ -96,14 +98,14 @@ ByteMap MapOf(const HeadWordLayout& l) {
 }
 
 struct PackJob {
-    const std::uint8_t* table = nullptr; // row firstRow, byte column firstByte
-    std::int64_t rowBytes = 0;           // stride of the rows in memory
+    const std::uint8_t* const* rows = nullptr; // rows[r]: byte column firstByte of row firstRow + r
     std::int64_t sourceBytes = 0;
     std::int64_t firstRow = 0;
     std::int64_t firstByte = 0;
     std::int64_t endByte = 0; // byte columns [firstByte, endByte) are packed
     std::int64_t readEnd = 0; // a row's memory ends before this byte column
-    bool prefetch = true;     // off for a window, which is in the cache already
+    bool prefetch = true;     // rows read from memory: their lines are asked for ahead
+    bool pieces = false;      // a window: its steps' column pieces are gathered whole
     std::uint8_t* out = nullptr;
     ByteMap map;
     std::int64_t columnBytes = 0; // output bytes of one column (pixel)
@@ -145,13 +147,13 @@ inline void StagePartial(const PackJob& job, std::uint8_t* at, std::int64_t rows
                     static_cast<std::size_t>(rows / 8));
 }
 
-// Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
-// past the row).
 // Byte column j of table row `row`.
 inline const std::uint8_t* RowAt(const PackJob& job, std::int64_t row, std::int64_t j) {
-    return job.table + (row - job.firstRow) * job.rowBytes + (j - job.firstByte);
+    return job.rows[row - job.firstRow] + (j - job.firstByte);
 }
 
+// Reads 16 bytes from column j of a row, or the `n` bytes left when the row ends within 16 bytes (never
+// past the row).
 inline __m128i LoadRow(const std::uint8_t* p, bool whole, int n) {
     if (whole)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -202,10 +204,14 @@ void TurnBlockSse2(const PackJob& job, std::int64_t block, std::int64_t rows, st
         const std::int64_t lanes = std::min<std::int64_t>(16, rows - g);
         __m128i* v = turned + g;
         for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* row = RowAt(job, block + g + i, j);
-            if (prefetch && i < lanes && (i & 3) == quarter)
-                _mm_prefetch(reinterpret_cast<const char*>(row - (j - line) + kPrefetchBytes), _MM_HINT_T0);
-            v[i] = i < lanes ? LoadRow(row, whole, n) : _mm_setzero_si128();
+            if (i >= lanes) {
+                v[i] = _mm_setzero_si128();
+                continue;
+            }
+            if (prefetch && (i & 3) == quarter)
+                _mm_prefetch(reinterpret_cast<const char*>(RowAt(job, block + g + i, line) + kPrefetchBytes),
+                             _MM_HINT_T1);
+            v[i] = LoadRow(RowAt(job, block + g + i, j), whole, n);
         }
         HEADDATA_TRANSPOSE16(__m128i, v, _mm_unpack);
     }
@@ -242,7 +248,6 @@ void StageByteSse2(const PackJob& job, const __m128i* turned, std::int64_t rows,
 // upper, so that one mask holds a bit column of 32 rows; turned[g / 2 + k] for rows from block + g.
 HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::int64_t rows, std::int64_t j,
                                  int n, __m256i* turned) {
-    const std::int64_t R = job.rowBytes;
     const bool whole = j + kStepBytes <= job.readEnd;
     // The lines ahead are asked for a quarter of the rows per step, so that the requests of a line's four
     // steps are spread over them instead of all rows asking at once and queueing for the miss buffers.
@@ -251,24 +256,23 @@ HEADDATA_AVX2 void TurnBlockAvx2(const PackJob& job, std::int64_t block, std::in
     const std::int64_t quarter = (j / kStepBytes) & 3;
     for (std::int64_t g = 0; g < rows; g += 32) {
         const std::int64_t lanes = std::min<std::int64_t>(32, rows - g);
-        const std::uint8_t* first = RowAt(job, block + g, j);
         __m256i* v = turned + g / 2;
         if (prefetch)
             for (std::int64_t i = quarter; i < lanes; i += 4)
-                _mm_prefetch(reinterpret_cast<const char*>(first - (j - line) + i * R + kPrefetchBytes),
-                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(RowAt(job, block + g + i, line) + kPrefetchBytes),
+                             _MM_HINT_T1);
         if (whole && lanes == 32) {
-            for (int i = 0; i < 16; ++i) {
-                const std::uint8_t* low = first + i * R;
+            for (int i = 0; i < 16; ++i)
                 v[i] = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 16 * R)), 1);
-            }
+                    _mm256_castsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowAt(job, block + g + i, j)))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowAt(job, block + g + i + 16, j))), 1);
         } else {
             for (int i = 0; i < 16; ++i) {
-                const std::uint8_t* low = first + i * R;
-                const __m128i lo = i < lanes ? LoadRow(low, whole, n) : _mm_setzero_si128();
-                const __m128i hi = i + 16 < lanes ? LoadRow(low + 16 * R, whole, n) : _mm_setzero_si128();
+                const __m128i lo =
+                    i < lanes ? LoadRow(RowAt(job, block + g + i, j), whole, n) : _mm_setzero_si128();
+                const __m128i hi = i + 16 < lanes ? LoadRow(RowAt(job, block + g + i + 16, j), whole, n)
+                                                  : _mm_setzero_si128();
                 v[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
             }
         }
@@ -384,7 +388,6 @@ HEADDATA_WIDE inline void TransposeQwords(const __m512i* z, __m512i* y) {
 // group of 8 rows, a byte permutation and a qword transpose leave each bit column's words as one run.
 HEADDATA_WIDE void StageWide(const PackJob& job, std::int64_t block, std::int64_t chunk, std::int64_t j,
                              std::uint8_t* stages) {
-    const std::int64_t R = job.rowBytes;
     const __m512i select = _mm512_set1_epi64(kColumnSelect);
     const __m512i gather = _mm512_load_si512(kGroupsToColumns.index);
     const std::int64_t line = j & ~std::int64_t{63};
@@ -392,20 +395,23 @@ HEADDATA_WIDE void StageWide(const PackJob& job, std::int64_t block, std::int64_
     const int quarter = static_cast<int>((j / kStepBytes) & 3);
     alignas(64) __m512i columns[kStepBytes][8]; // [byte column][group of 64 rows]
     for (int m = 0; m < 8; ++m) {
-        const std::uint8_t* first = RowAt(job, block + chunk + 64 * m, j);
+        const std::int64_t first = block + chunk + 64 * m;
         __m512i a[16];
         // Lane l of a[i] holds row 16 l + 15 - i: the affine step takes a qword's rows last first.
         for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* row = first + (15 - i) * R;
+            const std::int64_t row = first + 15 - i;
             if (prefetch && (i & 3) == quarter)
                 for (int l = 0; l < 4; ++l)
                     _mm_prefetch(
-                        reinterpret_cast<const char*>(row + 16 * l * R - (j - line) + kPrefetchBytes),
-                        _MM_HINT_T0);
-            __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * R)), 1);
-            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32 * R)), 2);
-            a[i] = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 48 * R)), 3);
+                        reinterpret_cast<const char*>(RowAt(job, row + 16 * l, line) + kPrefetchBytes),
+                        _MM_HINT_T1);
+            const auto lane = [&](int l) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(RowAt(job, row + 16 * l, j)));
+            };
+            __m512i v = _mm512_castsi128_si512(lane(0));
+            v = _mm512_inserti32x4(v, lane(1), 1);
+            v = _mm512_inserti32x4(v, lane(2), 2);
+            a[i] = _mm512_inserti32x4(v, lane(3), 3);
         }
         HEADDATA_TRANSPOSE16(__m512i, a, _mm512_unpack);
         for (int k = 0; k < 16; ++k)
@@ -577,16 +583,16 @@ void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, s
 // are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
 // leave it as one run per column.
 //
-// The whole table, read from memory, goes block by block, each block over every byte column. A window,
-// which is in the cache, goes 16 byte columns at a time over all its rows: the pieces of those columns
-// are gathered whole first, so that they reach the output as long runs, one after the other.
+// The whole table goes block by block, each block over every byte column. A window goes 16 byte columns
+// at a time over all its rows: the pieces of those columns are gathered whole first, so that they reach
+// the output as long runs, one after the other.
 void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
               FastPackScratch::Memory& memory) {
     std::vector<std::uint8_t>& pieces = memory.pieces;
     const std::int64_t pieceBytes = InColumn(job, endRow - firstRow);
     const std::int64_t stride = (job.map.entries + 1) * pieceBytes;
     const std::int64_t stepBytes = kStepBytes * stride;
-    if (!job.prefetch && stepBytes <= kMaxPieceStage) {
+    if (job.pieces && stepBytes <= kMaxPieceStage) {
         if (static_cast<std::int64_t>(pieces.size()) < stepBytes + 64)
             pieces.resize(static_cast<std::size_t>(stepBytes + 64));
         // aligned for the vector copies of CopyRun
@@ -615,20 +621,22 @@ void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, Fa
     _mm_sfence();
 }
 
-// Packs slots [firstSlot, firstSlot + slotCount) of `window`, whose arguments were checked.
-void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::int64_t firstSlot,
-                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit,
-                FastPackScratch::Memory& memory) {
-    const bool whole = window.FirstSlot == 0 && window.FirstByte == 0 && window.Stride == layout.rowBytes;
+// Packs slots [firstSlot, firstSlot + slotCount) of the table's rows at `rows` (row firstSlot x W first)
+// for byte columns [firstByte, endByte), each row readable before byte column `readEnd`; arguments checked.
+// Rows read from memory are asked for a few lines ahead; a window's step gathers whole column pieces.
+void PackPointedRows(const HeadWordLayout& layout, const std::uint8_t* const* rows, std::int64_t firstSlot,
+                     std::int64_t slotCount, std::int64_t firstByte, std::int64_t endByte,
+                     std::int64_t readEnd, bool prefetch, bool pieces, std::uint8_t* out, FastPackUnit unit,
+                     FastPackScratch::Memory& memory) {
     PackJob job;
-    job.table = window.Data;
-    job.rowBytes = window.Stride;
+    job.rows = rows;
     job.sourceBytes = (layout.passWidth + 7) / 8;
-    job.firstRow = window.FirstSlot * layout.bitWidth;
-    job.firstByte = window.FirstByte;
-    job.endByte = window.EndByte;
-    job.readEnd = window.FirstByte + window.Stride;
-    job.prefetch = whole;
+    job.firstRow = firstSlot * layout.bitWidth;
+    job.firstByte = firstByte;
+    job.endByte = endByte;
+    job.readEnd = readEnd;
+    job.prefetch = prefetch;
+    job.pieces = pieces;
     job.out = out;
     job.map = MapOf(layout);
     job.wordBytes = layout.bitWidth / 8;
@@ -636,8 +644,23 @@ void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::in
     job.pairWidth = layout.pixelPairs ? layout.bitWidth : 0;
     job.pairShift = job.pairWidth == 0 ? 0 : std::countr_zero(static_cast<unsigned>(job.pairWidth));
     SetStageOffsets(job, job.pairWidth == 0 ? kBlockRows / 8 : kBlockRows / 4);
-    const std::int64_t firstRow = firstSlot * layout.bitWidth;
-    PackRows(job, firstRow, firstRow + slotCount * layout.bitWidth, unit, memory);
+    PackRows(job, job.firstRow, job.firstRow + slotCount * layout.bitWidth, unit, memory);
+}
+
+// Packs slots [firstSlot, firstSlot + slotCount) of `window`, whose arguments were checked. The whole
+// table is read from memory; a window is in the cache already.
+void PackWindow(const HeadWordLayout& layout, const TableWindow& window, std::int64_t firstSlot,
+                std::int64_t slotCount, std::uint8_t* out, FastPackUnit unit,
+                FastPackScratch::Memory& memory) {
+    const bool whole = window.FirstSlot == 0 && window.FirstByte == 0 && window.Stride == layout.rowBytes;
+    const std::int64_t W = layout.bitWidth;
+    auto& rows = memory.rows;
+    rows.resize(static_cast<std::size_t>(slotCount * W));
+    for (std::int64_t r = 0; r < slotCount * W; ++r)
+        rows[static_cast<std::size_t>(r)] =
+            window.Data + ((firstSlot - window.FirstSlot) * W + r) * window.Stride;
+    PackPointedRows(layout, rows.data(), firstSlot, slotCount, window.FirstByte, window.EndByte,
+                    window.FirstByte + window.Stride, whole, !whole, out, unit, memory);
 }
 
 } // namespace
@@ -700,6 +723,23 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
     return true;
 }
 
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch& scratch) {
+    static const FastPackUnit widest = FastPackUnitsHere().back();
+    return PackHeadWordsFast(layout, rows, out, outBytes, widest, scratch);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit, FastPackScratch& scratch) {
+    if (!RowsArgumentsFit(layout, rows, out, outBytes))
+        return false;
+    if (rows.SlotCount == 0 || rows.EndByte == rows.FirstByte)
+        return true;
+    PackPointedRows(layout, rows.Rows, rows.FirstSlot, rows.SlotCount, rows.FirstByte, rows.EndByte,
+                    rows.EndByte, true, true, out, unit, scratch.Get());
+    return true;
+}
+
 #else
 
 // Without a vector unit of ours the plain transpose is the only one.
@@ -735,6 +775,16 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes, FastPackUnit, FastPackScratch&) {
     return PackHeadWords(layout, window, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch&) {
+    return PackHeadWords(layout, rows, out, outBytes);
+}
+
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit, FastPackScratch&) {
+    return PackHeadWords(layout, rows, out, outBytes);
 }
 
 struct FastPackScratch::Memory {};

@@ -64,4 +64,12 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes, FastPackUnit unit, FastPackScratch& scratch);
 
+// Same contract as PackHeadWords of rows that lie anywhere: packs the slots and byte columns `rows`
+// holds, 16 byte columns of every row at a time, asking for the lines of rows read from memory a few
+// steps ahead.
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackScratch& scratch);
+bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                       std::int64_t outBytes, FastPackUnit unit, FastPackScratch& scratch);
+
 } // namespace headdata

@@ -188,23 +188,21 @@ bool PackArgumentsFit(const HeadWordLayout& layout, const PassChannelTable& tabl
 namespace {
 
 // The plain transpose of slots [firstSlot, firstSlot + slotCount) and byte columns [firstByte, endByte),
-// slot s's rows for byte column j at rowsOf(s, j), one row every `stride` bytes.
-template <typename RowsOf>
+// byte column j of table row r at rowAt(r, j).
+template <typename RowAt>
 void PackPlain(const HeadWordLayout& layout, std::int64_t firstSlot, std::int64_t slotCount,
-               std::int64_t firstByte, std::int64_t endByte, std::int64_t stride, RowsOf rowsOf,
-               std::uint8_t* out) {
+               std::int64_t firstByte, std::int64_t endByte, RowAt rowAt, std::uint8_t* out) {
     const int W = layout.bitWidth;
     const int wordBytes = W / 8;
     for (std::int64_t j = firstByte; j < endByte; ++j) {
         for (std::int64_t s = firstSlot; s < firstSlot + slotCount; ++s) {
-            const std::uint8_t* slotRows = rowsOf(s, j);
             for (int bit = 0; bit < 8; ++bit) {
                 const std::int64_t word = OutputWordOf(layout, j, bit, s);
                 if (word < 0)
                     continue;
                 std::uint64_t value = 0;
                 for (int c = 0; c < W; ++c)
-                    if (slotRows[c * stride] & (0x80u >> bit))
+                    if (*rowAt(s * W + c, j) & (0x80u >> bit))
                         value |= std::uint64_t{1} << c;
                 std::uint8_t* dest = out + word * wordBytes;
                 for (int k = 0; k < wordBytes; ++k)
@@ -221,10 +219,9 @@ bool PackHeadWords(const HeadWordLayout& layout, const PassChannelTable& table, 
     if (!PackArgumentsFit(layout, table, firstSlot, slotCount, out, outBytes))
         return false;
     const std::int64_t R = layout.rowBytes;
-    const std::int64_t W = layout.bitWidth;
     PackPlain(
-        layout, firstSlot, slotCount, 0, SourceBytes(layout), R,
-        [&](std::int64_t s, std::int64_t j) { return table.Data + s * W * R + j; }, out);
+        layout, firstSlot, slotCount, 0, SourceBytes(layout),
+        [&](std::int64_t row, std::int64_t j) { return table.Data + row * R + j; }, out);
     return true;
 }
 
@@ -250,12 +247,43 @@ bool PackHeadWords(const HeadWordLayout& layout, const TableWindow& window, std:
                    std::int64_t outBytes) {
     if (!WindowArgumentsFit(layout, window, out, outBytes))
         return false;
-    const std::int64_t W = layout.bitWidth;
+    const std::int64_t firstRow = window.FirstSlot * layout.bitWidth;
     PackPlain(
-        layout, window.FirstSlot, window.SlotCount, window.FirstByte, window.EndByte, window.Stride,
-        [&](std::int64_t s, std::int64_t j) {
-            return window.Data + (s - window.FirstSlot) * W * window.Stride + (j - window.FirstByte);
+        layout, window.FirstSlot, window.SlotCount, window.FirstByte, window.EndByte,
+        [&](std::int64_t row, std::int64_t j) {
+            return window.Data + (row - firstRow) * window.Stride + (j - window.FirstByte);
         },
+        out);
+    return true;
+}
+
+bool RowsArgumentsFit(const HeadWordLayout& layout, const TableRows& rows, const std::uint8_t* out,
+                      std::int64_t outBytes) {
+    if (!IsValidLayout(layout))
+        return false;
+    if (rows.FirstSlot < 0 || rows.SlotCount < 0 || rows.FirstSlot + rows.SlotCount > layout.packedSlots)
+        return false;
+    if (rows.FirstByte < 0 || rows.FirstByte > rows.EndByte || rows.EndByte > SourceBytes(layout))
+        return false;
+    const std::int64_t needed = rows.SlotCount * layout.bitWidth;
+    if (rows.RowCount < needed || (needed > 0 && rows.Rows == nullptr))
+        return false;
+    if (rows.EndByte > rows.FirstByte)
+        for (std::int64_t r = 0; r < needed; ++r)
+            if (!rows.Rows[r])
+                return false;
+    const std::int64_t outNeeded = OutputBytesNeeded(layout);
+    return outBytes >= outNeeded && (outNeeded == 0 || out != nullptr);
+}
+
+bool PackHeadWords(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                   std::int64_t outBytes) {
+    if (!RowsArgumentsFit(layout, rows, out, outBytes))
+        return false;
+    const std::int64_t firstRow = rows.FirstSlot * layout.bitWidth;
+    PackPlain(
+        layout, rows.FirstSlot, rows.SlotCount, rows.FirstByte, rows.EndByte,
+        [&](std::int64_t row, std::int64_t j) { return rows.Rows[row - firstRow] + (j - rows.FirstByte); },
         out);
     return true;
 }

@@ -78,6 +78,17 @@ bool WindowArgumentsFit(const HeadWordLayout& layout, const TableWindow& window,
 bool PackHeadWords(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                    std::int64_t outBytes);
 
+// True when packing `rows` into `out` stays inside both: a valid layout, the slots within S' and the byte
+// columns within the pass, a row pointer for each row of the slots, and an output as large as the layout
+// needs.
+bool RowsArgumentsFit(const HeadWordLayout& layout, const TableRows& rows, const std::uint8_t* out,
+                      std::int64_t outBytes);
+
+// Packs the slots and byte columns that `rows` holds into their words of `out`, as PackHeadWords packs
+// them from the whole table. False, writing nothing, when the arguments do not fit.
+bool PackHeadWords(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
+                   std::int64_t outBytes);
+
 // The slots one worker of a pack takes.
 struct SlotRange {
     std::int64_t first = 0;

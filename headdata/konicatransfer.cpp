@@ -295,6 +295,33 @@ std::int64_t WindowSlotUnit(int bitWidth) {
     return bitWidth > 0 ? 512 / std::gcd(bitWidth, 512) : 1;
 }
 
+namespace {
+
+// Where the pack reads each of the `count` rows of a window whose copies are `noted`: rows a pass row holds
+// as it stands are read there, rows nothing writes from `zeros`; the others are made in the scratch,
+// row r at scratch + r x stride, and set in `made`. A made row that no copy writes whole is cleared for
+// the window's `width` bytes.
+void PointWindowRows(const WindowCopies& noted, std::size_t count, std::uint8_t* scratch, std::int64_t stride,
+                     std::int64_t width, const std::uint8_t* zeros, std::vector<const std::uint8_t*>& rows,
+                     std::vector<std::uint8_t>& made) {
+    for (std::size_t r = 0; r < count; ++r) {
+        made[r] = 0;
+        if (noted.copies[r] == 0) {
+            rows[r] = zeros;
+        } else if (noted.copies[r] == 1 && noted.direct[r]) {
+            rows[r] = noted.direct[r];
+        } else {
+            std::uint8_t* row = scratch + static_cast<std::int64_t>(r) * stride;
+            if (!noted.whole[r])
+                std::memset(row, 0, static_cast<std::size_t>(width));
+            rows[r] = row;
+            made[r] = 1;
+        }
+    }
+}
+
+} // namespace
+
 bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> fills, std::uint8_t* scratch,
                       std::int64_t scratchBytes, std::int64_t firstSlot, std::int64_t slotCount,
                       std::uint8_t* out, std::int64_t outBytes) {
@@ -305,10 +332,9 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
     const std::int64_t sourceBytes = (layout.passWidth + 7) / 8;
     if (slotCount == 0 || sourceBytes == 0)
         return WindowArgumentsFit(layout, {}, out, outBytes);
-    // Whole blocks of rows where the scratch holds a line of each of them, else fewer slots or narrower
-    // columns: every window packs the same words, only the runs written at once differ.
-    // The whole units of slots that 2048 rows hold, at least one: four lines a column's piece, three at
-    // 24 and 48 bits, whose unit is 1536 rows; more rows would leave shorter runs of the pass rows.
+    // Whole units of slots, as many as kWindowRows rows hold and at least one, where the scratch holds a
+    // line of each of their rows; else fewer slots or narrower columns: every window packs the same
+    // words, only the runs written at once differ.
     const std::int64_t unit = WindowSlotUnit(layout.bitWidth);
     std::int64_t slots = std::min(unit * std::max<std::int64_t>(kWindowRows / (unit * W), 1), slotCount);
     std::int64_t bytes = scratchBytes / (slots * W) / 64 * 64;
@@ -321,9 +347,14 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
     if (bytes <= 0 || !scratch)
         return false;
     bytes = std::min(bytes, sourceBytes);
-    std::vector<std::uint8_t> whole(static_cast<std::size_t>(slots * W));
+    const auto rowCount = static_cast<std::size_t>(slots * W);
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(bytes));
+    std::vector<const std::uint8_t*> rows(rowCount);
+    std::vector<std::uint8_t> made(rowCount);
+    WindowCopies noted;
     FastPackScratch packScratch;
     std::vector<std::vector<std::uint32_t>> orders(fills.size());
+    std::vector<std::uint32_t> madeOrder;
     for (std::int64_t s = firstSlot; s < firstSlot + slotCount; s += slots) {
         const std::int64_t n = std::min(slots, firstSlot + slotCount - s);
         for (std::size_t c = 0; c < fills.size(); ++c)
@@ -331,20 +362,26 @@ bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> 
                 WindowCopyOrder(*fills[c].fill, s, n, orders[c]);
         for (std::int64_t j = 0; j < sourceBytes; j += bytes) {
             const TableWindow window{scratch, bytes, s, n, j, std::min(j + bytes, sourceBytes), scratchBytes};
-            // Only the rows no copy writes whole are cleared: a third of them on a machine whose heads
-            // take two thirds of the channels.
-            std::fill(whole.begin(), whole.end(), std::uint8_t{0});
+            noted.copies.assign(rowCount, 0);
+            noted.whole.assign(rowCount, 0);
+            noted.direct.assign(rowCount, nullptr);
             for (const ColourFill& colour : fills)
                 if (colour.fill)
-                    MarkWholeRows(*colour.fill, window, whole);
-            const std::int64_t width = window.EndByte - window.FirstByte;
-            for (std::int64_t r = 0; r < n * W; ++r)
-                if (!whole[static_cast<std::size_t>(r)])
-                    std::memset(scratch + r * bytes, 0, static_cast<std::size_t>(width));
-            for (std::size_t c = 0; c < fills.size(); ++c)
-                if (fills[c].packer && fills[c].fill)
-                    fills[c].packer->FillChannelWindow(*fills[c].fill, window, orders[c]);
-            if (!PackHeadWordsFast(layout, window, out, outBytes, packScratch))
+                    NoteWindowCopies(*colour.fill, window, noted);
+            PointWindowRows(noted, static_cast<std::size_t>(n * W), scratch, bytes,
+                            window.EndByte - window.FirstByte, zeros.data(), rows, made);
+            // Every colour fills the rows made here, in order.
+            for (std::size_t c = 0; c < fills.size(); ++c) {
+                if (!fills[c].packer || !fills[c].fill)
+                    continue;
+                madeOrder.clear();
+                for (const std::uint32_t first : orders[c])
+                    if (made[static_cast<std::size_t>(fills[c].fill->copies[first].tableRow - s * W)])
+                        madeOrder.push_back(first);
+                fills[c].packer->FillChannelWindow(*fills[c].fill, window, madeOrder);
+            }
+            const TableRows pointed{rows.data(), n * W, s, n, window.FirstByte, window.EndByte};
+            if (!PackHeadWordsFast(layout, pointed, out, outBytes, packScratch))
                 return false;
         }
     }

@@ -184,14 +184,14 @@ private:
 namespace headdata {
 
 // Memory a fused fill and pack works in per thread: a window of the table this large stays in the core's
-// second-level cache (1 MiB and more) while every colour fills it and the pack reads it, with room beside
-// it for the pass rows streaming in and the pieces of the output columns. Twice as much leaves the
-// window to the shared cache, where the pack's reads of it wait longer.
+// second-level cache (1 MiB and more) while every colour fills the rows it makes there and the pack reads
+// them, with room beside it for the pass rows streaming in and the pieces of the output columns. Twice as
+// much leaves the window to the shared cache, where the pack's reads of it wait longer.
 inline constexpr std::int64_t kWindowBytes = std::int64_t{768} << 10;
-// Rows a window takes where its memory allows, in whole units of WindowSlotUnit: the packed runs of a
-// column are this many bits long.
-inline constexpr std::int64_t kWindowRows = 2048;
-
+// Rows a window takes where its memory allows, in whole units of WindowSlotUnit: the packed runs of an
+// output column are this many bits long, two lines, which the memory takes as fast as longer runs; the
+// pass rows are read that many at a time, a line of each, which it serves well too.
+inline constexpr std::int64_t kWindowRows = 1024;
 // Slots a window takes at once: rows of whole 512-row blocks, so that each packed run is whole lines.
 std::int64_t WindowSlotUnit(int bitWidth);
 
@@ -201,9 +201,18 @@ std::int64_t WindowSlotUnit(int bitWidth);
 void WindowCopyOrder(const ChannelFill& fill, std::int64_t firstSlot, std::int64_t slotCount,
                      std::vector<std::uint32_t>& order);
 
-// Sets whole[r] for the rows r of the window (counted from its first) that a copy of `fill` writes whole
-// within the window's byte columns: the window need not be cleared there beforehand.
-void MarkWholeRows(const ChannelFill& fill, const TableWindow& window, std::span<std::uint8_t> whole);
+// What the copies of one colour's fill do to each row r of a window (counted from its first), noted
+// beside those of the colours before it: copies[r] counts the copies that write into the window's byte
+// columns (2 for two or more); whole[r] is set when a copy writes the row whole there, so that it need not
+// be cleared beforehand; direct[r] is the pass row's byte that a copy would put, as it stands and on byte
+// boundaries, at the window's first byte column of a row it writes whole, so that the pack can read the
+// row there instead when that copy is its only one.
+struct WindowCopies {
+    std::vector<std::uint8_t> copies;
+    std::vector<std::uint8_t> whole;
+    std::vector<const std::uint8_t*> direct;
+};
+void NoteWindowCopies(const ChannelFill& fill, const TableWindow& window, WindowCopies& noted);
 
 // One colour's part of a fused fill and pack.
 struct ColourFill {
@@ -212,8 +221,10 @@ struct ColourFill {
 };
 
 // Fills and packs slots [firstSlot, firstSlot + slotCount) of one card's pass on the calling thread, a
-// window of the table at a time in the `scratchBytes` at `scratch`: each window is cleared, filled by
-// every colour in order and packed. False when a pack fails or the scratch cannot hold a window.
+// window of the table at a time in the `scratchBytes` at `scratch`: the rows of each window that a pass
+// row holds as it stands are packed from the pass row, those nothing writes from zeros; the others are
+// cleared, filled by every colour in order, and packed from the scratch. False when a pack fails or the
+// scratch cannot hold a window.
 bool FillAndPackSlots(const HeadWordLayout& layout, std::span<const ColourFill> fills, std::uint8_t* scratch,
                       std::int64_t scratchBytes, std::int64_t firstSlot, std::int64_t slotCount,
                       std::uint8_t* out, std::int64_t outBytes);

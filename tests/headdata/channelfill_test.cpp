@@ -533,7 +533,9 @@ std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
 
 // The fused fill and pack, a window of the table at a time, against every colour's fill of the whole
 // table followed by the plain pack: windows of one slot and a few bytes, windows ending inside the pass,
-// parts of the slots as the workers take them, and the packer's own call.
+// parts of the slots as the workers take them, and the packer's own call. Passes that start on bytes
+// and nothing masks have rows the pack reads from the pass rows, and rows nothing writes (the blank
+// slot) that it reads as zeros, beside rows made in the window.
 TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
     param.MachineSettings.HeadArrangement.PreBlankHoleNo = 1; // nine slots
     feather.FeatherMode = 1;
@@ -545,22 +547,33 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
     struct Case {
         int bitWidth, cards, greyBits;
         bool forward, feathered, columnPattern, interleave;
-        int nozzles = 8; // more: the packer's call splits the slots over its workers
+        int nozzles = 8;      // more: the packer's call splits the slots over its workers
+        bool onBytes = false; // every head's part starts on a byte, and the pass is whole bytes
     };
     const Case cases[] = {
-        {16, 1, 1, true, false, false, false},      {24, 1, 2, false, true, false, false},
-        {32, 1, 2, true, true, true, false},        {48, 1, 1, false, false, true, true},
-        {64, 1, 2, false, true, false, true},       {32, 2, 2, false, true, false, false},
-        {64, 2, 1, true, false, true, false},       {48, 1, 2, true, true, false, false},
-        {16, 1, 2, false, true, true, false, 70},   {64, 2, 2, true, true, false, false, 40},
+        {16, 1, 1, true, false, false, false},
+        {24, 1, 2, false, true, false, false},
+        {32, 1, 2, true, true, true, false},
+        {48, 1, 1, false, false, true, true},
+        {64, 1, 2, false, true, false, true},
+        {32, 2, 2, false, true, false, false},
+        {64, 2, 1, true, false, true, false},
+        {48, 1, 2, true, true, false, false},
+        {16, 1, 2, false, true, true, false, 70},
+        {64, 2, 2, true, true, false, false, 40},
         {48, 1, 1, false, false, false, false, 70}, // windows of one unit of 32 slots
+        {32, 1, 1, true, false, false, false, 70, true},
+        {24, 1, 2, false, false, false, true, 70, true},
+        {64, 2, 2, false, false, false, false, 40, true},
+        {32, 1, 2, true, true, false, false, 70, true},
     };
     std::atomic<std::int32_t> interleavePass{1};
     for (const Case& c : cases) {
-        const std::string what =
-            std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) + " cards, b " +
-            std::to_string(c.greyBits) + (c.forward ? " fwd" : " rev") + (c.feathered ? ", feathered" : "") +
-            (c.columnPattern ? ", column pattern" : "") + (c.interleave ? ", interleaved" : "");
+        const std::string what = std::to_string(c.bitWidth) + " bits, " + std::to_string(c.cards) +
+                                 " cards, b " + std::to_string(c.greyBits) + (c.forward ? " fwd" : " rev") +
+                                 (c.feathered ? ", feathered" : "") +
+                                 (c.columnPattern ? ", column pattern" : "") +
+                                 (c.interleave ? ", interleaved" : "") + (c.onBytes ? ", on bytes" : "");
         SCOPED_TRACE(what);
         param.MachineSettings.OutputBitWidth = c.bitWidth;
         param.MachineSettings.OutputCardNum = c.cards;
@@ -580,11 +593,18 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
             t->MaskB = &maskB;
             t->WorkerCount = 3;
             t->SetPacing(false);
-            // Starts off the byte boundaries, and a pass that ends inside a byte.
-            t->PassWidth = kWidth - 3;
+            // Each head on a channel of its own, as on a machine, so that a row has one copy.
+            if (c.onBytes)
+                for (int g = 0; g < 4; ++g) {
+                    const int head = t->HeadIndexOfGroup[static_cast<std::size_t>(g)];
+                    t->MergeBitTable[static_cast<std::size_t>(2 * head + 1)] =
+                        c.cards == 2 ? (colour % 2) * c.bitWidth + (colour / 2) * 4 + g : colour * 4 + g;
+                }
+            // Starts off the byte boundaries, and a pass that ends inside a byte; or both on bytes.
+            t->PassWidth = c.onBytes ? kWidth - 16 : kWidth - 3;
             for (int g = 0; g < 4; ++g) {
                 auto& head = t->Heads[static_cast<std::size_t>(g)];
-                head.CurFwdLow = 8 * t->ImageStartByte + 3 * g + colour;
+                head.CurFwdLow = 8 * t->ImageStartByte + (c.onBytes ? 8 * (g % 2) : 3 * g + colour);
                 head.CurRevHigh = head.CurFwdLow + t->PassWidth - 1;
             }
             for (std::size_t r = 0; r < t->Rows.size(); ++r)

@@ -104,14 +104,28 @@ TEST(FastPack, RefusesWhatThePlainTransposeRefuses) {
     EXPECT_FALSE(PackHeadWordsFast(l, shortTable, 0, 4, out.data(), bytes));
     EXPECT_FALSE(PackHeadWordsFast(l, view, 0, 4, out.data(), bytes - 1));
     EXPECT_FALSE(PackHeadWordsFast(l, view, 3, 2, out.data(), bytes));
+    // Rows that lie apart: a missing row, too few rows, columns past the pass.
+    std::vector<const std::uint8_t*> rows(4 * 32, table.data());
+    headdata::FastPackScratch scratch;
+    EXPECT_TRUE(
+        PackHeadWordsFast(l, TableRows{rows.data(), 4 * 32, 0, 4, 0, 16}, out.data(), bytes, scratch));
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    EXPECT_FALSE(
+        PackHeadWordsFast(l, TableRows{rows.data(), 4 * 32 - 1, 0, 4, 0, 16}, out.data(), bytes, scratch));
+    EXPECT_FALSE(
+        PackHeadWordsFast(l, TableRows{rows.data(), 4 * 32, 0, 4, 0, 17}, out.data(), bytes, scratch));
+    rows[77] = nullptr;
+    EXPECT_FALSE(
+        PackHeadWordsFast(l, TableRows{rows.data(), 4 * 32, 0, 4, 0, 16}, out.data(), bytes, scratch));
     l.bitWidth = 40;
     EXPECT_FALSE(PackHeadWordsFast(l, view, 0, 4, out.data(), bytes));
     EXPECT_EQ(out, std::vector<std::uint8_t>(out.size(), 0));
 }
 
-// A pass packed window by window, each window copied out of the table into memory of its own with a
-// stride wider than its rows, gives the words of the whole table, with every unit and the plain packer:
-// windows of all slots or of a few, of every byte column or of steps that end inside the pass.
+// A pass packed window by window gives the words of the whole table, with every unit and the plain
+// packer: each window copied out of the table into memory of its own with a stride wider than its rows,
+// and each row of a window in memory of its own, exactly as long as the window's bytes; windows of all
+// slots or of a few, of every byte column or of steps that end inside the pass.
 TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
     std::mt19937 random(20261218);
     for (const HeadWordLayout& l : AllLayouts()) {
@@ -128,8 +142,9 @@ TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
              {Windows{l.packedSlots, sourceBytes}, Windows{16, 48}, Windows{5, 16}, Windows{3, 7}}) {
             const std::int64_t stride = w.bytes + 5;
             std::vector<std::uint8_t> memory(static_cast<std::size_t>(w.slots * l.bitWidth * stride));
+            // the window's memory first, then rows that lie apart
             std::vector<std::vector<std::uint8_t>> outs(
-                headdata::FastPackUnitsHere().size() + 1,
+                2 * (headdata::FastPackUnitsHere().size() + 1),
                 std::vector<std::uint8_t>(static_cast<std::size_t>(bytes)));
             for (std::int64_t s = 0; s < l.packedSlots; s += w.slots)
                 for (std::int64_t j = 0; j < sourceBytes; j += w.bytes) {
@@ -144,6 +159,22 @@ TEST(FastPack, WindowsOfTheTableWriteTheWordsOfTheWholeTable) {
                     std::size_t k = 1;
                     for (const auto unit : headdata::FastPackUnitsHere())
                         ASSERT_TRUE(PackHeadWordsFast(l, window, outs[k++].data(), bytes, unit))
+                            << Describe(l);
+                    // Each row of its own, made last row first so that they lie in memory out of order.
+                    std::vector<std::vector<std::uint8_t>> apart(static_cast<std::size_t>(n * l.bitWidth));
+                    std::vector<const std::uint8_t*> rows(apart.size());
+                    for (std::size_t r = apart.size(); r-- > 0;) {
+                        const auto from =
+                            table.begin() + (s * l.bitWidth + static_cast<std::int64_t>(r)) * l.rowBytes + j;
+                        apart[r].assign(from, from + (end - j));
+                        rows[r] = apart[r].data();
+                    }
+                    const TableRows pointed{rows.data(), static_cast<std::int64_t>(rows.size()), s, n, j,
+                                            end};
+                    ASSERT_TRUE(PackHeadWords(l, pointed, outs[k++].data(), bytes)) << Describe(l);
+                    headdata::FastPackScratch scratch;
+                    for (const auto unit : headdata::FastPackUnitsHere())
+                        ASSERT_TRUE(PackHeadWordsFast(l, pointed, outs[k++].data(), bytes, unit, scratch))
                             << Describe(l);
                 }
             for (std::size_t k = 0; k < outs.size(); ++k)
