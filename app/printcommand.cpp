@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
+#include "maintenancewin/purgedialog.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -37,7 +38,6 @@ namespace {
 using res::kPrintCommand;
 constexpr int kAutoCleanCommand = 32917;
 constexpr int kCleanReturnCommand = 32948;
-constexpr int kSingleColourCleanCommand = 32863;
 constexpr int kTiltCheck2Command = 32894;
 constexpr int kNoTaskSelected = 204;
 constexpr int kOutOfBounds = 209;
@@ -138,7 +138,7 @@ void CMainFrame::CreatePrintCommand() {
             action->setEnabled(maintenance_->CleaningCommandsEnabled());
         });
     // the single-colour cleaning and the second tilt check have nothing to run
-    for (int command : {kSingleColourCleanCommand, kTiltCheck2Command})
+    for (int command : {maintenancewin::kSingleColourPurgeCommand, kTiltCheck2Command})
         SetUpdateHandler(command, [](QAction* action) { action->setEnabled(false); });
     if (!detectMediaHeight)
         detectMediaHeight = [this] { maintenance_->DetectMediaHeight(); };
