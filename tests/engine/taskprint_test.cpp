@@ -89,7 +89,7 @@ protected:
         g.YResolution = 360;
         const auto path = folder / name;
         ASSERT_TRUE(
-            WriteRipFile(path, MakeRipHeader(g), [=](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
+            WriteRipFile(path, MakeRipHeader(g), [=, this](int32_t line, int32_t plane, std::span<uint8_t> bytes) {
                 if (first + line < blankFrom || first + line >= blankTo) {
                     testsupport::FillRasterLine(first + line, plane, bytes);
                     narrow.Apply(first + line, bytes);
