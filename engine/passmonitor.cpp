@@ -13,6 +13,7 @@
 #include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/logwriter.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -41,9 +42,7 @@ constexpr int kStopLookMs = 100;
 enum Exit { kGoOn = 0, kGiveUp = 1, kGiveUpAbort = -1 };
 
 int Truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+    return platform::SaturateFinite<int>(value);
 }
 
 // True when the board type has a frame for the command: packet boards have none for the between-pass
