@@ -202,8 +202,7 @@ bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
         {.limit = kJobEndLimit,
          .slice = 100ms,
          .stop = [] { return Aborted() || TakingNoMorePasses(); },
-         .gate = job_.frame ? &job_.frame->Gate() : nullptr,
-         .between = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs)); }});
+         .gate = job_.frame ? &job_.frame->Gate() : nullptr});
     if (end == machine::WaitEnd::Done || (end == machine::WaitEnd::Stopped && !Aborted()))
         return true;
     if (end == machine::WaitEnd::TimedOut)
