@@ -328,6 +328,38 @@ void TaskList::EndResumeRequest(const TaskRecord* task, std::optional<std::int32
     }
 }
 
+bool TaskList::DeleteTask(const TaskRecord* task, bool withFile) {
+    std::unique_ptr<TaskRecord> gone;
+    std::vector<std::unique_ptr<TaskRecord>> members;
+    {
+        auto lock = LockRecords();
+        const auto it =
+            std::find_if(Tasks.begin(), Tasks.end(), [task](const auto& t) { return t.get() == task; });
+        if (it == Tasks.end())
+            return false;
+        gone = std::move(*it);
+        Tasks.erase(it);
+        if (PrintingTask == task)
+            PrintingTask = nullptr;
+        CurrentTask = nullptr;
+        if (gone->SavedInList)
+            --SavedTaskCount;
+        if (gone->IsGroup) {
+            members = std::move(GroupSubTasks);
+            GroupSubTasks.clear();
+            DeleteGroupFile(*gone);
+        }
+    }
+    for (const auto& member : members)
+        member->DeletePreviews();
+    gone->DeletePreviews();
+    if (withFile && gone->FilePath != "RIP" && !gone->IsGroup) {
+        std::error_code ec;
+        fs::remove(gone->FilePath, ec);
+    }
+    return true;
+}
+
 void TaskList::DeleteGroupFile(TaskRecord& task) {
     const std::string& path = task.GroupFilePath;
     const std::size_t cut = path.find_last_of("\\/");

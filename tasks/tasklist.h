@@ -122,6 +122,12 @@ public:
     // Removes the group file of a group whose file has a group file name, and gives its number back when
     // it was the highest; under the records' lock.
     void DeleteGroupFile(TaskRecord& task);
+    // Takes `task` out of the list with its files: its previews, and for a group the previews of the
+    // members in GroupSubTasks (the caller loads them) and its group file; with `withFile` also the print
+    // file of a task that is neither a group nor a stream. The printing and the current task are
+    // cleared when they named it and the saved count goes down for a saved one; the rows and the saved
+    // list are the caller's. False when the list does not hold the task.
+    bool DeleteTask(const TaskRecord* task, bool withFile);
 
 private:
     // The saved tasks in list order, counted into SavedTaskCount; under the records lock.
