@@ -132,6 +132,17 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
     return true;
 }
 
+bool WriteGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
+    std::vector<const TaskRecord*> pointers;
+    for (const auto& member : members)
+        pointers.push_back(&member);
+    if (platform::profile::WriteFileAtomically(path, WriteTaskFile(pointers)))
+        return true;
+    std::error_code ec;
+    fs::remove(path, ec);
+    return false;
+}
+
 TaskList::TaskList(const PrintParam& settings, TaskRowServices* rows) : settings_(settings), rows_(rows) {
     WorksFolder = platform::ProgramFolder() / "Works";
     GroupsFolder = WorksFolder / "Groups";

@@ -71,6 +71,8 @@ void DeleteUnnamedPreviews(const std::filesystem::path& folder, const std::vecto
 // and takes the print resolution of the group. False when the file name is not a group file name, or the
 // file cannot be read or is short or damaged; `subTasks` is then empty.
 bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskRecord>>& subTasks);
+// Writes a new group file of `members` at `path`; a file that cannot be written whole is not left behind.
+bool WriteGroupFile(const std::filesystem::path& path, const std::vector<TaskRecord>& members);
 
 class TaskList {
 public:

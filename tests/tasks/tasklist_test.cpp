@@ -299,6 +299,16 @@ TEST_F(TaskListTest, GroupFilesRoundTripWithTheirMembers) {
     EXPECT_FALSE(list.SaveGroupFile(&group));
     platform::profile::SetWriteFailureForTesting(false);
     EXPECT_EQ(folder.Read("Works/Groups/Group0007_12.prtm").size(), 4 + 2 * kTaskBlockSize);
+    // a merge's new group file holds the members as given; one that cannot be written is not left behind
+    group.GroupFilePath = (list.GroupsFolder / "Group0008_34.prtm").string();
+    ASSERT_TRUE(WriteGroupFile(group.GroupFilePath, {*members[1]}));
+    ASSERT_TRUE(ReadGroupFile(group, members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]->FilePath, "/j/b.prn");
+    platform::profile::SetWriteFailureForTesting(true);
+    EXPECT_FALSE(WriteGroupFile(list.GroupsFolder / "Group0009_56.prtm", {*members[0]}));
+    platform::profile::SetWriteFailureForTesting(false);
+    EXPECT_FALSE(fs::exists(list.GroupsFolder / "Group0009_56.prtm"));
     group.GroupFilePath = (list.GroupsFolder / "evil.prtm").string();
     EXPECT_FALSE(list.SaveGroupFile());
     EXPECT_FALSE(ReadGroupFile(group, members));
