@@ -61,6 +61,18 @@ void MachineCommands::Sleep(int ms) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void MachineCommands::ReconnectPause() const {
+    machine::WaitSliced(
+        [this](int ms) {
+            Sleep(ms);
+            return false;
+        },
+        {.limit = hooks_.reconnectWait,
+         .slice = std::chrono::milliseconds(100),
+         .stop = [] { return machine::FeedbackStopFlag != 0; },
+         .countSlices = true});
+}
+
 void MachineCommands::OnCancel() {
     const auto s = gate_.MachineState();
     if ((s == kPrinting || s == kPauseRequested) && !AskYesNo(7))
@@ -197,7 +209,7 @@ int MachineCommands::ResetSequence(bool stopAtTheGate) {
         if (made == 0)
             gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
+        ReconnectPause();
         status = device->GetDeviceStatus();
     }
     if (status != device::kDeviceBound || stopAtTheGate)
@@ -314,7 +326,7 @@ void MachineCommands::Reconnect() {
     while (machine::FeedbackStopFlag == 0) {
         gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
+        ReconnectPause();
         if (device->GetDeviceStatus() == device::kDeviceBound)
             return;
     }

@@ -57,7 +57,8 @@ struct CommandHooks {
     std::function<void(const InkLevels&)> setInkLevels2{};
     // How long one purge stage may take before the boards count as silent; tests shorten it.
     std::chrono::milliseconds purgeStageLimit{std::chrono::minutes(5)};
-    // After a reconnection, before the device's status is looked at again; tests shorten it.
+    // After a reconnection, before the device's status is looked at again (a stop of the feedback thread
+    // ends it); tests shorten it.
     std::chrono::milliseconds reconnectWait{2000};
 };
 
@@ -105,6 +106,8 @@ private:
     std::shared_ptr<const PrintParam> Settings() const;
     device::CZorVanDeviceInterface* Device() const;
     void Sleep(int ms) const;
+    // The reconnection wait, in slices of Sleep that end once the feedback thread is asked to stop.
+    void ReconnectPause() const;
     // The gate, the reconnection when the card does not answer, the data path reset and the reset
     // command; `stopAtTheGate` leaves out the last two (a print that a reset ends).
     int ResetSequence(bool stopAtTheGate);
