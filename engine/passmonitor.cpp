@@ -90,6 +90,9 @@ private:
                   const std::string& what);
     // The monitor's exit for the end of one of its waits.
     int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
+    // The settings' delay before the first pass (up to 100 s), which a stop, a cancel or a lost machine
+    // ends with the exit of that end; kGoOn once it has run out.
+    int DelayBeforePrint();
     bool TestPrint() const { return job_.testPrint; }
 
     // The engine's operations that its threads share (stop, pass counts, wait bounds); everything the
@@ -217,6 +220,16 @@ int PassMonitor::ExitOf(machine::WaitEnd end, int stopExit, const std::string& w
         return kGiveUpAbort;
     }
     return kGiveUpAbort;
+}
+
+int PassMonitor::DelayBeforePrint() {
+    const auto pause = [](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    };
+    const machine::WaitEnd end = machine::WaitSliced(
+        pause, engine_.JobWait(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)), kStopLookMs));
+    return end == machine::WaitEnd::TimedOut ? kGoOn : ExitOf(end, kGiveUpAbort, "the delay before printing");
 }
 
 int PassMonitor::PurgeGivenUp(int code) {
@@ -400,7 +413,8 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
     if (const int exit = ExitOf(printing, kGiveUpAbort, "the print start"); exit != kGoOn)
         return exit;
     std::this_thread::sleep_for(job_.monitorWaits.startPause);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
+    if (const int exit = DelayBeforePrint(); exit != kGoOn)
+        return exit;
     if (frame_ && resumed && task_->MachinePowerLost) {
         std::int32_t x = r.FeedPulses;
         frame_->ApplyFeedCorrection(x);

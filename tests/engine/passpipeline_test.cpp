@@ -491,6 +491,22 @@ TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithThe
     machine::PassReportFlag = 0;
 }
 
+// The settings' delay before the first pass (up to 100 s) does not hold a cancel: the job ends at once,
+// with no pass commanded.
+TEST_F(SimulatedPassPipeline, ACancelEndsTheDelayBeforeTheFirstPass) {
+    jobParam.MachineSettings.DelayXBeforePrint = 20000;
+    auto job = MakeEngine({{}, {}, {}});
+    std::thread operatorThread([&] {
+        if (job->WaitPrintStartSent(10000))
+            frame.gate.SetMachineState(st::kCancelRequested);
+    });
+    const auto start = Clock::now();
+    Run(*job);
+    operatorThread.join();
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(LineCommands(), 0) << "no pass after the cancel";
+}
+
 // A pause asked for between passes holds the boards until the operator continues; a stop ends the job
 // as cancelled; a purge that fails ends it as failed.
 TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {
