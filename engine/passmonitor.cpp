@@ -90,8 +90,8 @@ private:
                   const std::string& what);
     // The monitor's exit for the end of one of its waits.
     int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
-    // The settings' delay before the first pass (up to 100 s), which a stop, a cancel or a lost machine
-    // ends with the exit of that end; kGoOn once it has run out.
+    // The settings' delay before the first pass (up to 100 s), which a stop, a cancel or (but offline) a
+    // lost machine ends with the exit of that end; kGoOn once it has run out.
     int DelayBeforePrint();
     bool TestPrint() const { return job_.testPrint; }
 
@@ -227,8 +227,12 @@ int PassMonitor::DelayBeforePrint() {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     };
-    const machine::WaitEnd end = machine::WaitSliced(
-        pause, engine_.JobWait(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)), kStopLookMs));
+    machine::WaitBounds bounds =
+        engine_.JobWait(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)), kStopLookMs);
+    // offline there are no boards whose state could be lost
+    if (offline_)
+        bounds.gate = nullptr;
+    const machine::WaitEnd end = machine::WaitSliced(pause, bounds);
     return end == machine::WaitEnd::TimedOut ? kGoOn : ExitOf(end, kGiveUpAbort, "the delay before printing");
 }
 
@@ -395,8 +399,7 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
             frame_->ApplyFeedCorrection(x);
             std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
-        return kGoOn;
+        return DelayBeforePrint();
     }
     // The start move's report; one that came before the pass loop sent the start position is an earlier
     // move's. The pass loop's own wait for the move gives the job up when it never comes.
