@@ -154,17 +154,14 @@ void CMainFrame::CreatePrintCommand() {
 }
 
 // The door switch: asked for at most 500 ms; an active signal is the operator's decision.
+// Only the door's own answer counts: another command's reply meanwhile holds the last door answer, which
+// may be an earlier query's.
 bool CMainFrame::AskDoorSignal() {
-    device::CZorVanDeviceInterface* device = device_.get();
-    std::uint8_t signal = 0;
-    machine::CommandTransaction query{
-        [device] { return device ? device->SendCommand(269, 32, 2, 5, -1, 0) : 0; },
-        kDoorQueryMs,
-        [&signal] { signal = control::SwitchSignalByte(machine::BoardReplies().Latest()); },
-        {}};
-    if (machine::RunCommand(machine::CommandReplyEvent, query) != machine::CommandResult::Replied)
+    const std::optional<bool> open =
+        commands_ ? commands_->QuerySwitch(32, 2, 5, std::chrono::milliseconds(kDoorQueryMs)) : std::nullopt;
+    if (!open)
         return true;
-    if (signal == 0) {
+    if (!*open) {
         machine::DoorOpenFlag = 0;
         return true;
     }

@@ -90,7 +90,8 @@ void MachineCommands::OnPause() {
     gate_.RequestOperation(machine::op::kPause);
 }
 
-std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item) {
+std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item,
+                                                 std::chrono::milliseconds limit) {
     auto* device = Device();
     if (!device)
         return std::nullopt;
@@ -111,9 +112,8 @@ std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item)
             hooks_.pumpMessages();
         return false;
     };
-    machine::WaitSliced(slice, {.limit = std::chrono::milliseconds(kSwitchQueryMs),
-                                .slice = std::chrono::milliseconds(kSliceMs),
-                                .countSlices = true});
+    machine::WaitSliced(slice,
+                        {.limit = limit, .slice = std::chrono::milliseconds(kSliceMs), .countSlices = true});
     return signal;
 }
 

@@ -64,7 +64,7 @@ struct CommandHooks {
 
 class MachineCommands {
 public:
-    static constexpr int kSwitchQueryMs = 1000;
+    static constexpr std::chrono::milliseconds kSwitchQueryLimit{1000};
 
     MachineCommands(machine::MachineGate& gate, CommandHooks hooks);
 
@@ -97,8 +97,10 @@ public:
     // The box of a board alarm code; other codes show nothing.
     void ShowBoardAlarm(int alarmCode);
 
-    // Sends 269 for one switch signal: nothing when no answer came in time, else whether it is active.
-    std::optional<bool> QuerySwitch(int board, int group, int item);
+    // Sends 269 for one switch signal: nothing when its own answer did not come within `limit`, else
+    // whether it is active.
+    std::optional<bool> QuerySwitch(int board, int group, int item,
+                                    std::chrono::milliseconds limit = kSwitchQueryLimit);
     machine::MachineGate& Gate() { return gate_; }
     device::CZorVanDeviceInterface* GetDevice() const { return Device(); }
 
