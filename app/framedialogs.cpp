@@ -18,6 +18,7 @@
 #include "headdrivewin/dlgxaar382.h"
 #include "headdrivewin/ricohwavesetting.h"
 #include "headdrivewin/voltagecommand.h"
+#include "maintenancewin/cleaningdialog.h"
 
 #include <QAction>
 
@@ -26,7 +27,6 @@ namespace app {
 namespace {
 
 constexpr int kPcieDebugCommand = 32943;
-constexpr int kInkScrapingCommand = 32920;
 constexpr int kFeedStepCommand = 32788;
 constexpr int kHeadVerticalCommand = 32890;
 constexpr int kCalibrationSetsCommand = 32967;
@@ -108,7 +108,7 @@ void CMainFrame::CreateDialogCommands() {
                     .startTestPrint = [this](auto job) { return StartTestPrint(std::move(job)); }}) ==
                QDialog::Accepted;
     });
-    SetUpdateHandler(kInkScrapingCommand, [this](QAction* action) { OnUpdateInkScraping(action); });
+    SetUpdateHandler(maintenancewin::kCleaningOptionsCommand, [this](QAction* action) { OnUpdateInkScraping(action); });
 }
 
 } // namespace app

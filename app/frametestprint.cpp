@@ -81,22 +81,6 @@ bool CMainFrame::OnCleanFlashReturn(int operationType) {
     return gate_.RequestOperation(static_cast<machine::OperationType>(operationType));
 }
 
-void CMainFrame::OnNozzleCheck() {
-    LaunchTestPrint(TestLauncher::NozzleCheck);
-}
-
-void CMainFrame::OnPlatformCheck() {
-    LaunchTestPrint(TestLauncher::PlatformLevel);
-}
-
-void CMainFrame::OnSkewCheck() {
-    LaunchTestPrint(TestLauncher::Skew);
-}
-
-void CMainFrame::OnVerticalTest() {
-    LaunchTestPrint(TestLauncher::VertArrange);
-}
-
 // The family is chosen before the gate: a layout without a pattern for the test asks nothing of the
 // machine and leaves its state alone.
 void CMainFrame::LaunchTestPrint(TestLauncher launcher) {

@@ -299,12 +299,6 @@ public:
     std::function<bool(std::unique_ptr<testprint::TestPrintJob> job)> startTestPrint;
     // The test prints' gate: the door question (500 ms), the way back from idle flashing, the operation.
     bool OnCleanFlashReturn(int operationType) override;
-    // The test-print commands: nozzle check (32791), platform check (32875), skew check (32878) and the
-    // vertical head-arrangement test (32790).
-    void OnNozzleCheck();
-    void OnPlatformCheck();
-    void OnSkewCheck();
-    void OnVerticalTest();
     // How the test prints reach this frame (made with the printing).
     testprint::TestPrintFrame& TestPrintHooks() { return *testPrint_; }
     // The raster-stream job the stream print thread runs, or null; its data messages go to it, holding

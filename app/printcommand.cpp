@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/replies.h"
+#include "maintenancewin/purgedialog.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
@@ -37,7 +38,6 @@ namespace {
 using res::kPrintCommand;
 constexpr int kAutoCleanCommand = 32917;
 constexpr int kCleanReturnCommand = 32948;
-constexpr int kSingleColourCleanCommand = 32863;
 constexpr int kTiltCheck2Command = 32894;
 constexpr int kNoTaskSelected = 204;
 constexpr int kOutOfBounds = 209;
@@ -138,7 +138,7 @@ void CMainFrame::CreatePrintCommand() {
             action->setEnabled(maintenance_->CleaningCommandsEnabled());
         });
     // the single-colour cleaning and the second tilt check have nothing to run
-    for (int command : {kSingleColourCleanCommand, kTiltCheck2Command})
+    for (int command : {maintenancewin::kSingleColourPurgeCommand, kTiltCheck2Command})
         SetUpdateHandler(command, [](QAction* action) { action->setEnabled(false); });
     if (!detectMediaHeight)
         detectMediaHeight = [this] { maintenance_->DetectMediaHeight(); };
@@ -154,17 +154,14 @@ void CMainFrame::CreatePrintCommand() {
 }
 
 // The door switch: asked for at most 500 ms; an active signal is the operator's decision.
+// Only the door's own answer counts: another command's reply meanwhile holds the last door answer, which
+// may be an earlier query's.
 bool CMainFrame::AskDoorSignal() {
-    device::CZorVanDeviceInterface* device = device_.get();
-    std::uint8_t signal = 0;
-    machine::CommandTransaction query{
-        [device] { return device ? device->SendCommand(269, 32, 2, 5, -1, 0) : 0; },
-        kDoorQueryMs,
-        [&signal] { signal = control::SwitchSignalByte(machine::BoardReplies().Latest()); },
-        {}};
-    if (machine::RunCommand(machine::CommandReplyEvent, query) != machine::CommandResult::Replied)
+    const std::optional<bool> open =
+        commands_ ? commands_->QuerySwitch(32, 2, 5, std::chrono::milliseconds(kDoorQueryMs)) : std::nullopt;
+    if (!open)
         return true;
-    if (signal == 0) {
+    if (!*open) {
         machine::DoorOpenFlag = 0;
         return true;
     }

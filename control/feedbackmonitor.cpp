@@ -370,7 +370,10 @@ bool FeedbackMonitor::Dispatch(int code, const PrintParam& param) {
         lift(3321);
         break;
     case 3555:
-        gate.SetMachineState(st::kIdleFlashing);
+        // The boards flash; a report that comes while the machine connects answers a flash asked for
+        // before the reset that it waits on, and the restart report brings it back ready.
+        if (gate.MachineState() > st::kConnecting)
+            gate.SetMachineState(st::kIdleFlashing);
         break;
     case 3564:
     case 3566:

@@ -2,10 +2,10 @@
 
 #include "params/headlayout.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace control {
 
@@ -57,8 +57,7 @@ void ApplyFeedCorrection(std::int32_t& pulses, const PrintParam& param, FeedCorr
     const double corrected = static_cast<double>(pulses) + std::trunc(u / perPulse);
     if (!std::isfinite(corrected))
         return;
-    pulses = static_cast<std::int32_t>(
-        std::clamp(corrected, 0.0, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    pulses = std::max(0, platform::Saturate32(corrected));
 }
 
 } // namespace control

@@ -9,10 +9,10 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/events.h"
+#include "platform/saturate.h"
 #include "platform/slicedwait.h"
 
 #include <cmath>
-#include <limits>
 
 namespace control {
 
@@ -38,12 +38,7 @@ struct LoopEnd {
 int FeedPulses(double mm, double mmPerPulseY) {
     if (!(mmPerPulseY > 0) || !std::isfinite(mmPerPulseY))
         return 0;
-    const double pulses = mm / mmPerPulseY;
-    if (!(pulses > 0))
-        return 0;
-    if (!(pulses < static_cast<double>(std::numeric_limits<int>::max())))
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(pulses);
+    return std::max(0, platform::SaturateCast<int>(mm / mmPerPulseY));
 }
 
 LoopSettings LoopSettingsFrom(const PrintParam& param) {

@@ -61,6 +61,18 @@ void MachineCommands::Sleep(int ms) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void MachineCommands::ReconnectPause() const {
+    machine::WaitSliced(
+        [this](int ms) {
+            Sleep(ms);
+            return false;
+        },
+        {.limit = hooks_.reconnectWait,
+         .slice = std::chrono::milliseconds(100),
+         .stop = [] { return machine::FeedbackStopFlag != 0; },
+         .countSlices = true});
+}
+
 void MachineCommands::OnCancel() {
     const auto s = gate_.MachineState();
     if ((s == kPrinting || s == kPauseRequested) && !AskYesNo(7))
@@ -78,7 +90,8 @@ void MachineCommands::OnPause() {
     gate_.RequestOperation(machine::op::kPause);
 }
 
-std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item) {
+std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item,
+                                                 std::chrono::milliseconds limit) {
     auto* device = Device();
     if (!device)
         return std::nullopt;
@@ -99,9 +112,8 @@ std::optional<bool> MachineCommands::QuerySwitch(int board, int group, int item)
             hooks_.pumpMessages();
         return false;
     };
-    machine::WaitSliced(slice, {.limit = std::chrono::milliseconds(kSwitchQueryMs),
-                                .slice = std::chrono::milliseconds(kSliceMs),
-                                .countSlices = true});
+    machine::WaitSliced(slice,
+                        {.limit = limit, .slice = std::chrono::milliseconds(kSliceMs), .countSlices = true});
     return signal;
 }
 
@@ -197,7 +209,7 @@ int MachineCommands::ResetSequence(bool stopAtTheGate) {
         if (made == 0)
             gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
+        ReconnectPause();
         status = device->GetDeviceStatus();
     }
     if (status != device::kDeviceBound || stopAtTheGate)
@@ -314,7 +326,7 @@ void MachineCommands::Reconnect() {
     while (machine::FeedbackStopFlag == 0) {
         gate_.SetMachineState(kDisconnected, res::kStateOffline);
         device->ReconnectDevice();
-        Sleep(static_cast<int>(hooks_.reconnectWait.count()));
+        ReconnectPause();
         if (device->GetDeviceStatus() == device::kDeviceBound)
             return;
     }

@@ -57,13 +57,14 @@ struct CommandHooks {
     std::function<void(const InkLevels&)> setInkLevels2{};
     // How long one purge stage may take before the boards count as silent; tests shorten it.
     std::chrono::milliseconds purgeStageLimit{std::chrono::minutes(5)};
-    // After a reconnection, before the device's status is looked at again; tests shorten it.
+    // After a reconnection, before the device's status is looked at again (a stop of the feedback thread
+    // ends it); tests shorten it.
     std::chrono::milliseconds reconnectWait{2000};
 };
 
 class MachineCommands {
 public:
-    static constexpr int kSwitchQueryMs = 1000;
+    static constexpr std::chrono::milliseconds kSwitchQueryLimit{1000};
 
     MachineCommands(machine::MachineGate& gate, CommandHooks hooks);
 
@@ -96,8 +97,10 @@ public:
     // The box of a board alarm code; other codes show nothing.
     void ShowBoardAlarm(int alarmCode);
 
-    // Sends 269 for one switch signal: nothing when no answer came in time, else whether it is active.
-    std::optional<bool> QuerySwitch(int board, int group, int item);
+    // Sends 269 for one switch signal: nothing when its own answer did not come within `limit`, else
+    // whether it is active.
+    std::optional<bool> QuerySwitch(int board, int group, int item,
+                                    std::chrono::milliseconds limit = kSwitchQueryLimit);
     machine::MachineGate& Gate() { return gate_; }
     device::CZorVanDeviceInterface* GetDevice() const { return Device(); }
 
@@ -105,6 +108,8 @@ private:
     std::shared_ptr<const PrintParam> Settings() const;
     device::CZorVanDeviceInterface* Device() const;
     void Sleep(int ms) const;
+    // The reconnection wait, in slices of Sleep that end once the feedback thread is asked to stop.
+    void ReconnectPause() const;
     // The gate, the reconnection when the card does not answer, the data path reset and the reset
     // command; `stopAtTheGate` leaves out the last two (a print that a reset ends).
     int ResetSequence(bool stopAtTheGate);

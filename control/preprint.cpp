@@ -11,13 +11,13 @@
 #include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <thread>
 
 namespace control {
@@ -198,8 +198,7 @@ bool PrePrintSteps::PositionBars(const TaskRecord& task) {
             }
             if (wcvWithoutWhite)
                 w += ToInt32(span / p);
-            target = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(w, 0, std::numeric_limits<std::int32_t>::max()));
+            target = std::max(0, platform::Saturate32(w));
         }
         if (!MoveY(target))
             return false;

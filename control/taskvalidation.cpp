@@ -9,6 +9,7 @@
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/taskrecord.h"
@@ -59,10 +60,8 @@ int JobLines(const TaskRecord& task, double fraction, int ratio, double realReso
     if (copies >= 2)
         lines = std::trunc(task.LineCount * fraction * copies) +
                 std::trunc(ratio * realResolution * gap / 25.4 * (copies - 1));
-    if (!(lines > std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return lines < std::numeric_limits<int>::max() ? static_cast<int>(lines)
-                                                   : std::numeric_limits<int>::max();
+    // no count at all (NaN) is the smallest, as a count far below the range is
+    return std::isnan(lines) ? std::numeric_limits<int>::min() : platform::SaturateCast<int>(lines);
 }
 
 int ResolutionRatio(const PrintParam& param, int yResolution) {

@@ -26,9 +26,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 std::int32_t Ceil32(double v) {
-    if (!std::isfinite(v))
-        return 0;
-    return platform::Saturate32(std::ceil(v));
+    return platform::SaturateFinite<std::int32_t>(std::ceil(v));
 }
 
 // Fills the steps of the table by sub-cycles of D entries.

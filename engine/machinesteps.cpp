@@ -11,6 +11,7 @@
 #include "params/logwriter.h"
 #include "params/textutil.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -34,9 +35,7 @@ bool OneOf(std::uint8_t state, std::initializer_list<std::uint8_t> states) {
 }
 
 int Truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+    return platform::SaturateFinite<int>(value);
 }
 
 // The speed of entry `speedIndex` of the speed list of X resolution `x` at `bitsPerPixel`, from the

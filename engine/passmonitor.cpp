@@ -13,6 +13,7 @@
 #include "machine/slicedwait.h"
 #include "params/headlayout.h"
 #include "params/logwriter.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "tasks/taskrecord.h"
 
@@ -41,9 +42,7 @@ constexpr int kStopLookMs = 100;
 enum Exit { kGoOn = 0, kGiveUp = 1, kGiveUpAbort = -1 };
 
 int Truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+    return platform::SaturateFinite<int>(value);
 }
 
 // True when the board type has a frame for the command: packet boards have none for the between-pass
@@ -91,6 +90,9 @@ private:
                   const std::string& what);
     // The monitor's exit for the end of one of its waits.
     int ExitOf(machine::WaitEnd end, int stopExit, const std::string& what);
+    // The settings' delay before the first pass (up to 100 s), which a stop, a cancel or (but offline) a
+    // lost machine ends with the exit of that end; kGoOn once it has run out.
+    int DelayBeforePrint();
     bool TestPrint() const { return job_.testPrint; }
 
     // The engine's operations that its threads share (stop, pass counts, wait bounds); everything the
@@ -218,6 +220,20 @@ int PassMonitor::ExitOf(machine::WaitEnd end, int stopExit, const std::string& w
         return kGiveUpAbort;
     }
     return kGiveUpAbort;
+}
+
+int PassMonitor::DelayBeforePrint() {
+    const auto pause = [](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    };
+    machine::WaitBounds bounds =
+        engine_.JobWait(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)), kStopLookMs);
+    // offline there are no boards whose state could be lost
+    if (offline_)
+        bounds.gate = nullptr;
+    const machine::WaitEnd end = machine::WaitSliced(pause, bounds);
+    return end == machine::WaitEnd::TimedOut ? kGoOn : ExitOf(end, kGiveUpAbort, "the delay before printing");
 }
 
 int PassMonitor::PurgeGivenUp(int code) {
@@ -383,8 +399,7 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
             frame_->ApplyFeedCorrection(x);
             std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
-        return kGoOn;
+        return DelayBeforePrint();
     }
     // The start move's report; one that came before the pass loop sent the start position is an earlier
     // move's. The pass loop's own wait for the move gives the job up when it never comes.
@@ -401,7 +416,8 @@ int PassMonitor::FirstRecord(device::PassCommandRecord& r) {
     if (const int exit = ExitOf(printing, kGiveUpAbort, "the print start"); exit != kGoOn)
         return exit;
     std::this_thread::sleep_for(job_.monitorWaits.startPause);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, m_.DelayXBeforePrint)));
+    if (const int exit = DelayBeforePrint(); exit != kGoOn)
+        return exit;
     if (frame_ && resumed && task_->MachinePowerLost) {
         std::int32_t x = r.FeedPulses;
         frame_->ApplyFeedCorrection(x);

@@ -11,10 +11,10 @@
 #include "machine/slicedwait.h"
 #include "params/logwriter.h"
 #include "platform/programfolder.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -202,8 +202,7 @@ bool PassSender::WaitForBoardsOfRearSide(bool& abortExit) {
         {.limit = kJobEndLimit,
          .slice = 100ms,
          .stop = [] { return Aborted() || TakingNoMorePasses(); },
-         .gate = job_.frame ? &job_.frame->Gate() : nullptr,
-         .between = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs)); }});
+         .gate = job_.frame ? &job_.frame->Gate() : nullptr});
     if (end == machine::WaitEnd::Done || (end == machine::WaitEnd::Stopped && !Aborted()))
         return true;
     if (end == machine::WaitEnd::TimedOut)
@@ -255,7 +254,7 @@ PassSender::Outcome PassSender::SendInParts(const PassItemPtr& item, std::int64_
     const PassData data{item->first, item->second};
     const PassParts parts = SplitPass(static_cast<std::int64_t>(data.first.size()), limit);
     if (settings_.SystemSettings.IsDebug) {
-        auto asInt = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, INT_MAX)); };
+        auto asInt = [](std::int64_t v) { return platform::SaturateCast<int>(v); };
         char line[160];
         std::snprintf(line, sizeof line,
                       "SendNum:%d  OutputBufLen:%d  DataLenForOneTime:%d  DataLenForLastTime:%d",

@@ -18,6 +18,7 @@
 #include "params/jobvalues.h"
 #include "params/logwriter.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 #include "tasks/history.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -39,10 +39,9 @@ using passloop::Clamp32;
 using passloop::kLoopSliceMs;
 using passloop::NowMs;
 
+// An infinite count (a pass geometry without a step) stays the largest.
 std::int32_t ClampReal(double v) {
-    if (!std::isfinite(v))
-        return v > 0 ? INT32_MAX : 0;
-    return static_cast<std::int32_t>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+    return std::isinf(v) && v > 0 ? INT32_MAX : platform::SaturateFinite<std::int32_t>(v);
 }
 
 // Fills sub-cycle i's last entry with q + adjust[i] over the C sub-cycles of D entries.

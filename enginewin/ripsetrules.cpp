@@ -1,10 +1,10 @@
 #include "enginewin/ripsetrules.h"
 
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace enginewin {
 
@@ -12,10 +12,7 @@ namespace {
 
 // A millimetre figure kept inside the int range.
 int Millimetres(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    constexpr double kMax = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(std::fmin(value, kMax), -kMax));
+    return platform::SaturateFinite<int>(value);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "headdrive/xaar382.h"
 #include "machine/events.h"
 #include "machine/framelink.h"
-#include "machine/machinestate.h"
 #include "machine/replies.h"
 #include "res/strings.h"
 #include "ui/controls.h"
@@ -78,13 +77,6 @@ QPushButton* Button(int id, const QString& text, QWidget* parent) {
 }
 
 } // namespace
-
-void OnXaar382Command(machine::FrameLink& frame, QWidget* parent) {
-    if (!frame.Gate().RequestOperation(machine::op::kSystemSettings))
-        return;
-    CXaar382CommandDlg dialog(frame, parent);
-    dialog.exec();
-}
 
 CXaar382CommandDlg::CXaar382CommandDlg(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {

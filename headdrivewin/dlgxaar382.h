@@ -21,9 +21,6 @@ namespace headdrivewin {
 
 inline constexpr int kXaar382Command = 32924;
 
-// Command 32924: the dialog, modal over the frame, once the machine state allows operation 16.
-void OnXaar382Command(machine::FrameLink& frame, QWidget* parent);
-
 class CXaar382CommandDlg : public QDialog {
     Q_OBJECT
 public:

@@ -2,10 +2,10 @@
 
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace maintenance {
@@ -85,11 +85,7 @@ std::uint8_t PartitionByte(const PrintParam& p) {
 }
 
 std::int32_t LoaderValue(double value) {
-    constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-    constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(value))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(value), kLow, kHigh));
+    return platform::Saturate32(value);
 }
 
 AutoFeedingRules::AutoFeedingRules(PrintParam& param, BoardHooks hooks)

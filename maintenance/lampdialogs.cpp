@@ -7,12 +7,12 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace maintenance {
 
@@ -51,11 +51,7 @@ void SendProtectionTime(UvLampSession& session, int seconds) {
 std::optional<std::int32_t> LampPulses(double mm, double mmPerPulse) {
     if (!(mmPerPulse > 0) || !std::isfinite(mmPerPulse))
         return std::nullopt;
-    const double pulses = std::trunc(mm / mmPerPulse);
-    if (std::isnan(pulses))
-        return 0;
-    constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(pulses, -kLimit, kLimit));
+    return platform::Saturate32(mm / mmPerPulse);
 }
 
 void StoreIdleSwitchOff(PrintParam& p, bool autoClose, int idleTime) {
@@ -253,8 +249,7 @@ double OlderLampRules::StepPlateWidth(double width, int direction) {
 
 int OlderLampRules::StepFineAdjust(int steps, int direction) {
     // The stored count comes from the settings file: a step never wraps past either end.
-    const long long next = static_cast<long long>(steps) + direction;
-    return static_cast<int>(std::clamp<long long>(next, 0, std::numeric_limits<int>::max()));
+    return std::max(0, platform::SaturateCast<int>(static_cast<long long>(steps) + direction));
 }
 
 } // namespace maintenance

@@ -6,12 +6,12 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace maintenance {
 
@@ -26,11 +26,7 @@ constexpr int kYMoveCommand = 3073;
 
 // The whole part of a length, within the int range.
 int WholeMm(double value) {
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value),
-                                       static_cast<double>(std::numeric_limits<int>::min()),
-                                       static_cast<double>(std::numeric_limits<int>::max())));
+    return platform::SaturateCast<int>(value);
 }
 
 void Send(device::CZorVanDeviceInterface* device, int code, int p1, int p2 = -1) {

@@ -31,6 +31,12 @@ template <std::integral To, std::floating_point From> constexpr To SaturateCast(
     return static_cast<To>(value);
 }
 
+// The same for a value computed from settings whose non-finite result (a division by a zero setting) must
+// not become the end of a range, such as a move of the largest pulse count: NaN and the infinities give 0.
+template <std::integral To, std::floating_point From> constexpr To SaturateFinite(From value) {
+    return std::isfinite(value) ? SaturateCast<To>(value) : To{0};
+}
+
 // The common case: a 32-bit setting or pulse count.
 template <typename From> constexpr std::int32_t Saturate32(From value) {
     return SaturateCast<std::int32_t>(value);

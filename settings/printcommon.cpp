@@ -2,6 +2,7 @@
 
 #include "params/printmodes.h"
 #include "params/printparam.h"
+#include "platform/saturate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,7 +28,7 @@ int PassesToSelection(int passes) {
 int FeatherLineMax(const PrintParam& record) {
     const auto& arrangement = record.MachineSettings.HeadArrangement;
     const long long product = static_cast<long long>(arrangement.HeadHoleNo) * arrangement.GroupNo / 2;
-    return static_cast<int>(std::clamp<long long>(product, 0, std::numeric_limits<int>::max()));
+    return std::max(0, platform::SaturateCast<int>(product));
 }
 
 std::string FlashText(int tenths) {

@@ -6,6 +6,9 @@
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
 #include "machine/replies.h"
+#include "maintenancewin/carriagedialog.h"
+#include "maintenancewin/rollerdialogs.h"
+#include "maintenancewin/tightenupdialog.h"
 #include "params/headlayout.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -88,9 +91,6 @@ constexpr int kPositionQuery = 3245;
 constexpr int kMoveTo = 3253;
 constexpr int kHeightDetect = 3320;
 constexpr int kSetupCommand = 57606;
-constexpr int kCarriageLiftCommand = 32928;
-constexpr int kRvCommand = 32964;
-constexpr int kTensionCommand = 32922;
 constexpr int kDualOriginCommand = 899;
 constexpr int kTighten = 6000;
 constexpr int kLoosen = 6001;
@@ -686,7 +686,7 @@ void CPrintSetupPro::OnWhiteSetupLink() {
 
 void CPrintSetupPro::OnCarriageSetupLink() {
     if (frame_)
-        frame_->RunCommand(kCarriageLiftCommand);
+        frame_->RunCommand(maintenancewin::kCarriageLiftCommand);
 }
 
 void CPrintSetupPro::paintEvent(QPaintEvent* event) {
@@ -793,15 +793,15 @@ void CPrintSetupControl::Build() {
 }
 
 void CPrintSetupControl::OnCarriageLink() {
-    RunFrameCommand(kCarriageLiftCommand);
+    RunFrameCommand(maintenancewin::kCarriageLiftCommand);
 }
 
 void CPrintSetupControl::OnRvLink() {
-    RunFrameCommand(kRvCommand);
+    RunFrameCommand(maintenancewin::kRvSetupCommand);
 }
 
 void CPrintSetupControl::OnTensionLink() {
-    RunFrameCommand(kTensionCommand);
+    RunFrameCommand(maintenancewin::kTightenUpCommand);
 }
 
 void CPrintSetupControl::StartTimer(int id) {

@@ -132,6 +132,17 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
     return true;
 }
 
+bool WriteGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
+    std::vector<const TaskRecord*> pointers;
+    for (const auto& member : members)
+        pointers.push_back(&member);
+    if (platform::profile::WriteFileAtomically(path, WriteTaskFile(pointers)))
+        return true;
+    std::error_code ec;
+    fs::remove(path, ec);
+    return false;
+}
+
 TaskList::TaskList(const PrintParam& settings, TaskRowServices* rows) : settings_(settings), rows_(rows) {
     WorksFolder = platform::ProgramFolder() / "Works";
     GroupsFolder = WorksFolder / "Groups";
@@ -326,6 +337,38 @@ void TaskList::EndResumeRequest(const TaskRecord* task, std::optional<std::int32
         if (resumeStart)
             held->ResumeStart = *resumeStart;
     }
+}
+
+bool TaskList::DeleteTask(const TaskRecord* task, bool withFile) {
+    std::unique_ptr<TaskRecord> gone;
+    std::vector<std::unique_ptr<TaskRecord>> members;
+    {
+        auto lock = LockRecords();
+        const auto it =
+            std::find_if(Tasks.begin(), Tasks.end(), [task](const auto& t) { return t.get() == task; });
+        if (it == Tasks.end())
+            return false;
+        gone = std::move(*it);
+        Tasks.erase(it);
+        if (PrintingTask == task)
+            PrintingTask = nullptr;
+        CurrentTask = nullptr;
+        if (gone->SavedInList)
+            --SavedTaskCount;
+        if (gone->IsGroup) {
+            members = std::move(GroupSubTasks);
+            GroupSubTasks.clear();
+            DeleteGroupFile(*gone);
+        }
+    }
+    for (const auto& member : members)
+        member->DeletePreviews();
+    gone->DeletePreviews();
+    if (withFile && gone->FilePath != "RIP" && !gone->IsGroup) {
+        std::error_code ec;
+        fs::remove(gone->FilePath, ec);
+    }
+    return true;
 }
 
 void TaskList::DeleteGroupFile(TaskRecord& task) {

@@ -71,6 +71,8 @@ void DeleteUnnamedPreviews(const std::filesystem::path& folder, const std::vecto
 // and takes the print resolution of the group. False when the file name is not a group file name, or the
 // file cannot be read or is short or damaged; `subTasks` is then empty.
 bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskRecord>>& subTasks);
+// Writes a new group file of `members` at `path`; a file that cannot be written whole is not left behind.
+bool WriteGroupFile(const std::filesystem::path& path, const std::vector<TaskRecord>& members);
 
 class TaskList {
 public:
@@ -122,6 +124,12 @@ public:
     // Removes the group file of a group whose file has a group file name, and gives its number back when
     // it was the highest; under the records' lock.
     void DeleteGroupFile(TaskRecord& task);
+    // Takes `task` out of the list with its files: its previews, and for a group the previews of the
+    // members in GroupSubTasks (the caller loads them) and its group file; with `withFile` also the print
+    // file of a task that is neither a group nor a stream. The printing and the current task are
+    // cleared when they named it and the saved count goes down for a saved one; the rows and the saved
+    // list are the caller's. False when the list does not hold the task.
+    bool DeleteTask(const TaskRecord* task, bool withFile);
 
 private:
     // The saved tasks in list order, counted into SavedTaskCount; under the records lock.

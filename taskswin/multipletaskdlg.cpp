@@ -3,11 +3,11 @@
 #include "params/printmodes.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
-#include "res/commandids.h"
 #include "res/strings.h"
 #include "taskswin/taskview.h"
 #include "taskswin/taskviewrules.h"
 #include "ui/controls.h"
+#include "ui/framekeys.h"
 #include "ui/keys.h"
 #include "ui/text.h"
 
@@ -32,18 +32,7 @@ constexpr double kColumnShares[CMultipleTaskDlg::kColumns] = {0,    0.22, 0.08, 
                                                               0.12, 0.12, 0.12, 0.12, 0.12};
 constexpr int kFirstColumnWidth = 50;
 constexpr int kHeaderHeight = 30;
-using res::kCancelCommand;
-using res::kFlashCommand;
-using res::kPrintCommand;
-using res::kResetCommand;
-using res::kReturnCommand;
 constexpr const char* kClearPreview = "EraseBkgnd";
-// Control and a letter: the frame's print, cancel, reset, return and flash.
-constexpr std::pair<int, int> kControlKeys[] = {{Qt::Key_P, kPrintCommand},
-                                                {Qt::Key_C, kCancelCommand},
-                                                {Qt::Key_R, kResetCommand},
-                                                {Qt::Key_B, kReturnCommand},
-                                                {Qt::Key_L, kFlashCommand}};
 
 const std::string& Entry(const std::vector<std::string>& list, int index) {
     static const std::string empty;
@@ -475,7 +464,7 @@ bool CMultipleTaskDlg::PreTranslateMessage(QKeyEvent* event, const QObject* rece
         if (key == Qt::Key_Control) {
             CtrlKeyHeld = true;
         } else if (CtrlKeyHeld) {
-            for (const auto& [letter, command] : kControlKeys)
+            for (const auto& [letter, command] : ui::kCtrlCommands)
                 if (key == letter)
                     run(command);
         }

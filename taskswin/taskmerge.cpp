@@ -1,5 +1,6 @@
 #include "taskswin/taskmerge.h"
 
+#include "platform/saturate.h"
 #include "taskswin/taskviewrules.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace taskswin {
 namespace {
 
 int ClampInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
+    return std::max(0, platform::SaturateCast<int>(value));
 }
 
 // The merge's names: a group number, the two drawn numbers and an extension.

@@ -859,30 +859,12 @@ void CTaskView::DeleteRow(int row, bool withFile) {
         return;
     }
     const bool wasSaved = task->SavedInList;
-    if (task->IsGroup) {
-        if (!LoadGroupSubTasks(task, true))
-            return;
-        auto lock = list_.LockRecords();
-        for (const auto& sub : list_.GroupSubTasks)
-            sub->DeletePreviews();
-        list_.GroupSubTasks.clear();
-        list_.DeleteGroupFile(*task);
-    }
-    task->DeletePreviews();
-    if (withFile && task->FilePath != "RIP" && !task->IsGroup) {
-        std::error_code ec;
-        fs::remove(task->FilePath, ec);
-    }
-    {
-        auto lock = list_.LockRecords();
-        if (list_.PrintingTask == task)
-            list_.PrintingTask = nullptr;
-        list_.CurrentTask = nullptr;
-        list_.Tasks.erase(list_.Tasks.begin() + (row - 1));
-        grid_->removeRow(row - 1);
-        if (wasSaved)
-            --list_.SavedTaskCount;
-    }
+    // a group's members go with it: the list deletes what it holds of them
+    if (task->IsGroup && !LoadGroupSubTasks(task, true))
+        return;
+    if (!list_.DeleteTask(task, withFile))
+        return;
+    grid_->removeRow(row - 1);
     SelectAfterRemoval(row, true);
     if (wasSaved && !SaveTasks())
         params::WriteLog(params::kCommandLog, "Tasks.dat could not be written after a delete");

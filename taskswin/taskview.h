@@ -132,12 +132,8 @@ public:
     void OnPrintTask();
     void OnResumeTask();
     void OnSaveTask();
-    // The dialogs of the other task features, through the host.
-    void OnCutPrint() { RunFeature(kCmdCutPrint); }
-    void OnCompositeSetup() { RunFeature(kCmdCompositeSetup); }
+    // The dialogs of the other task features, through the host (RunTaskCommand hands the others on).
     void OnLayeredPrint();
-    void OnDoubleSided() { RunFeature(kCmdDoubleSided); }
-    void OnDuplexFineAdjust() { RunFeature(kCmdDuplexFineAdjust); }
     void OnLoopPrintSetup() { RunFeature(kCmdLoopPrintSetup); }
     void OnTaskProperties() { RunFeature(kCmdTaskProperties); }
     // Merges the selected rows into a new group task with its group file and stacked preview.

@@ -2,13 +2,12 @@
 // the members' previews and the group file.
 
 #include "tasks/ripread.h"
-#include "tasks/taskarchive.h"
+#include "tasks/tasklist.h"
 #include "taskswin/multipletaskdlg.h"
 #include "taskswin/taskmerge.h"
 #include "taskswin/taskview.h"
 
 #include "platform/messagebox.h"
-#include "platform/profile.h"
 
 #include <QItemSelectionModel>
 #include <QTableWidget>
@@ -18,22 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace taskswin {
-
-namespace {
-
-// Writes the members' records; a file that cannot be written whole is removed.
-bool WriteMergedGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
-    std::vector<const TaskRecord*> pointers;
-    for (const auto& member : members)
-        pointers.push_back(&member);
-    if (platform::profile::WriteFileAtomically(path, tasks::WriteTaskFile(pointers)))
-        return true;
-    std::error_code ec;
-    fs::remove(path, ec);
-    return false;
-}
-
-} // namespace
 
 void CTaskView::OnMergeTasks() {
     std::error_code ec;
@@ -95,7 +78,7 @@ void CTaskView::OnMergeTasks() {
         AddTaskRow(*added);
     }
     NumberRows();
-    WriteMergedGroupFile(added->GroupFilePath, members);
+    tasks::WriteGroupFile(added->GroupFilePath, members);
     SaveAllTasks();
     // a group file that could not be written takes the merged task with it
     if (!LoadGroupSubTasks(added, true))

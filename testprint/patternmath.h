@@ -9,17 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <span>
 
 namespace testprint {
 
 // trunc(base x scale), held to the int range.
 inline std::int32_t Scaled(double base, double scale) {
-    const double v = std::trunc(base * scale);
-    if (!(v == v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    return platform::Saturate32(base * scale);
 }
 
 inline int ToInt(std::int64_t v) {

@@ -15,6 +15,8 @@
 //
 // Keys are told by key, never by character: "%", "&", "'" and "(" reach the edits.
 
+#include "res/commandids.h"
+
 #include <QObject>
 
 #include <functional>
@@ -25,8 +27,11 @@ class QWidget;
 namespace ui {
 
 // The frame commands of Ctrl+P, Ctrl+C, Ctrl+R, Ctrl+B and Ctrl+L.
-inline constexpr int kCtrlCommands[][2] = {
-    {Qt::Key_P, 32778}, {Qt::Key_C, 32779}, {Qt::Key_R, 32784}, {Qt::Key_B, 32870}, {Qt::Key_L, 32792}};
+inline constexpr int kCtrlCommands[][2] = {{Qt::Key_P, res::kPrintCommand},
+                                           {Qt::Key_C, res::kCancelCommand},
+                                           {Qt::Key_R, res::kResetCommand},
+                                           {Qt::Key_B, res::kReturnCommand},
+                                           {Qt::Key_L, res::kFlashCommand}};
 
 struct FrameKeyOptions {
     // With both set, a letter of kCtrlCommands pressed while the flag is up runs its command. The flag

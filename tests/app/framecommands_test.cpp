@@ -229,6 +229,33 @@ TEST_F(FrameCommandsTest, TheGateAsksTheDoorAndBringsTheMachineBackFromIdleFlash
     EXPECT_NE(frame->MachineState(), st::kPrinting);
 }
 
+// Only the door's own answer decides the door question: a reply to another command that comes while the
+// answer is on its way does not stand for it, with the last door answer an earlier query left behind.
+TEST_F(FrameCommandsTest, OnlyTheDoorsOwnAnswerDecidesTheDoorQuestion) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    SetLayout(frame, {});
+    machine.Boards().SetSwitchSignal(0x20, 2, 5, 1);
+    frame->RunCommand(32791); // the door is open: No starts nothing
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    boxes.Clear();
+
+    // the door is shut now and its answer comes late
+    machine.Boards().SetSwitchSignal(0x20, 2, 5, 0);
+    ASSERT_TRUE(machine.Boards().SetLatency(0, 0x20, 800));
+    machine.Boards().ClearTrace();
+    std::thread otherReply([this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Sent(kDoorQuery) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        machine::CommandReplyEvent.Set();
+    });
+    frame->RunCommand(32791);
+    otherReply.join();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(jobs.size(), 1u);
+}
+
 // The calibration-set file of the printer "Demo" and a file of three sets A, B and C whose feed
 // corrections are 1, 2 and 3.
 class CalibrationFilesTest : public FrameCommandsTest {

@@ -106,6 +106,9 @@ TEST_F(MonitorTest, ReplyCodesMoveTheStatePostAndSetEvents) {
         {st::kReady, 3711, st::kBoardMoisturising, {}, &machine::MoistureStartedEvent},
         {st::kBoardMoisturising, 3713, st::kReady, {}, &machine::MoistureEndedEvent},
         {st::kReady, 3555, st::kIdleFlashing, {}, nullptr},
+        {st::kFlashing, 3555, st::kIdleFlashing, {}, nullptr},
+        {st::kConnecting, 3555, st::kConnecting, {}, nullptr}, // a flash report from before a reset
+        {st::kDisconnected, 3555, st::kDisconnected, {}, nullptr},
         {st::kPrinting, 4014, st::kPrinting, {{1429, 0}}, nullptr},
         {st::kBoardPaused, 4015, st::kBoardPaused, {{1430, 0}}, nullptr},
         {st::kPrinting, 4021, st::kPrinting, {{1431, 0}}, nullptr},

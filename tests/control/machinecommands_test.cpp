@@ -138,6 +138,28 @@ TEST_F(CommandsTest, ResetInOfflineDebugModeTriesOnceToReconnect) {
     EXPECT_TRUE(device.Codes().empty());
 }
 
+// The frame closing while the card is gone: the feedback thread's stop ends the wait after a
+// reconnection within a slice, not at the end of the driver's time.
+TEST_F(CommandsTest, AFeedbackStopEndsTheWaitAfterAReconnection) {
+    device.status = device::kDeviceAbsent;
+    device.reconnectBinds = false;
+    services.gate.SetMachineState(st::kReady);
+    int slept = 0;
+    control::CommandHooks hooks;
+    hooks.device = [this] { return &device; };
+    hooks.settings = [this] { return std::make_shared<const PrintParam>(param); };
+    hooks.sleep = [&slept](int ms) {
+        slept += ms;
+        if (slept >= 500)
+            machine::FeedbackStopFlag = 1;
+    };
+    control::MachineCommands closing(services.gate, hooks);
+    closing.Reconnect();
+    EXPECT_EQ(device.reconnects, 1);
+    EXPECT_EQ(slept, 500);
+    machine::FeedbackStopFlag = 0;
+}
+
 TEST_F(CommandsTest, FlashAndReturnSendTheirCommandsWhenGranted) {
     param.MachineSettings.FlashFrequency = 300;
     param.MachineSettings.FlashIntensity = 3;

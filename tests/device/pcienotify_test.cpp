@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -105,6 +107,11 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
     return platform::SleepUnless(ms, 5, done);
 }
 
+// Until a notification request of the card at `deviceNumber` waits in the driver.
+bool AwaitWaitingNotification(sim::SimPcieDriver& driver, int deviceNumber) {
+    return WaitFor([&] { return driver.WaitingNotifications(deviceNumber) > 0; });
+}
+
 TEST_F(CardAccessTest, TheNotificationThreadDeliversEveryNotificationToItsCallback) {
     Received received;
     ASSERT_TRUE(device::StartNotifyThread(card, &Received::Callback, &received));
@@ -153,7 +160,8 @@ TEST(CloseAllDevices, StopsSilentNotificationThreadsPromptlyAndFreesEveryCard) {
     Received received;
     for (std::uint16_t i = 0; i < 2; ++i)
         ASSERT_TRUE(device::StartNotifyThread(list.GetDevice(i), &Received::Callback, &received));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(AwaitWaitingNotification(sim.Driver(), 0));
+    ASSERT_TRUE(AwaitWaitingNotification(sim.Driver(), 4));
     auto start = std::chrono::steady_clock::now();
     list.CloseAllDevices();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
@@ -176,13 +184,14 @@ public:
 };
 
 TEST(StopNotifyThread, ClosesTheCardWhenItsDriverDoesNotCompleteTheRequestsInTime) {
-    platform::SetCardDriver(std::make_shared<DeafToCancel>());
+    const auto driver = std::make_shared<DeafToCancel>();
+    platform::SetCardDriver(driver);
     {
         CPcieDeviceList list;
         Received received;
         auto* card = list.GetDevice(0);
         ASSERT_TRUE(device::StartNotifyThread(card, &Received::Callback, &received));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(AwaitWaitingNotification(*driver, 0));
         auto start = std::chrono::steady_clock::now();
         device::StopNotifyThread(*card, std::chrono::milliseconds(300));
         auto took = std::chrono::steady_clock::now() - start;

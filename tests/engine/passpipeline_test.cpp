@@ -273,6 +273,20 @@ TEST_F(SimulatedPassPipeline, EveryPassIsCommandedWithAndWithoutLag) {
         << "a printed job keeps its resume points";
 }
 
+// The rear side of a double-sided job: the sender holds each pass until the monitor has commanded the
+// one before, and every pass is still printed.
+TEST_F(SimulatedPassPipeline, ARearSideJobPrintsEveryPassOneAtATime) {
+    task.FilePath = R"(C:\jobs\poster_rear.prn)";
+    auto job = MakeEngine({{}, {}, {}});
+    ASSERT_TRUE(job->IsRearSide());
+    const auto start = Clock::now();
+    EXPECT_TRUE(Run(*job));
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(machine::PrintAbortFlags[0], 0);
+    EXPECT_EQ(LineCommands(), 3);
+    EXPECT_EQ(DataTaken(), 3u * kPassBytes);
+}
+
 // The job's settings and the print start go out after the boards reported the start move, however
 // long that takes. The first pass's carriage move waits for the print start: before it the boards make
 // a plain move, print nothing and report it as a pass's data taken, so the job would end a pass short.
@@ -475,6 +489,22 @@ TEST_F(SimulatedPassPipeline, AMissingPassReportEndsAtACancelOrAtTheLimitWithThe
         }
     }
     machine::PassReportFlag = 0;
+}
+
+// The settings' delay before the first pass (up to 100 s) does not hold a cancel: the job ends at once,
+// with no pass commanded.
+TEST_F(SimulatedPassPipeline, ACancelEndsTheDelayBeforeTheFirstPass) {
+    jobParam.MachineSettings.DelayXBeforePrint = 20000;
+    auto job = MakeEngine({{}, {}, {}});
+    std::thread operatorThread([&] {
+        if (job->WaitPrintStartSent(10000))
+            frame.gate.SetMachineState(st::kCancelRequested);
+    });
+    const auto start = Clock::now();
+    Run(*job);
+    operatorThread.join();
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(LineCommands(), 0) << "no pass after the cancel";
 }
 
 // A pause asked for between passes holds the boards until the operator continues; a stop ends the job

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -69,6 +70,8 @@ struct EngineFixture : testsupport::ProgramFolderTest {
     FakePackers packers;
     std::atomic<int> sendersStarted{0};
     int senderDelayMs = 0;
+    // Runs on the sender once the pass loop has finished, before the sender's delay.
+    std::function<void()> afterPassLoop;
 
     EngineFixture() {
         auto& m = param.MachineSettings;
@@ -104,6 +107,8 @@ struct EngineFixture : testsupport::ProgramFolderTest {
             machine::DataReceivedEvent.Set();
             while (machine::PrintAbortFlags[machine::kPassLoopFinished] == 0)
                 std::this_thread::sleep_for(1ms);
+            if (afterPassLoop)
+                afterPassLoop();
             std::this_thread::sleep_for(std::chrono::milliseconds(senderDelayMs));
             engine::PassSenderDoneEvent.Set();
             return 0;
@@ -283,14 +288,10 @@ TEST_F(EngineFixture, CoverPassesUnlessATestPrint) {
 
 TEST_F(EngineFixture, ALostMachineDuringTheFinalWaitAbortsButStillEndsTheJob) {
     senderDelayMs = 700; // the end wait times out at least once
+    afterPassLoop = [this] { frame.gate.SetMachineState(0, 192); };
     auto e = Make();
-    std::thread lose([&] {
-        std::this_thread::sleep_for(100ms);
-        frame.gate.SetMachineState(0, 192);
-    });
     std::int32_t a = 0, b = 0;
     EXPECT_TRUE(e->Print(a, b));
-    lose.join();
     EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 1);
     EXPECT_EQ(machine::PrintGoFlag, machine::kPrintGoStop);
     EXPECT_EQ(device.Codes(), (std::vector<int>{3018}));

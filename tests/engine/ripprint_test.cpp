@@ -1,6 +1,7 @@
 // The raster-stream engine: its step table, what it refuses before anything starts and its lead-in.
 // A whole streamed job on the simulated machine is in taskprint_test.cpp.
 
+#include "device/commandcodes.h"
 #include "engine/pipeline.h"
 #include "engine/ripprint.h"
 #include "engine/transferpackers.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -152,24 +155,27 @@ TEST_F(RipPrintTest, LampPassesAndTheStopBeforeTheLeadIn) {
     EXPECT_TRUE(view.StateTexts().empty());
 }
 
-// The boards never report the earlier job closed: the machine going away ends the wait, the job is
-// given up, and nothing waits longer than the machine takes to be lost.
+// The boards never report the earlier job closed: the machine going away (right after the job asked
+// them to close it) ends the wait, the job is given up, and nothing waits longer than the machine takes
+// to be lost. The whole stream is there, so that no wait for its lines comes first.
 TEST_F(RipPrintTest, TheWaitForTheBoardsEndsWhenTheMachineIsLost) {
     param.SystemSettings.OfflineDebugMode = 0;
     task.LineCount = 40;
     task.BytesPerLine = 100;
     auto job = std::make_unique<CRipPrint>(&frame, &view, 0, 0, 0, param, Parts(),
                                            std::make_unique<engine::TransferPackers>());
-    const auto header = MakeRipHeader({.Colours = 4, .Width = 800, .Lines = 40}).Serialise();
-    job->Loader().GetStreamBuffer()->Write(header.data(), kRipHeaderBytes);
-    std::thread lose([this] {
-        std::this_thread::sleep_for(300ms);
-        frame.gate.SetMachineState(machine::state::kDisconnected, 192);
-    });
+    const RipFileHeader header = MakeRipHeader({.Colours = 4, .Width = 800, .Lines = 40});
+    std::vector<std::uint8_t> stream(kRipHeaderBytes + static_cast<std::size_t>(RipBodyBytes(header)));
+    const auto bytes = header.Serialise();
+    std::copy(bytes.begin(), bytes.end(), stream.begin());
+    job->Loader().GetStreamBuffer()->Write(stream.data(), static_cast<std::int32_t>(stream.size()));
+    device.onCommand = [this](int code) {
+        if (code == device::kPrintEndCommand)
+            frame.gate.SetMachineState(machine::state::kDisconnected, 192);
+    };
     const auto start = std::chrono::steady_clock::now();
     std::int32_t a = 0, b = 0;
     EXPECT_FALSE(job->Print(a, b));
-    lose.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(machine::PrintAbortFlags[machine::kAbortJob], 1);
     const auto codes = device.Codes();

@@ -131,7 +131,7 @@ TEST_F(VoltagePollTest, StoppingWithARequestOutEndsWellWithinTheReplyTime) {
          {{"HeadArrayOrder", "0,0&1,0&2,0&3,0"}, {"VoltBit", "0,1,2,3"}});
     machine.Boards().AddFault(0, 0x30, sim::BoardFault{});
     StartPoll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(machine.AwaitDroppedMessage(0x30, 5000));
     const auto start = Clock::now();
     StopPoll();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,10 +67,12 @@ public:
             while (!stop_) {
                 int length = 0;
                 const int code = machine::BoardReplies().ReadAndDeliver(*device_, nullptr, length);
-                if (code > 0 && code != device::kReplyNoCard)
+                if (code > 0 && code != device::kReplyNoCard) {
                     machine::SetReplyEvents(code);
-                else
+                } else {
+                    ++emptyReads_;
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             }
         });
     }
@@ -79,6 +82,21 @@ public:
     }
 
     bool Opened() const { return opened_; }
+    // Once the boards stand idle, until the reply thread has read and delivered every message they sent:
+    // it found the card empty on a read that began after the boards were idle. False at the time-out.
+    bool Drained(int timeoutMs) {
+        if (!Boards().WaitIdle(timeoutMs))
+            return false;
+        // the first empty read after this one may have begun before the boards' last message came
+        const std::uint64_t from = emptyReads_;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (emptyReads_ < from + 2) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     device::CZorVanDeviceInterface* Device() { return device_.get(); }
     sim::SimBoards& Boards() { return machine_.Boards(); }
     // What the lamps show now: shutter byte, right percent, left percent.
@@ -170,6 +188,7 @@ private:
     std::unique_ptr<device::CVqPCIE> device_;
     bool opened_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> emptyReads_{0};
     std::thread replies_;
     std::size_t seen_ = 0;
     std::vector<std::string> timeline_;

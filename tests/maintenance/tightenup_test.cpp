@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -69,10 +67,7 @@ protected:
         Settle();
     }
     // The answers to commands sent without a wait delivered: a read after them gets its own answer.
-    void Settle() {
-        EXPECT_TRUE(board->Boards().WaitIdle(1000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    void Settle() { EXPECT_TRUE(board->Drained(1000)); }
     template <typename... Args> static std::string Say(int text, Args... args) {
         char buffer[512];
         std::snprintf(buffer, sizeof buffer, mt::TightenText(text).c_str(), args...);

@@ -26,14 +26,23 @@ TEST(Saturate, WholeAndRealNumbersStopAtTheEndsOfTheRange) {
     EXPECT_EQ(platform::SaturateCast<std::uint8_t>(300u), 255);
 
     constexpr double kInf = std::numeric_limits<double>::infinity();
+    // SaturateFinite: the same, but what is not a finite number gives 0 instead of an end.
     struct {
         double value;
         std::int32_t expected;
-    } real[] = {
-        {2.9, 2},     {-2.9, -2},   {2147483647.5, kMax}, {3e9, kMax},
-        {-3e9, kMin}, {kInf, kMax}, {-kInf, kMin},        {std::numeric_limits<double>::quiet_NaN(), 0}};
-    for (const auto& c : real)
+        std::int32_t finite;
+    } real[] = {{2.9, 2, 2},
+                {-2.9, -2, -2},
+                {2147483647.5, kMax, kMax},
+                {3e9, kMax, kMax},
+                {-3e9, kMin, kMin},
+                {kInf, kMax, 0},
+                {-kInf, kMin, 0},
+                {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
+    for (const auto& c : real) {
         EXPECT_EQ(platform::Saturate32(c.value), c.expected) << c.value;
+        EXPECT_EQ(platform::SaturateFinite<std::int32_t>(c.value), c.finite) << c.value;
+    }
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(HeadTempReadingTest, StopEndsWithinAStepOfThePauseOrOfAReplyWait) {
     // the head boards answer nothing: the stop comes during a reply wait
     machine.Boards().AddFault(0, 0x30, sim::BoardFault{});
     Start();
-    std::this_thread::sleep_for(milliseconds(120));
+    ASSERT_TRUE(machine.AwaitDroppedMessage(0x30, 5000));
     start = Clock::now();
     Stop();
     EXPECT_LT(Clock::now() - start, milliseconds(200));

@@ -5,6 +5,7 @@
 
 #include "device/deviceinterface.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     // The code recorded for SendPassLineCommands (p1: the pass index).
     static constexpr int kLineCommands = -2;
     int printParamResult = 1;
+    // Set before the device is used: runs after each SendCommand was recorded, on the sending thread.
+    std::function<void(int code)> onCommand;
     std::vector<Command> Commands() {
         std::lock_guard lock(mutex_);
         return commands_;
@@ -38,8 +41,12 @@ public:
     }
 
     int SendCommand(int code, int p1, int p2, int, int, int) override {
-        std::lock_guard lock(mutex_);
-        commands_.push_back({code, p1, p2});
+        {
+            std::lock_guard lock(mutex_);
+            commands_.push_back({code, p1, p2});
+        }
+        if (onCommand)
+            onCommand(code);
         return 16;
     }
     int ReconnectDevice() override { return 0; }

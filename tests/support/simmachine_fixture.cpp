@@ -2,6 +2,10 @@
 
 #include "platform/usbtransport.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace testsupport {
 
 SimulatedMachine::SimulatedMachine(sim::SimMachineConfig config) : machine_(std::move(config)) {
@@ -14,6 +18,20 @@ SimulatedMachine::~SimulatedMachine() {
     if (machine_.UsbLink())
         platform::SetUsbTransport(nullptr);
     platform::SetCardDriver(nullptr);
+}
+
+bool SimulatedMachine::AwaitDroppedMessage(std::uint8_t address, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto trace = Boards().Trace();
+        if (std::any_of(trace.begin(), trace.end(), [address](const sim::BoardTraceEntry& e) {
+                return e.kind == sim::BoardTraceKind::Dropped && e.board == address;
+            }))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 sim::SimMachineConfig FastMachine(sim::SimConfig cards) {

@@ -23,6 +23,9 @@ public:
     sim::SimPcieDriver& Driver() { return *machine_.Driver(); }
     sim::SimBoards& Boards() { return machine_.Boards(); }
     sim::SimUsbLink& UsbLink() { return *machine_.UsbLink(); }
+    // Until the boards threw away a message of the silent board at `address` (its answer to what the
+    // program asked, which the program now waits for); false after `timeoutMs`.
+    bool AwaitDroppedMessage(std::uint8_t address, int timeoutMs);
 
 private:
     sim::SimMachine machine_;

@@ -299,6 +299,16 @@ TEST_F(TaskListTest, GroupFilesRoundTripWithTheirMembers) {
     EXPECT_FALSE(list.SaveGroupFile(&group));
     platform::profile::SetWriteFailureForTesting(false);
     EXPECT_EQ(folder.Read("Works/Groups/Group0007_12.prtm").size(), 4 + 2 * kTaskBlockSize);
+    // a merge's new group file holds the members as given; one that cannot be written is not left behind
+    group.GroupFilePath = (list.GroupsFolder / "Group0008_34.prtm").string();
+    ASSERT_TRUE(WriteGroupFile(group.GroupFilePath, {*members[1]}));
+    ASSERT_TRUE(ReadGroupFile(group, members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]->FilePath, "/j/b.prn");
+    platform::profile::SetWriteFailureForTesting(true);
+    EXPECT_FALSE(WriteGroupFile(list.GroupsFolder / "Group0009_56.prtm", {*members[0]}));
+    platform::profile::SetWriteFailureForTesting(false);
+    EXPECT_FALSE(fs::exists(list.GroupsFolder / "Group0009_56.prtm"));
     group.GroupFilePath = (list.GroupsFolder / "evil.prtm").string();
     EXPECT_FALSE(list.SaveGroupFile());
     EXPECT_FALSE(ReadGroupFile(group, members));
@@ -392,4 +402,60 @@ TEST_F(TaskListTest, DeletingAGroupFileGivesBackTheHighestNumber) {
     list.DeleteGroupFile(*group);
     EXPECT_TRUE(fs::exists(group->GroupFilePath));
     EXPECT_EQ(list.HighestGroupNumber, 6);
+}
+
+// Deleting a task takes its record and its files: its previews, a group's members' previews and group
+// file, and the print file only when asked for and only of a task that has one of its own.
+TEST_F(TaskListTest, DeletingATaskTakesItsRecordAndItsFiles) {
+    TaskList list(settings, &rows);
+    const fs::path works = list.WorksFolder;
+    auto withPreview = [&](std::string file, const std::string& preview, bool saved) {
+        auto task = Task(std::move(file), saved);
+        folder.Write("Works/" + preview, "jpeg");
+        task->PreviewPath = (works / preview).string();
+        return task;
+    };
+    folder.Write("jobs/a.prn", "raster");
+    folder.Write("jobs/b.prn", "raster");
+    list.Tasks.push_back(withPreview((folder / "jobs/a.prn").string(), "a.jpg", true));
+    list.Tasks.push_back(withPreview((folder / "jobs/b.prn").string(), "b.jpg", false));
+    list.Tasks.push_back(withPreview("RIP", "rip.jpg", false));
+    auto group = withPreview("Group0003_12.prtm", "group.jpg", true);
+    group->IsGroup = true;
+    folder.Write("Works/Groups/Group0003_12.prtm", "members");
+    group->GroupFilePath = (list.GroupsFolder / "Group0003_12.prtm").string();
+    list.Tasks.push_back(std::move(group));
+    list.SavedTaskCount = 2;
+    list.HighestGroupNumber = 3;
+    TaskRecord* a = list.Tasks[0].get();
+    TaskRecord* groupTask = list.Tasks[3].get();
+    list.PrintingTask = a;
+    list.CurrentTask = a;
+
+    EXPECT_TRUE(list.DeleteTask(a, true));
+    EXPECT_FALSE(fs::exists(folder / "jobs/a.prn"));
+    EXPECT_FALSE(fs::exists(works / "a.jpg"));
+    EXPECT_EQ(list.PrintingTask, nullptr);
+    EXPECT_EQ(list.CurrentTask, nullptr);
+    EXPECT_EQ(list.SavedTaskCount, 1);
+    EXPECT_FALSE(list.DeleteTask(a, true)) << "a record the list no longer holds";
+
+    EXPECT_TRUE(list.DeleteTask(list.Tasks[0].get(), false));
+    EXPECT_TRUE(fs::exists(folder / "jobs/b.prn")) << "the print file stays unless asked for";
+    EXPECT_FALSE(fs::exists(works / "b.jpg"));
+    EXPECT_EQ(list.SavedTaskCount, 1);
+
+    EXPECT_TRUE(list.DeleteTask(list.Tasks[0].get(), true)) << "a stream task has no file to delete";
+    EXPECT_FALSE(fs::exists(works / "rip.jpg"));
+
+    auto member = withPreview("m.prn", "member.jpg", true);
+    list.GroupSubTasks.push_back(std::move(member));
+    EXPECT_TRUE(list.DeleteTask(groupTask, true));
+    EXPECT_FALSE(fs::exists(list.GroupsFolder / "Group0003_12.prtm"));
+    EXPECT_FALSE(fs::exists(works / "member.jpg"));
+    EXPECT_FALSE(fs::exists(works / "group.jpg"));
+    EXPECT_TRUE(list.GroupSubTasks.empty());
+    EXPECT_EQ(list.HighestGroupNumber, 2);
+    EXPECT_TRUE(list.Tasks.empty());
+    EXPECT_EQ(list.SavedTaskCount, 0);
 }
