@@ -263,9 +263,9 @@ void CMainFrame::OnPrint() {
             taskList_->OnLoopPrintSetup();
             return;
         }
-        taskList_->PrepareGroupPrint();
+        taskList_->List().PrepareGroupPrint();
         const int index = machine::GroupSubTaskIndex;
-        const auto& copies = taskList_->GroupPrintCopies;
+        const auto& copies = taskList_->List().GroupPrintCopies;
         if (machine::GroupPrintReadyFlag == 0 || index < 0 ||
             static_cast<std::size_t>(index) >= copies.size()) {
             ShowString(kNoTaskSelected);
@@ -319,8 +319,8 @@ void CMainFrame::StartContinuousPrint() {
     }
     if (!LeaveIdleFlashing() || !gate_.RequestOperation(machine::op::kPrint))
         return;
-    taskList_->PrepareGroupPrint();
-    const auto& subs = taskList_->GroupPrintCopies;
+    taskList_->List().PrepareGroupPrint();
+    const auto& subs = taskList_->List().GroupPrintCopies;
     if (subs.empty()) {
         ShowString(kNoTaskSelected);
         BackToReady();

@@ -371,6 +371,37 @@ bool TaskList::DeleteTask(const TaskRecord* task, bool withFile) {
     return true;
 }
 
+GroupMembers TaskList::LoadGroupMembers(TaskRecord& task, bool jobRunning) {
+    auto lock = LockRecords();
+    if (jobRunning && PrintingTask && PrintingTask->IsGroup)
+        return GroupMembers::Held;
+    GroupSubTasks.clear();
+    if (!PrintingTask)
+        GroupPrintCopies.clear();
+    std::error_code ec;
+    const bool exists = !task.GroupFilePath.empty() && fs::exists(task.GroupFilePath, ec);
+    std::vector<std::unique_ptr<TaskRecord>> members;
+    if (exists && ReadGroupFile(task, members)) {
+        GroupSubTasks = std::move(members);
+        return GroupMembers::Loaded;
+    }
+    // A running job may still need the file or the number.
+    if (!jobRunning) {
+        if (exists)
+            DeleteGroupFile(task);
+        else if (GroupNumberOf(task.FilePath) == HighestGroupNumber)
+            --HighestGroupNumber;
+    }
+    return exists ? GroupMembers::Damaged : GroupMembers::Missing;
+}
+
+void TaskList::PrepareGroupPrint() {
+    auto lock = LockRecords();
+    GroupPrintCopies.clear();
+    for (const auto& member : GroupSubTasks)
+        GroupPrintCopies.push_back(std::make_unique<TaskRecord>(CopyTaskRecord(*member)));
+}
+
 void TaskList::DeleteGroupFile(TaskRecord& task) {
     const std::string& path = task.GroupFilePath;
     const std::size_t cut = path.find_last_of("\\/");

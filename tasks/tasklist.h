@@ -74,6 +74,14 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
 // Writes a new group file of `members` at `path`; a file that cannot be written whole is not left behind.
 bool WriteGroupFile(const std::filesystem::path& path, const std::vector<TaskRecord>& members);
 
+// What TaskList::LoadGroupMembers found.
+enum class GroupMembers {
+    Loaded,  // GroupSubTasks holds the members
+    Held,    // a running group job holds them: nothing was reloaded
+    Damaged, // the group file could not be read
+    Missing, // the group has no group file
+};
+
 class TaskList {
 public:
     // Takes the folders from the program folder and creates them when missing. `settings` must outlive
@@ -88,6 +96,9 @@ public:
     std::filesystem::path GroupsFolder;
     int32_t SavedTaskCount = 0;
     std::vector<std::unique_ptr<TaskRecord>> GroupSubTasks;
+    // The members a group job prints: copies taken when it starts, so that the list may reload its
+    // members meanwhile.
+    std::vector<std::unique_ptr<TaskRecord>> GroupPrintCopies;
     int32_t HighestGroupNumber = 0;
 
     std::unique_lock<std::mutex> LockRecords() { return std::unique_lock(recordsLock_); }
@@ -107,6 +118,12 @@ public:
     // Writes the group file of `task` (the current task when null) from GroupSubTasks; the file is
     // replaced whole. False for a task that is not a group with a group file name, or a failed write.
     bool SaveGroupFile(TaskRecord* task = nullptr);
+    // Loads the members of group `task` from its group file into GroupSubTasks, emptied first, and
+    // empties the print copies while no task prints. Unless a job runs, a damaged group file is deleted,
+    // and a missing one's group number given back when it was the highest. Takes the records' lock.
+    GroupMembers LoadGroupMembers(TaskRecord& task, bool jobRunning);
+    // Takes the print copies of the current members; takes the records' lock.
+    void PrepareGroupPrint();
 
     std::filesystem::path TasksFile() const { return WorksFolder / kTasksFileName; }
 

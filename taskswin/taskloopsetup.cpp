@@ -355,9 +355,9 @@ control::LoopPrintFrame CTaskLoopSetup::MakeLoopFrame() {
     };
     frame.prepareGroupPrint = [this] {
         return CallOnGui<std::vector<int>>(this, [this] {
-            view_->PrepareGroupPrint();
+            view_->List().PrepareGroupPrint();
             std::vector<int> copies;
-            for (const auto& sub : view_->GroupPrintCopies)
+            for (const auto& sub : view_->List().GroupPrintCopies)
                 copies.push_back(sub->GroupCopies);
             return copies;
         });

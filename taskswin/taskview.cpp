@@ -1029,48 +1029,16 @@ bool CTaskView::LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing) {
     if (!task)
         return false;
     const bool printing = JobRunning();
-    {
-        // A running group job holds the sub-tasks: they are not reloaded under it.
-        auto lock = list_.LockRecords();
-        if (printing && list_.PrintingTask && list_.PrintingTask->IsGroup)
-            return true;
-    }
-    std::vector<std::unique_ptr<TaskRecord>> subTasks;
-    bool exists = false;
-    {
-        auto lock = list_.LockRecords();
-        list_.GroupSubTasks.clear();
-        if (!list_.PrintingTask)
-            GroupPrintCopies.clear();
-        std::error_code ec;
-        exists = !task->GroupFilePath.empty() && fs::exists(task->GroupFilePath, ec);
-        if (exists && tasks::ReadGroupFile(*task, subTasks)) {
-            list_.GroupSubTasks = std::move(subTasks);
-            return true;
-        }
-    }
-    if (exists)
+    const tasks::GroupMembers found = list_.LoadGroupMembers(*task, printing);
+    if (found == tasks::GroupMembers::Loaded || found == tasks::GroupMembers::Held)
+        return true;
+    if (found == tasks::GroupMembers::Damaged)
         platform::ShowMessageBox("", tasks::kLoadTasksErrorText);
     if (printing)
         return true;
-    {
-        auto lock = list_.LockRecords();
-        if (exists) {
-            list_.DeleteGroupFile(*task);
-        } else if (tasks::GroupNumberOf(task->FilePath) == list_.HighestGroupNumber) {
-            --list_.HighestGroupNumber;
-        }
-    }
     if (removeWhenMissing)
         RemoveTask(task);
     return false;
-}
-
-void CTaskView::PrepareGroupPrint() {
-    auto lock = list_.LockRecords();
-    GroupPrintCopies.clear();
-    for (const auto& sub : list_.GroupSubTasks)
-        GroupPrintCopies.push_back(std::make_unique<TaskRecord>(CopyTaskRecord(*sub)));
 }
 
 void CTaskView::OnTimer() {

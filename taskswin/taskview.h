@@ -148,14 +148,15 @@ public:
     void OnUpdate(int hint, const OpenedFileInfo* info);
     void AddTaskFromFile(const OpenedFileInfo& info, bool useDefault);
     bool AddRipStreamTask(const RipFileHeader& header);
+    // The members of group `task` from its group file (tasks::TaskList::LoadGroupMembers); a damaged
+    // file is reported, and with `removeWhenMissing` a group without members leaves the list, unless a
+    // job runs. True when the members are loaded or a running job holds them.
     bool LoadGroupSubTasks(TaskRecord* task, bool removeWhenMissing);
-    void PrepareGroupPrint();
     void OnTimer();
     void StartGroupPreview();
     // Waits for a running group preview; true when none runs.
     bool WaitGroupPreview(int ms);
 
-    std::vector<std::unique_ptr<TaskRecord>> GroupPrintCopies;
     // The task list dialog once it was made; it is refilled when the group changes.
     CMultipleTaskDlg* TaskListDialog = nullptr;
     std::atomic<bool> GroupPreviewIdle{true};

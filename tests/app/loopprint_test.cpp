@@ -52,8 +52,8 @@ protected:
                 std::string job =
                     frame.Params()->MachineSettings.MultiOriginIndex == 0 ? "origin1" : "origin2";
                 if (machine::GroupPrintReadyFlag != 0 && index >= 0 &&
-                    static_cast<std::size_t>(index) < list->GroupPrintCopies.size())
-                    job = list->GroupPrintCopies[static_cast<std::size_t>(index)]->FilePath;
+                    static_cast<std::size_t>(index) < list->List().GroupPrintCopies.size())
+                    job = list->List().GroupPrintCopies[static_cast<std::size_t>(index)]->FilePath;
                 jobs.push_back(job);
                 QTimer::singleShot(50, &frame, [&frame] { frame.SetMachineState(st::kReady); });
                 return true;

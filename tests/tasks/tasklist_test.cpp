@@ -316,6 +316,68 @@ TEST_F(TaskListTest, GroupFilesRoundTripWithTheirMembers) {
     EXPECT_FALSE(list.SaveGroupFile(list.GroupSubTasks[0].get())); // not a group
 }
 
+// Loading a group's members: a good file fills them and takes no print copies from a job that holds
+// them; a damaged file goes and a missing one gives its number back, but only while no job runs, which
+// may still need them.
+TEST_F(TaskListTest, LoadingAGroupsMembersKeepsWhatARunningJobNeeds) {
+    struct Case {
+        const char* what;
+        const std::string* file; // the group file's bytes, null: no file
+        bool jobRunning;
+        bool groupPrinting;
+        GroupMembers found;
+        std::size_t members;
+        bool fileStays;
+        int highestAfter;
+    };
+    TaskList writer(settings, &rows);
+    std::vector<TaskRecord> two(2);
+    two[0].FilePath = "/j/a.prn";
+    two[1].FilePath = "/j/b.prn";
+    ASSERT_TRUE(WriteGroupFile(writer.GroupsFolder / "good.prtm", two));
+    const std::string good = folder.Read("Works/Groups/good.prtm"), damaged = "xyz";
+    const Case cases[] = {
+        {"good file", &good, false, false, GroupMembers::Loaded, 2, true, 7},
+        {"good file, a group job prints", &good, true, true, GroupMembers::Held, 1, true, 7},
+        {"damaged file", &damaged, false, false, GroupMembers::Damaged, 0, false, 6},
+        {"damaged file, a job runs", &damaged, true, false, GroupMembers::Damaged, 0, true, 7},
+        {"no file", nullptr, false, false, GroupMembers::Missing, 0, false, 6},
+        {"no file, a job runs", nullptr, true, false, GroupMembers::Missing, 0, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TaskList list(settings, &rows);
+        list.HighestGroupNumber = 7;
+        auto group = Task("Group0007_12.prtm");
+        group->IsGroup = true;
+        group->GroupFilePath = (list.GroupsFolder / "Group0007_12.prtm").string();
+        std::error_code ec;
+        fs::remove(group->GroupFilePath, ec);
+        if (c.file)
+            folder.Write("Works/Groups/Group0007_12.prtm", *c.file);
+        list.GroupSubTasks.push_back(Task("/j/old.prn"));
+        list.GroupPrintCopies.push_back(Task("/j/old.prn"));
+        TaskRecord printing;
+        printing.IsGroup = c.groupPrinting;
+        if (c.jobRunning)
+            list.PrintingTask = &printing;
+        EXPECT_EQ(list.LoadGroupMembers(*group, c.jobRunning), c.found);
+        EXPECT_EQ(list.GroupSubTasks.size(), c.members);
+        // A printing task's copies stay; only a job that holds the members keeps the old ones too.
+        EXPECT_EQ(list.GroupPrintCopies.size(), c.jobRunning ? 1u : 0u);
+        EXPECT_EQ(fs::exists(group->GroupFilePath), c.fileStays);
+        EXPECT_EQ(list.HighestGroupNumber, c.highestAfter);
+        list.PrintingTask = nullptr;
+    }
+    // the print copies are the members as they were when taken
+    TaskList list(settings, &rows);
+    list.GroupSubTasks.push_back(Task("/j/a.prn"));
+    list.PrepareGroupPrint();
+    list.GroupSubTasks.clear();
+    ASSERT_EQ(list.GroupPrintCopies.size(), 1u);
+    EXPECT_EQ(list.GroupPrintCopies[0]->FilePath, "/j/a.prn");
+}
+
 TEST(GroupFileName, OnlyTheNamesMergingMakes) {
     struct Case {
         const char* name;

@@ -314,9 +314,9 @@ TEST_F(TaskViewTest, GroupPrintCopiesAndLoopCredit) {
     ASSERT_TRUE(view->LoadTasks());
     view->SelectTask(1);
     ASSERT_EQ(view->List().GroupSubTasks.size(), 2u);
-    view->PrepareGroupPrint();
-    ASSERT_EQ(view->GroupPrintCopies.size(), 2u);
-    EXPECT_EQ(view->GroupPrintCopies[1]->FilePath, "/jobs/b.prn");
+    view->List().PrepareGroupPrint();
+    ASSERT_EQ(view->List().GroupPrintCopies.size(), 2u);
+    EXPECT_EQ(view->List().GroupPrintCopies[1]->FilePath, "/jobs/b.prn");
 
     LoopCreditedSubTaskIndex = -1;
     LoopDoneSubTaskCopies = 3;
