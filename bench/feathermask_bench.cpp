@@ -3,12 +3,21 @@
 // A job makes the generator and builds every pair once, before its first pass; a tenth of a carriage
 // pass, 200 ms on one core, is what it may take. The masks' rows are laid when first read, so each
 // iteration reads the pairs a job's packers would.
+//
+// Every iteration maps its masks from the system afresh, as a job does, and pays for its pages. Where
+// the machine is a virtual one whose host backs the memory only when it is first touched, the first
+// build after the memory lay unused also waits for the host, many times over; one build before the
+// timed ones takes that, and its time is reported on its own ("feather-mask-first-build-cpu-ms-...").
 
 #include "bench/benchsupport.h"
 #include "headdata/feathermask.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +37,16 @@ MaskChannelTables MixedChannels() {
     return t;
 }
 
+// CPU time of the calling thread in milliseconds, the system's work for it included.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The untimed first build of each zone size, slowest over kinds and widths.
+std::map<int, double> firstBuildMs;
+
 void FeatherMask(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
@@ -36,7 +55,7 @@ void FeatherMask(benchmark::State& state) {
     const bool perChannel = kind == kPerChannelKind;
     const MaskChannelTables channels = MixedChannels();
     headdata::MaskRandom random(2024);
-    for (auto _ : state) {
+    const auto build = [&] {
         CFeatherMaskBuilder builder(rows, rowBytes, random);
         builder.BuildFeatherMask(bits, perChannel ? 0 : kind, 0.95f, 0.05f, 40, 8, 4, 4, perChannel ? 1 : 0,
                                  channels);
@@ -46,7 +65,16 @@ void FeatherMask(benchmark::State& state) {
             benchmark::DoNotOptimize(builder.FirstMask(pair).Row(rows - 1)[0]);
             benchmark::DoNotOptimize(builder.SecondMask(pair).Row(rows - 1)[0]);
         }
+    };
+    static std::map<std::tuple<int, int, int>, bool> built;
+    if (!built[{kind, rows, bits}]) {
+        built[{kind, rows, bits}] = true;
+        const double from = ThreadCpuMs();
+        build();
+        firstBuildMs[rows] = std::max(firstBuildMs[rows], ThreadCpuMs() - from);
     }
+    for (auto _ : state)
+        build();
     state.counters["rows"] = rows;
     state.counters["bits"] = bits;
 }
@@ -71,6 +99,11 @@ int main(int argc, char** argv) {
             if (worst)
                 std::printf("feather-mask-cpu-ms-%d-rows: %.1f (slowest: %s; target under 200)\n", rows,
                             worst->second, worst->first.c_str());
+            if (firstBuildMs.count(rows) != 0)
+                std::printf(
+                    "feather-mask-first-build-cpu-ms-%d-rows: %.1f (the slowest first build of the "
+                    "program, untimed above: the host's first touch of memory where it backs it late)\n",
+                    rows, firstBuildMs[rows]);
         }
     });
 }
