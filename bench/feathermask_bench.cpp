@@ -4,10 +4,10 @@
 // pass, 200 ms on one core, is what it may take. The masks' rows are laid when first read, so each
 // iteration reads the pairs a job's packers would.
 //
-// Every iteration maps its masks from the system afresh, as a job does, and pays for its pages. Where
-// the machine is a virtual one whose host backs the memory only when it is first touched, the first
-// build after the memory lay unused also waits for the host, many times over; one build before the
-// timed ones takes that, and its time is reported on its own ("feather-mask-first-build-cpu-ms-...").
+// Every build takes its masks' memory as a job does: the blocks the build before gave back, cleared, or
+// fresh ones from the system. The first build of a zone finds none and pays for fresh pages, which on a
+// virtual machine whose host backs its memory only when first touched costs many times over; it runs
+// before the timed ones, and its time is reported on its own ("feather-mask-first-build-cpu-ms-...").
 
 #include "bench/benchsupport.h"
 #include "headdata/feathermask.h"

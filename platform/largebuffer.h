@@ -3,6 +3,8 @@
 // A zeroed block of memory for the large working tables of a job (feather masks and their planes),
 // taken straight from the system and, where the system offers it, backed by huge pages: the tables are
 // written once right after they are made, and one fault per 2 MB costs far less than one per 4 KB.
+// Blocks of 2 MB and more that go are kept, some hundred megabytes of them, for the next block of the
+// same size, which gets them cleared: the next job's tables find their memory in place.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,10 @@ namespace platform {
 // Asks the system to back the whole pages of [data, data + bytes) with huge pages where it can; call it
 // before the block is first written. Only a hint: a block without them works the same.
 void PreferHugePages(void* data, std::size_t bytes);
+
+// Whether blocks that go are kept for the next ones (not in the address-checked test builds, where a
+// block used after it went must fault).
+bool KeepsLargeBlocks();
 
 class LargeBuffer {
 public:

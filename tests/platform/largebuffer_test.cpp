@@ -1,12 +1,17 @@
 // Large zeroed blocks: both the heap form of small blocks and the mapped form of large ones start
-// zeroed, take writes to their last byte, and move without a double free.
+// zeroed, take writes to their last byte, and move without a double free; a large block given back
+// serves the next one of its size, cleared.
 
 #include "platform/largebuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -26,6 +31,44 @@ TEST(LargeBuffer, SmallAndLargeBlocksStartZeroedAndMoveTheirOwnership) {
     }
     platform::LargeBuffer empty(0);
     EXPECT_EQ(empty.data(), nullptr);
+}
+
+// The next block of a size takes the memory of the last one given back: the pages that one wrote come
+// cleared, and the pages it never touched stay out of memory until they are touched.
+TEST(LargeBuffer, ABlockGivenBackServesTheNextOfItsSizeCleared) {
+    constexpr std::size_t kBytes = (std::size_t{6} << 20) - 100; // three huge pages, less a little
+    constexpr std::size_t kWritten = std::size_t{2} << 20;
+    const std::uint8_t* before = nullptr;
+    {
+        platform::LargeBuffer first(kBytes);
+        std::memset(first.data(), 0xA5, kWritten);
+        first.data()[kBytes - 1] = 0x5A; // the last page too
+        before = first.data();
+    }
+    const bool kept = platform::KeepsLargeBlocks();
+    platform::LargeBuffer next(kBytes);
+    if (kept) {
+        EXPECT_EQ(next.data(), before);
+    }
+    EXPECT_TRUE(std::all_of(next.data(), next.data() + kBytes, [](uint8_t b) { return b == 0; }));
+    // another size is not served from it
+    platform::LargeBuffer other((std::size_t{8} << 20) + 1);
+    EXPECT_NE(other.data(), before);
+
+    platform::LargeBuffer untouched(std::size_t{10} << 20);
+    const std::uint8_t* at = untouched.data();
+    untouched.data()[0] = 1;
+    untouched = platform::LargeBuffer();
+    platform::LargeBuffer again(std::size_t{10} << 20);
+    if (kept) {
+        ASSERT_EQ(again.data(), at);
+    }
+    // The block's far end was never touched: clearing it leaves it out of memory (unless the system
+    // backs the whole block with huge pages, which it may).
+    std::vector<unsigned char> in((std::size_t{10} << 20) / 4096);
+    ASSERT_EQ(mincore(again.data(), std::size_t{10} << 20, in.data()), 0);
+    EXPECT_FALSE(in.back() & 1);
+    EXPECT_EQ(again.data()[0], 0);
 }
 
 } // namespace
