@@ -1,5 +1,7 @@
 #include "headdata/feathercurve.h"
 
+#include "platform/saturate.h"
+
 #include <cmath>
 
 namespace {
@@ -12,14 +14,6 @@ constexpr double kMaxWaveDots = 1 << 20;
 double Bezier(double t, double start, double first, double second, double end) {
     double u = 1 - t;
     return u * u * u * end + 3 * t * u * u * second + 3 * t * t * u * first + t * t * t * start;
-}
-
-int32_t Truncated(double v) {
-    if (!(v > INT32_MIN - 1.0))
-        return INT32_MIN;
-    if (v >= INT32_MAX + 1.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
 }
 
 CurvePoint Mid(CurvePoint a, CurvePoint b) {
@@ -62,7 +56,8 @@ bool BuildClosedCurve(std::span<const CurvePoint> p, std::vector<CurveSample>& o
         size_t next = (k + 1) % n;
         BezierSegment s{p[k], after[k], before[next], p[next]};
         for (double t = 1; t >= 0; t -= step)
-            out.push_back({Truncated(CubicBezierX(t, s)), Truncated(CubicBezierY(t, s))});
+            out.push_back(
+                {platform::Saturate32(CubicBezierX(t, s)), platform::Saturate32(CubicBezierY(t, s))});
     }
     return true;
 }
