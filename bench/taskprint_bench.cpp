@@ -275,7 +275,7 @@ struct ReferenceJob {
             sampler.emplace(cardMemory);
         }
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, *jobParam);
-        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        static_cast<engine::CLumentaPrint&>(*engine).SetPacingSleeps(pacing);
         std::int32_t a = 0, b = 0;
         const bool ok = engine->Print(a, b);
         if (ok && measured) {

@@ -88,23 +88,15 @@ public:
     double JobArea() const;
     CDataTransfer* Transfer(int colour) const;
 
-    // Members added by the task-list engine.
-    std::vector<std::int32_t> m_pSteps;
-    std::int32_t m_nStepCount = 0;
-    std::int32_t m_nStepIndex = 0;
-    std::int32_t m_nCurStep = 0;
-    std::int32_t m_nPassCount = 0;
-    std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
-    passloop::JobRecord m_jobRecord;
-    // The loop that adds the job's area to "output.dat" instead of writing its history line.
-    bool m_bOutputStatistics = false;
-    std::int32_t m_nFedLines = 0;
-    // The lines the loader's last read gave, which the packers load with the next pass.
-    std::int32_t m_nLastReadLines = 0;
-    std::uint8_t m_bLayered = 0;
-    std::int32_t m_nShrinkCount = 0;
     // Off, the fixed sleeps between passes are left out (benchmarks of the data path alone).
-    bool m_bPacingSleeps = true;
+    void SetPacingSleeps(bool on) { m_bPacingSleeps = on; }
+    // The planned media steps, the step the next pass feeds and its place in the table.
+    const std::vector<std::int32_t>& Steps() const { return m_pSteps; }
+    std::int32_t CurrentStep() const { return m_nCurStep; }
+    std::int32_t StepIndex() const { return m_nStepIndex; }
+    // The raster lines fed so far; set, the job stands at that point of its run.
+    std::int32_t FedLines() const { return m_nFedLines; }
+    void SetFedLines(std::int32_t lines) { m_nFedLines = lines; }
 
 protected:
     void RecordJobEnd(std::int32_t confirmedPasses) override;
@@ -144,6 +136,21 @@ private:
 
     std::unique_ptr<PackerProvider> m_ownedPackers;
     std::unique_ptr<CLoadData> m_loader;
+    std::vector<std::int32_t> m_pSteps;
+    std::int32_t m_nStepCount = 0;
+    std::int32_t m_nStepIndex = 0;
+    std::int32_t m_nCurStep = 0;
+    std::int32_t m_nPassCount = 0;
+    std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
+    passloop::JobRecord m_jobRecord;
+    // The loop that adds the job's area to "output.dat" instead of writing its history line.
+    bool m_bOutputStatistics = false;
+    std::int32_t m_nFedLines = 0;
+    // The lines the loader's last read gave, which the packers load with the next pass.
+    std::int32_t m_nLastReadLines = 0;
+    std::uint8_t m_bLayered = 0;
+    std::int32_t m_nShrinkCount = 0;
+    bool m_bPacingSleeps = true;
 };
 
 // Workers of a threaded placement of `colours` colours on a machine of `cores` cores, and the colour

@@ -81,17 +81,8 @@ public:
     // The job's area in square metres for the history line.
     double JobArea() const;
 
-    std::vector<std::int32_t> m_pSteps;
-    std::int32_t m_nStepIndex = 0;
-    std::int32_t m_nCurStep = 0;
-    std::int32_t m_nPassCount = 0;
-    std::int32_t m_nFedLines = 0;
-    // The lines the loader's last read gave, which the packers load with the next pass.
-    std::int32_t m_nLastReadLines = 0;
-    std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
-    passloop::JobRecord m_jobRecord;
     // Off, the fixed sleep after each pass is left out (tests of the data path).
-    bool m_bPacingSleeps = true;
+    void SetPacingSleeps(bool on) { m_bPacingSleeps = on; }
 
 private:
     struct LoopState;
@@ -111,6 +102,16 @@ private:
     std::unique_ptr<CRipLoadFromDefault> m_loader;
     RipFileHeader m_header;
     bool m_bHeaderRead = false;
+    std::vector<std::int32_t> m_pSteps;
+    std::int32_t m_nStepIndex = 0;
+    std::int32_t m_nCurStep = 0;
+    std::int32_t m_nPassCount = 0;
+    std::int32_t m_nFedLines = 0;
+    // The lines the loader's last read gave, which the packers load with the next pass.
+    std::int32_t m_nLastReadLines = 0;
+    std::array<std::int32_t, 6> m_startTime{0, 0, 0, -1, -1, -1};
+    passloop::JobRecord m_jobRecord;
+    bool m_bPacingSleeps = true;
 };
 
 // How the raster-stream print thread makes the engine of a streamed job: one packer per colour from the

@@ -85,7 +85,7 @@ protected:
                 if (e)
                     e->SetMonitorWaits(testsupport::SimulatedMonitorWaits());
                 if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
-                    lumenta->m_bPacingSleeps = false;
+                    lumenta->SetPacingSleeps(false);
                 return e;
             };
         });

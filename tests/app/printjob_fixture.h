@@ -68,7 +68,7 @@ protected:
                         e->SetMonitorWaits(SimulatedMonitorWaits());
                     }
                     if (auto* lumenta = dynamic_cast<engine::CLumentaPrint*>(e.get()))
-                        lumenta->m_bPacingSleeps = pacing_;
+                        lumenta->SetPacingSleeps(pacing_);
                     return e;
                 };
             });

@@ -73,7 +73,7 @@ protected:
             frame.createPrintEngine = [](const control::PrintEngineRequest& r, const PrintParam& param) {
                 if (r.kind == control::PrintEngineRequest::Kind::RipStream) {
                     auto e = engine::CreateRipEngine(r.frame, r.taskView, 0, param);
-                    static_cast<engine::CRipPrint&>(*e).m_bPacingSleeps = false;
+                    static_cast<engine::CRipPrint&>(*e).SetPacingSleeps(false);
                     return e;
                 }
                 return engine::CreateTaskEngine(r.frame, r.taskView, r.multiCopy, r.xStart, 0,

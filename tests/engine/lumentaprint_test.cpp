@@ -200,11 +200,11 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
         auto e = Make();
         e->PlanPasses();
         ASSERT_FALSE(e->Refused());
-        EXPECT_EQ(e->m_pSteps, (std::vector<std::int32_t>{255, 256, 257, 256}));
+        EXPECT_EQ(e->Steps(), (std::vector<std::int32_t>{255, 256, 257, 256}));
         // ceil((0 + 2 x 512 + 1000) / 256) + 1.
         EXPECT_EQ(e->GetPassCount(), 9);
-        EXPECT_EQ(e->m_nCurStep, 255);
-        EXPECT_EQ(e->m_nStepIndex, 1);
+        EXPECT_EQ(e->CurrentStep(), 255);
+        EXPECT_EQ(e->StepIndex(), 1);
         EXPECT_EQ(e->JobTask()->ColorOffsetFlag, 1);
     }
 
@@ -213,7 +213,7 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
     {
         auto merged = Make();
         merged->PlanPasses();
-        EXPECT_EQ(merged->m_pSteps, (std::vector<std::int32_t>{511, 0, 513, 0}));
+        EXPECT_EQ(merged->Steps(), (std::vector<std::int32_t>{511, 0, 513, 0}));
         EXPECT_EQ(merged->GetPassCount(), 7);
     }
 
@@ -228,7 +228,7 @@ TEST_F(TaskEngineRules, PlanningStepsPassCountAndCutStart) {
     auto cut = Make();
     cut->PlanPasses();
     EXPECT_EQ(cut->GetPassCount(), 1 + (1024 + 300 + 255) / 256 + 1);
-    EXPECT_EQ(cut->m_nFedLines, 100);
+    EXPECT_EQ(cut->FedLines(), 100);
 }
 
 TEST_F(TaskEngineRules, ColourOffsetFlagAndVerticalSpan) {
@@ -290,7 +290,7 @@ TEST_F(TaskEngineRules, AStopMovesTheResumePointBackButNotBeforeTheStart) {
         task.PrintYResolution = c.yResolution;
         task.PassCount = c.passes;
         auto e = Make();
-        e->m_nFedLines = c.fed;
+        e->SetFedLines(c.fed);
         std::int32_t resume = -1;
         std::uint8_t quiet = 9;
         EXPECT_FALSE(e->CheckPassStop(resume, quiet));

@@ -87,7 +87,7 @@ protected:
     }
     std::unique_ptr<CRipPrint> Make() {
         auto e = std::make_unique<CRipPrint>(&frame, &view, 0, 0, 0, param, Parts());
-        e->m_bPacingSleeps = false;
+        e->SetPacingSleeps(false);
         return e;
     }
     testsupport::FrameServicesRecorder frame;

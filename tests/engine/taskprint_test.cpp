@@ -122,7 +122,7 @@ protected:
     bool Print(int& passCount, bool pacing = false, std::int32_t* resume = nullptr,
                std::uint8_t layered = 0) {
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, layered, jobParam);
-        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        static_cast<engine::CLumentaPrint&>(*engine).SetPacingSleeps(pacing);
         engine->SetBoardReplyLimit(replyLimit);
         engine->SetMonitorWaits(testsupport::SimulatedMonitorWaits());
         std::int32_t a = -1, b = 0;
@@ -253,7 +253,7 @@ TEST_F(TaskPrintOnSimulatedMachine, ThePackersPaceTheirWorkersOnlyWhenTheJobPace
     WriteJob(200);
     for (const bool pacing : {false, true}) {
         auto engine = engine::CreateTaskEngine(&station->frame, &station->view, 0, 0, 0, 0, jobParam);
-        static_cast<engine::CLumentaPrint&>(*engine).m_bPacingSleeps = pacing;
+        static_cast<engine::CLumentaPrint&>(*engine).SetPacingSleeps(pacing);
         std::int32_t a = -1, b = 0;
         ASSERT_TRUE(engine->Print(a, b));
         auto* packer = dynamic_cast<CKonicaTransfer*>(engine->Packers()->Packer(0));
@@ -290,7 +290,7 @@ TEST_F(TaskPrintOnSimulatedMachine, TheChannelTableIsTheWindowsOfFusedJobsAndWho
         engine::EngineParts parts;
         parts.packers = twoStep ? static_cast<engine::PackerProvider*>(&mixed) : &fused;
         engine::CLumentaPrint job(&station->frame, &station->view, 0, 0, 0, 0, jobParam, parts);
-        job.m_bPacingSleeps = false;
+        job.SetPacingSleeps(false);
         job.SetMonitorWaits(testsupport::SimulatedMonitorWaits());
         std::int32_t a = -1, b = 0;
         ASSERT_TRUE(job.Print(a, b));
@@ -510,7 +510,7 @@ TEST_F(TaskPrintOnSimulatedMachine, AStreamedJobPrintsTheSameDotsAsItsFile) {
     options.answerTimeoutMs = 30000;
 
     auto job = engine::CreateRipEngine(&station->frame, &station->view, 0, jobParam);
-    static_cast<engine::CRipPrint&>(*job).m_bPacingSleeps = false;
+    static_cast<engine::CRipPrint&>(*job).SetPacingSleeps(false);
     bool printed = false;
     std::thread printing;
     testsupport::StreamHandlerStandIn handler(*job, options.blockName, [&] {
