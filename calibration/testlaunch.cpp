@@ -102,7 +102,7 @@ testprint::TestPrintCode DialogTestCode(DialogTest test, const PrintParam& param
 }
 
 bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTestChoice& choice,
-                      const std::function<void()>& prepare) {
+                      const std::function<void()>& prepare, const std::function<bool()>& validate) {
     PrintParam& param = *GetPrintParam();
     testprint::TestJobValues values;
     values.testCode = DialogTestCode(test, param);
@@ -125,6 +125,8 @@ bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTe
     // A layout that no family prints asks the machine nothing.
     const TestLauncher launcher = LauncherOf(test);
     if (!testprint::MakeTestJob(launcher, PrintParamSnapshot(), values))
+        return false;
+    if (validate && !validate())
         return false;
     if (!starter.OnCleanFlashReturn(testprint::kTestPrintOperation))
         return false;

@@ -57,9 +57,14 @@ struct DialogTestChoice {
 testprint::TestPrintCode DialogTestCode(DialogTest test, const PrintParam& param);
 
 // Launches `test` on the settings in force (GetPrintParam): false when nothing started (no family, a
-// resolution entry outside the list, the gate refused, the thread did not start). `prepare` runs after a
-// granted gate, before the job is made (the vertical print reloads its offsets there).
+// resolution entry outside the list, `validate` refused, the gate refused, the thread did not start).
+// `validate` runs once a family prints the test, before the gate (the horizontal tests take their panels'
+// edits there), so a layout no family prints asks nothing, not even about a bad value. `prepare` runs
+// after a granted gate, before the job is made (the vertical print reloads its offsets there).
+// No launcher sets WhiteHeadPrintStyle to 0 and saves: the test print prints with 0 and puts back the
+// style it found (BeginTestSettings, EndTestSettings), so a 0 saved beforehand would be what it puts
+// back, and the operator's white print mode would be lost for good.
 bool LaunchDialogTest(TestPrintStarter& starter, DialogTest test, const DialogTestChoice& choice,
-                      const std::function<void()>& prepare = {});
+                      const std::function<void()>& prepare = {}, const std::function<bool()>& validate = {});
 
 } // namespace calibration

@@ -604,7 +604,8 @@ void CDialogCalibrationMuti::PrintStepCheck() {
 void CDialogCalibrationMuti::PrintVerticalCorrection() {
     if (!UpdateData(true))
         return;
-    // the stored offsets print: edits not yet applied give way to them
+    // the stored offsets print: edits not yet applied give way to them; the white print mode stays as
+    // the operator set it (see LaunchDialogTest)
     cal::LaunchDialogTest(*tests_, cal::DialogTest::CalVertPrint,
                           {.speed = speed_->currentIndex(), .resolutionEntry = resolution_->currentIndex()},
                           [this] {
@@ -614,12 +615,13 @@ void CDialogCalibrationMuti::PrintVerticalCorrection() {
 }
 
 bool CDialogCalibrationMuti::LaunchHorizontal(cal::DialogTest test) {
-    if (!forward_->UpdateData(true) || !reverse_->UpdateData(true))
-        return false;
+    // the panels take their edits once a family prints the test
     return cal::LaunchDialogTest(*tests_, test,
                                  {.speed = speed_->currentIndex(),
                                   .resolutionEntry = resolution_->currentIndex(),
-                                  .bitsPerPixel = greyLevel_->currentIndex() + 1});
+                                  .bitsPerPixel = greyLevel_->currentIndex() + 1},
+                                 {},
+                                 [this] { return forward_->UpdateData(true) && reverse_->UpdateData(true); });
 }
 
 void CDialogCalibrationMuti::PrintHorizontalTest() {

@@ -195,7 +195,8 @@ void CTestVertDlg::OnOK() {
 void CTestVertDlg::OnPrint() {
     if (!UpdateData(true))
         return;
-    // the stored offsets print: edits not yet applied give way to them
+    // the stored offsets print: edits not yet applied give way to them; the white print mode stays as
+    // the operator set it (see LaunchDialogTest)
     cal::LaunchDialogTest(tests_, cal::DialogTest::VertPrint,
                           {.speed = speed_->currentIndex(), .resolutionEntry = resolution_->currentIndex()},
                           [this] {

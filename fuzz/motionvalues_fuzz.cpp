@@ -70,7 +70,9 @@ void Motion(fuzzing::Input& in) {
     legacy.status = in.Int();
     for (auto& pair : legacy.pairs)
         pair = {in.Int(), in.Int()};
-    hooks.legacy = [legacy] { return legacy; };
+    // an odd choice leaves the older boards' answers unread
+    if ((in.Int() & 1) == 0)
+        hooks.legacy = [legacy] { return legacy; };
     const auto axis = static_cast<st::MotionAxis>(in.Int() & 3);
     st::SetCompensation(param, v, axis, hooks);
     st::QueryCompensation(param, v, axis, hooks);

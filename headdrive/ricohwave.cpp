@@ -82,8 +82,7 @@ RicohWaveBlock MakeRicohWaveBlock(const RicohWaveTable& table, const RicohWaveHe
     for (std::size_t w = 0; w < kRicohWaves; ++w) {
         std::uint8_t flags = 0;
         for (std::size_t k = 0; k < 8; ++k)
-            if (table.NM[8 * w + k] != 0)
-                flags |= static_cast<std::uint8_t>(1u << k);
+            flags |= static_cast<std::uint8_t>((table.NM[8 * w + k] & 1) << k);
         block[kFlagsAt + w] = flags;
     }
     return block;

@@ -445,7 +445,7 @@ void CRicohWaveSettingDlg::OnImport() {
 
 void CRicohWaveSettingDlg::OnExport() {
     Store();
-    const auto path = ui::GetSaveFileName(this, {"文件 (*.csv)", "*.csv"}, "csv");
+    const auto path = ui::GetSaveFileName(this, {"文件 (*.csv)", "*.csv"}, "csv", "wave.csv");
     if (!path)
         return;
     std::ofstream file(*path, std::ios::binary | std::ios::trunc);

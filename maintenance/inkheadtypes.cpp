@@ -269,7 +269,15 @@ void SetCarriageTypes(int inkItem, int headItem, const InkHeadHooks& hooks) {
     BoardTalk talk(hooks.board);
     talk.Send(kParamSet, kCarriageBoard1, kTypeGroup, kHeadItem, CodeOf(kHeadTypeCodes, headItem));
     talk.Send(kParamSet, kCarriageBoard1, kTypeGroup, kInkItem, CodeOf(kInkTypeCodes, inkItem));
-    // the register holds positions, head over ink, as the card's own list reads them
+    // The register takes positions, head over ink, as the card reads it back (the type dialog's "查询"):
+    // the ink code alone (32 for UV) would read as water-based ink on a head the card does not know. The
+    // Ricoh heads are not in the card's list, so the card keeps what it holds rather than bits that read
+    // as an error code.
+    if (headItem >= kPcieHeadTypes) {
+        const std::string code = std::to_string(CodeOf(kHeadTypeCodes, headItem));
+        params::WriteLog(params::kCommandLog, "Card register 0x44 kept: no card entry for head type " + code);
+        return;
+    }
     card->WriteRegister(kTypeRegister, TypeRegisterValue(headItem, inkItem));
 }
 

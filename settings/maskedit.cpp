@@ -46,7 +46,8 @@ NameRefusal CheckNewMaskName(const std::string& name, const std::vector<std::str
         return NameRefusal::Exists;
     const bool control = std::any_of(
         name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    if (name.empty() || control || !IsValidMaskName(name))
+    // An empty name is a name like any other: the file keeps it ("Name3=") and reads it back.
+    if (control || !IsValidMaskName(name))
         return NameRefusal::Invalid;
     return NameRefusal::None;
 }

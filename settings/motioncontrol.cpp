@@ -82,11 +82,13 @@ Reply Exchange(const std::function<int()>& send, const MotionBoardHooks& hooks) 
     return reply;
 }
 
-// The end of a request that got no reply: the operator hears of a silent board, not of a lost machine.
+// The end of a request that got no reply, or one that cannot be read: the operator hears of a silent
+// board, not of a lost machine.
 MotionEnd Unanswered(const Reply& reply, const std::string& what) {
     if (reply.end == MotionEnd::Abandoned)
         return reply.end;
-    Log("Motion page: no answer to " + what + " in time.");
+    Log(reply.Came() ? "Motion page: the answer to " + what + " cannot be read."
+                     : "Motion page: no answer to " + what + " in time.");
     PageMessage(kMotionNoAnswerText);
     return MotionEnd::NoAnswer;
 }
@@ -114,8 +116,13 @@ device::BoardReplyState Replies(const MotionBoardHooks& hooks) {
     return hooks.replies ? hooks.replies() : machine::BoardReplies().Latest();
 }
 
-LegacyMotionAnswer Legacy(const MotionBoardHooks& hooks) {
-    return hooks.legacy ? hooks.legacy() : LegacyMotionAnswer{};
+// The legacy motion fields after a block's reply. Without a reader of the older boards' answers the
+// reply event was set by some other reply, so the block counts as unanswered: a set is never reported
+// done, nor a query shown as 0 mm, on an answer nobody read.
+std::optional<LegacyMotionAnswer> Legacy(const Reply& reply, const MotionBoardHooks& hooks) {
+    if (!reply.Came() || !hooks.legacy)
+        return std::nullopt;
+    return hooks.legacy();
 }
 
 // X and Y go with the numbered commands on current boards; beam and carriage always with the blocks.
@@ -284,9 +291,10 @@ MotionEnd QueryCompensation(const PrintParam& param, MotionPageValues& values, M
         pulses = axis == kAxisX ? pair : std::array<std::uint32_t, 2>{pair[1], pair[0]};
     } else {
         const Reply reply = Exchange(Block(hooks, kQueryBlock, {kCompensationBlock[axis]}), hooks);
-        if (!reply.Came())
+        const auto answer = Legacy(reply, hooks);
+        if (!answer)
             return Unanswered(reply, "5010");
-        const auto pair = Legacy(hooks).pairs[static_cast<std::size_t>(axis)];
+        const auto pair = answer->pairs[static_cast<std::size_t>(axis)];
         pulses = {static_cast<std::uint16_t>(pair[0]), static_cast<std::uint16_t>(pair[1])};
     }
     const double mmPerPulse = AxisMmPerPulse(param, axis);
@@ -326,9 +334,10 @@ MotionEnd SetCompensation(const PrintParam& param, MotionPageValues& values, Mot
         PutWord(block, *first);
         PutWord(block, *second);
         const Reply reply = Exchange(Block(hooks, kSetBlock, std::move(block)), hooks);
-        if (!reply.Came())
+        const auto answer = Legacy(reply, hooks);
+        if (!answer)
             return Unanswered(reply, "5012");
-        status = Legacy(hooks).status;
+        status = answer->status;
     }
     Message(status == 0 ? kMotionSetDoneText : kMotionSetFailedText);
     return status == 0 ? MotionEnd::Done : MotionEnd::Failed;
@@ -341,9 +350,10 @@ MotionEnd QuerySpeeds(MotionPageValues& values, bool xAxis, const MotionBoardHoo
     const std::uint8_t sub = xAxis ? kXSpeedBlock : kYSpeedBlock;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const Reply reply = Exchange(Block(hooks, kQueryBlock, {sub, static_cast<std::uint8_t>(i)}), hooks);
-        if (!reply.Came())
+        const auto answer = Legacy(reply, hooks);
+        if (!answer)
             return Unanswered(reply, "5010");
-        table[i] = Legacy(hooks).status;
+        table[i] = answer->status;
     }
     return MotionEnd::Done;
 }
@@ -364,9 +374,10 @@ MotionEnd SetSpeeds(MotionPageValues& values, bool xAxis, const MotionBoardHooks
         std::vector<std::uint8_t> block = {sub, static_cast<std::uint8_t>(i)};
         PutWord(block, static_cast<std::uint16_t>(table[i]));
         const Reply reply = Exchange(Block(hooks, kSetBlock, std::move(block)), hooks);
-        if (!reply.Came())
+        const auto answer = Legacy(reply, hooks);
+        if (!answer)
             return Unanswered(reply, "5012");
-        if (Legacy(hooks).status != 0) {
+        if (answer->status != 0) {
             failedEntry = static_cast<int>(i);
             const std::string name = kSpeedNames[xAxis ? 1 : 0] + std::to_string(i);
             platform::ShowMessageBox("", name + res::LoadString(kMotionSetFailedText));

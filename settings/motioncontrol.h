@@ -136,7 +136,8 @@ struct MotionBoardHooks {
     std::function<void()> between{};
     // The boards' last reply data; empty: the shared record of the feedback thread.
     std::function<device::BoardReplyState()> replies{};
-    // The legacy motion fields after a reply to 5010 or 5012; empty: all 0.
+    // The legacy motion fields after a reply to 5010 or 5012; empty: the answers cannot be read, and
+    // every block ends as unanswered.
     std::function<LegacyMotionAnswer()> legacy{};
     int replyLimitMs = kMotionReplyLimitMs;
     // Between two looks for the reply, with `between` run after each.

@@ -17,15 +17,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace settingswin {
@@ -85,9 +84,12 @@ CSystemSettingMotionControl::CSystemSettingMotionControl(machine::FrameLink& fra
     typeHooks_.board.device = [this] { return Frame().Device(); };
     typeHooks_.card = [] { return device::PcieDeviceList().GetDevice(0); };
     typeHooks_.machineState = [this] { return Frame().Gate().MachineState(); };
+    // Only a process that started counts: a desktop handler that merely accepts the file (an editor, a
+    // viewer) would let the program quit with nothing upgrading the boards.
     startBatch = [](const std::filesystem::path& file) {
-        return std::filesystem::exists(file) &&
-               QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        const QString path = QString::fromStdString(file.string());
+        return std::filesystem::is_regular_file(file) &&
+               QProcess::startDetached(path, {}, QString::fromStdString(file.parent_path().string()));
     };
     quitProgram = [] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

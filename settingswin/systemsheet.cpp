@@ -93,10 +93,11 @@ int RunSetupSheet(machine::FrameLink& frame, QWidget* parent, int& startPage, co
     auto sheet = MakeSetupSheet(frame, parent, startPage, parts);
     if (parts.onOpen)
         parts.onOpen(*sheet);
-    const int result = sheet->DoModal();
-    if (result == ui::IDOK)
-        startPage = sheet->GetActiveIndex();
-    return result;
+    // Every OK step of the pages records the page in front, Apply's too: Apply on a page, then Cancel,
+    // opens the sheet there next time.
+    QObject::connect(sheet.get(), &ui::PropertySheet::applied, sheet.get(),
+                     [&startPage, s = sheet.get()] { startPage = s->GetActiveIndex(); });
+    return sheet->DoModal();
 }
 
 } // namespace settingswin

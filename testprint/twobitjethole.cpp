@@ -46,9 +46,8 @@ constexpr TwoBitFeedRow kTwoBitFeeds[] = {
     {false, 3, 2, {2, 2}},
     {false, 6, 2, {2, 4, 2, 4, 2}},
     {false, 2, 0, {2}},
-    // Four levels as the Konica check feeds them, so that the groups of a level do not print over
-    // each other.
-    {false, 4, 3, {2, 2, 2}},
+    // Eight groups on four levels as the Konica check feeds them, so that the two groups of a level do
+    // not print over each other. Four groups on four levels have one group a level and feed nothing.
     {false, 8, 3, {2, 4, 2, 4, 2, 4, 2}},
 };
 

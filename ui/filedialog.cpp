@@ -3,6 +3,7 @@
 #include "ui/text.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -92,8 +93,12 @@ std::optional<std::string> GetSaveFileName(QWidget* parent, FileFilter filter, s
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(NameFilterOf(filter));
     dialog.setDefaultSuffix(ToQString(defaultSuffix));
-    if (!initialPath.empty())
-        dialog.setDirectory(ToQString(initialPath));
+    if (const QString initial = ToQString(initialPath); !initial.isEmpty()) {
+        if (QFileInfo(initial).isDir())
+            dialog.setDirectory(initial);
+        else
+            dialog.selectFile(initial); // a name alone is proposed in the current folder
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();

@@ -214,6 +214,7 @@ bool PropertySheet::ApplyPages() {
     for (PropertyPage* page : pages_)
         page->modified_ = false;
     apply_->setEnabled(false);
+    emit applied();
     return true;
 }
 

@@ -111,6 +111,10 @@ public:
     void setVisible(bool visible) override;
     void reject() override; // Cancel and the window's close box
 
+signals:
+    // OK or Apply went through every page.
+    void applied();
+
 protected:
     // Runs before the sheet is first shown, after the start page is made: set captions here.
     virtual void OnInitDialog() {}

@@ -568,9 +568,12 @@ TEST_F(CalibrationLaunchTest, HorizontalTestsPassTheGateWithTheDialogsSelections
     EXPECT_EQ(frame.Calls(), (std::vector<std::string>{"RunCommand 32790"}));
 }
 
-// Layouts no family prints the horizontal tests on: the popup's items ask the machine nothing.
+// Layouts no family prints the horizontal tests on: the popup's items ask the machine nothing, nor the
+// operator about a bad value in a panel.
 TEST_F(CalibrationLaunchTest, HorizontalTestsNoFamilyPrintsAskNothing) {
     D& d = Open();
+    d.ForwardPanel()->Cell(cal::CellIndex(1, 0))->Edit()->setText("x");
+    testsupport::MessageBoxRecorder boxes;
     auto& m = GetPrintParam()->MachineSettings;
     auto& h = m.HeadArrangement;
     const struct {
@@ -594,7 +597,16 @@ TEST_F(CalibrationLaunchTest, HorizontalTestsNoFamilyPrintsAskNothing) {
         }
         EXPECT_TRUE(frame.gateAsks.empty());
         EXPECT_TRUE(frame.jobs.empty());
+        EXPECT_TRUE(boxes.Shown().empty());
     }
+    // a layout that prints them stops at the bad value
+    h.ColorNo = 4, h.WhiteColorNo = 0, h.WhiteHeadVerPos = 0, h.GroupNo = 2;
+    h.HeadLevelList.assign(8, 0);
+    m.Calibration.VerOffset.assign(8, 0);
+    d.OnHorizontalTestButton();
+    d.OnTestMenuPrint();
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(frame.gateAsks.empty());
 }
 
 TEST_F(CalibrationLaunchTest, RefusedGateOrBadResolutionLeavesTheStepFieldsAndStartsNothing) {

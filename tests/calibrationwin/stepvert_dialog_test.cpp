@@ -332,8 +332,10 @@ TEST_F(VertDialogTest, ApplyWritesEveryGroupOfARowAndPrintingShowsTheStoredOffse
     EXPECT_EQ(Load().MachineSettings.Calibration.VerErr, (IntList{0, 0, 5, 5, -4, -4, 7, 7}));
 
     Type(Slot(1), "9");
+    Param().MachineSettings.HeadArrangement.WhiteHeadPrintStyle = 3;
     ui::FindControl<QPushButton>(vert.get(), V::IDC_PRINT)->click();
     EXPECT_EQ(Slot(1)->text(), "5") << "the stored offset prints and shows again";
+    EXPECT_EQ(Load().MachineSettings.HeadArrangement.WhiteHeadPrintStyle, 3) << "the operator's, kept";
     EXPECT_EQ(Param().MachineSettings.Calibration.VerErr[2], 5);
     ui::FindControl<QPushButton>(vert.get(), V::IDC_CHECK)->click();
     EXPECT_EQ(starter.codes, (std::vector<int>{10, 5}));

@@ -241,6 +241,11 @@ TEST_F(MaskListTest, NamesWithLineBreaksOrBracketsAreRefused) {
     EXPECT_TRUE(list.SetMask(0, fine));
     ASSERT_TRUE(list.Save());
     EXPECT_EQ(FreshList().GetMask(0).Name, "Fine (60%) = ok");
+    // an empty name is kept and read back as one
+    ASSERT_TRUE(list.AddMask(DefaultMaskConfig()));
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(Names(FreshList()),
+              (std::vector<std::string>{"Fine (60%) = ok", "NoFeather", "PureColor", ""}));
 }
 
 TEST_F(MaskListTest, AFailedSaveLeavesTheOldFileWhole) {

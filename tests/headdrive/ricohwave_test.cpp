@@ -35,6 +35,10 @@ TEST(RicohWaveBlock, SegmentsHeaderAndFlagsTakeTheirBytes) {
     EXPECT_EQ(block[9 + 4 * 63], 255);
     EXPECT_EQ(block[10 + 4 * 63], 1);
     EXPECT_EQ(hd::MakeRicohWaveBlock({}, {.formal = true})[0], 1);
+    // a flag read from a file as 2 or -1 is its lowest bit: off, on
+    auto odd = KnownTable();
+    odd.NM[8] = 2, odd.NM[9] = -1;
+    EXPECT_EQ(hd::MakeRicohWaveBlock(odd, {})[264], 2);
 
     // back from the board: the same table and header
     const auto table = hd::RicohWaveTableOf(block);

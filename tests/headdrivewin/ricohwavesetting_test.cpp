@@ -12,11 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -135,6 +138,23 @@ TEST_F(RicohWaveSettingTest, ALevelAByteCannotCarryIsRefusedBeforeSend) {
 
 TEST_F(RicohWaveSettingTest, ExportedTableImportsBackAndCapitalsAreIgnored) {
     testsupport::MessageBoxRecorder boxes;
+    {
+        // the save dialog itself proposes "wave.csv"; cancelling it writes nothing
+        D dialog(frame, nullptr);
+        QString proposed;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (auto* save = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                proposed = save->selectedFiles().value(0);
+                save->reject();
+            }
+        });
+        look.start(10);
+        Click(dialog, D::IDC_EXPORT);
+        look.stop();
+        EXPECT_EQ(QFileInfo(proposed).fileName(), "wave.csv");
+        EXPECT_TRUE(boxes.Shown().empty());
+    }
     const std::string file = (folder / "wave.csv").string();
     ui::SetSaveFileHandler([&](ui::FileFilter) { return std::optional(file); });
     D dialog(frame, nullptr);

@@ -173,7 +173,7 @@ TEST_F(InkHeadMachineTest, TheBoardCountAndTheMotionPagesHiddenButtons) {
     mt::WriteBoardCount(v, hooks);
     EXPECT_EQ(Register(mt::kBoardCountRegister), 3u);
 
-    // Set: "KM512iLH" with "UV" as codes, and the register as head x 8 + ink
+    // Set: "KM512iLH" with "UV" as codes, and the register as head x 8 + ink, which reads back as set
     mt::SetCarriageTypes(2, 3, hooks);
     EXPECT_EQ(Writes(), (std::vector<std::string>{"48 1 1 4", "48 1 2 32"}));
     EXPECT_EQ(Register(mt::kTypeRegister), 26u);
@@ -188,10 +188,15 @@ TEST_F(InkHeadMachineTest, TheBoardCountAndTheMotionPagesHiddenButtons) {
     mt::GetCarriageTypes(ink, head, hooks);
     EXPECT_EQ(head, 4); // RICHO GEN5
     EXPECT_TRUE(boxes.Shown().empty());
+    // a Ricoh head reaches the board, but the card, whose list lacks it, keeps its value
+    mt::SetCarriageTypes(1, 5, hooks);
+    EXPECT_EQ(Writes().back(), "48 1 2 16");
+    EXPECT_EQ(Writes()[4], "48 1 1 17");
+    EXPECT_EQ(Register(mt::kTypeRegister), 26u);
     // no card: nothing at all
     hooks.card = [] { return nullptr; };
     mt::SetCarriageTypes(0, 0, hooks);
-    EXPECT_EQ(Writes().size(), 4u);
+    EXPECT_EQ(Writes().size(), 6u);
 }
 
 } // namespace

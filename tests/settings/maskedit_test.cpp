@@ -44,7 +44,8 @@ TEST(MaskEditRules, NewNamesMustBeFreeAndPlain) {
     EXPECT_EQ(st::CheckNewMaskName("normal", names), st::NameRefusal::None);
     EXPECT_EQ(st::CheckNewMaskName("a\tb", names), st::NameRefusal::Invalid);
     EXPECT_EQ(st::CheckNewMaskName("a\nb", names), st::NameRefusal::Invalid);
-    EXPECT_EQ(st::CheckNewMaskName("", names), st::NameRefusal::Invalid);
+    EXPECT_EQ(st::CheckNewMaskName("", names), st::NameRefusal::None);
+    EXPECT_EQ(st::CheckNewMaskName("", {"Normal", ""}), st::NameRefusal::Exists);
 }
 
 } // namespace

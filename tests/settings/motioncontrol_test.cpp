@@ -295,4 +295,27 @@ TEST_F(MotionRulesTest, OlderBoardsTakeTheSpeedTablesEntryByEntryAndStopAtTheFir
     EXPECT_EQ(v.compensation[st::kAxisBeam], (std::array<int, 2>{5, 2}));
 }
 
+TEST_F(MotionRulesTest, OlderBoardsWhoseAnswersCannotBeReadAreNeverReportedDone) {
+    MessageBoxRecorder boxes;
+    PrintParam& p = Load({{"OutputInterface", "UV_USB"}});
+    testsupport::FrameLinkRecorder frame;
+    frame.gate.SetMachineState(ms::kReady);
+    BlockDevice device; // sets the reply event, but nothing reads the legacy fields
+    st::MotionBoardHooks hooks;
+    hooks.device = [&] { return &device; };
+    hooks.gate = &frame.gate;
+    st::MotionPageValues v = st::LoadMotionPage(p);
+    v.compensation[st::kAxisX] = {10, 20};
+    EXPECT_EQ(st::SetCompensation(p, v, st::kAxisX, hooks), st::MotionEnd::NoAnswer);
+    EXPECT_EQ(st::QueryCompensation(p, v, st::kAxisX, hooks), st::MotionEnd::NoAnswer);
+    EXPECT_EQ(v.compensation[st::kAxisX], (std::array<int, 2>{10, 20}));
+    int failed = -1;
+    EXPECT_EQ(st::SetSpeeds(v, false, hooks, failed), st::MotionEnd::NoAnswer);
+    EXPECT_EQ(st::QuerySpeeds(v, true, hooks), st::MotionEnd::NoAnswer);
+    EXPECT_EQ(device.blocks.size(), 4u); // one block each, then the series stops
+    ASSERT_EQ(boxes.Shown().size(), 4u);
+    for (const auto& box : boxes.Shown())
+        EXPECT_EQ(box.text, "板卡无应答，请检查连接后重试。");
+}
+
 } // namespace

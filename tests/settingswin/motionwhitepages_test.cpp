@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace settingswin;
@@ -64,6 +67,18 @@ TEST_F(MotionWhitePagesTest, TheMotionPageShowsTheSettingsAndItsUpgradeQuitsOnly
         EXPECT_FALSE(ui::FindControl<QLineEdit>(&page, 1173)->isEnabled()); // even generation: X only
         EXPECT_TRUE(ui::FindControl<QLineEdit>(&page, 1076)->isEnabled());
         EXPECT_EQ(ui::FindControl<QLineEdit>(&page, 1732)->text(), "8");
+        // the page's own starter: a missing file or one that is no program did not start
+        const auto batch = settings::UpgradeBatchFile(folder.Path());
+        EXPECT_FALSE(page.startBatch(batch));
+        folder.Write("QnWrite.bat", "echo upgrade\n");
+        EXPECT_FALSE(page.startBatch(batch));
+        folder.Write("QnWrite.bat", "#!/bin/sh\ntouch started\n");
+        std::filesystem::permissions(batch, std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        EXPECT_TRUE(page.startBatch(batch));
+        for (int i = 0; i < 200 && !folder.Exists("started"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(folder.Exists("started")); // in the program folder
         page.quitProgram = [] { ADD_FAILURE() << "quit"; };
         page.startBatch = [&](const std::filesystem::path& file) {
             started.push_back(file);

@@ -212,6 +212,22 @@ TEST_F(SystemSheetTest, SetupSheetRemembersItsPageAndTakesTheStatisticsPage) {
     };
     EXPECT_EQ(RunSetupSheet(frame, nullptr, start, parts), ui::IDOK);
     EXPECT_EQ(start, 0);
+    // Apply on the second page, then Cancel: the sheet opens there next time; a Cancel alone records
+    // nothing
+    parts.before = {[](machine::FrameLink& f) { return new CSettingsPage(f, 33); }};
+    for (const bool apply : {true, false}) {
+        parts.onOpen = [apply](CSetupPropertySheet& sheet) {
+            QTimer::singleShot(0, &sheet, [&sheet, apply] {
+                EXPECT_EQ(sheet.GetActiveIndex(), apply ? 0 : 1);
+                sheet.SetActivePage(apply ? 1 : 0);
+                if (apply)
+                    sheet.PressApply();
+                sheet.Button(ui::IDCANCEL)->click();
+            });
+        };
+        EXPECT_EQ(RunSetupSheet(frame, nullptr, start, parts), ui::IDCANCEL);
+        EXPECT_EQ(start, 1);
+    }
 }
 
 // A page the operator jogs over.
