@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -67,8 +68,11 @@ void CMainFrame::FitFloatingBars() {
         if (!screen)
             continue;
         const QRect outer = bar->frameGeometry(), inner = bar->geometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+        // not framed by the window manager yet: room for its title bar
+        if (frame.isNull() && !bar->windowFlags().testFlag(Qt::FramelessWindowHint))
+            frame.setTop(bar->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, bar));
         const QRect room = screen->availableGeometry().marginsRemoved(frame);
         QRect place = inner;
         place.setSize(place.size().boundedTo(room.size()).expandedTo(bar->minimumSize()));
@@ -78,6 +82,8 @@ void CMainFrame::FitFloatingBars() {
             std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() - place.height() + 1)));
         if (place != inner)
             bar->setGeometry(place);
+        // shown before the window it belongs to, it would stay behind it
+        bar->raise();
     }
 }
 
