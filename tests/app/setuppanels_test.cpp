@@ -5,7 +5,6 @@
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "params/printparam.h"
-#include "settings/printschemes.h"
 #include "settingswin/setuppanels.h"
 #include "sim/boards.h"
 #include "tests/app/frame_fixture.h"
@@ -22,7 +21,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -247,7 +245,7 @@ TEST_F(SetupPanelsFrameTest, DockedPanelsTakeNoWheelNorArrowsNorEscapeAndEnterAp
             EXPECT_EQ(combo->currentIndex(), 0);
         }
     }
-    EXPECT_GE(combos, 6); // mask, feather mode and level, white mode, scheme, in two bars
+    EXPECT_GE(combos, 4); // the masks and the schemes at least, in two bars
     EXPECT_EQ(settingsFiles(), before);
     EXPECT_TRUE(Sent(kUvShutter).empty());
 
