@@ -90,7 +90,7 @@ bool CMyCoolBar::CreateOutlookBar(QToolBox* control, int controlId, int folderCo
     if (control->count() > 0)
         control->setCurrentIndex(0);
     control->resize(140, 200);
-    setWidget(control);
+    SetContent(control);
     layout_.FitContent({140, 200}, {220, 380});
     content_ = OutlookBar;
     return true;
@@ -112,35 +112,35 @@ bool CMyCoolBar::CreatePanelBar(int selector) {
     layout_.vertical = {width, 200};
     QWidget* panel = Factory() ? Factory()(selector, this) : nullptr;
     hasPanel_ = panel != nullptr;
-    SetPanel(panel ? panel : Placeholder(this));
+    SetContent(panel ? panel : Placeholder(this));
     return true;
 }
 
-void CMyCoolBar::SetPanel(QWidget* panel) {
+void CMyCoolBar::SetContent(QWidget* content) {
     if (!scroll_) {
         scroll_ = new QScrollArea(this);
-        scroll_->setObjectName("PanelView");
+        scroll_->setObjectName("BarView");
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidget(scroll_);
     }
-    // the old panel goes once the events under way are done with it; till then it stays a hidden child
+    // the old content goes once the events under way are done with it; till then it stays a hidden child
     QWidget* old = scroll_->takeWidget();
     if (old) {
         old->hide();
         old->setParent(this);
     }
-    scroll_->setWidget(panel);
-    // as wide as the panel and its scroll bar: only its height scrolls
-    scroll_->setMinimumWidth(panel->minimumSizeHint().width() +
+    scroll_->setWidget(content);
+    // as wide as the content and its scroll bar: only its height scrolls
+    scroll_->setMinimumWidth(content->minimumSizeHint().width() +
                              scroll_->verticalScrollBar()->sizeHint().width());
     if (old)
         old->deleteLater();
 }
 
 QWidget* CMyCoolBar::Panel() const {
-    return scroll_ ? scroll_->widget() : nullptr;
+    return content_ == SetupPanel && scroll_ ? scroll_->widget() : nullptr;
 }
 
 void CMyCoolBar::DeletePanel() {
@@ -161,7 +161,7 @@ int CMyCoolBar::UpdatePanels(int refresh) {
     if (!panel)
         return 0;
     hasPanel_ = true;
-    SetPanel(panel);
+    SetContent(panel);
     return 1;
 }
 

@@ -71,8 +71,9 @@ public:
     QSize sizeHint() const override;
 
 private:
-    // A panel taller than the bar scrolls inside it instead of making the bar, and the window, taller.
-    void SetPanel(QWidget* panel);
+    // A set-up panel or a shortcut bar taller than the bar scrolls inside it instead of making the bar,
+    // and the window, taller.
+    void SetContent(QWidget* content);
 
     CoolBarLayout layout_;
     QScrollArea* scroll_ = nullptr;

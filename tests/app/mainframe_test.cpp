@@ -255,26 +255,31 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
 
 // The window fits the small screens of panel computers: it needs no more than 1280 x 720 less a title bar,
 // and at 1366 x 768 the state pane and five task rows are in sight while the print-parameter panel
-// scrolls in its bar rather than making the window taller.
+// scrolls in its bar rather than making the window taller; so with every bar shown as well.
 TEST_F(FrameTest, TheWindowFitsSmallScreensShowingTheStatePaneAndFiveTaskRows) {
     WriteMachine();
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     frame->showNormal();
     const int row = frame->TaskList()->Grid()->verticalHeader()->defaultSectionSize();
-    for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
-        SCOPED_TRACE(screen.width());
-        const QSize room = screen - QSize(0, 40); // the window's title bar
-        frame->resize(room);
-        QApplication::processEvents();
-        EXPECT_EQ(frame->size(), room);
-        EXPECT_TRUE(frame->StateView()->isVisible());
-        EXPECT_GE(frame->StateView()->height(), 5 * row);
-        EXPECT_GE(frame->TaskList()->Grid()->viewport()->height(), 5 * row);
-        auto* view = frame->Bar("Task11")->findChild<QScrollArea*>("PanelView");
-        ASSERT_NE(view, nullptr);
-        EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
-        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    for (const bool everyBar : {false, true}) {
+        if (everyBar)
+            for (const char* bar : {"Shortcut", "Task22a", "Task22b"})
+                frame->Bar(bar)->show();
+        for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
+            SCOPED_TRACE(testing::Message() << screen.width() << (everyBar ? " every bar" : ""));
+            const QSize room = screen - QSize(0, 40); // the window's title bar
+            frame->resize(room);
+            QApplication::processEvents();
+            EXPECT_EQ(frame->size(), room);
+            EXPECT_TRUE(frame->StateView()->isVisible());
+            EXPECT_GE(frame->StateView()->height(), 5 * row);
+            EXPECT_GE(frame->TaskList()->Grid()->viewport()->height(), 5 * row);
+            auto* view = frame->Bar("Task11")->findChild<QScrollArea*>("BarView");
+            ASSERT_NE(view, nullptr);
+            EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        }
     }
 }
 
@@ -282,7 +287,8 @@ TEST_F(FrameTest, TheWindowFitsSmallScreensShowingTheStatePaneAndFiveTaskRows) {
 // comes back whole on it. A damaged layout in the profile leaves the bars as they start.
 TEST_F(FrameTest, TheLayoutIsKeptForTheNextStartFittedToTheScreen) {
     WriteMachine();
-    folder.Write("Quillon - Zorvan.ini", "[Layout]\nBars=@ByteArray(\\0\\0\\0\\xff damaged)\nTaskSplitter=x\n");
+    folder.Write("Quillon - Zorvan.ini",
+                 "[Layout]\nBars=@ByteArray(\\0\\0\\0\\xff damaged)\nTaskSplitter=x\n");
     app::CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(Connected(frame));
