@@ -4,16 +4,18 @@
 Starts the built `Quillon` on a fresh copy of the shipped demo machine (scripts/demo-machine plus the
 sample jobs scripts/run.sh writes), under a virtual X server with a window manager, and drives it from
 outside with keys on its real windows: menus by their mnemonics, the file dialog by typing the path,
-message boxes and the stream's settings dialog answered by keys. It starts the program a second time
-(which must say that one runs and end), opens and prints every sample to the end, holds and continues
-a job, cancels one mid-job, resets, has a job too wide for the table refused from the window and from
+message boxes and the stream's settings dialog answered by keys. It checks that the main window fits
+the screen with the state pane and five task rows in sight, starts the program a second time (which
+must say that one runs and end), opens and prints every sample to the end, holds and continues a job
+(and lets it print to its end, or cancels it mid-job), resets, has a job too wide for the table refused from the window and from
 the raster client (the refusal names the limit; the client exits non-zero), streams a job with the
 raster client, drops one into the hot folder, and starts again on the demo machine's second printer
 file to print the white sample there.
 
 What it checks is what the operator sees, read from outside: window titles, the files the program
 writes (the history file, the command log) and the observation file the program fills when
-QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and progress shown).
+QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and progress shown, and
+what of the main window lies on the screen).
 
 Every step keeps a screenshot (<out>/NN-step.png). A failed step is named with its reason; the road
 goes on where it can, and the run fails when any step failed.
