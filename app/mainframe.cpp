@@ -55,6 +55,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -160,8 +161,8 @@ CMainFrame::~CMainFrame() {
     // The set-up panels go first, while the device and the settings are there: a held carriage move is
     // stopped on the device, and nothing of theirs reaches settings already freed.
     for (CMyCoolBar* bar : bars_)
-        if (bar && bar->HasPanel())
-            delete bar->widget();
+        if (bar)
+            bar->DeletePanel();
     calibrationwin::DestroyCalibrationDialog();
     if (params_)
         threads_.StopAll(*params_, PumpOnce);
@@ -183,6 +184,10 @@ int CMainFrame::OnCreate() {
     params_ = GetPrintParam();
     if (!params_)
         return -1;
+    // The bars take their starting sizes in a window of the screen's size, which the maximised window
+    // then keeps; laid out in a smaller one, the docks would start at their least.
+    if (const QScreen* shownOn = screen())
+        resize(shownOn->availableGeometry().size());
     CreatePrintCommand();
     BuildMainMenu();
     BuildToolBars();
@@ -321,15 +326,20 @@ void CMainFrame::CreateBars() {
                 Qt::Horizontal);
 }
 
-// The "Task" bar never lower than eight task rows.
+// The "Task" bar never gets lower than five task rows, so that the state pane and the next jobs stay in
+// sight on the smallest screens the machine is run from. It starts eight rows high, or on a low screen
+// as high as leaves the panels and the preview above it most of the room.
 void CMainFrame::SizeTaskBar() {
-    constexpr int kVisibleTaskRows = 8;
     if (!taskList_)
         return;
-    const int rows = taskList_->HeightForRows(kVisibleTaskRows);
-    TaskSplitter_->setMinimumHeight(rows);
+    const int least = taskList_->HeightForRows(kLeastTaskRows);
+    TaskSplitter_->setMinimumHeight(least);
+    const int screenHeight = screen() ? screen()->availableGeometry().height() : 0;
+    const int start = std::clamp(screenHeight * 3 / 10, least, taskList_->HeightForRows(kStartTaskRows));
+    // the bar's height holds its title too
+    const int title = std::max(bars_[3]->minimumSizeHint().height() - least, 0);
     auto& layout = bars_[3]->Layout();
-    layout.horizontal.cy = std::max(layout.horizontal.cy, rows);
+    layout.horizontal.cy = std::max(layout.horizontal.cy, start + title);
     resizeDocks({bars_[3]}, {layout.horizontal.cy}, Qt::Vertical);
 }
 
@@ -462,6 +472,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!mainToolBars_.empty())
         WrapToolBars();
+    ObserveLayoutSoon();
 }
 
 void CMainFrame::RelabelToolBarButtons() {
@@ -927,10 +938,12 @@ bool CMainFrame::OnClose() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (OnClose())
-        event->accept();
-    else
+    if (!OnClose()) {
         event->ignore();
+        return;
+    }
+    SaveLayout();
+    event->accept();
 }
 
 } // namespace app

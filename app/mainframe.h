@@ -44,6 +44,8 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
+class QSettings;
+class QTimer;
 class QToolBar;
 class QToolBox;
 struct PrintParam;
@@ -327,6 +329,14 @@ public:
     taskswin::CTaskView* TaskList() const { return taskList_; }
     QToolBox* ShortcutBar() const { return ShortcutBar_; }
 
+    // The most task rows the "Task" bar starts with, and the fewest it keeps however small the screen.
+    static constexpr int kStartTaskRows = 8;
+    static constexpr int kLeastTaskRows = 5;
+    // The bars as the operator left them (which are shown, where, how large; the splitter of the "Task"
+    // bar): brought back from `profile` now, when it holds a layout, and kept there at the close. A
+    // layout kept on a larger screen is fitted to this one.
+    void KeepLayoutIn(QSettings* profile);
+
     // The short bars of both tool-bar resources in order (the first of each is "128" and "941").
     std::vector<QToolBar*> ToolBars() const;
     // Puts the tool bars into as many rows as the window's width needs.
@@ -341,6 +351,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QAction* MakeAction(int command);
@@ -351,6 +362,12 @@ private:
     void RelabelToolBarButtons();
     void RelabelBars();
     void SizeTaskBar();
+    void SaveLayout();
+    // Floating bars moved and sized onto the screen.
+    void FitFloatingBars();
+    // Tells an observer what of the window lies on its screen (ui/observe.h), once it has settled.
+    void ObserveLayoutSoon();
+    void ObserveLayout();
     void DropHiddenModelessDialogs();
     void ShowStateLine(std::uint16_t id, const QString& text);
     // The status pane's progress and stop hint after the machine state or a loop or layered print changed.
@@ -456,6 +473,8 @@ private:
     QToolBox* ShortcutBar_ = nullptr;
     COutlookSplitterWnd* TaskSplitter_ = nullptr;
     std::array<CMyCoolBar*, 5> bars_{};
+    QSettings* layoutProfile_ = nullptr;
+    QTimer* layoutObserver_ = nullptr;
     std::unique_ptr<CQuillonDoc> doc_;
     taskswin::CTaskView* taskList_ = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBox>
 
 namespace app {
@@ -88,7 +90,7 @@ bool CMyCoolBar::CreateOutlookBar(QToolBox* control, int controlId, int folderCo
     if (control->count() > 0)
         control->setCurrentIndex(0);
     control->resize(140, 200);
-    setWidget(control);
+    SetContent(control);
     layout_.FitContent({140, 200}, {220, 380});
     content_ = OutlookBar;
     return true;
@@ -110,26 +112,56 @@ bool CMyCoolBar::CreatePanelBar(int selector) {
     layout_.vertical = {width, 200};
     QWidget* panel = Factory() ? Factory()(selector, this) : nullptr;
     hasPanel_ = panel != nullptr;
-    setWidget(panel ? panel : Placeholder(this));
+    SetContent(panel ? panel : Placeholder(this));
     return true;
+}
+
+void CMyCoolBar::SetContent(QWidget* content) {
+    if (!scroll_) {
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName("BarView");
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(scroll_);
+    }
+    // the old content goes once the events under way are done with it; till then it stays a hidden child
+    QWidget* old = scroll_->takeWidget();
+    if (old) {
+        old->hide();
+        old->setParent(this);
+    }
+    scroll_->setWidget(content);
+    // as wide as the content and its scroll bar: only its height scrolls
+    scroll_->setMinimumWidth(content->minimumSizeHint().width() +
+                             scroll_->verticalScrollBar()->sizeHint().width());
+    if (old)
+        old->deleteLater();
+}
+
+QWidget* CMyCoolBar::Panel() const {
+    return content_ == SetupPanel && scroll_ ? scroll_->widget() : nullptr;
+}
+
+void CMyCoolBar::DeletePanel() {
+    if (HasPanel())
+        delete Panel();
+    hasPanel_ = false;
 }
 
 int CMyCoolBar::UpdatePanels(int refresh) {
     if (content_ != SetupPanel || !Factory())
         return 0;
     if (refresh == 1) {
-        if (Reload())
-            Reload()(widget());
+        if (Reload() && Panel())
+            Reload()(Panel());
         return 1;
     }
     QWidget* panel = Factory()(selector_, this);
     if (!panel)
         return 0;
-    QWidget* old = widget();
     hasPanel_ = true;
-    setWidget(panel);
-    if (old)
-        old->deleteLater();
+    SetContent(panel);
     return 1;
 }
 

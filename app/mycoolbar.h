@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QToolBox;
 
 namespace app {
@@ -61,12 +62,21 @@ public:
     Content ContentKind() const { return content_; }
     // A set-up panel bar whose panel was made (not only its placeholder).
     bool HasPanel() const { return content_ == SetupPanel && hasPanel_; }
+    // The set-up panel (or its placeholder) in the bar's scrolled view; null for the other contents.
+    QWidget* Panel() const;
+    // Lets the panel go while the frame's device and settings are still there.
+    void DeletePanel();
     int PanelSelector() const { return selector_; }
     CoolBarLayout& Layout() { return layout_; }
     QSize sizeHint() const override;
 
 private:
+    // A set-up panel or a shortcut bar taller than the bar scrolls inside it instead of making the bar,
+    // and the window, taller.
+    void SetContent(QWidget* content);
+
     CoolBarLayout layout_;
+    QScrollArea* scroll_ = nullptr;
     Content content_ = OutlookBar;
     int selector_ = 0;
     bool hasPanel_ = false;

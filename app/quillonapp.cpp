@@ -89,6 +89,7 @@ bool CQuillonApp::InitInstance() {
         return false;
     }
     frame_->SetFrameTitle();
+    frame_->KeepLayoutIn(profile_.get());
     frame_->showMaximized();
     return true;
 }

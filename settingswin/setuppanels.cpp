@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -42,6 +43,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace settingswin {
 
@@ -255,10 +258,24 @@ QIcon TabIcon(bool control) {
 
 } // namespace
 
+// ---- what the panels share ----
+
+void DockedPanel::done(int) {}
+
+void DockedPanel::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (defaultButton_ && defaultButton_->isEnabled())
+            defaultButton_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 // ---- the print-parameter panel ----
 
 CPrintSetupPro::CPrintSetupPro(QWidget* parent, machine::FrameLink* frame)
-    : QDialog(parent), frame_(frame), param_(GetPrintParam()),
+    : DockedPanel(parent), frame_(frame), param_(GetPrintParam()),
       programFolder_(QCoreApplication::applicationDirPath()) {
     setObjectName(ui::ControlName(IDD));
     setWindowFlags(Qt::Widget);
@@ -363,10 +380,24 @@ void CPrintSetupPro::Build() {
     logo->setMinimumHeight(40);
     top->addWidget(logo, 1);
 
-    // every change applies at once
-    for (int id : {IDC_ORIGIN_X, IDC_ORIGIN_Y, IDC_SET_HEIGHT})
-        connect(Find<QLineEdit>(this, id), &QLineEdit::editingFinished, this,
-                [this] { ApplySettings(false); });
+    // Enter applies through the hidden default button; the cancel button stays hidden and disabled
+    auto* apply = Button(IDD, ui::IDOK, this);
+    apply->setVisible(false);
+    SetDefaultButton(apply);
+    auto* cancel = Button(IDD, ui::IDCANCEL, this);
+    cancel->setVisible(false);
+    cancel->setEnabled(false);
+    connect(apply, &QPushButton::clicked, this, [this] { ApplySettings(false); });
+
+    // every change applies at once: an edit when the focus leaves it changed
+    for (int id : {IDC_ORIGIN_X, IDC_ORIGIN_Y, IDC_SET_HEIGHT}) {
+        auto* edit = Find<QLineEdit>(this, id);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { returnPressed_ = true; });
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (!std::exchange(returnPressed_, false))
+                ApplySettings(false);
+        });
+    }
     for (int id : {IDC_ORIGIN_X_ON, IDC_ORIGIN_Y_ON})
         connect(Find<QCheckBox>(this, id), &QCheckBox::clicked, this, [this] { ApplySettings(false); });
     for (int id : {IDC_WHITE_1, IDC_WHITE_2, IDC_WHITE_3, IDC_WHITE_4, IDC_COLOUR})
@@ -705,7 +736,7 @@ void CPrintSetupPro::paintEvent(QPaintEvent* event) {
 // ---- the carriage and media control panel ----
 
 CPrintSetupControl::CPrintSetupControl(QWidget* parent, machine::FrameLink* frame)
-    : QDialog(parent), frame_(frame), param_(GetPrintParam()) {
+    : DockedPanel(parent), frame_(frame), param_(GetPrintParam()) {
     setObjectName(ui::ControlName(IDD));
     setWindowFlags(Qt::Widget);
     Build();
@@ -773,6 +804,7 @@ void CPrintSetupControl::Build() {
 
     auto* apply = Button(IDD, ui::IDOK, this);
     apply->setDefault(true);
+    SetDefaultButton(apply);
     top->addWidget(apply);
     top->addStretch(1);
 
@@ -898,7 +930,7 @@ void CPrintSetupControl::OnLoosen() {
 // ---- the tab host ----
 
 CDlgSetupProTab::CDlgSetupProTab(QWidget* parent, machine::FrameLink* frame, SetupPageOpener opener)
-    : QDialog(parent), frame_(frame) {
+    : DockedPanel(parent), frame_(frame) {
     setObjectName(ui::ControlName(IDD));
     setWindowFlags(Qt::Widget);
     auto* top = new QVBoxLayout(this);

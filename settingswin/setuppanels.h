@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +40,25 @@ struct PanelWaits {
     int heightDetectMs = 50000;
 };
 
-class CPrintSetupPro : public QDialog {
+// What the panels share as the contents of a docking bar: a panel lives as long as its bar, so nothing
+// ends it the way a dialog ends (Escape, an OK or cancel), and Enter runs its default button even while
+// that button is hidden.
+class DockedPanel : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    // A dialog's end would hide the panel and leave its bar empty.
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void SetDefaultButton(QPushButton* button) { defaultButton_ = button; }
+
+private:
+    QPushButton* defaultButton_ = nullptr;
+};
+
+class CPrintSetupPro : public DockedPanel {
     Q_OBJECT
 public:
     enum ControlId {
@@ -131,9 +150,11 @@ private:
     // The hidden step base: exchanged with its edit and saved by 1918, used nowhere else.
     int stepBase_ = 0;
     bool filling_ = false;
+    // Enter in an edit applies through the default button, not a second time as the edit's end.
+    bool returnPressed_ = false;
 };
 
-class CPrintSetupControl : public QDialog {
+class CPrintSetupControl : public DockedPanel {
     Q_OBJECT
 public:
     enum ControlId {
@@ -184,7 +205,7 @@ private:
     ui::HoldButtons* holds_ = nullptr;
 };
 
-class CDlgSetupProTab : public QDialog {
+class CDlgSetupProTab : public DockedPanel {
     Q_OBJECT
 public:
     enum ControlId { IDD = 1036, IDC_TAB = 1417 };

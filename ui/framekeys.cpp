@@ -1,7 +1,9 @@
 #include "ui/framekeys.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace ui {
@@ -10,6 +12,16 @@ namespace {
 
 bool IsArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// The scrolled view the widget sits in, within its window; null when there is none.
+QAbstractScrollArea* ScrollAreaAround(const QWidget* widget) {
+    for (QWidget* w = widget->isWindow() ? nullptr : widget->parentWidget(); w;
+         w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -43,14 +55,22 @@ FrameKeys::FrameKeys(QWidget* dialog, FrameKeyOptions options)
 
 bool FrameKeys::InDialog(QObject* watched) const {
     auto* widget = qobject_cast<QWidget*>(watched);
-    // a combo box's open list is a window of its own: its arrow keys move in the list
-    return widget && widget->window() == dialog_;
+    // The dialog may be a window of its own or sit docked in another (a set-up panel in its bar, a page
+    // in its tab), so its controls are told by their ancestry, not by their window. A combo box's open
+    // list is a window of its own: its arrow keys move in the list.
+    return widget && (widget == dialog_ || dialog_->isAncestorOf(widget));
 }
 
 bool FrameKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (type == QEvent::Wheel)
-        return options_.eatWheel && InDialog(watched);
+    if (type == QEvent::Wheel) {
+        if (!options_.eatWheel || !InDialog(watched))
+            return false;
+        // Nothing in the dialog turns; a dialog docked in a scrolled view still scrolls the view.
+        if (QAbstractScrollArea* area = ScrollAreaAround(dialog_))
+            QApplication::sendEvent(area->verticalScrollBar(), event);
+        return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && InDialog(watched))
         return OnKey(watched, static_cast<QKeyEvent*>(event));
     return false;

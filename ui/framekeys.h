@@ -13,7 +13,9 @@
 //   // the calibration dialog: arrows and wheel do nothing
 //   new ui::FrameKeys(this, {.eatWheel = true});
 //
-// Keys are told by key, never by character: "%", "&", "'" and "(" reach the edits.
+// Keys are told by key, never by character: "%", "&", "'" and "(" reach the edits. The dialog may be a
+// window of its own or docked in another (a set-up panel in its bar): its own controls are watched
+// either way, and a wheel it eats still scrolls the view it is docked in.
 
 #include "res/commandids.h"
 
@@ -41,7 +43,7 @@ struct FrameKeyOptions {
     bool* ctrlFlag = nullptr;
     // Set: every key down and up goes to the frame as its virtual-key code (arrows 37 to 40).
     std::function<void(int virtualKey, bool down)> frameKey = {};
-    // Set: the mouse wheel changes nothing in the dialog.
+    // Set: the mouse wheel changes nothing in the dialog (it scrolls the view the dialog is docked in).
     bool eatWheel = false;
     // Set: keys while it is true for the focus widget stay with that control, arrows too, and do not
     // reach the frame (the cells of a dialog's page, which handle their keys first).

@@ -4,16 +4,18 @@
 Starts the built `Quillon` on a fresh copy of the shipped demo machine (scripts/demo-machine plus the
 sample jobs scripts/run.sh writes), under a virtual X server with a window manager, and drives it from
 outside with keys on its real windows: menus by their mnemonics, the file dialog by typing the path,
-message boxes and the stream's settings dialog answered by keys. It starts the program a second time
-(which must say that one runs and end), opens and prints every sample to the end, holds and continues
-a job, cancels one mid-job, resets, has a job too wide for the table refused from the window and from
+message boxes and the stream's settings dialog answered by keys. It checks that the main window fits
+the screen with the state pane and five task rows in sight, starts the program a second time (which
+must say that one runs and end), opens and prints every sample to the end, holds and continues a job
+(and lets it print to its end, or cancels it mid-job), resets, has a job too wide for the table refused from the window and from
 the raster client (the refusal names the limit; the client exits non-zero), streams a job with the
 raster client, drops one into the hot folder, and starts again on the demo machine's second printer
 file to print the white sample there.
 
 What it checks is what the operator sees, read from outside: window titles, the files the program
 writes (the history file, the command log) and the observation file the program fills when
-QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and progress shown).
+QUILLON_OBSERVE_FILE is set (each state text, prompt, message box, task row and progress shown, and
+what of the main window lies on the screen).
 
 Every step keeps a screenshot (<out>/NN-step.png). A failed step is named with its reason; the road
 goes on where it can, and the run fails when any step failed.
@@ -23,12 +25,14 @@ client's shared block (QUILLON_RIP_BLOCK), so another Quillon of the same user i
 disturbed.
 
     operator_road.py --source TREE --build BUILD [--out DIR] [--steps a,b,...] [--samples x,y,...]
-                     [--time-scale S]
-    operator_road.py --source TREE --build BUILD --out DIR --part NAME=STEPS[:SAMPLES] [--part ...]
+                     [--time-scale S] [--screen WxH]
+    operator_road.py --source TREE --build BUILD --out DIR --part NAME=STEPS[:SAMPLES][@WxH] [--part ...]
 
 The simulator's moves run at S times their real duration (default 0.25; 1 is real time);
 QUILLON_ACCEPTANCE_TIME_SCALE sets the same from outside, and QUILLON_ACCEPTANCE_STEPS narrows the steps. --samples names
-the sample files (their stems, e.g. sample-a4) the samples step prints; default every one. The steps
+the sample files (their stems, e.g. sample-a4) the samples step prints, and hold takes the largest of
+them; default every one. --screen is the virtual screen's size (default 1280x1024): the fits step checks
+that the whole main window lies on it with the state pane and five task rows in sight. The steps
 need nothing of each other but the start, so that the road can be walked in parts at the same time:
 each --part is walked by a process of its own in DIR/NAME, side by side with the others
 (tests/acceptance/CMakeLists.txt does that).
@@ -65,7 +69,9 @@ STREAM_CLIENT_S = 180  # the raster client streams a job and ends
 HOT_FOLDER_S = 180  # a dropped job printed and taken out of the folder
 ROAD_LIMIT_S = 480  # the whole road; the test's own time limit in CTest is longer
 
-ROAD = ["start", "again", "samples", "hold", "cancel", "reset", "refused", "stream", "hotfolder", "switch", "exit"]
+ROAD = ["start", "fits", "again", "samples", "hold", "finish", "cancel", "reset", "refused", "stream", "hotfolder",
+        "switch", "exit"]
+LEAST_TASK_ROWS = 5  # task rows the main window keeps in sight on any screen it fits
 
 
 class StepFailed(Exception):
@@ -425,8 +431,8 @@ class Road:
 
     def start_x_server(self):
         read, write = os.pipe()
-        self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                            "-noreset"], pass_fds=(write,))
+        self.spawn("xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{self.args.screen}x24", "-nolisten",
+                            "tcp", "-noreset"], pass_fds=(write,))
         os.close(write)
         self.display_pipe = read
 
@@ -461,6 +467,35 @@ class Road:
         self.wait_state(STATE_READY, mark, READY_AT_START_S, "state Ready after start")
         self.fail_on_box(mark, "start")
         return self.windows().get(self.main_window, "")
+
+    def step_fits(self):
+        """The whole main window lies on the screen, seen from outside, and the program shows the state pane and
+        at least five task rows on it (its layout line: '<x>,<y> <w>x<h> screen <w>x<h> state <w>x<h> rows <n>')."""
+        screen_w, screen_h = (int(n) for n in self.args.screen.split("x"))
+        # xwininfo, not xdotool, whose position of a framed window counts the frame twice
+        info = subprocess.run(["xwininfo", "-id", self.main_window], env=self.env(), capture_output=True, text=True,
+                              timeout=20).stdout
+        found = [re.search(rf"{key}:\s+(-?\d+)", info) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                                    "Width", "Height")]
+        if not all(found):
+            raise StepFailed(f"xwininfo told nothing of the main window: {info.strip()[-200:]}")
+        x, y, w, h = (int(m.group(1)) for m in found)
+        if x < 0 or y < 0 or x + w > screen_w or y + h > screen_h:
+            raise StepFailed(f"the main window lies at {x},{y} {w}x{h}, beyond the {self.args.screen} screen")
+        pattern = re.compile(r"(-?\d+),(-?\d+) (\d+)x(\d+) screen (\d+)x(\d+) state (\d+)x(\d+) rows (\d+)")
+        def settled():
+            lines = [pattern.fullmatch(t.strip()) for _, _, t in self.observer.since(0, "layout")]
+            return lines[-1] if lines and lines[-1] else None
+        shown = [int(n) for n in self.wait_for("the window's layout line", settled, WINDOW_WAIT_S).groups()]
+        fx, fy, fw, fh, _, _, state_w, state_h, rows = shown
+        self.shot("fits")
+        if fx < 0 or fy < 0 or fx + fw > screen_w or fy + fh > screen_h:
+            raise StepFailed(f"the main window with its frame lies at {fx},{fy} {fw}x{fh}, beyond the screen")
+        if state_w < 100 or state_h < 100:
+            raise StepFailed(f"only {state_w}x{state_h} of the state pane is on the screen")
+        if rows < LEAST_TASK_ROWS:
+            raise StepFailed(f"{rows} task rows are on the screen, not {LEAST_TASK_ROWS}")
+        return f"window {w}x{h} at {x},{y}; state pane {state_w}x{state_h}; {rows} task rows"
 
     def step_again(self):
         """Quillon started a second time: it says that one runs and ends; the first goes on."""
@@ -534,14 +569,16 @@ class Road:
 
     def road_sample(self):
         """The sample for hold and cancel: the longest print (it is cancelled early, so its length costs
-        nothing, and it leaves the most time for the keys to land mid-job)."""
+        nothing, and it leaves the most time for the keys to land mid-job), among the samples named if any."""
         if self.durations:
             return self.home / "Works" / max(self.durations, key=self.durations.get)
-        return max(self.samples, key=lambda p: p.stat().st_size)
+        chosen = {n.strip() for n in self.args.samples.split(",") if n.strip()}
+        return max([p for p in self.samples if p.stem in chosen] or self.samples, key=lambda p: p.stat().st_size)
 
     def step_hold(self):
         sample = self.road_sample()
         self.open_file(sample)
+        self.hold_history = len(self.history())
         mark = self.print_current(sample.name)
         self.wait_for("progress of the job before Hold", lambda: self.observer.since(mark, "progress"), NO_PROGRESS_S)
         hold = self.observer.mark()
@@ -571,6 +608,22 @@ class Road:
         self.shot("continued")
         self.hold_job = (sample, mark)
         return f"{sample.name} held and continued"
+
+    def step_finish(self):
+        """The job held and continued prints to its end and is recorded whole."""
+        job = getattr(self, "hold_job", None)
+        if not job:
+            raise StepFailed("no held job to finish (hold did not get as far as Continue)")
+        sample, mark = job
+        self.wait_job_end(mark, f"printing {sample.name} after Continue")
+        self.shot(f"finished-{sample.stem}")
+        lines = self.wait_for(f"history line of {sample.name}", lambda: self.history_of(sample.name, self.hold_history),
+                              10)
+        if lines[-1][6] != "100.0":
+            raise StepFailed(f"{sample.name} held and continued ended at {lines[-1][6]} % (history line "
+                             f"{'>'.join(lines[-1])})")
+        self.hold_job = None
+        return f"{sample.name} printed to its end after Continue"
 
     def step_cancel(self):
         job = getattr(self, "hold_job", None)
@@ -919,12 +972,13 @@ def run_parts(args, parts):
     display and demo folder under OUT/<name>), and reports them one after the other. Fails when a part
     fails."""
     children = []
-    for name, steps, samples in parts:
+    for name, steps, samples, screen in parts:
         out = Path(args.out) / name
         out.mkdir(parents=True, exist_ok=True)
         log = open(out.parent / f"{name}.log", "w+")
         argv = [sys.executable, os.path.abspath(__file__), "--source", args.source, "--build", args.build,
-                "--out", str(out), "--steps", steps, "--samples", samples, "--time-scale", str(args.time_scale)]
+                "--out", str(out), "--steps", steps, "--samples", samples, "--time-scale", str(args.time_scale),
+                "--screen", screen or args.screen]
         children.append((name, log, subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT,
                                                      preexec_fn=die_with_parent)))
     failed = []
@@ -939,13 +993,20 @@ def run_parts(args, parts):
     return 1 if failed else 0
 
 
+def parse_screen(text):
+    if not re.fullmatch(r"[1-9]\d{2,4}x[1-9]\d{2,4}", text):
+        raise argparse.ArgumentTypeError(f"a screen is WIDTHxHEIGHT, e.g. 1366x768, not {text!r}")
+    return text
+
+
 def parse_part(text):
-    """NAME=STEPS[:SAMPLES], e.g. a=again,samples,exit:sample-a4"""
+    """NAME=STEPS[:SAMPLES][@WxH], e.g. a=again,samples,exit:sample-a4 or f=fits,hold@1366x768"""
     name, _, rest = text.partition("=")
+    rest, _, screen = rest.partition("@")
     steps, _, samples = rest.partition(":")
     if not re.fullmatch(r"[A-Za-z0-9_-]+", name) or not steps:
-        raise argparse.ArgumentTypeError(f"a part is NAME=STEPS[:SAMPLES], not {text!r}")
-    return name, steps, samples
+        raise argparse.ArgumentTypeError(f"a part is NAME=STEPS[:SAMPLES][@WxH], not {text!r}")
+    return name, steps, samples, parse_screen(screen) if screen else ""
 
 
 def main():
@@ -958,12 +1019,15 @@ def main():
     parser.add_argument("--samples", default="", help="comma-separated sample stems the samples step prints; default all")
     parser.add_argument("--time-scale", type=float, default=float(os.environ.get("QUILLON_ACCEPTANCE_TIME_SCALE", 0.25)),
                         help="the simulator's MotionTimeScale for the run (1: real time; default 0.25)")
+    parser.add_argument("--screen", type=parse_screen, default="1280x1024",
+                        help="the virtual screen's size, WIDTHxHEIGHT (default 1280x1024)")
     parser.add_argument("--part", action="append", type=parse_part, default=[],
-                        help="NAME=STEPS[:SAMPLES]: walk this part in OUT/NAME; several --part walk side by side")
+                        help="NAME=STEPS[:SAMPLES][@WxH]: walk this part in OUT/NAME on its own screen size; several "
+                             "--part walk side by side")
     args = parser.parse_args()
     if not args.out:
         args.out = str(Path(args.build) / "acceptance")
-    missing = [t for t in ["Xvfb", "openbox", "xdotool", "import", "xprop"] if not shutil.which(t)]
+    missing = [t for t in ["Xvfb", "openbox", "xdotool", "import", "xprop", "xwininfo"] if not shutil.which(t)]
     if missing:
         print(f"missing tools: {', '.join(missing)} (scripts/install-deps.sh installs them)")
         return 1

@@ -10,6 +10,7 @@
 #include "app/quillonapp.h"
 #include "app/quillondoc.h"
 #include "app/runwaitwnd.h"
+#include "app/stateview.h"
 #include "calibrationwin/calibrationdialog.h"
 #include "calibrationwin/calibrationowner.h"
 #include "control/laminationjob.h"
@@ -35,16 +36,22 @@
 #include "ui/wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolBox>
 #include <QUrl>
@@ -244,6 +251,71 @@ TEST_F(FrameTest, StartsWithTitleMenusBarsAndDocks) {
     EXPECT_EQ(frame->ShortcutBar()->count(), 2); // PrintVer 4: no front-beam folder
     EXPECT_TRUE(ui::WaitPumpingUntil(
         [frame] { return frame->statusBar()->findChild<QLabel*>("StatusText")->text() == "未联机"; }, 2000));
+}
+
+// The window fits the small screens of panel computers: it needs no more than 1280 x 720 less a title bar,
+// and at 1366 x 768 the state pane and five task rows are in sight while the print-parameter panel
+// scrolls in its bar rather than making the window taller; so with every bar shown as well.
+TEST_F(FrameTest, TheWindowFitsSmallScreensShowingTheStatePaneAndFiveTaskRows) {
+    WriteMachine();
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->showNormal();
+    const int row = frame->TaskList()->Grid()->verticalHeader()->defaultSectionSize();
+    for (const bool everyBar : {false, true}) {
+        if (everyBar)
+            for (const char* bar : {"Shortcut", "Task22a", "Task22b"})
+                frame->Bar(bar)->show();
+        for (const QSize screen : {QSize(1280, 720), QSize(1366, 768)}) {
+            SCOPED_TRACE(testing::Message() << screen.width() << (everyBar ? " every bar" : ""));
+            const QSize room = screen - QSize(0, 40); // the window's title bar
+            frame->resize(room);
+            QApplication::processEvents();
+            EXPECT_EQ(frame->size(), room);
+            EXPECT_TRUE(frame->StateView()->isVisible());
+            EXPECT_GE(frame->StateView()->height(), 5 * row);
+            EXPECT_GE(frame->TaskList()->Grid()->viewport()->height(), 5 * row);
+            auto* view = frame->Bar("Task11")->findChild<QScrollArea*>("BarView");
+            ASSERT_NE(view, nullptr);
+            EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+}
+
+// The bars as the operator left them come back at the next start; one left floating off this screen
+// comes back whole on it. A damaged layout in the profile leaves the bars as they start.
+TEST_F(FrameTest, TheLayoutIsKeptForTheNextStartFittedToTheScreen) {
+    WriteMachine();
+    folder.Write("Quillon - Zorvan.ini",
+                 "[Layout]\nBars=@ByteArray(\\0\\0\\0\\xff damaged)\nTaskSplitter=x\n");
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Connected(frame));
+    EXPECT_TRUE(frame->Bar("Task11")->isVisible());
+    EXPECT_FALSE(frame->Bar("Task11")->isFloating());
+    EXPECT_FALSE(frame->Bar("Shortcut")->isVisible());
+    frame->Bar("Shortcut")->show();
+    frame->Bar("Task22a")->show();
+    frame->Bar("Task11")->setFloating(true);
+    frame->Bar("Task11")->setGeometry(5000, 4000, 400, 3000);
+    frame->SetMachineState(2);
+    ASSERT_TRUE(frame->close());
+    app_->ExitInstance();
+    app_.reset();
+    pump_.reset();
+    machine::FeedbackStopFlag = 0;
+    machine::FeedbackEndedEvent.Reset();
+
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->Bar("Shortcut")->isVisible());
+    EXPECT_TRUE(frame->Bar("Task22a")->isVisible());
+    EXPECT_FALSE(frame->Bar("Task22b")->isVisible());
+    app::CMyCoolBar* floating = frame->Bar("Task11");
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_TRUE(floating->screen()->availableGeometry().contains(floating->frameGeometry()));
 }
 
 // Commands whose dialogs are still to come are greyed in the menus, on the bars and in the shortcut bar;

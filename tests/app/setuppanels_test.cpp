@@ -8,28 +8,34 @@
 #include "settingswin/setuppanels.h"
 #include "sim/boards.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/params_fixture.h"
 #include "ui/controls.h"
 #include "ui/updownbtn.h"
 #include "ui/wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
+using settingswin::CDlgSetupProTab;
+using settingswin::CPrintSetupControl;
 using settingswin::CPrintSetupPro;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kHandMove = 0x312; // lift codes 3240-3242
-constexpr std::uint16_t kMoveTo = 0x314;   // lift code 3253
+constexpr std::uint16_t kHandMove = 0x312;   // lift codes 3240-3242
+constexpr std::uint16_t kMoveTo = 0x314;     // lift code 3253
+constexpr std::uint16_t kUvShutter = 0x3590; // command 3550, sent when a print scheme is applied
 constexpr std::uint8_t kLiftAxis = 3;
 constexpr std::uint8_t kStop = 0x80;
 constexpr std::uint8_t kMotionBoard = 0x20;
@@ -193,6 +199,105 @@ TEST_F(SetupPanelsFrameTest, PunctuationReachesTheOriginEdit) {
     }
     EXPECT_EQ(x->text(), "%&'(");
     EXPECT_TRUE(Sent(kHandMove).empty());
+}
+
+// The panels as the frame docks them, each in its bar (the parameter panel alone, the control panel
+// alone, both under the tab host): no turn of the wheel and no arrow key changes a choice, saves or
+// sends anything; Escape leaves every panel shown and whole; Enter applies, once.
+TEST_F(SetupPanelsFrameTest, DockedPanelsTakeNoWheelNorArrowsNorEscapeAndEnterApplies) {
+    testsupport::IniText schemes;
+    schemes.Section("SetProject").Key("TotalProjectNum", "2").Key("DefaultProjectNum", "0");
+    for (const char* n : {"0", "1"})
+        schemes.Key(std::string("Name") + n, std::string("S") + n).Key(std::string("UVlight") + n, "1");
+    folder.Write("PrintSetProjects.ini", schemes.Text());
+    CPrintSetupPro* alone = Start();
+    ASSERT_NE(alone, nullptr);
+    const char* const bars[] = {"Task11", "Task22a", "Task22b"};
+    for (const char* name : bars)
+        frame->Bar(name)->show();
+    QApplication::processEvents();
+
+    auto settingsFiles = [this] {
+        return folder.Read("quillon.ini") + folder.Read("MaskDatas.ini") +
+               folder.Read("PrintSetProjects.ini");
+    };
+    const std::string before = settingsFiles();
+    machine.Boards().WaitIdle(2000);
+    machine.Boards().ClearTrace();
+    int combos = 0;
+    for (const char* name : bars) {
+        for (QComboBox* combo : frame->Bar(name)->Panel()->findChildren<QComboBox*>()) {
+            if (!combo->isVisibleTo(frame->Bar(name)) || !combo->isEnabled() || combo->count() < 2)
+                continue;
+            SCOPED_TRACE(std::string(name) + " " + combo->objectName().toStdString());
+            ++combos;
+            combo->setCurrentIndex(0);
+            combo->setFocus();
+            for (const int delta : {-120, 120, -120}) {
+                QWheelEvent wheel(QPointF(3, 3), combo->mapToGlobal(QPointF(3, 3)), QPoint(),
+                                  QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(combo, &wheel);
+            }
+            for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(combo, &press);
+            }
+            EXPECT_EQ(combo->currentIndex(), 0);
+        }
+    }
+    EXPECT_GE(combos, 4); // the masks and the schemes at least, in two bars
+    EXPECT_EQ(settingsFiles(), before);
+    EXPECT_TRUE(Sent(kUvShutter).empty());
+
+    // Escape in an edit of each panel, and on the panel itself: every bar still shows its whole panel
+    const int edits[] = {CPrintSetupPro::IDC_ORIGIN_X, CPrintSetupControl::IDC_REAR,
+                         CPrintSetupPro::IDC_ORIGIN_X};
+    for (int i = 0; i < 3; ++i) {
+        QWidget* panel = frame->Bar(bars[i])->Panel();
+        auto* edit = ui::FindControl<QLineEdit>(panel, edits[i]);
+        for (QWidget* control : {static_cast<QWidget*>(edit), panel}) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(control, &escape);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(frame->Bar(bars[i])->isVisible()) << bars[i];
+        EXPECT_EQ(frame->Bar(bars[i])->Panel(), panel) << bars[i];
+        EXPECT_TRUE(edit->isVisible()) << bars[i];
+    }
+    auto* host = frame->Bar("Task22b")->findChild<CDlgSetupProTab*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->ParameterPanel()->isVisible());
+
+    // Enter in an origin edit applies what it holds, once (a refusal is said once); Enter from any other
+    // control applies through the hidden default button
+    auto enter = [](QWidget* w) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    auto* x = ui::FindControl<QLineEdit>(alone, CPrintSetupPro::IDC_ORIGIN_X);
+    auto& m = frame->Params()->MachineSettings;
+    struct Case {
+        const char* typed;
+        QWidget* where;
+        double stored;
+        std::size_t refusals;
+    };
+    const Case cases[] = {{"150", x, 150, 0},
+                          {"2500", x, 150, 1}, // beyond MaxOrigin + MaxPrintWidth
+                          {"160", ui::FindControl<QComboBox>(alone, CPrintSetupPro::IDC_MASK), 160, 0},
+                          {"170", ui::FindControl<QComboBox>(alone, CPrintSetupPro::IDC_SCHEME), 170, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.Clear();
+        x->setText(c.typed);
+        enter(c.where);
+        EXPECT_DOUBLE_EQ(m.OriginPos, c.stored);
+        EXPECT_EQ(boxes.Shown().size(), c.refusals);
+    }
+    auto* rear = ui::FindControl<QLineEdit>(frame->Bar("Task22a")->Panel(), CPrintSetupControl::IDC_REAR);
+    rear->setText("7");
+    enter(rear);
+    EXPECT_DOUBLE_EQ(m.RVBeforePrintLength, m.RVBeforePrintLengthDefault + 7);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,34 @@ TEST(FrameKeys, OnRequestTheFrameGetsTheKeysAndCtrlLettersRunItsCommands) {
     d.list->setFocus();
     Wheel(d.list);
     EXPECT_NE(d.list->currentIndex(), 1);
+}
+
+// Docked in another window's scrolled view, as a set-up panel sits in its bar: its controls are still
+// its own, and the wheel it eats scrolls the view.
+TEST(FrameKeys, DockedInAnotherWindowArrowsAndTheWheelStillChangeNothing) {
+    QWidget window;
+    auto* view = new QScrollArea(&window);
+    view->resize(200, 100);
+    auto* dialog = new QDialog;
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setMinimumHeight(600);
+    auto* list = new QComboBox(dialog);
+    list->addItems({"a", "b", "c"});
+    list->setCurrentIndex(1);
+    view->setWidgetResizable(true);
+    view->setWidget(dialog);
+    new ui::FrameKeys(dialog, {.eatWheel = true});
+    window.show();
+    QScrollBar* scroll = view->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+
+    list->setFocus();
+    for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down})
+        Click(list, key);
+    Wheel(list);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_LT(scroll->value(), scroll->maximum());
 }
 
 } // namespace
