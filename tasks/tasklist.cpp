@@ -132,11 +132,22 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
     return true;
 }
 
+void LogMembersLeftOut(const fs::path& path, const std::vector<const TaskRecord*>& leftOut) {
+    for (const TaskRecord* member : leftOut)
+        params::WriteLog(params::kCommandLog, path.filename().string() + ": " + member->FilePath +
+                                                  " is not saved: its pass count " +
+                                                  std::to_string(member->PassCount) +
+                                                  " is not one a print mode has");
+}
+
 bool WriteGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
     std::vector<const TaskRecord*> pointers;
     for (const auto& member : members)
         pointers.push_back(&member);
-    if (platform::profile::WriteFileAtomically(path, WriteTaskFile(pointers)))
+    std::vector<const TaskRecord*> leftOut;
+    const std::string bytes = WriteTaskFile(pointers, &leftOut);
+    LogMembersLeftOut(path, leftOut);
+    if (platform::profile::WriteFileAtomically(path, bytes))
         return true;
     std::error_code ec;
     fs::remove(path, ec);
@@ -152,9 +163,20 @@ TaskList::TaskList(const PrintParam& settings, TaskRowServices* rows) : settings
 
 std::string TaskList::SnapshotSavedTasks() {
     std::vector<const TaskRecord*> saved;
-    for (const auto& task : Tasks)
-        if (task->SavedInList)
+    for (const auto& task : Tasks) {
+        if (!task->SavedInList)
+            continue;
+        if (TaskRecordFits(*task)) {
             saved.push_back(task.get());
+            continue;
+        }
+        // A task the next start would not load stays in the list unsaved rather than in the file.
+        task->SavedInList = false;
+        if (reportedUnsaved_.insert(task.get()).second)
+            params::WriteLog(params::kCommandLog,
+                             "Tasks.dat: " + task->FilePath + " is not saved: its pass count " +
+                                 std::to_string(task->PassCount) + " is not one a print mode has");
+    }
     // the count always matches the blocks that follow it
     SavedTaskCount = static_cast<int32_t>(saved.size());
     return WriteTaskFile(saved);
@@ -244,9 +266,9 @@ bool TaskList::LoadTasks() {
     HighestGroupNumber = 0;
     std::error_code ec;
     bool missing = !fs::exists(TasksFile(), ec) && !ec;
-    std::vector<TaskRecord> records;
+    std::vector<TaskRecord> records, leftOut;
     std::string bytes;
-    bool ok = missing || (ReadWholeFile(TasksFile(), bytes) && ReadTaskFile(bytes, records));
+    bool ok = missing || (ReadWholeFile(TasksFile(), bytes) && ReadTaskFile(bytes, records, &leftOut));
     for (auto& record : records)
         ok = ok && AdoptLoadedTask(record);
     if (!ok) {
@@ -256,19 +278,28 @@ bool TaskList::LoadTasks() {
         platform::ShowMessageBox("", kLoadTasksErrorText);
         return false;
     }
+    // A damaged task costs itself only: the others load, and the next save leaves it out.
+    for (const auto& task : leftOut)
+        params::WriteLog(params::kCommandLog,
+                         "Tasks.dat: " + task.FilePath + " was left out: its pass count " +
+                             std::to_string(task.PassCount) + " is not one a print mode has");
     for (auto& record : records) {
         Tasks.push_back(std::make_unique<TaskRecord>(std::move(record)));
         if (rows_)
             rows_->AddTaskRow(*Tasks.back());
     }
     SavedTaskCount = static_cast<int32_t>(Tasks.size());
-    if (Tasks.empty())
+    if (Tasks.empty() && leftOut.empty())
         DeleteUnnamedPreviews(WorksFolder, {});
     if (missing)
         return true;
     if (rows_) {
         rows_->NumberRows();
         rows_->RefreshAllTasks();
+    }
+    if (!leftOut.empty()) {
+        guard.unlock();
+        platform::ShowMessageBox("", kLoadTasksErrorText);
     }
     return true;
 }
@@ -286,10 +317,11 @@ bool TaskList::SaveGroupFile(TaskRecord* task) {
         path = task->GroupFilePath;
         if (!IsGroupFileName(path.filename().string()))
             return false;
-        std::vector<const TaskRecord*> members;
+        std::vector<const TaskRecord*> members, leftOut;
         for (const auto& member : GroupSubTasks)
             members.push_back(member.get());
-        bytes = WriteTaskFile(members);
+        bytes = WriteTaskFile(members, &leftOut);
+        LogMembersLeftOut(path, leftOut);
     }
     if (platform::profile::WriteFileAtomically(path, bytes))
         return true;
