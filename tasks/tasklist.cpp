@@ -31,6 +31,13 @@ bool InList(int32_t index, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
 
+// A task that a task file cannot hold (TaskRecordFits), and what became of it there.
+void LogUnfitTask(std::string_view file, const TaskRecord& task, std::string_view what) {
+    params::WriteLog(params::kCommandLog, std::string(file) + ": " + task.FilePath + " " + std::string(what) +
+                                              ": its pass count " + std::to_string(task.PassCount) +
+                                              " is not one a print mode has");
+}
+
 bool IsJpegName(const fs::path& file) {
     auto ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -134,10 +141,7 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
 
 void LogMembersLeftOut(const fs::path& path, const std::vector<const TaskRecord*>& leftOut) {
     for (const TaskRecord* member : leftOut)
-        params::WriteLog(params::kCommandLog, path.filename().string() + ": " + member->FilePath +
-                                                  " is not saved: its pass count " +
-                                                  std::to_string(member->PassCount) +
-                                                  " is not one a print mode has");
+        LogUnfitTask(path.filename().string(), *member, "is not saved");
 }
 
 bool WriteGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
@@ -173,9 +177,7 @@ std::string TaskList::SnapshotSavedTasks() {
         // A task the next start would not load stays in the list unsaved rather than in the file.
         task->SavedInList = false;
         if (reportedUnsaved_.insert(task.get()).second)
-            params::WriteLog(params::kCommandLog,
-                             "Tasks.dat: " + task->FilePath + " is not saved: its pass count " +
-                                 std::to_string(task->PassCount) + " is not one a print mode has");
+            LogUnfitTask(kTasksFileName, *task, "is not saved");
     }
     // the count always matches the blocks that follow it
     SavedTaskCount = static_cast<int32_t>(saved.size());
@@ -280,9 +282,7 @@ bool TaskList::LoadTasks() {
     }
     // A damaged task costs itself only: the others load, and the next save leaves it out.
     for (const auto& task : leftOut)
-        params::WriteLog(params::kCommandLog,
-                         "Tasks.dat: " + task.FilePath + " was left out: its pass count " +
-                             std::to_string(task.PassCount) + " is not one a print mode has");
+        LogUnfitTask(kTasksFileName, task, "was left out");
     for (auto& record : records) {
         Tasks.push_back(std::make_unique<TaskRecord>(std::move(record)));
         if (rows_)
