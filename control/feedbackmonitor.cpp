@@ -7,6 +7,7 @@
 #include "machine/replies.h"
 #include "params/logwriter.h"
 #include "params/printparam.h"
+#include "platform/messagebox.h"
 #include "res/stringids.h"
 
 #include <algorithm>
@@ -306,6 +307,8 @@ bool FeedbackMonitor::Dispatch(int code, const PrintParam& param) {
             device->SendLiftCommand(command, 0, 32);
     };
     const bool dual = DualOrigin(param);
+    if (code != device::kReplyNoCard)
+        cardAnswered_ = true; // the decoder reads messages from a bound card only
     switch (code) {
     case 0:
         PeriodicQueries(param);
@@ -314,6 +317,15 @@ bool FeedbackMonitor::Dispatch(int code, const PrintParam& param) {
         machine::FeedbackStopFlag = 1;
         return true;
     case device::kReplyNoCard:
+        // Only the card that answered until now is news: the connect step keeps retrying in silence.
+        if (cardAnswered_) {
+            cardAnswered_ = false;
+            const std::string name = device ? device->BoundCardName() : std::string();
+            params::WriteLog(params::kCommandLog,
+                             "The PCIe card " + (name.empty() ? std::string() : name + " ") +
+                                 "no longer answers: the machine is offline until it is back");
+            platform::ShowMessageBox("", kCardLostText);
+        }
         gate.SetMachineState(st::kDisconnected, res::kStateOffline);
         return false;
     case 2003:

@@ -59,6 +59,10 @@ struct LocatingPins {
     std::atomic<int> origin2Down{0};
 };
 
+// Shown when the card that answered stops answering (taken out, or lost to the computer).
+inline constexpr const char* kCardLostText =
+    "The PCIe card no longer answers: the machine is offline until it is back.";
+
 class FeedbackMonitor {
 public:
     static constexpr int kPollMs = 35;
@@ -128,6 +132,8 @@ private:
     std::atomic<bool> positioning_{false};
     std::uint8_t savedState_ = 0;
     std::uint16_t savedText_ = 0;
+    // A poll found a card bound since the last report of none; none is known before the first poll.
+    bool cardAnswered_ = false;
 };
 
 // True with dual origin ("MultiOriginIfSupport" and "MultioriginIfInUse" both 1).

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct PrintParam;
@@ -237,6 +238,9 @@ public:
     virtual void ConfigureHeadInterface(int bitsPerPixel) = 0;
     virtual void SetReverseBit(int flag) = 0;
     virtual int SendWaveBlock(int code, std::span<const std::uint8_t> block, int head, int sub) = 0;
+    // The device name of the card bound now (also one that stopped answering), for the log; empty
+    // without a card.
+    virtual std::string BoundCardName() const { return {}; }
 
     // The job's settings and the current pass, which the print engine fills.
     JobPrintSettings& JobSettings() { return jobSettings_; }

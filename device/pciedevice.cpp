@@ -158,6 +158,11 @@ int CDevicePCIE::GetDeviceStatus() {
     return card && card->ReadRegister(VIRTEX5_CARD_INDEX, index) ? kDeviceBound : kDeviceAbsent;
 }
 
+std::string CDevicePCIE::BoundCardName() const {
+    const CardPtr card = Bound().primary;
+    return card ? card->DeviceName() : std::string();
+}
+
 int CDevicePCIE::FlushDevice() {
     if (cards_.GetDeviceCount() == 0)
         return 1;

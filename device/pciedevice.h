@@ -52,6 +52,7 @@ public:
     void StopSendingPrintData() override;
     void ConfigureHeadInterface(int bitsPerPixel) override;
     void SetReverseBit(int flag) override;
+    std::string BoundCardName() const override;
 
     // The transport of the packet bodies, the reply decoder and the transfer tests.
 

@@ -276,7 +276,7 @@ bool CheckLoaderRead(CPrint& job) {
     if (machine::PrintAbortFlags[machine::kAbortJob] == 0)
         job.StopJobWithMessage(res::LoadString(LoadFaultTextId(fault)),
                                fault == LoadFault::ShortRead
-                                   ? "the job's file is shorter than when it was opened"
+                                   ? "the job's file ends before the lines its header gives"
                                    : "the job's lines could not be read");
     return false;
 }

@@ -1,6 +1,7 @@
 // The row loader on any raster file: whatever the header and the data, opening refuses or accepts the
 // file, and every kind of pass read and placement stays within its buffers and rows. The last bytes of
-// the input choose the job: copies, gap, cut, reversed line order, rear-side shear, start line.
+// the input choose the job: copies, gap, cut, reversed line order, rear-side shear, start line. A file
+// found shorter than its header delivers nothing after the read that found it.
 
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
@@ -88,8 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int32_t gaps[] = {1, 2, 3};
     const int32_t enabled[] = {1, 0, 1};
     for (int pass = 0; pass < 6; ++pass) {
+        const LoadFault before = loader.LastFault();
         int32_t got = loader.ReadPassLines(linesPerPass, (o[1] & 1) ? 1 : 0);
         if (got < 0 || got > linesPerPass)
+            __builtin_trap();
+        // A file found short or unreadable ends the job: nothing more is delivered.
+        if ((before == LoadFault::ShortRead || before == LoadFault::ReadFailed) && got != 0)
             __builtin_trap();
         for (int32_t channel = 0; channel < 6; ++channel) {
             loader.FillPassRows(set, 0, linesPerPass, pass, channel, got, pass & 1, pass & 1, pass & 2);

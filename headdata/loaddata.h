@@ -45,7 +45,7 @@ enum class LoadFault {
     BadLayout,  // the task's cut, layers or line count do not fit the file
     NoMemory,   // the line buffers cannot be had
     ReadFailed, // the device failed during a read of the job
-    ShortRead,  // the file came shorter than it was when the job opened it (cut while printing)
+    ShortRead,  // the file came shorter than when the job opened it, or than its header says
 };
 
 // The system's message shown when a job's file is refused ("打开Rip文件错误" or "Rip文件头错误") or fails
@@ -254,10 +254,12 @@ private:
     // Reads `count` lines from line `first` of source `source` into `out`; bytes read, -1 on a fault
     // (which closes the job). Lines past the image are not read.
     int64_t ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out);
-    void FailRead(LoadFault fault = LoadFault::ReadFailed);
-    // True (the job closed, the fault logged) when a read of `count` bytes at `offset` of `file` failed
-    // or brought less than the file held when it was opened.
-    bool ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count, int64_t got);
+    void FailRead(LoadFault fault, const std::string& why);
+    // True (the job closed, the fault logged with the first line missing, lines of `lineBytes`) when a
+    // read of `count` bytes at `offset` of `file` failed, or brought less than the file held when it was
+    // opened or than its header promises.
+    bool ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count, int64_t got,
+                   int64_t lineBytes);
     int32_t Finish(int64_t countedBytes, int32_t n, bool rounded);
 
     int32_t ReadForward(int32_t n, bool withCut, bool measureWindow);

@@ -84,6 +84,7 @@ bool CLoadFromDefault::ReadHeaderOf(headdata::RasterFile& file, RipFileHeader& h
         RefuseJob(LoadFault::BadHeader, fileName);
         return false;
     }
+    file.SetPromisedLength(kRipHeaderBytes + RipBodyBytes(header));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,20 +19,26 @@ int32_t RoundedLines(int64_t bytes, int64_t lineBytes) {
 
 } // namespace
 
-void CLoadFromDefault::FailRead(LoadFault fault) {
+void CLoadFromDefault::FailRead(LoadFault fault, const std::string& why) {
     SetFault(fault);
-    params::WriteLog(params::kCommandLog,
-                     fault == LoadFault::ShortRead
-                         ? "Row loader: the file is shorter than when it was opened, job stopped"
-                         : "Row loader: read error, job stopped");
+    params::WriteLog(params::kCommandLog, "Row loader: " + why + ", job stopped");
     fileOpen_ = setOpen_ = layeredOpen_ = false;
 }
 
-bool CLoadFromDefault::ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count,
-                                 int64_t got) {
-    if (got >= 0 && !file.Shrank(offset, count, got))
+bool CLoadFromDefault::ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count, int64_t got,
+                                 int64_t lineBytes) {
+    if (got < 0) {
+        FailRead(LoadFault::ReadFailed, "read error");
+        return true;
+    }
+    const bool shrank = file.Shrank(offset, count, got);
+    // A file shorter than its header from the start would print its missing lines blank, as if printed.
+    if (!shrank && !file.FellShort(offset, count, got))
         return false;
-    FailRead(got < 0 ? LoadFault::ReadFailed : LoadFault::ShortRead);
+    const int64_t line = lineBytes > 0 ? (offset - kRipHeaderBytes + got) / lineBytes : 0;
+    FailRead(LoadFault::ShortRead, std::string(shrank ? "the file is shorter than when it was opened"
+                                                      : "the file holds fewer lines than its header says") +
+                                       ": line " + std::to_string(line) + " cannot be read");
     return true;
 }
 
@@ -48,7 +55,7 @@ int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t coun
     headdata::RasterFile& file = SourceFile(source);
     const int64_t offset = kRipHeaderBytes + first * lb;
     const int64_t got = file.ReadAt(offset, out, count * lb);
-    return ReadFault(file, offset, count * lb, got) ? -1 : got;
+    return ReadFault(file, offset, count * lb, got, lb) ? -1 : got;
 }
 
 int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded) {
@@ -184,7 +191,7 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
                 headdata::RasterFile& file = SourceFile(s);
                 const int64_t offset = kRipHeaderBytes + lowest * lb;
                 int64_t got = file.ReadLinesReversed(offset, lb, k, out);
-                if (ReadFault(file, offset, k * lb, got))
+                if (ReadFault(file, offset, k * lb, got, lb))
                     return 0;
                 // Lines past the end of a short file are blank; they are the first ones taken.
                 const int64_t whole = got / lb;
@@ -309,7 +316,7 @@ int32_t CLoadFromDefault::ReadLayered(int32_t n) {
             headdata::RasterFile& file = layerFiles_[static_cast<size_t>(entry->FileIndex)];
             const int64_t offset = kRipHeaderBytes + int64_t{LinePosition} * size;
             got = file.ReadAt(offset, scratch_.data(), size);
-            if (ReadFault(file, offset, size, got))
+            if (ReadFault(file, offset, size, got, size))
                 return 0;
         }
         if (got == size) {

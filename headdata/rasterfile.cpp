@@ -19,6 +19,7 @@ RasterFile& RasterFile::operator=(RasterFile&& other) noexcept {
         Close();
         fd_ = other.fd_;
         openLength_ = other.openLength_;
+        promisedLength_ = other.promisedLength_;
         other.fd_ = -1;
     }
     return *this;
@@ -36,6 +37,7 @@ bool RasterFile::Open(const std::filesystem::path& path, Sharing sharing) {
     }
     fd_ = fd;
     openLength_ = std::max<int64_t>(Length(), 0);
+    promisedLength_ = 0;
     return true;
 }
 
@@ -52,9 +54,21 @@ int64_t RasterFile::Length() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+namespace {
+
+// The bytes of a read of `count` at `offset` that a file of `length` bytes holds.
+int64_t HeldOf(int64_t length, int64_t offset, int64_t count) {
+    return std::clamp<int64_t>(length - offset, 0, std::max<int64_t>(count, 0));
+}
+
+} // namespace
+
 bool RasterFile::Shrank(int64_t offset, int64_t count, int64_t got) const {
-    const int64_t held = std::clamp<int64_t>(openLength_ - offset, 0, std::max<int64_t>(count, 0));
-    return got < held;
+    return got < HeldOf(openLength_, offset, count);
+}
+
+bool RasterFile::FellShort(int64_t offset, int64_t count, int64_t got) const {
+    return got < HeldOf(promisedLength_, offset, count);
 }
 
 int64_t RasterFile::ReadAt(int64_t offset, uint8_t* out, int64_t count) {

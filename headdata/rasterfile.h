@@ -16,7 +16,8 @@ public:
     ~RasterFile();
     RasterFile(const RasterFile&) = delete;
     RasterFile& operator=(const RasterFile&) = delete;
-    RasterFile(RasterFile&& other) noexcept : fd_(other.fd_), openLength_(other.openLength_) {
+    RasterFile(RasterFile&& other) noexcept
+        : fd_(other.fd_), openLength_(other.openLength_), promisedLength_(other.promisedLength_) {
         other.fd_ = -1;
     }
     RasterFile& operator=(RasterFile&& other) noexcept;
@@ -30,6 +31,10 @@ public:
     // True when a read of `count` bytes at `offset` that brought `got` brought less than the file held
     // there when it was opened: the file was cut (or a read failed) under the reader.
     bool Shrank(int64_t offset, int64_t count, int64_t got) const;
+    // The length the file's header promises; a file that holds less was cut before it was opened.
+    void SetPromisedLength(int64_t bytes) { promisedLength_ = bytes; }
+    // True when such a read brought less than the promised length holds there.
+    bool FellShort(int64_t offset, int64_t count, int64_t got) const;
     // Reads up to `count` bytes at `offset` into `out`: the bytes that came (fewer at the end of the file),
     // or -1 on a device error.
     int64_t ReadAt(int64_t offset, uint8_t* out, int64_t count);
@@ -40,6 +45,7 @@ public:
 private:
     int fd_ = -1;
     int64_t openLength_ = 0;
+    int64_t promisedLength_ = 0;
 };
 
 } // namespace headdata

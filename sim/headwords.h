@@ -2,8 +2,10 @@
 
 // What the simulated heads make of the print data a pass takes from the card. The data are head words:
 // one word per nozzle slot and output column, bit c of a word firing data channel c, words of 16, 24,
-// 32, 48 or 64 bits stored low byte first, the slots of one column one after the other. A head sits on
-// one data channel and takes its nozzles from consecutive slots.
+// 32, 48 or 64 bits stored low byte first, the slots of one column one after the other. A head of the
+// current board generation sits on one data channel and takes its nozzles from consecutive slots; a
+// head of the older generation takes its nozzles from the slots its machine layout gives them, on one
+// or two bits of 16-bit words.
 
 #include <cstdint>
 #include <span>
@@ -61,9 +63,40 @@ struct HeadWiring {
     int nozzles = 0;
 };
 
+// Where one nozzle takes its dots from: a slot of the column and a data channel (bit) of its word.
+struct NozzleWire {
+    std::int64_t slot = 0;
+    int channel = 0;
+};
+
 // The dots of every nozzle of a head, one row (a byte per column) per nozzle; nozzles outside the pass's
 // slots or channels stay empty.
 std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const HeadWordsView& pass, const HeadWiring& head);
+std::vector<std::vector<std::uint8_t>> HeadNozzleDots(const HeadWordsView& pass,
+                                                      std::span<const NozzleWire> nozzles);
+
+// The older board generation's heads. Their boards take 16-bit words whatever the card could carry. A
+// head owns one bit of the word, or two: then its even nozzles fire from one bit (the second) and its
+// odd ones from the other (the first), a pair of nozzles a slot. Where its nozzles lie among the slots of
+// a column follows the machine's layout, colours by heads per colour; those boards know only some.
+struct OlderHeadLayout {
+    int colours = 0;
+    int groups = 0;  // heads per colour
+    int nozzles = 0; // of a head
+    int boardVersion = 2;
+    bool twoBits = false;
+    // One-bit heads of the five-by-two layout printing white in its second style: nozzle order and
+    // columns turned round.
+    bool reversed = false;
+};
+
+// Words of one column of the layout; 0 for a layout those boards do not have.
+std::int64_t OlderSlotsPerColumn(const OlderHeadLayout& layout);
+// How the layout's words read for a pass that runs `forward`.
+HeadWordFormat OlderWordFormat(const OlderHeadLayout& layout, bool forward);
+// The wires of the nozzles of head `group` of a colour, its bits `firstBit` and `secondBit` (only the
+// second for heads of one bit); nozzle k's wire is entry k. Empty for a layout those boards do not have.
+std::vector<NozzleWire> OlderHeadWires(const OlderHeadLayout& layout, int group, int firstBit, int secondBit);
 
 template <typename Dot>
 std::int64_t ForEachHeadDot(const HeadWordFormat& format, std::span<const std::uint8_t> bytes, Dot dot) {

@@ -152,19 +152,31 @@ bool ReadTaskRecord(ArchiveReader& a, TaskRecord& t) {
     int64_t size = 0;
     a.GetInt64(size);
     t.FileStatus.Size = static_cast<uint64_t>(size);
-    // The pass count sizes the job's mask planes: a count no print mode has is a damaged block.
-    return !a.Failed() && t.PassCount >= 0 && t.PassCount <= kMaxPassCount;
+    return !a.Failed();
 }
 
-std::string WriteTaskFile(const std::vector<const TaskRecord*>& tasks) {
+bool TaskRecordFits(const TaskRecord& task) {
+    // The pass count sizes the job's mask planes: a count no print mode has is a damaged task.
+    return task.PassCount >= 0 && task.PassCount <= kMaxPassCount;
+}
+
+std::string WriteTaskFile(const std::vector<const TaskRecord*>& tasks,
+                          std::vector<const TaskRecord*>* leftOut) {
+    std::vector<const TaskRecord*> fitting;
+    for (const TaskRecord* task : tasks) {
+        if (TaskRecordFits(*task))
+            fitting.push_back(task);
+        else if (leftOut)
+            leftOut->push_back(task);
+    }
     ArchiveWriter archive;
-    archive.PutInt32(static_cast<int32_t>(tasks.size()));
-    for (const TaskRecord* task : tasks)
+    archive.PutInt32(static_cast<int32_t>(fitting.size()));
+    for (const TaskRecord* task : fitting)
         WriteTaskRecord(archive, *task);
     return archive.Bytes();
 }
 
-bool ReadTaskFile(std::string_view bytes, std::vector<TaskRecord>& tasks) {
+bool ReadTaskFile(std::string_view bytes, std::vector<TaskRecord>& tasks, std::vector<TaskRecord>* leftOut) {
     tasks.clear();
     ArchiveReader archive(bytes);
     int32_t count = 0;
@@ -175,11 +187,16 @@ bool ReadTaskFile(std::string_view bytes, std::vector<TaskRecord>& tasks) {
     tasks.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         TaskRecord task;
-        if (!ReadTaskRecord(archive, task)) {
+        if (!ReadTaskRecord(archive, task) || (!TaskRecordFits(task) && !leftOut)) {
             tasks.clear();
+            if (leftOut)
+                leftOut->clear();
             return false;
         }
-        tasks.push_back(std::move(task));
+        if (TaskRecordFits(task))
+            tasks.push_back(std::move(task));
+        else
+            leftOut->push_back(std::move(task));
     }
     return true;
 }

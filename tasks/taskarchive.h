@@ -68,15 +68,20 @@ private:
 
 // The task's block. Fields that the block does not hold are left out.
 void WriteTaskRecord(ArchiveWriter& archive, const TaskRecord& task);
-// Fills the fields the block holds; the others keep their values. False on a short block and on a pass
-// count outside 0..kMaxPassCount.
+// Fills the fields the block holds; the others keep their values. False on a short block.
 bool ReadTaskRecord(ArchiveReader& archive, TaskRecord& task);
+// Whether a task file takes the task: its pass count is one a print mode has (0..kMaxPassCount).
+bool TaskRecordFits(const TaskRecord& task);
 
-// A count and the tasks' blocks.
-std::string WriteTaskFile(const std::vector<const TaskRecord*>& tasks);
+// A count and the blocks of the tasks that fit; the others are left out (listed in `leftOut` when
+// given), so that what is written always reads back.
+std::string WriteTaskFile(const std::vector<const TaskRecord*>& tasks,
+                          std::vector<const TaskRecord*>* leftOut = nullptr);
 // The tasks of a count-and-blocks file; false when the file is short, its count is negative or larger
-// than its length can hold.
-bool ReadTaskFile(std::string_view bytes, std::vector<TaskRecord>& tasks);
+// than its length can hold. A whole block whose task does not fit fails the file, unless `leftOut` is
+// given: then that task goes there and the blocks after it are read on.
+bool ReadTaskFile(std::string_view bytes, std::vector<TaskRecord>& tasks,
+                  std::vector<TaskRecord>* leftOut = nullptr);
 
 // Reads a whole regular file; false when it is missing, not a plain file or cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);

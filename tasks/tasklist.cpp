@@ -31,6 +31,13 @@ bool InList(int32_t index, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
 
+// A task that a task file cannot hold (TaskRecordFits), and what became of it there.
+void LogUnfitTask(std::string_view file, const TaskRecord& task, std::string_view what) {
+    params::WriteLog(params::kCommandLog, std::string(file) + ": " + task.FilePath + " " + std::string(what) +
+                                              ": its pass count " + std::to_string(task.PassCount) +
+                                              " is not one a print mode has");
+}
+
 bool IsJpegName(const fs::path& file) {
     auto ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -132,11 +139,19 @@ bool ReadGroupFile(const TaskRecord& group, std::vector<std::unique_ptr<TaskReco
     return true;
 }
 
+void LogMembersLeftOut(const fs::path& path, const std::vector<const TaskRecord*>& leftOut) {
+    for (const TaskRecord* member : leftOut)
+        LogUnfitTask(path.filename().string(), *member, "is not saved");
+}
+
 bool WriteGroupFile(const fs::path& path, const std::vector<TaskRecord>& members) {
     std::vector<const TaskRecord*> pointers;
     for (const auto& member : members)
         pointers.push_back(&member);
-    if (platform::profile::WriteFileAtomically(path, WriteTaskFile(pointers)))
+    std::vector<const TaskRecord*> leftOut;
+    const std::string bytes = WriteTaskFile(pointers, &leftOut);
+    LogMembersLeftOut(path, leftOut);
+    if (platform::profile::WriteFileAtomically(path, bytes))
         return true;
     std::error_code ec;
     fs::remove(path, ec);
@@ -152,9 +167,18 @@ TaskList::TaskList(const PrintParam& settings, TaskRowServices* rows) : settings
 
 std::string TaskList::SnapshotSavedTasks() {
     std::vector<const TaskRecord*> saved;
-    for (const auto& task : Tasks)
-        if (task->SavedInList)
+    for (const auto& task : Tasks) {
+        if (!task->SavedInList)
+            continue;
+        if (TaskRecordFits(*task)) {
             saved.push_back(task.get());
+            continue;
+        }
+        // A task the next start would not load stays in the list unsaved rather than in the file.
+        task->SavedInList = false;
+        if (reportedUnsaved_.insert(task.get()).second)
+            LogUnfitTask(kTasksFileName, *task, "is not saved");
+    }
     // the count always matches the blocks that follow it
     SavedTaskCount = static_cast<int32_t>(saved.size());
     return WriteTaskFile(saved);
@@ -244,9 +268,9 @@ bool TaskList::LoadTasks() {
     HighestGroupNumber = 0;
     std::error_code ec;
     bool missing = !fs::exists(TasksFile(), ec) && !ec;
-    std::vector<TaskRecord> records;
+    std::vector<TaskRecord> records, leftOut;
     std::string bytes;
-    bool ok = missing || (ReadWholeFile(TasksFile(), bytes) && ReadTaskFile(bytes, records));
+    bool ok = missing || (ReadWholeFile(TasksFile(), bytes) && ReadTaskFile(bytes, records, &leftOut));
     for (auto& record : records)
         ok = ok && AdoptLoadedTask(record);
     if (!ok) {
@@ -256,19 +280,26 @@ bool TaskList::LoadTasks() {
         platform::ShowMessageBox("", kLoadTasksErrorText);
         return false;
     }
+    // A damaged task costs itself only: the others load, and the next save leaves it out.
+    for (const auto& task : leftOut)
+        LogUnfitTask(kTasksFileName, task, "was left out");
     for (auto& record : records) {
         Tasks.push_back(std::make_unique<TaskRecord>(std::move(record)));
         if (rows_)
             rows_->AddTaskRow(*Tasks.back());
     }
     SavedTaskCount = static_cast<int32_t>(Tasks.size());
-    if (Tasks.empty())
+    if (Tasks.empty() && leftOut.empty())
         DeleteUnnamedPreviews(WorksFolder, {});
     if (missing)
         return true;
     if (rows_) {
         rows_->NumberRows();
         rows_->RefreshAllTasks();
+    }
+    if (!leftOut.empty()) {
+        guard.unlock();
+        platform::ShowMessageBox("", kLoadTasksErrorText);
     }
     return true;
 }
@@ -286,10 +317,11 @@ bool TaskList::SaveGroupFile(TaskRecord* task) {
         path = task->GroupFilePath;
         if (!IsGroupFileName(path.filename().string()))
             return false;
-        std::vector<const TaskRecord*> members;
+        std::vector<const TaskRecord*> members, leftOut;
         for (const auto& member : GroupSubTasks)
             members.push_back(member.get());
-        bytes = WriteTaskFile(members);
+        bytes = WriteTaskFile(members, &leftOut);
+        LogMembersLeftOut(path, leftOut);
     }
     if (platform::profile::WriteFileAtomically(path, bytes))
         return true;

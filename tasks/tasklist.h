@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -112,8 +113,9 @@ public:
     // Callable from the pass monitor's thread: it reads no row.
     bool SaveResumePoint(int32_t start, int32_t pass);
     // Reads "Tasks.dat" into an empty list. A missing or empty list removes the previews left in the
-    // works folder. A file that cannot be read or holds a damaged task loads nothing, shows the load
-    // error and returns false; nothing is deleted then.
+    // works folder. A file that cannot be read, or holds a task whose row cannot be filled, loads
+    // nothing, shows the load error and returns false; nothing is deleted then. A task the file cannot
+    // hold (TaskRecordFits) is left out alone, logged, with the load error shown once.
     bool LoadTasks();
     // Writes the group file of `task` (the current task when null) from GroupSubTasks; the file is
     // replaced whole. False for a task that is not a group with a group file name, or a failed write.
@@ -157,6 +159,7 @@ private:
 
     const PrintParam& settings_;
     TaskRowServices* rows_;
+    std::set<const TaskRecord*> reportedUnsaved_; // logged once as not saved; under the records lock
     std::mutex recordsLock_;
     std::mutex fileLock_; // keeps concurrent saves in the order they took their snapshots
 };

@@ -1,6 +1,7 @@
 // Whole jobs printed from the main window on the simulated machine while something goes wrong: the
 // card's transfers fail once, for ever or short, a board falls silent or raises an alarm, the card is
-// taken out and put back, the operator cancels or resets mid-pass, the job's file is cut or deleted.
+// taken out and put back, the operator cancels or resets mid-pass, the job's file is cut, short of the
+// lines its header gives, or deleted.
 // Every job ends within 30 s, what ended it is shown and logged, and the next job prints, after a Reset
 // where the machine needs one.
 
@@ -60,6 +61,8 @@ struct FaultCase {
     bool printsToTheEnd = false;
     // The machine stays short of Ready after the repair until the operator's Reset.
     bool resetAfterRepair = false;
+    // The job's file holds only its first bytes, whatever its header says; 0: all of it.
+    std::uintmax_t fileBytes = 0;
 };
 
 class FaultMatrix : public PrintFromMainWindow, public ::testing::WithParamInterface<FaultCase> {
@@ -172,7 +175,8 @@ const FaultCase kCases[] = {
                  ui::WaitPumpingUntil([&t] { return t.frame_->MachineState() <= st::kConnecting; }, 10000));
              ASSERT_TRUE(t.Driver().AddCard(sim::SimCardConfig{}));
          },
-     .logged = "Print job stopped"},
+     .shown = "The PCIe card no longer answers",
+     .logged = "The PCIe card \\\\.\\ZorVanPCIe_00 no longer answers"},
     {.name = "CancelMidPass",
      .midJob = [](FaultMatrix& t) { t.Command(32779); },
      .shown = "是否取消当前打印任务",
@@ -185,6 +189,10 @@ const FaultCase kCases[] = {
      .midJob = [](FaultMatrix& t) { t.CutFile(kRipHeaderBytes + 100); },
      .shown = "文件长度错误",
      .logged = "the file is shorter than when it was opened"},
+    {.name = "FileShortOfItsHeader",
+     .shown = "文件长度错误",
+     .logged = "the file holds fewer lines than its header says: line 256 cannot be read",
+     .fileBytes = kRipHeaderBytes + 256 * 4 * 256 / 8},
     {.name = "FileDeletedWhilePrinting",
      .midJob = [](FaultMatrix& t) { t.DeleteFile(); },
      .printsToTheEnd = true},
@@ -197,7 +205,7 @@ TEST_P(FaultMatrix, TheJobEndsWithinHalfAMinuteSaysWhyAndTheNextJobPrints) {
     auto& machineSettings = frame_->Params()->MachineSettings;
     machineSettings.DataTimeoutUnbidi = machineSettings.DataTimeoutBidi =
         static_cast<int>(kDataTimeout.count());
-    ASSERT_NE(OpenRasterFile(frame_, kJobLines), nullptr);
+    ASSERT_NE(OpenRasterFile(frame_, kJobLines, c.fileBytes), nullptr);
     if (c.before)
         c.before(*this);
 

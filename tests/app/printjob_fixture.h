@@ -86,8 +86,9 @@ protected:
     }
     static RasterHeads Heads() { return {kWordBits, kNozzles, kColours, 1, kColours, kWidthPixels}; }
 
-    // Generates the raster file and opens it as a task of the list, selected.
-    TaskRecord* OpenRasterFile(app::CMainFrame* frame, int lines) {
+    // Generates the raster file and opens it as a task of the list, selected; with `keepBytes`, the file
+    // holds only its first bytes, whatever its header says.
+    TaskRecord* OpenRasterFile(app::CMainFrame* frame, int lines, std::uintmax_t keepBytes = 0) {
         RipRasterGeometry g;
         g.Colours = kColours;
         g.Width = kWidthPixels;
@@ -96,6 +97,8 @@ protected:
         g.YResolution = 360;
         const auto path = folder / "job.prn";
         EXPECT_TRUE(WriteRipFile(path, MakeRipHeader(g), FillRasterLine));
+        if (keepBytes != 0)
+            std::filesystem::resize_file(path, keepBytes);
         OpenedFileInfo info;
         info.Colours = kColours;
         info.Width = kWidthPixels;

@@ -139,13 +139,26 @@ TEST_F(MonitorTest, ReplyCodesMoveTheStatePostAndSetEvents) {
     EXPECT_FALSE(machine::CleanDoneEvent.Wait(0));
 }
 
+// The card that answered and stops answering is said and logged once; the connect step's retries are
+// silent until a card answers again.
 TEST_F(MonitorTest, LostConnectionAndReconnectReportGoBackToTheConnectStep) {
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_FALSE(Feed(device::kReplyNoCard)); // no card yet: nothing was lost
+    EXPECT_TRUE(boxes.Shown().empty());
     services.gate.SetMachineState(st::kPrinting);
     EXPECT_FALSE(Feed(4013));
     EXPECT_EQ(services.gate.MachineState(), st::kPrinting);
     EXPECT_FALSE(Feed(device::kReplyNoCard));
     EXPECT_EQ(services.gate.MachineState(), st::kDisconnected);
     EXPECT_EQ(services.gate.GetShownStateText(), 192);
+    EXPECT_FALSE(Feed(device::kReplyNoCard));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, control::kCardLostText);
+    ASSERT_TRUE(params::FlushLog());
+    EXPECT_NE(folder.LogText().find("The PCIe card no longer answers"), std::string::npos);
+    EXPECT_TRUE(Feed(0));
+    EXPECT_FALSE(Feed(device::kReplyNoCard));
+    EXPECT_EQ(boxes.Shown().size(), 2u);
     EXPECT_TRUE(Feed(1000));
     EXPECT_EQ(machine::FeedbackStopFlag, 1);
 }

@@ -15,6 +15,7 @@
 #include "params/printparam.h"
 #include "ripclient/ripclient.h"
 #include "sim/boardsconfig.h"
+#include "sim/headwords.h"
 #include "tasks/ripfilewriter.h"
 #include "tasks/taskrecord.h"
 #include "tests/engine/ripstream_standin.h"
@@ -49,6 +50,9 @@ constexpr int kWordBits = 16;
 struct Layout {
     int colours = 1;
     int groups = 1;
+    int nozzles = kNozzles;
+    int printVer = 0; // 1 or 2: the older boards' words
+    bool twoBits = false;
 };
 
 class TaskPrintOnSimulatedMachine : public testsupport::ParamTest {
@@ -56,7 +60,9 @@ protected:
     void StartMachine(const Layout& layout) {
         WriteSystemFile({BasicPrinter("P1")});
         Load();
-        const std::int64_t slots = kNozzles;
+        const sim::OlderHeadLayout older{layout.colours, layout.groups, layout.nozzles, layout.printVer,
+                                         layout.twoBits};
+        const std::int64_t slots = layout.printVer != 0 ? sim::OlderSlotsPerColumn(older) : layout.nozzles;
         auto config = testsupport::FastMachine();
         config.boards.bytesPerColumn = static_cast<std::uint32_t>(slots * kWordBits / 8);
         config.boards.keepHeadData = true;
@@ -69,10 +75,10 @@ protected:
         jobParam.PrintModeLists = loaded.PrintModeLists;
         jobParam.MachineSettings = loaded.MachineSettings;
         jobParam.PrintModeLists.ToTalPassList = {"1"};
-        testsupport::SetUpRasterMachine(
-            jobParam.MachineSettings, {kWordBits, kNozzles, layout.colours, layout.groups, 4, kWidthPixels});
+        heads = {kWordBits, layout.nozzles,  layout.colours, layout.groups, planes, kWidthPixels,
+                 {},        layout.printVer, layout.twoBits};
+        testsupport::SetUpRasterMachine(jobParam.MachineSettings, heads);
         colours = layout.colours;
-        groups = layout.groups;
         machine::PrintAbortFlags[0] = 0;
     }
 
@@ -81,7 +87,7 @@ protected:
     void WriteJob(int lines, const char* name = "job.prn", int first = 0, int blankFrom = 0,
                   int blankTo = 0) {
         RipRasterGeometry g;
-        g.Colours = 4; // CMYK planes; colour c is plane 3 - c
+        g.Colours = planes; // CMYK first; colour c is plane 3 - c of those
 
         g.Width = kWidthPixels;
         g.Lines = lines;
@@ -96,7 +102,7 @@ protected:
                 }
             }));
         task.FilePath = path.string();
-        task.ColorCount = 4;
+        task.ColorCount = planes;
         task.LineCount = lines;
         task.BytesPerLine = kWidthPixels / 8;
         task.PixelWidth = kWidthPixels;
@@ -177,7 +183,9 @@ protected:
     }
 
     testsupport::RasterHeads Heads() const {
-        return {kWordBits, kNozzles, colours, groups, 4, kWidthPixels, narrow};
+        testsupport::RasterHeads h = heads;
+        h.narrow = narrow;
+        return h;
     }
     std::set<int> PrintedLines(int c, int lines, int blankFrom = 0, int blankTo = 0) {
         return testsupport::PrintedRasterLines(station->Boards().HeadPasses(), Heads(), c, lines, blankFrom,
@@ -196,7 +204,8 @@ protected:
     std::string stopReason;
     bool refused = false;
     int colours = 1;
-    int groups = 1;
+    int planes = 4; // of the job's file
+    testsupport::RasterHeads heads;
     testsupport::NarrowLines narrow{};
 };
 
@@ -271,6 +280,38 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
     int passes = 0;
     ASSERT_TRUE(Print(passes));
     ExpectDotsEqualRaster(300);
+}
+
+// The older boards take 16-bit words that every colour packs itself, its nozzles in the slots of the
+// machine's layout and on its heads' own bits: the heads print the raster in each layout those boards
+// know as they do on the current boards.
+TEST_F(TaskPrintOnSimulatedMachine, OlderBoardsPrintTheRasterInEveryLayoutTheyKnow) {
+    const struct {
+        const char* name;
+        Layout layout;
+    } cases[] = {
+        {"four by two", {4, 2, 64, 2}},
+        {"four by two, first boards: nozzles in turned fours", {4, 2, 64, 1}},
+        {"four by two, 128 nozzles over two words a slot", {4, 2, 128, 2}},
+        {"four by two, two bits a head, first boards: pairs swapped", {4, 2, 64, 1, true}},
+        {"four by one, two bits a head", {4, 1, 64, 2, true}},
+        {"six by two", {6, 2, 64, 2}},
+        {"six by two, 128 nozzles: the groups a slot apart", {6, 2, 128, 2}},
+        {"five by two, 128 nozzles", {5, 2, 128, 1}},
+        {"four by three, 128 nozzles", {4, 3, 128, 2}},
+        {"four by three, first boards, 128 nozzles: pairs swapped", {4, 3, 128, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        planes = c.layout.colours;
+        station.reset();
+        StartMachine(c.layout);
+        WriteJob(300);
+        int passes = 0;
+        ASSERT_TRUE(Print(passes));
+        EXPECT_EQ(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+        ExpectDotsEqualRaster(300);
+    }
 }
 
 // A job whose colours all fill and pack a window at a time keeps of its channel table only the memory
@@ -458,23 +499,52 @@ TEST_F(TaskPrintOnSimulatedMachine, TheHistoryRecordsThePassesTheBoardsConfirmed
     EXPECT_EQ(task.PrintedCount, 0);
 }
 
-// A raster file cut while it prints: the job ends with the system's message for a file whose length is
-// wrong and a line in the log, instead of printing blank passes to a complete history line.
-TEST_F(TaskPrintOnSimulatedMachine, AFileCutWhileItPrintsEndsTheJobWithTheReadError) {
+// A raster file cut while it prints, or holding fewer lines than its header says from the start: the
+// job ends at the first line it cannot read with the system's message for a file whose length is wrong
+// and a line in the log, instead of printing blank passes to a complete history line; the history
+// line records the passes the heads printed, and the task is not counted as printed.
+TEST_F(TaskPrintOnSimulatedMachine, AFileShortOfItsLinesEndsTheJobWithTheReadError) {
+    constexpr int kLines = 1280;
+    const struct {
+        const char* name;
+        bool whilePrinting;
+        std::uintmax_t bytes; // left of the file
+        const char* logged;
+    } cases[] = {
+        {"cut while it prints", true, kRipHeaderBytes + 100, "the file is shorter than when it was opened"},
+        {"short from the start", false, kRipHeaderBytes + 400 * 4 * kWidthPixels / 8,
+         "the file holds fewer lines than its header says: line 400 cannot be read"},
+    };
     StartMachine({1, 1});
     expectFailure = true;
-    WriteJob(1280);
-    std::thread cut =
-        AfterHeadPasses(2, [this] { std::filesystem::resize_file(task.FilePath, kRipHeaderBytes + 100); });
-    int passes = 0;
-    Print(passes, true);
-    cut.join();
-    EXPECT_EQ(stopReason, "文件长度错误");
-    EXPECT_NE(CommandLog().find("the file is shorter than when it was opened"), std::string::npos);
-    const auto percents = HistoryPercents();
-    ASSERT_EQ(percents.size(), 1u);
-    EXPECT_LT(percents[0], 100.0);
-    EXPECT_LT(static_cast<int>(station->Boards().HeadPasses().size()), passes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "History");
+        station->Boards().TakeHeadPasses();
+        WriteJob(kLines);
+        std::thread cut;
+        if (c.whilePrinting)
+            cut = AfterHeadPasses(2, [&] { std::filesystem::resize_file(task.FilePath, c.bytes); });
+        else
+            std::filesystem::resize_file(task.FilePath, c.bytes);
+        int passes = 0;
+        Print(passes, true);
+        if (cut.joinable())
+            cut.join();
+        EXPECT_EQ(stopReason, "文件长度错误");
+        EXPECT_NE(CommandLog().find(c.logged), std::string::npos) << CommandLog();
+        const std::size_t printed = station->Boards().HeadPasses().size();
+        EXPECT_LT(static_cast<int>(printed), passes);
+        if (!c.whilePrinting) {
+            // never a pass of the lines the file does not hold (the passes already sent go with the stop)
+            EXPECT_GT(printed, 0u);
+            EXPECT_LE(printed, 400u / kNozzles);
+        }
+        const auto percents = HistoryPercents();
+        ASSERT_EQ(percents.size(), 1u);
+        EXPECT_LE(percents[0], 100.0 * static_cast<double>(printed) / passes + 0.05);
+        EXPECT_EQ(task.PrintedCount, 0);
+    }
 }
 
 // Settings that name two output cards on a computer with one: refused with a message before anything

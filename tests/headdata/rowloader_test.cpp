@@ -3,6 +3,7 @@
 
 #include "tests/headdata/loader_fixture.h"
 
+#include "params/logwriter.h"
 #include "res/stringids.h"
 #include "res/strings.h"
 
@@ -147,14 +148,25 @@ TEST_F(LoaderTest, PlainReadAtTheEndOfTheImageDeliversWhatIsLeft) {
     EXPECT_EQ(loader->LastReadLine(0)[2 * 4 + 2], 3);
 }
 
-TEST_F(LoaderTest, AShortFileEndsTheJobEarly) {
-    // Half of line 6 and nothing after it: the half line counts as delivered.
+// A file that holds fewer lines than its header says, from the start: its lines print up to the read
+// that reaches the first one missing, which stops the job (blank lines would count as printed).
+TEST_F(LoaderTest, AFileShorterThanItsHeaderStopsAtItsFirstMissingLine) {
+    // Half of line 6 and nothing after it.
     auto loader = Open(Raster({.Colours = 1, .Width = 64, .Lines = 10}, loadertest::NumberedLines(),
                               "short.prn", -(3 * 8 + 4)),
                        64);
     EXPECT_TRUE(loader->IsOpen());
-    EXPECT_EQ(loader->ReadPassLines(10, 0), 7);
-    EXPECT_EQ(LinesRead(*loader, 8), Join({Lines(0, 6), Blank(1)}));
+    EXPECT_EQ(loader->ReadPassLines(6, 0), 6);
+    EXPECT_EQ(LinesRead(*loader, 6), Lines(0, 5));
+    EXPECT_EQ(loader->LastFault(), LoadFault::None);
+    EXPECT_EQ(loader->ReadPassLines(4, 0), 0);
+    EXPECT_EQ(loader->LastFault(), LoadFault::ShortRead);
+    EXPECT_FALSE(loader->IsOpen());
+    ASSERT_TRUE(params::FlushLog());
+    EXPECT_NE(folder.LogText().find("the file holds fewer lines than its header says: line 6 cannot be read"),
+              std::string::npos)
+        << folder.LogText();
+    EXPECT_EQ(loader->ReadPassLines(4, 0), 0);
 }
 
 TEST_F(LoaderTest, CutReadsIncludeTheCutsLastLine) {
@@ -218,21 +230,12 @@ TEST_F(LoaderTest, ReversedReadTakesLinesFromTheBottom) {
     EXPECT_EQ(LinesRead(*loader, 4), (std::vector<int>{3, 2, 1, 0}));
     loader.reset();
 
-    // A short file: the missing bytes of its last lines are blank, taken first.
-    auto shortFile =
-        Raster({.Colours = 2, .Width = 32, .Lines = 4}, loadertest::NumberedLines(), "short.prn", -2);
-    auto fromShort = Open(shortFile);
-    EXPECT_EQ(fromShort->ReadPassLines(4, 0), 4);
-    EXPECT_EQ(LinesRead(*fromShort, 4), (std::vector<int>{3, 2, 1, 0}));
-    EXPECT_EQ(fromShort->LastReadLine(0)[4], 4);
-    EXPECT_EQ(fromShort->LastReadLine(0)[7], 0);
+    // A file short of its last bytes: the first lines taken are the ones missing, which stops the job.
+    auto fromShort =
+        Open(Raster({.Colours = 2, .Width = 32, .Lines = 4}, loadertest::NumberedLines(), "short.prn", -2));
+    EXPECT_EQ(fromShort->ReadPassLines(4, 0), 0);
+    EXPECT_EQ(fromShort->LastFault(), LoadFault::ShortRead);
     fromShort.reset();
-    auto shorter = Open(
-        Raster({.Colours = 2, .Width = 32, .Lines = 4}, loadertest::NumberedLines(), "shorter.prn", -12));
-    EXPECT_EQ(shorter->ReadPassLines(4, 0), 3);
-    EXPECT_EQ(LinesRead(*shorter, 4), (std::vector<int>{-1, 2, 1, 0}));
-    EXPECT_EQ(shorter->LastReadLine(0)[4], 0);
-    shorter.reset();
 
     // Copies come from the bottom too, with their gap.
     task.VerticalCopies = 2;

@@ -1,5 +1,6 @@
 // Moves of the motion board and a print job as the print engine drives it.
 
+#include "sim/headwords.h"
 #include "tests/sim/boardtest.h"
 
 #include <chrono>
@@ -255,3 +256,62 @@ TEST(SimMachineLife, ShuttingDownDuringALongMoveIsQuick) {
 }
 
 } // namespace
+
+// The older boards' heads read their nozzles where the machine's layout puts them: the documented
+// orders, and one dot per nozzle read back from words packed that way.
+TEST(OlderHeads, NozzlesReadFromTheSlotsOfTheirLayout) {
+    struct Case {
+        const char* name;
+        sim::OlderHeadLayout layout;
+        int group;
+        std::int64_t slotsPerColumn;
+        std::vector<sim::NozzleWire> first; // of nozzles 0, 1, ...
+    };
+    const Case cases[] = {
+        {"128 nozzles over two words a slot", {4, 2, 128, 2}, 0, 256, {{1, 5}, {0, 5}, {5, 5}, {4, 5}}},
+        {"first boards, 256 nozzles: turned fours",
+         {4, 2, 256, 1},
+         0,
+         256,
+         {{1, 5}, {3, 5}, {0, 5}, {2, 5}, {5, 5}, {7, 5}, {4, 5}, {6, 5}}},
+        {"two bits, first boards: pairs swapped",
+         {4, 1, 64, 1, true},
+         0,
+         32,
+         {{1, 5}, {1, 4}, {0, 5}, {0, 4}}},
+        {"six by two, 128: the second group a slot on", {6, 2, 128, 2}, 1, 256, {{3, 5}, {2, 5}, {7, 5}}},
+        {"four by three, first boards, 128: one word a slot", {4, 3, 128, 1}, 2, 128, {{1, 5}, {0, 5}}},
+        {"four by three, 128: the third group as the first", {4, 3, 128, 2}, 2, 256, {{1, 5}, {0, 5}}},
+        {"five by two, white turned round", {5, 2, 64, 2, false, true}, 0, 64, {{62, 5}, {60, 5}, {63, 5}}},
+        {"three by two: not a layout of those boards", {3, 2, 64, 2}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sim::OlderSlotsPerColumn(c.layout), c.slotsPerColumn);
+        const auto wires = sim::OlderHeadWires(c.layout, c.group, 4, 5);
+        ASSERT_EQ(wires.size(), c.first.empty() ? 0u : static_cast<std::size_t>(c.layout.nozzles));
+        for (std::size_t k = 0; k < c.first.size(); ++k) {
+            EXPECT_EQ(wires[k].slot, c.first[k].slot) << k;
+            EXPECT_EQ(wires[k].channel, c.first[k].channel) << k;
+        }
+        if (wires.empty())
+            continue;
+        // Nozzle k fires in column k mod 8 alone (two nozzles on one wire would fire in each other's);
+        // a turned-round layout reads its columns last first.
+        constexpr std::int64_t kColumns = 8;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kColumns * c.slotsPerColumn * 2));
+        for (std::size_t k = 0; k < wires.size(); ++k) {
+            const std::int64_t x = static_cast<std::int64_t>(k) % kColumns;
+            const std::int64_t out = c.layout.reversed ? kColumns - 1 - x : x;
+            const auto& w = wires[k];
+            bytes[static_cast<std::size_t>((out * c.slotsPerColumn + w.slot) * 2 + w.channel / 8)] |=
+                static_cast<std::uint8_t>(1u << (w.channel % 8));
+        }
+        const auto dots =
+            sim::HeadNozzleDots(sim::ViewHeadWords(sim::OlderWordFormat(c.layout, true), bytes), wires);
+        for (std::size_t k = 0; k < wires.size(); ++k)
+            for (std::int64_t x = 0; x < kColumns; ++x)
+                ASSERT_EQ(dots[k][static_cast<std::size_t>(x)], static_cast<std::int64_t>(k) % kColumns == x)
+                    << "nozzle " << k << " column " << x;
+    }
+}

@@ -47,6 +47,8 @@ std::vector<std::uint8_t> LineDots(std::int32_t line, std::int32_t plane, const 
 
 struct PrintedRow {
     int pass;
+    int head;
+    int nozzle;
     std::vector<std::uint8_t> dots;
 };
 
@@ -54,15 +56,27 @@ struct PrintedRow {
 std::map<int, std::vector<PrintedRow>> PrintedRows(const std::vector<sim::HeadPassData>& passes,
                                                    const RasterHeads& heads) {
     std::map<int, std::vector<PrintedRow>> rows;
+    const sim::OlderHeadLayout older{heads.colours, heads.groups, heads.nozzles, heads.printVer,
+                                     heads.twoBits};
+    const bool current = heads.printVer < 1 || heads.printVer > 2;
     for (std::size_t p = 0; p < passes.size(); ++p) {
         const sim::HeadWordsView pass =
-            sim::ViewHeadWords({heads.wordBits, heads.nozzles, true}, passes[p].bytes);
+            sim::ViewHeadWords(current ? sim::HeadWordFormat{heads.wordBits, heads.nozzles, true}
+                                       : sim::OlderWordFormat(older, true),
+                               passes[p].bytes);
         EXPECT_EQ(pass.Columns(), passes[p].columns);
         for (int c = 0; c < heads.colours; ++c)
-            for (int g = 0; g < heads.groups; ++g)
-                for (auto& nozzle : sim::HeadNozzleDots(pass, {c * heads.groups + g, 0, heads.nozzles}))
-                    if (std::count(nozzle.begin(), nozzle.end(), 1) > 0)
-                        rows[c].push_back({static_cast<int>(p), std::move(nozzle)});
+            for (int g = 0; g < heads.groups; ++g) {
+                const int head = c * heads.groups + g;
+                const auto nozzles =
+                    current ? sim::HeadNozzleDots(pass, {head, 0, heads.nozzles})
+                            : sim::HeadNozzleDots(pass,
+                                                  sim::OlderHeadWires(older, g, heads.twoBits ? 2 * head : -1,
+                                                                      heads.twoBits ? 2 * head + 1 : head));
+                for (std::size_t k = 0; k < nozzles.size(); ++k)
+                    if (std::count(nozzles[k].begin(), nozzles[k].end(), 1) > 0)
+                        rows[c].push_back({static_cast<int>(p), head, static_cast<int>(k), nozzles[k]});
+            }
     }
     return rows;
 }
@@ -73,15 +87,23 @@ std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, c
                                  int c, int lines, int blankFrom, int blankTo) {
     std::set<int> seen;
     std::map<std::vector<std::uint8_t>, int> wanted;
+    // The loaders' plane order: Y, M, C, K first, then the further planes as they come.
+    const int plane = c < 4 ? 3 - c : c;
     for (int line = 0; line < lines; ++line)
         if (line < blankFrom || line >= blankTo)
-            wanted[LineDots(line, heads.planes - 1 - c, heads)] = line;
+            wanted[LineDots(line, plane, heads)] = line;
     const auto printed = PrintedRows(passes, heads);
     auto it = printed.find(c);
     if (it == printed.end())
         return seen;
     const auto width = static_cast<std::size_t>(heads.widthPixels);
     std::map<int, std::size_t> offsets; // by pass
+    // The nozzles of a head lie in order along the feed: in one pass they print lines in their order, one
+    // way or the other (a layered job leaves a blank line between its layers).
+    struct LastRow {
+        int nozzle, line, direction;
+    };
+    std::map<std::pair<int, int>, LastRow> byHead; // by pass and head
     for (auto row : it->second) {
         // A pass of narrowed lines ends where their ink ends: what it leaves out is blank.
         if (row.dots.size() < width)
@@ -109,6 +131,14 @@ std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, c
             return seen;
         }
         EXPECT_TRUE(seen.insert(line->second).second) << "line " << line->second << " printed twice";
+        auto [last, fresh] = byHead.try_emplace({row.pass, row.head}, LastRow{row.nozzle, line->second, 0});
+        if (fresh)
+            continue;
+        const int direction = line->second > last->second.line ? 1 : -1;
+        EXPECT_TRUE(last->second.direction == 0 || direction == last->second.direction)
+            << "pass " << row.pass << " head " << row.head << ": nozzle " << row.nozzle << " printed line "
+            << line->second << ", nozzle " << last->second.nozzle << " line " << last->second.line;
+        last->second = {row.nozzle, line->second, direction};
     }
     return seen;
 }

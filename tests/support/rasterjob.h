@@ -30,16 +30,21 @@ struct NarrowLines {
 struct RasterHeads {
     int wordBits = 16;
     int nozzles = 0;
-    int colours = 1; // head colour c prints plane planes - 1 - c of the file
+    int colours = 1; // head colour c prints the file's plane of channel c (plane 3 - c of the first four)
     int groups = 1;
     int planes = 4;
     int widthPixels = 0;
     NarrowLines narrow{}; // lines of the file narrower than the others
+    // 1 or 2: boards of the older generation of that version, each head on bit h (two bits: its even
+    // nozzles on bit 2h + 1, its odd ones on bit 2h) of 16-bit words; 0: the current generation.
+    int printVer = 0;
+    bool twoBits = false;
 };
 
 // The lines of the file (lines in [blankFrom, blankTo) left blank) that colour `c` printed, each row
-// checked to be one whole line of the file with nothing beside it and no line printed twice; a pass may
-// start at another column when it skips blank columns.
+// checked to be one whole line of the file with nothing beside it and no line printed twice, and the
+// nozzles of each head in a pass to print lines an equal step apart; a pass may start at another column
+// when it skips blank columns.
 std::set<int> PrintedRasterLines(const std::vector<sim::HeadPassData>& passes, const RasterHeads& heads,
                                  int c, int lines, int blankFrom = 0, int blankTo = 0);
 // Every inked line of every colour's plane was printed exactly once.

@@ -20,6 +20,8 @@ void SetUpRasterMachine(MachineSettingsRecord& m, const RasterHeads& heads) {
     m.IgnoreBlank = 0;
     m.TaskGap = 0;
     m.CurrentPrinter.HeadManufacturer = "KM512i";
+    if (heads.printVer == 1 || heads.printVer == 2)
+        m.PrintVer = heads.printVer;
     auto& h = m.HeadArrangement;
     h = HeadArrangementRecord{};
     h.ColorNo = heads.colours;
@@ -31,8 +33,9 @@ void SetUpRasterMachine(MachineSettingsRecord& m, const RasterHeads& heads) {
             h.HeadPrintInkOrder.push_back(g);
             h.HeadHoriPosList.push_back(0);
             h.HeadLevelList.push_back(0);
-            h.MergeBit.push_back(-1);
-            h.MergeBit.push_back(c * heads.groups + g);
+            const int head = c * heads.groups + g;
+            h.MergeBit.push_back(heads.twoBits ? 2 * head : -1);
+            h.MergeBit.push_back(heads.twoBits ? 2 * head + 1 : head);
             h.IsPrinted.push_back(1);
         }
 }

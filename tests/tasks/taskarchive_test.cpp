@@ -231,15 +231,30 @@ TEST(TaskFile, DamagedFilesAreRefused) {
         {"count beyond the length", withCount(2)},
         {"huge count", withCount(0x7FFFFFFF)},
     };
-    // A pass count no print mode has sizes a job's masks beyond any memory: the block is damaged.
-    for (int32_t passes : {-1, kMaxPassCount + 1, 1'000'000}) {
-        auto task = SampleTask();
-        task.PassCount = passes;
-        std::vector<TaskRecord> read;
-        EXPECT_FALSE(ReadTaskFile(WriteTaskFile({&task}), read)) << passes;
-    }
+    // A pass count no print mode has sizes a job's masks beyond any memory: the task is damaged. Read
+    // for the task list, it is left out alone and the blocks after it are read on; the writer never
+    // writes it.
     auto most = SampleTask();
     most.PassCount = kMaxPassCount;
+    for (int32_t passes : {-1, kMaxPassCount + 1, 1'000'000}) {
+        SCOPED_TRACE(passes);
+        auto bytes = WriteTaskFile({&most, &most, &most});
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + kTaskBlockSize + 28 + i] = static_cast<char>(static_cast<uint32_t>(passes) >> (8 * i));
+        std::vector<TaskRecord> read, leftOut;
+        EXPECT_FALSE(ReadTaskFile(bytes, read));
+        EXPECT_TRUE(read.empty());
+        ASSERT_TRUE(ReadTaskFile(bytes, read, &leftOut));
+        EXPECT_EQ(read.size(), 2u);
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_EQ(leftOut[0].PassCount, passes);
+
+        auto damaged = SampleTask();
+        damaged.PassCount = passes;
+        std::vector<const TaskRecord*> notWritten;
+        EXPECT_EQ(WriteTaskFile({&most, &damaged}, &notWritten), WriteTaskFile({&most}));
+        EXPECT_EQ(notWritten, std::vector<const TaskRecord*>{&damaged});
+    }
     std::vector<TaskRecord> read;
     EXPECT_TRUE(ReadTaskFile(WriteTaskFile({&most}), read));
     for (auto& c : cases) {

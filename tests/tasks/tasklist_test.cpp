@@ -1,5 +1,6 @@
 // The saved task list and the group files: what is saved, what a load accepts, and what is never lost.
 
+#include "params/logwriter.h"
 #include "params/printparam.h"
 #include "platform/profile.h"
 #include "tasks/taskarchive.h"
@@ -229,6 +230,48 @@ TEST_F(TaskListTest, DamagedListsLoadNothingAndDeleteNothing) {
         EXPECT_TRUE(folder.Exists("Works/old_1.jpg"));
         EXPECT_TRUE(folder.Exists("Works/Groups/Group0002_5.prtm"));
     }
+}
+
+// A task whose pass count no print mode has costs itself only: at start the others load, the load
+// error is shown and the task is logged; the list never saves such a task, so what it writes loads.
+TEST_F(TaskListTest, ATaskWithAnImpossiblePassCountCostsOnlyItself) {
+    TaskRecord a, b, c;
+    a.FilePath = "/j/a.prn";
+    b.FilePath = "/j/b.prn";
+    c.FilePath = "/j/c.prn";
+    WriteTasksFile({a, b, c});
+    auto bytes = TasksFile();
+    bytes[4 + kTaskBlockSize + 28] = 65; // b's pass count
+    folder.Write("Works/Tasks.dat", bytes);
+    {
+        TaskList list(settings, &rows);
+        ASSERT_TRUE(list.LoadTasks());
+        EXPECT_EQ(rows.added, (std::vector<std::string>{"/j/a.prn", "/j/c.prn"}));
+        EXPECT_EQ(list.SavedTaskCount, 2);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "装载打印任务错误");
+        EXPECT_EQ(TasksFile(), bytes); // until the next save
+        ASSERT_TRUE(params::FlushLog());
+        EXPECT_NE(folder.LogText().find("/j/b.prn was left out: its pass count 65"), std::string::npos);
+    }
+
+    TaskList list(settings, &rows);
+    for (auto* file : {"/j/a.prn", "/j/b.prn", "/j/c.prn"})
+        list.Tasks.push_back(Task(file, true));
+    list.Tasks[1]->PassCount = 100;
+    list.PrintingTask = list.Tasks[0].get();
+    ASSERT_TRUE(list.SaveAllTasks());
+    ASSERT_TRUE(list.SaveResumePoint(10, 1));
+    auto saved = SavedTasks();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].FilePath, "/j/c.prn");
+    EXPECT_EQ(list.SavedTaskCount, 2);
+    EXPECT_FALSE(list.Tasks[1]->SavedInList);
+    ASSERT_TRUE(params::FlushLog());
+    const std::string log = folder.LogText();
+    const std::string line = "/j/b.prn is not saved: its pass count 100";
+    ASSERT_NE(log.find(line), std::string::npos);
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged once";
 }
 
 TEST_F(TaskListTest, AMissingOrEmptyListRemovesOnlyPreviews) {

@@ -243,17 +243,25 @@ TEST_F(EightColorJetHoleTest, WidthAndFeed) {
     }
 }
 
+// On the current boards and on both versions of the older ones, which pack their own words.
 TEST_F(EightColorJetHoleTest, PrintsOnTheSimulatedMachineAsDrawn) {
-    Layout(4, 2, 256);
-    param->SystemSettings.IsDebug = 1;
-    testprint::CEightColorTestFactrory f(param);
-    f.m_Options.clock = clock;
-    const auto passes = RunOnStation(
-        f, [&] { EXPECT_TRUE(f.RunTestPrint(hooks, testprint::code::kNozzleCheck, -1, -1, 720, 1)); });
-    ASSERT_EQ(passes.drawn.size(), 1u);
-    ASSERT_EQ(passes.printed.size(), 1u) << folder.LogText();
-    EXPECT_GT(passes.drawn[0].DotCount(), 0);
-    testsupport::ExpectHeadsPrinted(passes.printed[0], passes.drawn[0]);
+    for (const int printVer : {3, 2, 1}) {
+        SCOPED_TRACE(printVer);
+        Layout(4, 2, 256);
+        param->MachineSettings.PrintVer = printVer;
+        param->SystemSettings.IsDebug = 1;
+        testprint::CEightColorTestFactrory f(param);
+        f.m_Options.clock = clock;
+        const auto passes = RunOnStation(
+            f, [&] { EXPECT_TRUE(f.RunTestPrint(hooks, testprint::code::kNozzleCheck, -1, -1, 720, 1)); });
+        ASSERT_EQ(passes.drawn.size(), 1u);
+        ASSERT_EQ(passes.printed.size(), 1u) << folder.LogText();
+        EXPECT_GT(passes.drawn[0].DotCount(), 0);
+        if (printVer > 2)
+            testsupport::ExpectHeadsPrinted(passes.printed[0], passes.drawn[0]);
+        else
+            testsupport::ExpectOlderHeadsPrinted(passes.printed[0], passes.drawn[0], {4, 2, 256, printVer});
+    }
 }
 
 } // namespace

@@ -52,27 +52,26 @@ inline constexpr HeadWiringRule kPolaris512Wiring{[](int, int n, int) {
                                                   },
                                                   [](int n) { return n % 2; }};
 
-// The heads' dots of one pass as drawn in `snapshot`, for heads fed `wordBits`-bit words: each head
-// (channel c, group g) on data channel c x groups + g, its nozzles in the slots of `wiring`. The columns of
-// a head row lie at one offset for the whole pass. Channels from `placed` on are white channels the
-// machine does not use: their heads print nothing.
-inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
-                               int wordBits = 16, int placed = std::numeric_limits<int>::max(),
-                               const HeadWiringRule& wiring = kKm512iWiring) {
+// The heads' dots of one pass as drawn in `snapshot`, read from the words of `format`: nozzle n of head
+// (channel c, group g) fires from `wireOf(c, g, n)`, and `row(n)` names the head row whose columns lie at
+// one offset for the whole pass. Channels from `placed` on are white channels the machine does not use:
+// their heads print nothing.
+template <typename WireOf>
+void ExpectWiredHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
+                             const sim::HeadWordFormat& format, int placed, WireOf wireOf, int (*row)(int)) {
     const int nozzles = snapshot.nozzles;
-    const sim::HeadWordFormat format{wordBits, nozzles, snapshot.forward != 0};
     const sim::HeadWordsView pass = sim::ViewHeadWords(format, printed.bytes);
     // The pass's dots a row of bits over the columns for each data channel and slot, read once.
     const auto rowWords = static_cast<std::size_t>((pass.Columns() + 63) / 64);
     std::vector<std::uint64_t> fired(static_cast<std::size_t>(pass.Channels() * pass.Slots()) * rowWords);
-    auto row = [&](int channel, int slot) {
+    auto bitsOf = [&](int channel, std::int64_t slot) {
         return fired.data() + (static_cast<std::size_t>(channel) * static_cast<std::size_t>(pass.Slots()) +
                                static_cast<std::size_t>(slot)) *
                                   rowWords;
     };
     if (pass.Columns() > 0)
         sim::ForEachHeadDot(format, printed.bytes, [&](std::int64_t slot, int channel, std::int64_t x) {
-            row(channel, static_cast<int>(slot))[x / 64] |= std::uint64_t{1} << (x % 64);
+            bitsOf(channel, slot)[x / 64] |= std::uint64_t{1} << (x % 64);
         });
     constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
     std::int64_t offsets[2] = {kUnset, kUnset};
@@ -81,15 +80,14 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
     for (int c = 0; c < std::min(snapshot.channels, placed); ++c)
         drawn += ChannelDots(snapshot, c);
     for (int c = 0; c < snapshot.channels; ++c)
-        for (int g = 0; g < snapshot.groups; ++g) {
-            const int head = c * snapshot.groups + g;
+        for (int g = 0; g < snapshot.groups; ++g)
             for (int n = 0; n < nozzles; ++n) {
-                const int slot = wiring.slot(head, n, nozzles);
-                ASSERT_TRUE(slot >= 0 && slot < nozzles) << n;
-                std::int64_t& offset = offsets[wiring.row(n) != 0 ? 1 : 0];
-                if (head >= pass.Channels())
+                const sim::NozzleWire wire = wireOf(c, g, n);
+                ASSERT_TRUE(wire.slot >= 0 && wire.slot < format.slotsPerColumn) << n;
+                std::int64_t& offset = offsets[row(n) != 0 ? 1 : 0];
+                if (wire.channel < 0 || wire.channel >= pass.Channels())
                     continue; // no data channel: nothing fires
-                const std::uint64_t* bits = row(head, slot);
+                const std::uint64_t* bits = bitsOf(wire.channel, wire.slot);
                 for (std::size_t w = 0; w < rowWords; ++w)
                     for (std::uint64_t left = bits[w]; left != 0; left &= left - 1) {
                         const std::int64_t x = 64 * static_cast<std::int64_t>(w) + std::countr_zero(left);
@@ -105,8 +103,44 @@ inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint
                             << " column " << x;
                     }
             }
-        }
     EXPECT_EQ(dots, drawn) << "pass " << snapshot.pass;
+}
+
+// The heads of the current boards, fed `wordBits`-bit words: each head (channel c, group g) on data
+// channel c x groups + g, its nozzles in the slots of `wiring`.
+inline void ExpectHeadsPrinted(const sim::HeadPassData& printed, const testprint::TestPassSnapshot& snapshot,
+                               int wordBits = 16, int placed = std::numeric_limits<int>::max(),
+                               const HeadWiringRule& wiring = kKm512iWiring) {
+    const int nozzles = snapshot.nozzles;
+    ExpectWiredHeadsPrinted(
+        printed, snapshot, {wordBits, nozzles, snapshot.forward != 0}, placed,
+        [&](int c, int g, int n) {
+            const int head = c * snapshot.groups + g;
+            return sim::NozzleWire{wiring.slot(head, n, nozzles), head};
+        },
+        wiring.row);
+}
+
+// The heads of the older boards of `layout`, each head (channel c, group g) on the bits that the raster
+// machine's settings give head c x groups + g.
+inline void ExpectOlderHeadsPrinted(const sim::HeadPassData& printed,
+                                    const testprint::TestPassSnapshot& snapshot,
+                                    const sim::OlderHeadLayout& layout,
+                                    int placed = std::numeric_limits<int>::max()) {
+    std::vector<std::vector<sim::NozzleWire>> wires;
+    for (int c = 0; c < snapshot.channels; ++c)
+        for (int g = 0; g < snapshot.groups; ++g) {
+            const int head = c * snapshot.groups + g;
+            wires.push_back(sim::OlderHeadWires(layout, g, layout.twoBits ? 2 * head : -1,
+                                                layout.twoBits ? 2 * head + 1 : head));
+        }
+    ASSERT_GT(sim::OlderSlotsPerColumn(layout), 0) << "a layout of those boards";
+    ExpectWiredHeadsPrinted(
+        printed, snapshot, sim::OlderWordFormat(layout, snapshot.forward != 0), placed,
+        [&](int c, int g, int n) {
+            return wires[static_cast<std::size_t>(c * snapshot.groups + g)][static_cast<std::size_t>(n)];
+        },
+        [](int) { return 0; });
 }
 
 } // namespace testsupport
