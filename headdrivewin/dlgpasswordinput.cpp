@@ -105,9 +105,9 @@ CDlgPasswordInput::Entry CDlgPasswordInput::CheckEntry(std::string& typed) {
 
 void CDlgPasswordInput::accept() {
     ui::UpdateData(true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    // the entry leaves the edit before any answer; after a wrong one the operator may try again
+    edit_->clear();
     const Entry entry = CheckEntry(typedText_);
-    // the entry leaves the edit as well; after a wrong one the operator may try again
-    ui::UpdateData(false, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
     if (entry == Entry::Wrong) {
         edit_->setFocus();
         return;

@@ -95,7 +95,7 @@ bool SetHoldsValues(const platform::profile::IniDocument& doc, std::string_view 
 
 void LogImport(const std::filesystem::path& from, const std::string& what) {
     params::WriteLog(params::kCommandLog,
-                     "Calibration import of " + params::LoggedText(from.string()) + ": " + what);
+                     "Calibration import of " + params::LoggedText(from.filename().string()) + ": " + what);
 }
 
 bool WriteSetNames(CIniFile& file, const StringList& names) {
