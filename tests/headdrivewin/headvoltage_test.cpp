@@ -102,8 +102,9 @@ TEST_F(HeadVoltageWindowTest, ThePasswordIsMaskedAndLeavesTheEditAtOk) {
         const bool wrong = c.button == ui::IDOK && !c.allowed;
         const auto shown = boxes.Shown();
         ASSERT_EQ(shown.size(), wrong ? 1u : 0u);
-        if (wrong)
+        if (wrong) {
             EXPECT_EQ(shown[0].text, res::LoadString(res::kServicePasswordWrong));
+        }
         EXPECT_EQ(dialog.isVisible(), wrong);
         boxes.Clear();
     }
