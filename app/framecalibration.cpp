@@ -33,6 +33,7 @@ constexpr int kRestoreParamsFromPrinterCommand = 32866;
 constexpr int kImportWarning = 167;
 constexpr int kRestoreQuestion = 203;
 constexpr int kExportFailed = 25, kImportFailed = 26;
+constexpr int kNoValidParameters = 162;
 constexpr ui::FileFilter kIniFiles{"INI Files (*.ini)", "*.ini"};
 
 void ReportCopyFailure(int text, const std::filesystem::path& path) {
@@ -75,8 +76,9 @@ void CMainFrame::OnExportCalibration() {
         ReportCopyFailure(kExportFailed, target);
 }
 
-// The sets a job reads are replaced only while none runs. The new file is copied in whole or not at
-// all; the set in use is then the one at the kept index, bounded to the new list, and the calibration
+// The sets a job reads are replaced only while none runs. Only a set file takes the place of the old
+// one, which stays beside it as a backup: a file that is not one would leave the printer without its
+// sets. The set in use is then the one at the kept index, bounded to the new list, and the calibration
 // dialog is built on the new sets.
 void CMainFrame::OnImportCalibration() {
     if (!ReloadAllowed())
@@ -87,8 +89,14 @@ void CMainFrame::OnImportCalibration() {
     const auto chosen = ui::GetOpenFileName(this, kIniFiles, params_->TestFolderPath);
     if (!chosen)
         return;
-    const std::filesystem::path target = CaliSetFilePath(*params_);
-    if (target.empty() || !platform::profile::CopyFileAtomically(*chosen, target)) {
+    switch (ImportCaliSetFile(*chosen)) {
+    case CaliImportResult::Imported:
+        break;
+    case CaliImportResult::NotASetFile:
+        platform::ShowMessageBox("", res::LoadString(kNoValidParameters));
+        return;
+    case CaliImportResult::Unreadable:
+    case CaliImportResult::NotWritten:
         ReportCopyFailure(kImportFailed, *chosen);
         return;
     }

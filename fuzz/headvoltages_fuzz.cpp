@@ -37,8 +37,8 @@ void FillLayout(fuzzing::Input& in, PrintParam& p) {
     h.OilColorNo = in.Small();
     h.IfHasOil = in.Int() & 1;
     p.MachineSettings.SpecialEightColor = in.Int() & 1;
-    const char* types[] = {"KM1024", "KM1024i", "KM1024a", "Ricoh Gen5", "N/A"};
-    p.MachineSettings.CurrentPrinter.HeadManufacturer = types[static_cast<unsigned>(in.Int()) % 5];
+    const char* types[] = {"KM1024", "KM1024i", "KM1024a", "Ricoh Gen5", "Ricoh Gen6", "N/A"};
+    p.MachineSettings.CurrentPrinter.HeadManufacturer = types[static_cast<unsigned>(in.Int()) % 6];
     const char* boards[] = {"UV_PCIE_V3", "UV_USB_V3", "UV_USB", "other"};
     p.MachineSettings.OutputInterface = boards[static_cast<unsigned>(in.Int()) % 4];
     auto& v = p.MachineSettings.VoltageAndInk;
@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value = in.Medium();
     headdrive::ShowCurrentVoltages(p, table, texts);
     for (const auto& head : headdrive::PolledHeads(p)) {
-        if (head.head < 0 || head.head >= 64)
+        if (head.head < 0 || head.head >= 128 || head.channel < 0)
             std::abort();
         device::BoardReplyState reply{};
-        headdrive::LayVoltageReply(table, reply, head, headdrive::IsTwoChannelHead(p));
+        headdrive::LayVoltageReply(table, reply, head, headdrive::VoltageAnswerOf(p));
     }
 
     const int pairs = headdrive::VoltagePairCount(p);

@@ -12,8 +12,11 @@
 #include "params/printparam.h"
 #include "tests/support/recording_device.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -109,5 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mt::StoreLampSegments(param, values);
     std::string typed(reinterpret_cast<const char*>(in.data), in.size);
     (void)mt::LeadingInteger(typed);
+
+    // the powers as typed against those stored: every one named is told with its own row's text
+    std::array<std::string, mt::kLampSegmentRows> left, right;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = typed.substr(std::min(typed.size(), i), 3);
+        right[i] = std::to_string(mt::LeadingInteger(left[i]));
+    }
+    for (const auto& changed : mt::LampPowersStoredOtherwise(param, left, right))
+        if (changed.field.empty() || machine::TypedAsStored(changed.typed, std::stoi(changed.stored)))
+            std::abort();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "machine/events.h"
 #include "machine/machinestate.h"
+#include "maintenance/carriagelift.h"
 #include "maintenance/inkheadtypes.h"
 #include "params/printparam.h"
 #include "settings/motioncontrol.h"
@@ -83,6 +84,33 @@ void Motion(fuzzing::Input& in) {
     st::StoreMotionPage(param, v, &device);
 }
 
+// The carriage lift's moves over any travel, pulse length and typed distance: a height is sent only
+// within the travel, and every refusal is told (with nobody to see it here).
+void Lift(fuzzing::Input& in) {
+    namespace mt = maintenance;
+    PrintParam param;
+    param.MachineSettings.OutputInterface = "UV_USB";
+    param.MachineSettings.CarriageMmPerPulse = in.Real();
+    testsupport::RecordingDevice device;
+    device::BoardReplyState reply;
+    reply.LiftAxisValue = in.Int();
+    reply.LiftPosition = in.Int();
+    mt::LiftHooks hooks;
+    hooks.device = [&] { return &device; };
+    hooks.wait = [](platform::AutoResetEvent&, int) { return true; };
+    hooks.replies = [reply] { return reply; };
+    hooks.sleep = [](int) {};
+    mt::CarriageLiftRules rules(param, hooks);
+    rules.Open();
+    rules.MoveUp(in.Real());
+    rules.GoTo(in.Real());
+    rules.SetMaintenanceHeight(in.Real());
+    for (const auto& c : device.Commands())
+        if ((c.code == 3253 || c.code == 3257) &&
+            (c.p1 < 0 || static_cast<std::uint32_t>(c.p1) > rules.TravelPulses()))
+            std::abort();
+}
+
 void Types(fuzzing::Input& in) {
     namespace mt = maintenance;
     device::BoardReplyState reply;
@@ -143,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::TrimLogs();
     fuzzing::Input in{data, size};
     Motion(in);
+    Lift(in);
     Types(in);
     White(in);
     return 0;

@@ -9,6 +9,8 @@
 #include "settings/printadvanced.h"
 #include "settings/printcommon.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v.whiteCover = in.Small();
     if (const auto flash = settings::ParseFlashText(text))
         v.flashTenths = *flash;
+    // every value the page stores otherwise is one the notice names
+    const auto told = settings::CommonPageStoredOtherwise(p, v);
+    if ((v.flashTenths < settings::kMinFlashTenths) +
+            (v.featherLines != std::clamp(v.featherLines, 0, settings::FeatherLineMax(p))) !=
+        static_cast<int>(told.size()))
+        std::abort();
     settings::SaveCommonPage(p, v);
     if (m.FlashFrequency < settings::kMinFlashTenths)
         std::abort();
@@ -68,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saved.nStartPercent < 0 || saved.nStartPercent > 100 || saved.nNiose < 8 || saved.nNiose > 200 ||
         saved.nFeatherLine < 0)
         std::abort();
+    std::array<std::string, 6> shown;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = text.substr(std::min(text.size(), 2 * i), 2);
+    for (const auto& changed : settings::MaskStoredOtherwise(saved, in.Int() & 1, in.Small(), shown))
+        if (machine::TypedAsStored(changed.typed, std::stoi(changed.stored)))
+            std::abort();
     settings::CheckNewMaskName(text, {"a", text.substr(0, 3)});
     return 0;
 }

@@ -186,8 +186,11 @@ ServicePasswordFile::ServicePasswordFile(std::filesystem::path file) : file_(std
 PasswordCheck ServicePasswordFile::Check(std::string_view typed) {
     if (line_.kind == PasswordLine::Kind::Damaged)
         Log(file_, "the first line is no password line; nobody is admitted");
-    if (!PasswordMatches(line_, typed))
+    if (!PasswordMatches(line_, typed)) {
+        if (line_.kind == PasswordLine::Kind::Hashed || line_.kind == PasswordLine::Kind::Clear)
+            Log(file_, "a wrong password was entered");
         return PasswordCheck::Refused;
+    }
     if (line_.kind == PasswordLine::Kind::Clear) {
         // an older file: its password leaves the disk now
         if (WriteServicePassword(file_, typed))

@@ -1,5 +1,6 @@
 #include "headdrive/voltagepoll.h"
 
+#include "device/boardpacket.h"
 #include "device/deviceinterface.h"
 #include "machine/command.h"
 #include "machine/machinestate.h"
@@ -66,10 +67,19 @@ std::optional<device::BoardReplyState> QueryVoltages(device::CZorVanDeviceInterf
     return reply;
 }
 
+VoltageAnswer VoltageAnswerOf(const PrintParam& p) {
+    const std::string& type = p.MachineSettings.CurrentPrinter.HeadManufacturer;
+    if (type == device::kHeadRicohGen5)
+        return VoltageAnswer::RicohGen5;
+    if (type == device::kHeadRicohGen6)
+        return VoltageAnswer::RicohGen6;
+    return IsTwoChannelHead(p) ? VoltageAnswer::TwoChannels : VoltageAnswer::OneChannel;
+}
+
 std::vector<PolledHead> PolledHeads(const PrintParam& p) {
     const auto& h = p.MachineSettings.HeadArrangement;
     const IntList& voltBit = p.MachineSettings.VoltageAndInk.VoltBit;
-    const bool twoChannel = IsTwoChannelHead(p);
+    const VoltageAnswer answer = VoltageAnswerOf(p);
     std::vector<PolledHead> heads;
     for (int a = 0; a < std::min(h.ColorNo, kMaxPolledColours); ++a) {
         for (int j = 0; j < std::min(h.GroupNo, kMaxPolledGroups); ++j) {
@@ -77,8 +87,15 @@ std::vector<PolledHead> PolledHeads(const PrintParam& p) {
             if (position < 0 || static_cast<std::size_t>(position) >= voltBit.size())
                 continue;
             const int channel = voltBit[static_cast<std::size_t>(position)];
-            const int head = twoChannel ? channel / 2 : channel;
-            if (channel < 0 || head >= static_cast<int>(device::BoardReplyState::kHeads))
+            if (channel < 0)
+                continue;
+            // a Ricoh Gen5 board keeps one voltage per pair and answers only at its odd channel
+            const int head = answer == VoltageAnswer::TwoChannels ? channel / 2
+                             : answer == VoltageAnswer::RicohGen5 ? channel | 1
+                                                                  : channel;
+            const bool perChannel = answer == VoltageAnswer::RicohGen5 || answer == VoltageAnswer::RicohGen6;
+            const std::size_t limit = perChannel ? kVoltageChannels : device::BoardReplyState::kHeads;
+            if (static_cast<std::size_t>(head) >= limit)
                 continue;
             heads.push_back({head, channel});
         }
@@ -87,15 +104,32 @@ std::vector<PolledHead> PolledHeads(const PrintParam& p) {
 }
 
 void LayVoltageReply(VoltageTable& table, const device::BoardReplyState& reply, PolledHead head,
-                     bool twoChannel) {
-    if (head.head < 0 || static_cast<std::size_t>(head.head) >= device::BoardReplyState::kHeads)
+                     VoltageAnswer answer) {
+    if (head.head < 0 || head.channel < 0 || static_cast<std::size_t>(head.channel) >= table.size())
         return;
-    const auto& pair = reply.HeadVoltage[0][static_cast<std::size_t>(head.head)];
-    if (twoChannel) {
-        table[2 * static_cast<std::size_t>(head.head)] = pair[0];
-        table[2 * static_cast<std::size_t>(head.head) + 1] = pair[1];
-    } else if (head.channel >= 0 && static_cast<std::size_t>(head.channel) < table.size()) {
-        table[static_cast<std::size_t>(head.channel)] = pair[0];
+    const VoltageTable answered = FlatVoltageTable(reply);
+    const auto channel = static_cast<std::size_t>(head.channel);
+    switch (answer) {
+    case VoltageAnswer::TwoChannels: {
+        const auto first = 2 * static_cast<std::size_t>(head.head);
+        if (first + 1 < table.size()) {
+            table[first] = answered[first];
+            table[first + 1] = answered[first + 1];
+        }
+        break;
+    }
+    case VoltageAnswer::RicohGen5:
+        table[channel & ~std::size_t{1}] = answered[channel & ~std::size_t{1}];
+        table[channel | 1] = answered[channel | 1];
+        break;
+    case VoltageAnswer::RicohGen6:
+        table[channel] = answered[channel];
+        break;
+    case VoltageAnswer::OneChannel:
+        // these boards answer with the head's value first in its pair entry
+        if (static_cast<std::size_t>(head.head) < device::BoardReplyState::kHeads)
+            table[channel] = reply.HeadVoltage[0][static_cast<std::size_t>(head.head)][0];
+        break;
     }
 }
 
@@ -106,7 +140,7 @@ VoltagePoller::VoltagePoller(std::shared_ptr<const PrintParam> settings, Hooks h
 void VoltagePoller::CurVoltMonProc() {
     VoltPollEndedEvent.Reset();
     const std::vector<PolledHead> heads = PolledHeads(*settings_);
-    const bool twoChannel = IsTwoChannelHead(*settings_);
+    const VoltageAnswer answer = VoltageAnswerOf(*settings_);
     const ReplyWaiting waiting{replies_, &VoltPollStopFlag, {}};
     while (!Stopping()) {
         device::CZorVanDeviceInterface* device = hooks_.device ? hooks_.device() : nullptr;
@@ -117,7 +151,7 @@ void VoltagePoller::CurVoltMonProc() {
                     break;
                 // a head that does not answer keeps the cleared value
                 if (auto reply = QueryVoltages(*device, head.head, -1, kVoltageReplyTimeoutMs, waiting))
-                    LayVoltageReply(table, *reply, head, twoChannel);
+                    LayVoltageReply(table, *reply, head, answer);
             }
             if (Stopping())
                 break;

@@ -42,19 +42,29 @@ struct ReplyWaiting {
 std::optional<device::BoardReplyState> QueryVoltages(device::CZorVanDeviceInterface& device, int slot,
                                                      int filler, int timeoutMs, const ReplyWaiting& waiting);
 
-// A head the poll asks: the boards' head number and the channel it reports for.
+// How the boards answer a head's voltage query, by head type, as the reply decoder lays the answer out.
+enum class VoltageAnswer {
+    OneChannel,  // the head's value at its own channel
+    TwoChannels, // two-channel types: board head channel / 2 answers for channels 2k and 2k + 1
+    RicohGen5,   // one voltage for both channels of a pair, which the boards take and give at the odd one
+    RicohGen6,   // one value per channel, at the channel
+};
+VoltageAnswer VoltageAnswerOf(const PrintParam& param);
+
+// A head the poll asks: the number its query names and the channel it reports for.
 struct PolledHead {
     int head;
     int channel;
 };
-// Every head of the layout with a voltage channel, colours first then groups; the two-channel types ask
-// head channel / 2. Heads the boards cannot answer for (head number 64 and above) are left out.
+// Every head of the layout with a voltage channel, colours first then groups. The two-channel types
+// ask head channel / 2, Ricoh Gen5 heads the odd channel of their pair. Heads the boards cannot answer
+// for (past the reply record) are left out.
 std::vector<PolledHead> PolledHeads(const PrintParam& param);
 
-// Lays one head's answer into the channel table: both channels of the pair for the two-channel types,
-// else the first value at the head's channel.
+// Lays one head's answer into the channel table: both channels of the pair for the two-channel types and
+// Ricoh Gen5, else the head's own channel.
 void LayVoltageReply(VoltageTable& table, const device::BoardReplyState& reply, PolledHead head,
-                     bool twoChannel);
+                     VoltageAnswer answer);
 
 // The poll of the V3 board types. CurVoltMonProc runs on the dialog's worker thread: per cycle it clears
 // its table, asks every head (up to 500 ms each), hands the table over, then pauses 2000 ms; each step

@@ -1,5 +1,6 @@
 #include "headdrivewin/dlgpasswordinput.h"
 
+#include "res/stringids.h"
 #include "res/strings.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
@@ -88,18 +89,29 @@ void CDlgPasswordInput::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(edit_, typedText_);
 }
 
-void CDlgPasswordInput::CheckEntry(std::string& typed) {
+CDlgPasswordInput::Entry CDlgPasswordInput::CheckEntry(std::string& typed) {
     const auto result = file_.Check(typed);
     headdrive::WipeSecret(typed);
     allowed_ = result != headdrive::PasswordCheck::Refused;
     mustChange_ = result == headdrive::PasswordCheck::AllowedMustChange;
+    if (allowed_)
+        return Entry::Allowed;
+    const auto kind = file_.Line().kind;
+    const bool usable =
+        kind == headdrive::PasswordLine::Kind::Hashed || kind == headdrive::PasswordLine::Kind::Clear;
+    ui::MessageBox(res::LoadString(usable ? res::kServicePasswordWrong : res::kServicePasswordUnusable));
+    return usable ? Entry::Wrong : Entry::FileUnusable;
 }
 
 void CDlgPasswordInput::accept() {
     ui::UpdateData(true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
-    CheckEntry(typedText_);
-    // the entry leaves the edit as well; a wrong one closes the dialog without a word
-    ui::UpdateData(false, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    // the entry leaves the edit before any answer; after a wrong one the operator may try again
+    edit_->clear();
+    const Entry entry = CheckEntry(typedText_);
+    if (entry == Entry::Wrong) {
+        edit_->setFocus();
+        return;
+    }
     QDialog::accept();
 }
 

@@ -5,9 +5,11 @@
 // default password opens it only once a new one has been typed twice and stored.
 //
 //   if (!headdrivewin::RunServicePasswordGate(this))
-//       return; // wrong password, no file, or Cancel: nothing opens, nothing is said
+//       return; // wrong password, no usable file, or Cancel: nothing opens
 //
-// What is typed is compared and wiped at once; it is never logged or shown.
+// A wrong password is told and the dialog stays for another try; a password file that admits nobody
+// is told and the dialog closes. What is typed is compared and wiped at once; it is never logged or
+// shown.
 
 #include "headdrive/servicepassword.h"
 
@@ -45,8 +47,10 @@ public:
     bool FileOpened() const { return file_.Opened(); }
     headdrive::ServicePasswordFile& File() { return file_; }
 
-    // Checks an entry as OK does, and wipes it.
-    void CheckEntry(std::string& typed);
+    // What an entry met.
+    enum class Entry { Allowed, Wrong, FileUnusable };
+    // Checks an entry as OK does, tells the operator a refusal, and wipes the entry.
+    Entry CheckEntry(std::string& typed);
 
     void accept() override; // OK
 
@@ -86,7 +90,8 @@ private:
 // go on.
 bool RunServicePasswordGate(QWidget* parent);
 
-// Test seam: answers the gate's dialogs in their place. `entry` gives the text typed, or none for Cancel;
+// Test seam: answers the gate's dialogs in their place. `entry` gives the text typed, or none for Cancel
+// (a wrong text is told, and the gate then ends as the operator's Cancel would);
 // `newPassword` the two entries of a new password, or none for Cancel. Empty answers bring the dialogs
 // back.
 struct PasswordAnswers {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -43,6 +44,19 @@ constexpr int kWaitSliceMs = 500;
 
 bool IsUsbV3(const PrintParam& p) {
     return p.MachineSettings.OutputInterface == device::kBoardTypeUsbV3;
+}
+
+// Millimetres as the refusals show them: two decimals, or six digits for what no edit means to hold.
+std::string MmText(double mm) {
+    char text[40];
+    std::snprintf(text, sizeof text, std::fabs(mm) < 1e9 ? "%.2f" : "%.6g", mm);
+    return text;
+}
+
+// A move the dialog does not send: the operator and the log are told why.
+void RefuseMove(const std::string& text) {
+    params::WriteLog(params::kCommandLog, "Carriage lift move refused: " + text);
+    platform::ShowMessageBox("", text);
 }
 
 } // namespace
@@ -166,23 +180,38 @@ void CarriageLiftRules::Reset() {
 }
 
 bool CarriageLiftRules::MoveUp(double mm) {
-    if (!PulseLengthUsable())
-        return false;
-    const auto pulses = Pulses(mm);
-    if (!pulses)
-        return false;
-    Send(kMoveUp, *pulses);
-    return true;
+    return MoveBy(kMoveUp, mm);
 }
 
 bool CarriageLiftRules::MoveDown(double mm) {
+    return MoveBy(kMoveDown, mm);
+}
+
+bool CarriageLiftRules::MoveBy(int code, double mm) {
     if (!PulseLengthUsable())
         return false;
     const auto pulses = Pulses(mm);
-    if (!pulses)
+    if (!pulses) {
+        RefuseMove(res::FormatString(res::kLiftDistanceTooLong, MmText(mm).c_str()));
         return false;
-    Send(kMoveDown, *pulses);
+    }
+    Send(code, *pulses);
     return true;
+}
+
+bool CarriageLiftRules::TravelKnown() const {
+    if (travel_ != 0)
+        return true;
+    RefuseMove(res::LoadString(res::kLiftTravelUnknown));
+    return false;
+}
+
+std::optional<std::int32_t> CarriageLiftRules::AimedTarget(double mm) const {
+    auto target = TargetOf(mm);
+    if (!target)
+        RefuseMove(
+            res::FormatString(res::kLiftHeightOutsideTravel, MmText(mm).c_str(), MmText(TravelMm()).c_str()));
+    return target;
 }
 
 std::optional<std::int32_t> CarriageLiftRules::TargetOf(double mm) const {
@@ -196,9 +225,9 @@ std::optional<std::int32_t> CarriageLiftRules::TargetOf(double mm) const {
 }
 
 bool CarriageLiftRules::GoTo(double mm) {
-    if (travel_ == 0 || !PulseLengthUsable())
+    if (!TravelKnown() || !PulseLengthUsable())
         return false;
-    const auto target = TargetOf(mm);
+    const auto target = AimedTarget(mm);
     if (!target)
         return false;
     Send(kGoTo, *target);
@@ -206,9 +235,9 @@ bool CarriageLiftRules::GoTo(double mm) {
 }
 
 bool CarriageLiftRules::SetMaintenanceHeight(double mm) {
-    if (!LiftMaintenanceAvailable(param_) || travel_ == 0 || !PulseLengthUsable())
+    if (!LiftMaintenanceAvailable(param_) || !TravelKnown() || !PulseLengthUsable())
         return false;
-    const auto target = TargetOf(mm);
+    const auto target = AimedTarget(mm);
     if (!target)
         return false;
     Send(kSetMaintenance, *target);

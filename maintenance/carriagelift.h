@@ -81,10 +81,12 @@ public:
     void Maintain();              // 1566
     void ReturnFromMaintenance(); // 1476
     void Reset();                 // 1208
-    // 1209 and 1561: by the move distance; false when refused (no usable pulse length).
+    // 1209 and 1561: by the move distance; false when refused (no usable pulse length, a distance the
+    // boards cannot take), which the operator is told.
     bool MoveUp(double mm);
     bool MoveDown(double mm);
-    // 1570 and 1569: to a height; false when nothing was sent (travel unknown, past the travel, refused).
+    // 1570 and 1569: to a height; false when nothing was sent (travel unknown, a height outside the
+    // travel, no usable pulse length), which the operator is told.
     bool GoTo(double mm);
     bool SetMaintenanceHeight(double mm);
     // 1562: true when the board answered and the height was renewed.
@@ -110,6 +112,10 @@ private:
     bool Ask(machine::ReplyEvent& event, int code, int value, int timeoutMs);
     void Send(int code, int value = 0);
     bool PulseLengthUsable() const;
+    bool MoveBy(int code, double mm);
+    // Refusals that tell the operator: no travel learned yet, a height the travel does not hold.
+    bool TravelKnown() const;
+    std::optional<std::int32_t> AimedTarget(double mm) const;
     std::optional<std::int32_t> TargetOf(double mm) const;
 
     const PrintParam& param_;

@@ -3,6 +3,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,32 @@ bool StoreLampSegments(PrintParam& p, const LampSegmentValues& values) {
     }
     SaveParam();
     return true;
+}
+
+std::vector<machine::StoredOtherwise>
+LampPowersStoredOtherwise(const PrintParam& p, const std::array<std::string, kLampSegmentRows>& left,
+                          const std::array<std::string, kLampSegmentRows>& right) {
+    constexpr int kDialog = 1056, kLeftGroup = 0, kRowLabel = 2;
+    const auto& s = p.MachineSettings.LampSegments;
+    const int rows = SegmentRowCount(s.SegUVLength, s.SegUVOneSegLength);
+    std::vector<machine::StoredOtherwise> changed;
+    for (int side = 0; side < 2; ++side) {
+        const auto& typed = side == 0 ? left : right;
+        const IntList& stored = side == 0 ? s.SegUVPowerList_L : s.SegUVPowerList_R;
+        const std::string lamp =
+            res::LoadString(res::DialogTextId(kDialog, res::kStaticTexts + kLeftGroup + side));
+        for (int row = 0; row < rows; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            const std::int32_t power = At(stored, row);
+            if (machine::TypedAsStored(typed[r], power))
+                continue;
+            const std::string name =
+                lamp + " " +
+                res::FormatString(res::DialogTextId(kDialog, res::kStaticTexts + kRowLabel), row + 1);
+            changed.push_back({kDialog, 0, typed[r], std::to_string(power), name});
+        }
+    }
+    return changed;
 }
 
 int LeadingInteger(std::string_view text) {

@@ -5,10 +5,13 @@
 // the dialog edits 30 rows per lamp and enables those the lamp's length covers.
 
 #include "control/uvlamps.h"
+#include "machine/valuenotice.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct PrintParam;
 
@@ -39,6 +42,12 @@ LampSegmentValues LampSegmentValuesOf(const PrintParam& p);
 // long!" (false) and nothing else stored. Otherwise the length, the excess and the rows the length
 // covers are stored (powers within 10-100) and the settings saved; the rows beyond keep their values.
 bool StoreLampSegments(PrintParam& p, const LampSegmentValues& values);
+
+// The powers of the rows the stored length covers whose edits `left` and `right` (as typed) do not hold
+// the power stored: held to 10-100, or read by their leading number.
+std::vector<machine::StoredOtherwise>
+LampPowersStoredOtherwise(const PrintParam& p, const std::array<std::string, kLampSegmentRows>& left,
+                          const std::array<std::string, kLampSegmentRows>& right);
 
 // An edit read as an integer: its leading number after blanks, 0 when it has none.
 int LeadingInteger(std::string_view text);

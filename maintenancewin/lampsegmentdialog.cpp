@@ -4,6 +4,7 @@
 #include "machine/services.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/exchange.h"
 #include "ui/spinedit.h"
 #include "ui/text.h"
 #include "ui/wait.h"
@@ -155,11 +156,14 @@ void CDialogSetLightSegment::EnableRows(int count) {
         }
 }
 
-mt::LampSegmentValues CDialogSetLightSegment::Read() const {
+std::optional<mt::LampSegmentValues> CDialogSetLightSegment::Read() {
     mt::LampSegmentValues values;
     values.autoCtrl = autoCtrl_->isChecked();
-    values.length = length_->text().trimmed().toDouble();
-    values.excess = excess_->text().trimmed().toDouble();
+    // a length that is no number would store 0 and switch every segment off
+    ui::StoreValues dx;
+    dx.Real(length_, values.length).Real(excess_, values.excess);
+    if (!dx.Ok())
+        return std::nullopt;
     const std::array<std::array<bool, kRows>*, 2> on = {&values.leftOn, &values.rightOn};
     const std::array<std::array<int, kRows>*, 2> power = {&values.leftPower, &values.rightPower};
     for (std::size_t side = 0; side < 2; ++side)
@@ -171,8 +175,17 @@ mt::LampSegmentValues CDialogSetLightSegment::Read() const {
 }
 
 void CDialogSetLightSegment::OnApply() {
-    mt::StoreLampSegments(Param(), Read());
+    const auto values = Read();
+    if (!values)
+        return;
+    std::array<std::array<std::string, kRows>, 2> typed;
+    for (std::size_t side = 0; side < 2; ++side)
+        for (std::size_t r = 0; r < static_cast<std::size_t>(kRows); ++r)
+            typed[side][r] = lamps_[side].power[r]->Edit()->text().toStdString();
+    const bool stored = mt::StoreLampSegments(Param(), *values);
     Refill();
+    if (stored)
+        machine::TellStoredOtherwise(mt::LampPowersStoredOtherwise(Param(), typed[0], typed[1]));
     ui::WaitPumpingUntil([] { return false; }, kSendDelayMs);
     // also after a refusal: the boards get the segments as they were stored before
     frame_.SendUvLampSegments(0, nullptr, machine::kUvLampWithPowers);

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -73,7 +74,9 @@ private:
     QWidget* BuildLamp(int side);
     void EnableRows(int count);
     void FillPowers(int side);
-    maintenance::LampSegmentValues Read() const;
+    // The controls' values; none when the length or the excess is no number (the operator is told, the
+    // edit has the focus).
+    std::optional<maintenance::LampSegmentValues> Read();
 
     machine::FrameLink& frame_;
     std::array<LampRows, 2> lamps_{};

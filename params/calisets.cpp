@@ -77,10 +77,25 @@ std::optional<CIniFile> OpenSetFile(const PrintParam& p) {
     return std::optional<CIniFile>(std::in_place, std::filesystem::path(p.TestFolderPath), *name);
 }
 
-StringList ReadSetNames(CIniFile& file) {
+StringList ReadSetNames(const platform::profile::IniDocument& doc) {
     StringList names;
-    params::SplitSettingsList(names, file.GetString(kSetList, kSetNames), "&", kSetNames);
+    params::SplitSettingsList(names, doc.Get(kSetList, kSetNames).value_or(""), "&", kSetNames);
     return names;
+}
+
+StringList ReadSetNames(CIniFile& file) {
+    return ReadSetNames(file.Document());
+}
+
+// A set without its horizontal errors is no set a printer can use.
+bool SetHoldsValues(const platform::profile::IniDocument& doc, std::string_view name) {
+    const auto errors = doc.Get(std::string(name) + kSetSectionSuffix, "HoriPositiveErr");
+    return errors && !errors->empty();
+}
+
+void LogImport(const std::filesystem::path& from, const std::string& what) {
+    params::WriteLog(params::kCommandLog,
+                     "Calibration import of " + params::LoggedText(from.filename().string()) + ": " + what);
 }
 
 bool WriteSetNames(CIniFile& file, const StringList& names) {
@@ -159,13 +174,61 @@ bool LoadCaliSet(std::string_view name) {
     auto file = p ? OpenSetFile(*p) : std::nullopt;
     if (!file || FindStringInList(ReadSetNames(*file), name) < 0)
         return false;
-    PrinterSections sections = SetSections(name);
-    if (file->GetString(sections.list, "HoriPositiveErr").empty()) {
+    if (!SetHoldsValues(file->Document(), name)) {
         platform::ShowMessageBox("", kNoValidParametersText);
         return false;
     }
-    ReadSet(*file, sections, *p);
+    ReadSet(*file, SetSections(name), *p);
     return true;
+}
+
+CaliSetFileCheck CheckCaliSetText(std::string_view text) {
+    platform::profile::IniDocument doc;
+    doc.Parse(text);
+    if (!doc.Get(kSetList, kSetNames))
+        return {false, std::string("no ") + kSetNames + " in [" + kSetList + "]"};
+    const StringList names = ReadSetNames(doc);
+    if (names.empty())
+        return {false, std::string(kSetNames) + " names no set"};
+    for (const std::string& name : names)
+        if (!SetHoldsValues(doc, name))
+            return {false, "set " + params::LoggedText(name) + " holds no HoriPositiveErr"};
+    return {true, {}};
+}
+
+std::filesystem::path CaliSetBackupPath(const std::filesystem::path& setFile) {
+    return std::filesystem::path(setFile.string() + ".bak");
+}
+
+CaliImportResult ImportCaliSetFile(const std::filesystem::path& from) {
+    const PrintParam* p = CurrentPrintParam();
+    const std::filesystem::path target = p ? CaliSetFilePath(*p) : std::filesystem::path();
+    if (target.empty()) {
+        LogImport(from, "no current printer, nothing replaced");
+        return CaliImportResult::NotWritten;
+    }
+    const auto bytes = platform::profile::ReadWholeFile(from);
+    if (!bytes) {
+        LogImport(from, "the file cannot be read, nothing replaced");
+        return CaliImportResult::Unreadable;
+    }
+    if (const auto check = CheckCaliSetText(*bytes); !check.ok) {
+        LogImport(from, "not a calibration set file (" + check.reason + "), nothing replaced");
+        return CaliImportResult::NotASetFile;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) &&
+        !platform::profile::CopyFileAtomically(target, CaliSetBackupPath(target))) {
+        LogImport(from, "the backup of the old set file could not be written, nothing replaced");
+        return CaliImportResult::NotWritten;
+    }
+    if (!platform::profile::WriteFileAtomically(target, *bytes)) {
+        LogImport(from, "the set file could not be written, the old one is kept");
+        return CaliImportResult::NotWritten;
+    }
+    LogImport(from, "imported; the old set file is kept as " +
+                        params::LoggedText(CaliSetBackupPath(target).filename().string()));
+    return CaliImportResult::Imported;
 }
 
 bool SaveCaliSet(std::string_view name) {

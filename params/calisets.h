@@ -32,6 +32,24 @@ bool SaveCaliSet(std::string_view name);
 // file could not be written.
 bool DeleteCaliSet(std::string_view name);
 
+// Whether a text is a set file that an import may put in place of the current one: its list names at
+// least one set and every set it names holds its horizontal errors (what LoadCaliSet needs). The
+// reason, for the log, when it is not.
+struct CaliSetFileCheck {
+    bool ok = false;
+    std::string reason;
+};
+CaliSetFileCheck CheckCaliSetText(std::string_view text);
+
+enum class CaliImportResult { Imported, NotASetFile, Unreadable, NotWritten };
+// Puts the file `from` in place of the current printer's set file when it is one. The bytes read are
+// the bytes checked and written; the old file is first copied to "<set file>.bak" beside it, and the
+// new one written whole through a temporary file, so every failure leaves the old file as it was.
+// Every refusal and failure is logged.
+CaliImportResult ImportCaliSetFile(const std::filesystem::path& from);
+// Where the import keeps the file it replaced.
+std::filesystem::path CaliSetBackupPath(const std::filesystem::path& setFile);
+
 // A name the operator may give a new set: not empty, no blank at either end, none of "&" (the list
 // separator), "[", "]", "=", "/", "\" and no control character.
 bool IsValidCaliSetName(std::string_view name);

@@ -413,17 +413,22 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view tex
     return true;
 }
 
-bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec))
-        return false;
-    std::ifstream in(from, std::ios::binary);
+    if (!std::filesystem::is_regular_file(file, ec))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
     if (!in)
-        return false;
+        return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
-        return false;
-    return WriteFileAtomically(to, bytes);
+        return std::nullopt;
+    return bytes;
+}
+
+bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto bytes = ReadWholeFile(from);
+    return bytes && WriteFileAtomically(to, *bytes);
 }
 
 std::string GetString(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -103,6 +103,9 @@ private:
 // other users even while it is being written.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, unsigned mode = 0666);
 
+// The bytes of a regular file; none when it is missing, not a regular file or cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
 // Copies the file `from` whole over `to` by WriteFileAtomically: a copy that fails (the source missing
 // or unreadable, the write refused) leaves `to` as it was. False then.
 bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -79,5 +79,17 @@ inline constexpr int kTestFeatherChoiceMissing = 0x30102;
 inline constexpr int kTestHeadSizeNotLaidOut = 0x30103;
 // A head of a head level that HeadArrayOrder does not place.
 inline constexpr int kTestHeadNotPlaced = 0x30130;
+// Values the operator typed that are stored otherwise: the message's first line, then one line per value
+// with the field's label, the value stored and the text typed.
+inline constexpr int kValuesStoredOtherwise = 0x30200;
+inline constexpr int kValueStoredOtherwise = 0x30201;
+// The carriage lift dialog sends no move it cannot aim: the travel not known, a height outside it, a
+// distance the boards cannot take.
+inline constexpr int kLiftTravelUnknown = 0x30210;
+inline constexpr int kLiftHeightOutsideTravel = 0x30211;
+inline constexpr int kLiftDistanceTooLong = 0x30212;
+// The service password: a wrong entry, and a password file that admits nobody.
+inline constexpr int kServicePasswordWrong = 0x30220;
+inline constexpr int kServicePasswordUnusable = 0x30221;
 
 } // namespace res

@@ -41,6 +41,25 @@ OneMaskConfig StoreMaskValues(OneMaskConfig mask, bool perColour, int colour, co
     return mask;
 }
 
+std::vector<machine::StoredOtherwise> MaskStoredOtherwise(const OneMaskConfig& stored, bool perColour,
+                                                          int colour,
+                                                          const std::array<std::string, 6>& typed) {
+    std::vector<machine::StoredOtherwise> changed;
+    const auto check = [&](std::size_t edit, int value) {
+        if (!machine::TypedAsStored(typed[edit], value))
+            changed.push_back({kMaskEditorId, kMaskValueEdits[edit], typed[edit], std::to_string(value)});
+    };
+    // with no colour chosen the per-colour values were not saved
+    if (!perColour || (colour >= 0 && colour < kMaskChannels)) {
+        const MaskValues v = ShownMaskValues(stored, perColour, colour);
+        const int values[] = {v.startPercent, v.addScale, v.bigX, v.bigY, v.noise};
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            check(i, values[i]);
+    }
+    check(5, stored.nFeatherLine);
+    return changed;
+}
+
 NameRefusal CheckNewMaskName(const std::string& name, const std::vector<std::string>& names) {
     if (std::find(names.begin(), names.end(), name) != names.end())
         return NameRefusal::Exists;

@@ -4,7 +4,9 @@
 // for all colours or one, and what "Save" makes of the values typed.
 
 #include "headdata/masklist.h"
+#include "machine/valuenotice.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ MaskValues ShownMaskValues(const OneMaskConfig& mask, bool perColour, int colour
 // With `perColour` only colour `colour` changes (none for a colour outside 0-4).
 OneMaskConfig StoreMaskValues(OneMaskConfig mask, bool perColour, int colour, const MaskValues& values,
                               const MaskBasics& basics, int rowLimit);
+
+// The edits whose text "Save" did not store as typed (held to its range, or no number and read as one):
+// `typed` holds the texts of edits 1992, 1996, 1993, 1994, 1995 and 1988, `stored` the mask saved.
+inline constexpr std::array<int, 6> kMaskValueEdits = {1992, 1996, 1993, 1994, 1995, 1988};
+std::vector<machine::StoredOtherwise> MaskStoredOtherwise(const OneMaskConfig& stored, bool perColour,
+                                                          int colour,
+                                                          const std::array<std::string, 6>& typed);
 
 // Why a typed name cannot become a new mask.
 enum class NameRefusal { None, Exists, Invalid };

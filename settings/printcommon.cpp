@@ -92,6 +92,19 @@ CommonPageValues LoadCommonPage(const PrintParam& record) {
     return v;
 }
 
+std::vector<machine::StoredOtherwise> CommonPageStoredOtherwise(const PrintParam& record,
+                                                                const CommonPageValues& v) {
+    constexpr int kFlashEdit = 1006, kFeatherLinesEdit = 359;
+    std::vector<machine::StoredOtherwise> changed;
+    if (v.flashTenths < kMinFlashTenths)
+        changed.push_back({kCommonPageId, kFlashEdit, FlashText(v.flashTenths), FlashText(kMinFlashTenths)});
+    const int lines = std::clamp(v.featherLines, 0, FeatherLineMax(record));
+    if (lines != v.featherLines)
+        changed.push_back(
+            {kCommonPageId, kFeatherLinesEdit, std::to_string(v.featherLines), std::to_string(lines)});
+    return changed;
+}
+
 std::optional<FlashCommand> SaveCommonPage(PrintParam& record, const CommonPageValues& v) {
     auto& m = record.MachineSettings;
     record.SystemSettings.Printer = v.printer;

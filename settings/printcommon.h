@@ -4,8 +4,11 @@
 // controls show, what OK or Apply writes back into the settings, and the flash command older boards
 // need after it.
 
+#include "machine/valuenotice.h"
+
 #include <optional>
 #include <string>
+#include <vector>
 
 struct PrintParam;
 
@@ -61,6 +64,11 @@ struct FlashCommand {
     int frequency = 0; // tenths of a second
     int percent = 0;   // 100 - 10 x intensity selection
 };
+
+// The values SaveCommonPage stores otherwise than the page holds them: a flash frequency below one second
+// (one second is stored) and feather lines outside 0 .. FeatherLineMax (the nearer end is stored).
+std::vector<machine::StoredOtherwise> CommonPageStoredOtherwise(const PrintParam& record,
+                                                                const CommonPageValues& values);
 
 // Writes the values back in the page's order; returns the flash command when the board version and
 // output interface need one (PrintVer below 6 on "UV_USB", "UV_USB_V3" or "UV_PCIE_V3").

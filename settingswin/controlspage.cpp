@@ -1,6 +1,7 @@
 #include "settingswin/controlspage.h"
 
 #include "ui/controls.h"
+#include "ui/exchange.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,14 +32,10 @@ void ControlsPage::ModifiedOnChange(std::span<const int> comboIds, std::span<con
 
 bool ControlsPage::ReadIntEdits(std::span<const int> ids, std::span<int* const> members) {
     assert(ids.size() == members.size());
-    for (std::size_t i = 0; i < ids.size() && i < members.size(); ++i) {
-        bool ok = false;
-        const int value = edits_.at(ids[i])->text().trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        *members[i] = value;
-    }
-    return true;
+    ui::StoreValues dx;
+    for (std::size_t i = 0; i < ids.size() && i < members.size(); ++i)
+        dx.Int(edits_.at(ids[i]), *members[i]);
+    return dx.Ok();
 }
 
 void SelectIndex(QComboBox* box, int index) {

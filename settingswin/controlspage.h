@@ -28,7 +28,8 @@ protected:
     // The operator's changes of these controls set the page's modified state.
     void ModifiedOnChange(std::span<const int> comboIds, std::span<const int> editIds);
     // The integer edits `ids` in their exchange order into `members`: false at the first that holds no
-    // number, which keeps its member and those of the edits after it.
+    // number, which keeps its member and those of the edits after it; the operator is told, and the
+    // edit has the focus.
     bool ReadIntEdits(std::span<const int> ids, std::span<int* const> members);
 
     std::map<int, QComboBox*> combos_;

@@ -217,6 +217,15 @@ void CDialogMaskProject::OnSave() {
     List().SetMask(index, mask);
     List().ApplyMask(index);
     List().Save();
+    // the fields show what is stored, and a value stored otherwise than typed is told
+    std::array<std::string, 6> typed;
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        typed[i] = edits_[st::kMaskValueEdits[i]]->text().toStdString();
+    const auto changed = st::MaskStoredOtherwise(mask, perColour_->isChecked(), Colour(), typed);
+    if (!perColour_->isChecked() || Colour() >= 0)
+        ShowValues(st::ShownMaskValues(mask, perColour_->isChecked(), Colour()));
+    edits_[1988]->setText(QString::number(mask.nFeatherLine));
+    machine::TellStoredOtherwise(changed);
 }
 
 void CDialogMaskProject::OnAdd() {

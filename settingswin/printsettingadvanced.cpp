@@ -186,7 +186,7 @@ void CPrintSettingAdvanced::OnWhiteToggle(bool quadrupled) {
     SetModified();
 }
 
-void CPrintSettingAdvanced::ReadValues() {
+bool CPrintSettingAdvanced::ReadValues() {
     auto& v = values_;
     v.stripPos = combos_[1067]->currentIndex();
     v.stripThickness = combos_[1170]->currentIndex();
@@ -198,9 +198,16 @@ void CPrintSettingAdvanced::ReadValues() {
     v.spacePrint = checks_[1333]->isChecked();
     v.horizontalGaps = edits_[1969]->text().toStdString();
     // the integer edits in their exchange order: the first that holds no number keeps it and the rest
-    ReadIntEdits(std::array{1016, 1017, 557, 1334, 802, 1499},
-                 std::array{&v.taskGap, &v.maxScanLines, &v.stripWidth, &v.spaceBefore, &v.spaceAfter,
-                            &v.stripTrueWidth});
+    return ReadIntEdits(std::array{1016, 1017, 557, 1334, 802, 1499},
+                        std::array{&v.taskGap, &v.maxScanLines, &v.stripWidth, &v.spaceBefore, &v.spaceAfter,
+                                   &v.stripTrueWidth});
+}
+
+bool CPrintSettingAdvanced::OnApply() {
+    if (!ReadValues())
+        return false;
+    OnOK();
+    return true;
 }
 
 bool CPrintSettingAdvanced::SaveToParam() {

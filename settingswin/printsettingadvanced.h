@@ -34,13 +34,16 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // An edit that holds no number keeps the sheet open on it.
+    bool OnApply() override;
     void OnOK() override { SaveToParam(); }
     void OnCancel() override {}
 
 private:
     void Build();
     void ShowValues();
-    void ReadValues();
+    // False when an integer edit holds no number (the operator is told).
+    bool ReadValues();
 
     settings::AdvancedPageValues values_;
     std::map<int, QLabel*> readouts_;

@@ -13,6 +13,7 @@
 #include "machine/framelink.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
+#include "ui/exchange.h"
 #include "ui/text.h"
 
 #include <QCheckBox>
@@ -262,8 +263,10 @@ bool CPrintSettingCommon::ReadValues() {
     v.hotFolder = edits_[1821]->text().toStdString();
     // the edits in their exchange order: the first that holds no number stops the rest
     const auto flash = st::ParseFlashText(edits_[1006]->text().toStdString());
-    if (!flash)
+    if (!flash) {
+        ui::StoreValues().Refuse(edits_[1006], ui::kEnterNumber);
         return false;
+    }
     v.flashTenths = *flash;
     return ReadIntEdits(std::array{1010, 1011, 1012, 359}, std::array{&v.flashAlternation, &v.purgeFrequency,
                                                                       &v.purgeAlternation, &v.featherLines});
@@ -338,11 +341,24 @@ void CPrintSettingCommon::OnBrowse() {
 }
 
 bool CPrintSettingCommon::OnApply() {
+    // a value that is no number keeps the sheet open on its edit; one held to its range is told
+    if (!ReadValues())
+        return false;
+    machine::TellStoredOtherwise(st::CommonPageStoredOtherwise(Param(), values_));
     // OK runs the same store; only Apply keeps the printer chosen here when the sheet is cancelled
-    if (Sheet() && Sheet()->Applying())
+    const bool applying = Sheet() && Sheet()->Applying();
+    if (applying)
         applied_ = true;
     OnOK();
+    if (applying)
+        ShowStoredEdits();
     return true;
+}
+
+void CPrintSettingCommon::ShowStoredEdits() {
+    const PrintParam& p = Param();
+    edits_[1006]->setText(ui::ToQString(st::FlashText(p.MachineSettings.FlashFrequency)));
+    edits_[359]->setText(QString::number(std::clamp(values_.featherLines, 0, st::FeatherLineMax(p))));
 }
 
 void CPrintSettingCommon::OnOK() {

@@ -53,8 +53,11 @@ protected:
 private:
     void Build();
     void ShowValues();
-    // The controls into values_; false when an edit holds no number (the values from it on keep theirs).
+    // The controls into values_; false when an edit holds no number (the values from it on keep theirs),
+    // which the operator is told, with the focus on that edit.
     bool ReadValues();
+    // After Apply: the flash frequency and the feather lines as stored.
+    void ShowStoredEdits();
     void OnWhiteCoverClicked();
     void OnBrowse();
     void ReloadPrinter(int printer);

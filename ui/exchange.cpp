@@ -90,6 +90,12 @@ DataExchange& DataExchange::Text(QLineEdit* edit, std::string& value, int maxCha
     return *this;
 }
 
+DataExchange& DataExchange::Refuse(QLineEdit* edit, int messageId) {
+    if (ok_)
+        Fail(edit, Message(messageId));
+    return *this;
+}
+
 void DataExchange::Fail(QLineEdit* edit, const QString& message) {
     ok_ = false;
     ui::MessageBox(message.toStdString());

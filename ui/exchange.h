@@ -48,6 +48,9 @@ public:
     DataExchange& Real(QLineEdit* edit, float& value);
     // Text as typed (UTF-8). With `maxChars` >= 0 a longer text shows 61716 and is not stored.
     DataExchange& Text(QLineEdit* edit, std::string& value, int maxChars = -1);
+    // A value its caller reads by a rule of its own and found bad: the same stop as above, with the
+    // message of string `messageId`.
+    DataExchange& Refuse(QLineEdit* edit, int messageId);
 
 private:
     template <typename Number> DataExchange& RealValue(QLineEdit* edit, Number& value);

@@ -301,6 +301,7 @@ TEST_F(CalibrationFilesTest, ImportKeepsTheIndexWithinTheNewSetsAndExportGivesTh
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, res::LoadString(167));
     EXPECT_EQ(folder.Read("test/Demo_CALI.ini"), folder.Read("three.ini"));
+    EXPECT_EQ(folder.Read("test/Demo_CALI.ini.bak"), "[CALISYS]\nCaliList=Old\n") << "the old file kept";
     EXPECT_EQ(frame->Params()->MachineSettings.CaliFileCurIndex, 2);
     EXPECT_EQ(frame->Params()->MachineSettings.AjustForMmPerPulseY, 3) << "set C loaded";
     ui::WaitPumpingUntil([&] { return shown.isNull(); }, 2000);
@@ -358,6 +359,42 @@ TEST_F(CalibrationFilesTest, AFailedCopyIsReportedAndKeepsTheOldFileWhole) {
     });
     frame->RunCommand(32885);
     EXPECT_TRUE(reported(25));
+}
+
+TEST_F(CalibrationFilesTest, AFileThatHoldsNoSetsIsRefusedAndTheSetsStayAsTheyWere) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const auto sets = WriteThreeSets(frame);
+    std::filesystem::copy_file(sets, SetFile(), std::filesystem::copy_options::overwrite_existing);
+    const std::string old = folder.Read("test/Demo_CALI.ini");
+    frame->Params()->MachineSettings.AjustForMmPerPulseY = 7;
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one line of text", "hello\n"},
+        {"an empty file", ""},
+        {"a list that names no set", "[CALISYS]\nCaliList=\n"},
+        {"a set without its values",
+         "[CALISYS]\nCaliList=PVC&Vinyl\n[PVC_TestParameters]\nHoriPositiveErr=1,2\n"
+         "[Vinyl_TestParameters]\nAjustForMmPerPulseY=3\n"},
+        {"binary bytes", std::string("\x89PNG\r\n\x1a\n\0\0[CALISYS]", 19)},
+    };
+    boxes.Answer(MessageAnswer::Ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("chosen.ini", c.text);
+        ui::SetOpenFileHandler([&](ui::FileFilter) {
+            return std::optional<std::string>((folder.Path() / "chosen.ini").string());
+        });
+        boxes.Clear();
+        frame->RunCommand(32886);
+        ASSERT_EQ(boxes.Shown().size(), 2u);
+        EXPECT_EQ(boxes.Shown()[1].text, res::LoadString(162));
+        EXPECT_EQ(folder.Read("test/Demo_CALI.ini"), old) << "byte for byte";
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "test" / "Demo_CALI.ini.bak"));
+        EXPECT_EQ(frame->Params()->MachineSettings.AjustForMmPerPulseY, 7) << "no set reloaded";
+    }
 }
 
 TEST_F(CalibrationFilesTest, ParametersToAndFromThePrinterAreNotSentThroughTheCard) {

@@ -21,6 +21,8 @@
 #include "machine/flags.h"
 #include "params/paramload.h"
 #include "params/printparam.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "settingswin/setuppanels.h"
 #include "sim/boards.h"
 #include "tasks/ripfilewriter.h"
@@ -563,7 +565,8 @@ TEST_F(FrameTest, SystemLoginAsksTheServicePasswordThenSavesAndReloads) {
             {.entry = [typed] { return std::optional<std::string>(typed); }, .newPassword = {}});
     };
     frame->SetMachineState(2);
-    // no password file: nothing opens, nothing is saved
+    // no password file: nothing opens, nothing is saved, and both refusals say why
+    testsupport::MessageBoxRecorder boxes;
     answer("pw");
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 0);
@@ -572,6 +575,10 @@ TEST_F(FrameTest, SystemLoginAsksTheServicePasswordThenSavesAndReloads) {
     answer("wrong");
     frame->RunCommand(32868);
     EXPECT_EQ(shown, 0);
+    const auto refusals = boxes.Shown();
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0].text, res::LoadString(res::kServicePasswordUnusable));
+    EXPECT_EQ(refusals[1].text, res::LoadString(res::kServicePasswordWrong));
     EXPECT_EQ(folder.Read("quillon.ini").find("Strip=1"), std::string::npos);
 
     answer("pw");

@@ -5,6 +5,8 @@
 #include "headdrivewin/dlgpasswordinput.h"
 #include "headdrivewin/voltagepages.h"
 #include "headdrivewin/voltagesetcrl.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/simmachine_fixture.h"
@@ -64,7 +66,12 @@ TEST_F(VoltageCommandTest, TheDeliveredPasswordIsReplacedThenTheDialogShowsWhatT
 
     headdrivewin::SetPasswordAnswers(
         {.entry = [] { return std::optional<std::string>("wrong"); }, .newPassword = {}});
-    EXPECT_TRUE(RunAndRead(frame).empty()) << "a wrong password opens nothing";
+    {
+        testsupport::MessageBoxRecorder boxes;
+        EXPECT_TRUE(RunAndRead(frame).empty()) << "a wrong password opens nothing";
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, res::LoadString(res::kServicePasswordWrong));
+    }
 
     headdrivewin::SetPasswordAnswers(
         {.entry = [] { return std::optional<std::string>("service"); },

@@ -8,6 +8,8 @@
 #include "machine/events.h"
 #include "machine/flags.h"
 #include "machine/services.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "sim/boards.h"
 #include "tests/control/control_fixture.h"
 #include "tests/support/devicewaits.h"
@@ -77,6 +79,19 @@ TEST_F(CommandsTest, CancelAsksOnlyWhilePrintingAndRaisesTheFlagWhenGranted) {
     commands.OnCancel();
     EXPECT_EQ(services.gate.MachineState(), st::kPrinting);
     EXPECT_EQ(Texts().back(), "是否取消当前打印任务！");
+}
+
+// With nothing printing, Hold and Continue are answered as Cancel is: the refusal on the prompt line,
+// the state as it was, no board command.
+TEST_F(CommandsTest, HoldContinueAndCancelWithNothingPrintingSayTheyAreNotAllowed) {
+    services.gate.SetMachineState(st::kReady);
+    commands.OnPause();
+    commands.OnContinue();
+    commands.OnCancel();
+    EXPECT_EQ(services.sink.Prompts(), std::vector<std::string>(3, res::LoadString(res::kPromptNotAllowed)));
+    EXPECT_EQ(services.gate.MachineState(), st::kReady);
+    EXPECT_TRUE(device.Codes().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(CommandsTest, ContinueWithoutWarningsAsksNothingAndSendsTheContinue) {

@@ -126,6 +126,45 @@ TEST_F(VoltagePollTest, SingleChannelHeadsReportAtTheirChannel) {
     EXPECT_EQ((*table)[1], 0) << "a head without a channel is not asked";
 }
 
+// The demo machine's heads: a Ricoh Gen5 board keeps one voltage per pair of channels and takes and gives
+// it at the odd one, so both heads of a pair read back what their odd head was set to; a Gen6 board keeps
+// every channel.
+TEST_F(VoltagePollTest, RicohHeadsReadBackWhatTheBoardsHold) {
+    const struct {
+        const char* type;
+        std::vector<int> expected; // tenths of a volt, channels 0-9
+    } cases[] = {
+        {"Ricoh Gen5", {200, 200, 220, 220, 250, 250, 190, 190, 170, 170}},
+        {"Ricoh Gen6", {240, 200, 210, 220, 230, 250, 180, 190, 160, 170}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Open({{"HeadManufacturer", c.type},
+              {"OutputInterface", "UV_PCIE_V3"},
+              {"ColorNo", "5"},
+              {"WhiteColorNo", "1"},
+              {"GroupNo", "2"},
+              {"MinJetVoltageVal", "15"},
+              {"MaxJetVoltageVal", "30"}},
+             {{"HeadArrayOrder", "0,0&0,1&1,0&1,1&2,0&2,1&3,0&3,1&4,0&4,1"},
+              {"VoltBit", "0,1,2,3,4,5,6,7,8,9"}});
+        auto& param = *GetPrintParam();
+        auto cells = hd::FilledVoltageCells(param);
+        const float volts[] = {24, 20, 21, 22, 23, 25, 18, 19, 16, 17};
+        for (int head = 0; head < 10; ++head)
+            cells[hd::CellIndex(head < 8 ? head / 2 : hd::kRowW, head % 2)] = volts[head];
+        hd::SendVoltages(*device, hd::BuildVoltageSend(param, cells));
+        StartPoll();
+        const auto table = Table(1); // a whole cycle after the send
+        ASSERT_TRUE(table);
+        EXPECT_EQ(std::vector<int>(table->begin(), table->begin() + 10), c.expected);
+        StopPoll();
+        tables.clear();
+        pump.reset();
+        device.reset();
+    }
+}
+
 TEST_F(VoltagePollTest, StoppingWithARequestOutEndsWellWithinTheReplyTime) {
     Open({{"ColorNo", "4"}, {"GroupNo", "1"}},
          {{"HeadArrayOrder", "0,0&1,0&2,0&3,0"}, {"VoltBit", "0,1,2,3"}});

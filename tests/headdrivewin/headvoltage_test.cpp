@@ -7,6 +7,8 @@
 #include "device/devicefactory.h"
 #include "headdrive/servicepassword.h"
 #include "params/printparam.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -77,6 +79,7 @@ protected:
 
 TEST_F(HeadVoltageWindowTest, ThePasswordIsMaskedAndLeavesTheEditAtOk) {
     WritePassword("Nozzle-7");
+    testsupport::MessageBoxRecorder boxes;
     struct Case {
         const char* typed;
         int button;
@@ -89,11 +92,35 @@ TEST_F(HeadVoltageWindowTest, ThePasswordIsMaskedAndLeavesTheEditAtOk) {
         ASSERT_TRUE(edit);
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         edit->setText(c.typed);
+        dialog.show();
         ui::FindControl<QPushButton>(&dialog, c.button)->click();
         EXPECT_EQ(dialog.Allowed(), c.allowed) << c.typed << " " << c.button;
         if (c.button == ui::IDOK) {
             EXPECT_TRUE(edit->text().isEmpty());
         }
+        // a wrong entry is answered and the dialog stays for another try
+        const bool wrong = c.button == ui::IDOK && !c.allowed;
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), wrong ? 1u : 0u);
+        if (wrong) {
+            EXPECT_EQ(shown[0].text, res::LoadString(res::kServicePasswordWrong));
+        }
+        EXPECT_EQ(dialog.isVisible(), wrong);
+        boxes.Clear();
+    }
+
+    // a file that admits nobody is told, and the dialog closes
+    for (const char* file : {"", "pbkdf2-sha256$x"}) {
+        folder.Write(hd::kPasswordFileName, file);
+        CDlgPasswordInput dialog;
+        dialog.show();
+        ui::FindControl<QPushButton>(&dialog, ui::IDOK)->click();
+        EXPECT_FALSE(dialog.Allowed());
+        EXPECT_FALSE(dialog.isVisible());
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << file;
+        EXPECT_EQ(shown[0].text, res::LoadString(res::kServicePasswordUnusable));
+        boxes.Clear();
     }
 }
 
@@ -117,7 +144,9 @@ TEST_F(HeadVoltageWindowTest, TheDeliveredPasswordOpensOnlyOnceReplaced) {
     EXPECT_TRUE(RunServicePasswordGate(nullptr));
     EXPECT_EQ(asked, 1);
     AnswerGate("factory");
+    boxes.Clear();
     EXPECT_FALSE(RunServicePasswordGate(nullptr));
+    ASSERT_EQ(boxes.Shown().size(), 1u) << "the old password is wrong now";
     AnswerGate("site");
     EXPECT_TRUE(RunServicePasswordGate(nullptr)) << "no second change asked: the answers have none";
 }
@@ -134,8 +163,10 @@ TEST_F(HeadVoltageWindowTest, CommandOpensTheDialogOfTheHeadTypeBehindThePasswor
           Case{"KM1024", "pw", CVoltageSetCrl::IDD}, Case{"KM1024", "PW", 0}}) {
         LoadWith({{"HeadManufacturer", c.head}}, {});
         AnswerGate(c.typed);
+        testsupport::MessageBoxRecorder boxes;
         EXPECT_EQ(OpenedBy([this] { OnVoltageSetting(frame, nullptr); }), c.dialog)
             << c.head << " " << c.typed;
+        EXPECT_EQ(boxes.Shown().size(), c.dialog == 0 ? 1u : 0u) << "a wrong password is answered";
     }
     SetPasswordAnswers({.entry = [] { return std::optional<std::string>(); }, .newPassword = {}});
     EXPECT_EQ(OpenedBy([this] { OnVoltageSetting(frame, nullptr); }), 0) << "Cancel";

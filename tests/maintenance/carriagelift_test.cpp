@@ -91,11 +91,16 @@ TEST_F(CarriageLiftTest, NoAnswerAtOpeningLeavesTravelUnknownAndTargetsUnsent) {
     EXPECT_EQ(waitedMs, 2 * mt::CarriageLiftRules::kQueryMs);
     EXPECT_EQ(rules.TravelPulses(), 0u);
     Sent();
+    testsupport::MessageBoxRecorder boxes;
     EXPECT_FALSE(rules.GoTo(1));
     EXPECT_FALSE(rules.SetMaintenanceHeight(1));
     EXPECT_FALSE(rules.QueryPosition());
     EXPECT_DOUBLE_EQ(rules.HeightMm(), 0);
     EXPECT_EQ(Sent(), (std::vector<Command>{{3245, 0, 32}}));
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u) << "each refused move says why";
+    for (const auto& box : shown)
+        EXPECT_EQ(box.text, res::LoadString(res::kLiftTravelUnknown));
 }
 
 TEST_F(CarriageLiftTest, MovesRoundToPulsesAndTargetsStayWithinTheTravel) {
@@ -108,8 +113,19 @@ TEST_F(CarriageLiftTest, MovesRoundToPulsesAndTargetsStayWithinTheTravel) {
     EXPECT_TRUE(rules.MoveDown(0.016)); // 1.6 pulses round to 2
     EXPECT_TRUE(rules.GoTo(2.5));
     EXPECT_TRUE(rules.GoTo(10)); // exactly the travel: the top
-    EXPECT_FALSE(rules.GoTo(10.01)) << "beyond the travel";
-    EXPECT_FALSE(rules.GoTo(-1));
+    {
+        testsupport::MessageBoxRecorder boxes;
+        EXPECT_FALSE(rules.GoTo(10.01)) << "beyond the travel";
+        EXPECT_FALSE(rules.GoTo(-1));
+        EXPECT_FALSE(rules.GoTo(99999999)) << "more pulses than a board value holds";
+        EXPECT_FALSE(rules.MoveUp(1e12));
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 4u) << "each refused move says why";
+        EXPECT_EQ(shown[0].text, res::FormatString(res::kLiftHeightOutsideTravel, "10.01", "10.00"));
+        EXPECT_EQ(shown[1].text, res::FormatString(res::kLiftHeightOutsideTravel, "-1.00", "10.00"));
+        EXPECT_EQ(shown[2].text, res::FormatString(res::kLiftHeightOutsideTravel, "99999999.00", "10.00"));
+        EXPECT_EQ(shown[3].text, res::FormatString(res::kLiftDistanceTooLong, "1e+12"));
+    }
     EXPECT_TRUE(rules.SetMaintenanceHeight(4));
     rules.HoldUp(true);
     rules.HoldUp(false);

@@ -5,12 +5,14 @@
 
 #include "control/uvlamps.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "tests/maintenance/lampboard.h"
 #include "tests/maintenancewin/pumpingwait.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "ui/controls.h"
+#include "ui/exchange.h"
 #include "ui/spinedit.h"
 
 #include <QApplication>
@@ -362,11 +364,36 @@ TEST_F(LampSegmentWindowTest, ApplySendsOnePowerALampWhenAllAreEqualElseOneASegm
     EXPECT_EQ(board->Boards().Lamps().segmentBits[0][0], 0x03);
 
     PowerEdit(4)->setText("500");
-    Apply();
+    {
+        testsupport::MessageBoxRecorder boxes;
+        Apply();
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << "the power held is told";
+        EXPECT_NE(shown[0].text.find("500"), std::string::npos);
+    }
     EXPECT_EQ(PowerEdit(4)->text(), "100") << "stored within 10-100 and shown so";
     ASSERT_TRUE(board->Boards().WaitIdle(1000));
     EXPECT_EQ(PowerCommands(), 2 + 20 + 1);
     EXPECT_EQ(board->Boards().Lamps().segmentPowers[0][4], 100);
+}
+
+TEST_F(LampSegmentWindowTest, ALengthThatIsNoNumberIsRefusedOnItsEditAndNothingStoredOrSent) {
+    Open({{"SegUVLength", "300"}}, {{"SegUVSwitchList_L", "1,1,1"}});
+    testsupport::MessageBoxRecorder boxes;
+    for (const char* typed : {"abc", "30O"}) {
+        SCOPED_TRACE(typed);
+        Edit(S::IDC_LENGTH)->setText(typed);
+        Apply();
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, res::LoadString(ui::kEnterNumber));
+        EXPECT_EQ(dialog->focusWidget(), Edit(S::IDC_LENGTH));
+        boxes.Clear();
+    }
+    EXPECT_TRUE(frame.Calls().empty()) << "nothing sent";
+    const auto& s = Load().MachineSettings.LampSegments;
+    EXPECT_EQ(s.SegUVLength, 300);
+    EXPECT_EQ(s.SegUVSwitchList_L[2], 1) << "no segment switched off";
 }
 
 TEST_F(LampSegmentWindowTest, ALampTooLongIsRefusedAndTheStoredSegmentsSentAllTheSame) {

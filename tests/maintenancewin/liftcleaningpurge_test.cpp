@@ -115,8 +115,13 @@ TEST_F(LiftWindowTest, OkStoresTheFieldsAndPacketBoardsHaveNoMaintenance) {
     EXPECT_EQ(device.Commands().back().p1, 0);
     Control<QLineEdit>(CCarriageCtrl::IDC_GOTO_HEIGHT)->setText("11");
     Codes();
-    Button(CCarriageCtrl::IDC_GOTO)->click();
-    EXPECT_TRUE(Codes().empty()) << "beyond the travel";
+    {
+        testsupport::MessageBoxRecorder boxes;
+        Button(CCarriageCtrl::IDC_GOTO)->click();
+        EXPECT_TRUE(Codes().empty()) << "beyond the travel";
+        ASSERT_EQ(boxes.Shown().size(), 1u) << "and the operator is told";
+        EXPECT_EQ(boxes.Shown()[0].text, res::FormatString(res::kLiftHeightOutsideTravel, "11.00", "10.00"));
+    }
     Control<QCheckBox>(CCarriageCtrl::IDC_DETECT_BEFORE_PRINT)->setChecked(true);
     d.show();
     Button(CCarriageCtrl::IDC_OK)->click();

@@ -5,6 +5,8 @@
 
 #include "headdata/masklist.h"
 #include "params/printparam.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "ui/controls.h"
@@ -60,7 +62,23 @@ TEST_F(MaskProjectTest, PerColourSaveChangesOneColourAndIsApplied) {
     Type(1992, "37");
     Type(1995, "5"); // below the label's 8
     Type(1988, "5000");
+    Type(1993, "abc");
+    testsupport::MessageBoxRecorder boxes;
     Control<QPushButton>(1)->click();
+
+    // what is stored otherwise than typed is told, and the fields show what is stored
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string label = res::LoadString(res::DialogTextId(1055, 1995));
+    EXPECT_NE(shown[0].text.find(res::FormatString(res::kValueStoredOtherwise, label.c_str(), "8", "5")),
+              std::string::npos)
+        << shown[0].text;
+    for (const char* typed : {"5000", "abc"})
+        EXPECT_NE(shown[0].text.find(typed), std::string::npos) << typed;
+    EXPECT_EQ(shown[0].text.find("37"), std::string::npos) << "a value stored as typed is not listed";
+    EXPECT_EQ(Control<QLineEdit>(1995)->text(), "8");
+    EXPECT_EQ(Control<QLineEdit>(1993)->text(), "1");
+    EXPECT_EQ(Control<QLineEdit>(1988)->text(), "320");
 
     const OneMaskConfig saved = Saved().GetMask(0);
     EXPECT_EQ(saved.spcStartPercent[2], 37);

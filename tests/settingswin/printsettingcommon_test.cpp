@@ -7,15 +7,18 @@
 #include "device/devicefactory.h"
 #include "headdata/masklist.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "settingswin/originpage.h"
 #include "settingswin/printsettingadvanced.h"
 #include "settingswin/printsettingtemp.h"
 #include "settingswin/whiteheadsetup.h"
 #include "tests/support/machine_recorders.h"
+#include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/simmachine_fixture.h"
 #include "ui/controls.h"
+#include "ui/exchange.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,8 +44,11 @@ protected:
         ParamTest::TearDown();
     }
     CPrintSettingCommon& Open(const Keys& keys = {}) {
-        Keys all = {
-            {"HeadHoleNo", "320"}, {"GroupNo", "2"}, {"PrintVer", "6"}, {"OutputInterface", "UV_USB"}};
+        Keys all = {{"HeadHoleNo", "320"},
+                    {"GroupNo", "2"},
+                    {"PrintVer", "6"},
+                    {"OutputInterface", "UV_USB"},
+                    {"FlashFrequency", "40"}};
         for (const auto& [k, v] : keys)
             all[k] = v;
         LoadWith(all);
@@ -107,11 +113,53 @@ TEST_F(PrintSettingCommonTest, MaskZeroTakesTheControlsOnOk) {
     Choose(579, 0);
     Control<QLineEdit>(359)->setText("5000"); // held to 320 x 2 / 2
     Control<QComboBox>(1755)->setCurrentIndex(4);
+    testsupport::MessageBoxRecorder boxes;
     ASSERT_TRUE(sheet->PressOk());
+    ASSERT_EQ(boxes.Shown().size(), 1u) << "the value held is told";
     CMaskConfigList saved(GetMaskConfigList()->Path());
     saved.Load();
     EXPECT_EQ(saved.GetMask(0).nFeatherLine, 320);
     EXPECT_EQ(saved.GetMask(0).nFeatherBoost, 4);
+}
+
+// A text that is no number keeps the sheet open on its edit with the system's message and stores
+// nothing of the page; a value held to its range is stored so, told, and shown after Apply.
+TEST_F(PrintSettingCommonTest, NumberlessEditsKeepTheSheetOpenAndHeldValuesAreTold) {
+    Open({{"FlashFrequency", "45"}});
+    Choose(579, 0);
+    testsupport::MessageBoxRecorder boxes;
+    const struct {
+        int edit;
+        const char* text;
+        int message;
+    } refused[] = {{1006, "abc", ui::kEnterNumber},
+                   {1010, "3x", ui::kEnterInteger},
+                   {359, "99999999999", ui::kEnterInteger}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.edit);
+        const std::string before = Control<QLineEdit>(r.edit)->text().toStdString();
+        Control<QLineEdit>(r.edit)->setText(r.text);
+        EXPECT_FALSE(sheet->PressOk());
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, res::LoadString(r.message));
+        EXPECT_EQ(sheet->focusWidget(), Control<QLineEdit>(r.edit));
+        EXPECT_EQ(Param().MachineSettings.FlashFrequency, 45);
+        Control<QLineEdit>(r.edit)->setText(QString::fromStdString(before));
+        boxes.Clear();
+    }
+
+    Control<QLineEdit>(1006)->setText("0.5");
+    Control<QLineEdit>(359)->setText("99999999");
+    ASSERT_TRUE(sheet->PressApply());
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    for (const char* part : {"0.5", "1.0", "99999999", "320"})
+        EXPECT_NE(shown[0].text.find(part), std::string::npos) << part << " in " << shown[0].text;
+    EXPECT_EQ(Param().MachineSettings.FlashFrequency, 10);
+    EXPECT_EQ(GetMaskConfigList()->GetMask(0).nFeatherLine, 320);
+    EXPECT_EQ(Control<QLineEdit>(1006)->text(), "1.0") << "the field shows what is stored";
+    EXPECT_EQ(Control<QLineEdit>(359)->text(), "320");
 }
 
 TEST_F(PrintSettingCommonTest, FlashFrequencyShowsTenthsAndOlderBoardsHoldTheFlashSettings) {
@@ -148,6 +196,8 @@ TEST_F(PrintSettingCommonTest, PrinterSwitchDropsTheWhitePageAndCancelRestoresTh
         white.keys["WhiteColorNo"] = "1";
         Printer plain = BasicPrinter("P2");
         plain.keys["TaskGap"] = "77";
+        for (Printer* printer : {&white, &plain})
+            printer->keys["FlashFrequency"] = "40";
         OpenSheet({white, plain});
         ASSERT_NE(page, nullptr);
         sheet->SetActivePage(1); // the advanced page exists before the switch
