@@ -187,12 +187,7 @@ TEST_F(DamagedFileTest, ATenMegabyteValueLoadsWithinASecond) {
         {"number list", "P1", {}, {{"Temperature", entries}, {"HeadHoriPosList", entries}}},
     };
     for (const auto& c : cases) {
-        Printer p = BasicPrinter("P1");
-        for (const auto& [k, v] : c.printer)
-            p.keys[k] = v;
-        for (const auto& [k, v] : c.list)
-            p.listKeys[k] = v;
-        WriteSystemFile({p});
+        WriteWith(c.printer, c.list);
         std::string text = folder.Read("quillon.ini");
         text.replace(text.find("PrinterList=P1"), 14, "PrinterList=" + c.printerList);
         folder.Write("quillon.ini", text);
