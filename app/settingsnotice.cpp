@@ -90,7 +90,8 @@ std::string UnknownBoardTypeText(const PrintParam& record) {
     const std::string& type = record.MachineSettings.OutputInterface;
     if (device::IsBoardType(type))
         return {};
-    return ui::Format(TextId(kUnknownBoardType), params::LoggedText(type).c_str(), BoardTypePlace(record).c_str())
+    return ui::Format(TextId(kUnknownBoardType), params::LoggedText(type).c_str(),
+                      BoardTypePlace(record).c_str())
         .toStdString();
 }
 

@@ -22,7 +22,8 @@ bool Image::DecodedSizeAllowed(int64_t width, int64_t height, std::size_t dataBy
     if (!SizeAllowed(width, height))
         return false;
     // no buffer in memory comes near 2^48 bytes, so the product fits
-    return static_cast<uint64_t>(width * height) * 3 <= static_cast<uint64_t>(dataBytes) * kMaxPixelBytesPerDataByte;
+    return static_cast<uint64_t>(width * height) * 3 <=
+           static_cast<uint64_t>(dataBytes) * kMaxPixelBytesPerDataByte;
 }
 
 bool Image::Fail(std::string text) {

@@ -6,10 +6,10 @@
 #include "platform/saturate.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>

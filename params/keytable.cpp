@@ -129,8 +129,9 @@ struct Reader {
         std::string allowed = ints ? "a whole number" : "a number";
         if (odd > 1)
             allowed += "; " + std::to_string(odd - 1) + " more entries are none either";
-        LogReplacedValue(SettingsPlace(file, section), std::string(key.name) + "[" + std::to_string(first) + "]",
-                         firstText, allowed, LoggedNumber(list[first]));
+        LogReplacedValue(SettingsPlace(file, section),
+                         std::string(key.name) + "[" + std::to_string(first) + "]", firstText, allowed,
+                         LoggedNumber(list[first]));
     }
 };
 

@@ -269,10 +269,14 @@ void ReportMissingSections(const CIniFile& file, const params::PrinterSections& 
 LoadNotice::Why WhyNotRead(platform::FileReadFault fault) {
     using platform::FileReadFault;
     switch (fault) {
-    case FileReadFault::Missing: return LoadNotice::Why::FileMissing;
-    case FileReadFault::NotRegular: return LoadNotice::Why::NotAFile;
-    case FileReadFault::TooLarge: return LoadNotice::Why::TooLarge;
-    default: return LoadNotice::Why::FileUnreadable;
+    case FileReadFault::Missing:
+        return LoadNotice::Why::FileMissing;
+    case FileReadFault::NotRegular:
+        return LoadNotice::Why::NotAFile;
+    case FileReadFault::TooLarge:
+        return LoadNotice::Why::TooLarge;
+    default:
+        return LoadNotice::Why::FileUnreadable;
     }
 }
 

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <charconv>
 #include <clocale>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 #include <optional>
@@ -32,21 +32,22 @@ std::string JoinEach(const List& list, std::string_view separator, Format format
 bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators,
                          std::size_t maxEntries) {
     out.clear();
-    return ForEachListPiece(text, separators, maxEntries, [&](std::string_view piece) { out.emplace_back(piece); });
+    return ForEachListPiece(text, separators, maxEntries,
+                            [&](std::string_view piece) { out.emplace_back(piece); });
 }
 
 bool SplitToIntList(IntList& out, std::string_view text, std::string_view separators,
                     std::size_t maxEntries) {
     out.clear();
     return ForEachListPiece(text, separators, maxEntries,
-                     [&](std::string_view piece) { out.push_back(TextToInt(piece)); });
+                            [&](std::string_view piece) { out.push_back(TextToInt(piece)); });
 }
 
 bool SplitToDoubleList(DoubleList& out, std::string_view text, std::string_view separators,
                        std::size_t maxEntries) {
     out.clear();
     return ForEachListPiece(text, separators, maxEntries,
-                     [&](std::string_view piece) { out.push_back(TextToDouble(piece)); });
+                            [&](std::string_view piece) { out.push_back(TextToDouble(piece)); });
 }
 
 std::string JoinStringList(const StringList& list, std::string_view separator) {

@@ -85,13 +85,17 @@ FileReadFault ReadRegularFile(const std::filesystem::path& file, std::size_t max
 
 std::string FileReadFaultText(FileReadFault fault, std::size_t maxBytes) {
     switch (fault) {
-    case FileReadFault::None: return {};
-    case FileReadFault::Missing: return "the file is missing";
-    case FileReadFault::NotRegular: return "it is not a regular file (a folder, a device or a pipe)";
+    case FileReadFault::None:
+        return {};
+    case FileReadFault::Missing:
+        return "the file is missing";
+    case FileReadFault::NotRegular:
+        return "it is not a regular file (a folder, a device or a pipe)";
     case FileReadFault::TooLarge:
-        return "it is larger than " +
-               (maxBytes >= (1u << 20) ? std::to_string(maxBytes >> 20) + " MB" : std::to_string(maxBytes) + " bytes");
-    case FileReadFault::Unreadable: return "the file cannot be read";
+        return "it is larger than " + (maxBytes >= (1u << 20) ? std::to_string(maxBytes >> 20) + " MB"
+                                                              : std::to_string(maxBytes) + " bytes");
+    case FileReadFault::Unreadable:
+        return "the file cannot be read";
     }
     return "the file cannot be read";
 }

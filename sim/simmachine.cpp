@@ -71,14 +71,16 @@ struct SimIni {
                         (text.size() > 40 ? "..." : "") + " ignored, " + kept + " kept (allowed: " + allowed +
                         ")");
     }
-    template <typename T> void Int(std::string_view section, std::string_view key, long low, long high, T& field) const {
+    template <typename T>
+    void Int(std::string_view section, std::string_view key, long low, long high, T& field) const {
         auto text = ini.Get(section, key);
         if (!text)
             return;
         if (auto value = ParseInt(*text, low, high))
             field = static_cast<T>(*value);
         else
-            NoteIgnored(section, key, *text, std::to_string(field), std::to_string(low) + " to " + std::to_string(high));
+            NoteIgnored(section, key, *text, std::to_string(field),
+                        std::to_string(low) + " to " + std::to_string(high));
     }
     void Real(std::string_view section, std::string_view key, double low, double high, double& field) const {
         auto text = ini.Get(section, key);
@@ -192,7 +194,8 @@ void ReadBoardSection(const SimIni& ini, const std::string& section, int latency
         if (auto version = ParseVersion(*text))
             it->version = *version;
         else
-            ini.NoteIgnored(section, "Version", *text, "the board's own", "major.minor.revision, each 0 to 255");
+            ini.NoteIgnored(section, "Version", *text, "the board's own",
+                            "major.minor.revision, each 0 to 255");
     }
     ini.Int(section, "LatencyMs", 0, 10000, it->latencyMs);
     if (auto fault = ReadFault(ini, section))
@@ -262,9 +265,9 @@ SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
     IniDocument document;
     if (!document.Load(file)) {
         if (document.LoadFault() != platform::FileReadFault::Missing)
-            machine.notes.push_back("simulator.ini not read, the default machine used: " +
-                                    platform::FileReadFaultText(document.LoadFault(),
-                                                                platform::kMaxSettingsFileBytes));
+            machine.notes.push_back(
+                "simulator.ini not read, the default machine used: " +
+                platform::FileReadFaultText(document.LoadFault(), platform::kMaxSettingsFileBytes));
         return machine;
     }
     const SimIni ini{document, machine.notes};

@@ -245,7 +245,8 @@ TEST_F(ImageFiles, APictureClaimingMoreThanItsBytesCanHoldIsRefused) {
     for (const auto& c : cases) {
         Image image;
         EXPECT_FALSE(image.LoadFromMemory(c.bytes)) << c.name;
-        EXPECT_NE(image.LastError().find("image size refused"), std::string::npos) << c.name << ": " << image.LastError();
+        EXPECT_NE(image.LastError().find("image size refused"), std::string::npos)
+            << c.name << ": " << image.LastError();
         EXPECT_FALSE(image.IsValid()) << c.name;
     }
 

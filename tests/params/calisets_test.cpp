@@ -145,7 +145,8 @@ TEST_F(CaliSetTest, ASetThatCannotBeLoadedChangesNothing) {
          "paper", false},
         {"no horizontal errors", "[CALISYS]\nCaliList=Paper\n[Paper_TestParameters]\nVerErr=9&9\n", "Paper",
          true,
-         "Settings: the calibration set Paper of CaliList not loaded: test/P1_CALI.ini [Paper_TestParameters] "
+         "Settings: the calibration set Paper of CaliList not loaded: test/P1_CALI.ini "
+         "[Paper_TestParameters] "
          "has no HoriPositiveErr"},
         {"listed without a section", "[CALISYS]\nCaliList=Paper\n", "Paper", true,
          "Settings: the calibration set Paper of CaliList not loaded: test/P1_CALI.ini has no "

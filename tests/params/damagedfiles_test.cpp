@@ -162,7 +162,8 @@ TEST_F(DamagedFileTest, AFileThatCannotBeReadIsRefusedWithinASecond) {
         const LoadNotice notice = LoadParamNotice();
         EXPECT_EQ(notice.file, c.file) << c.name;
         EXPECT_EQ(LoggedWhy(notice), c.why) << c.name;
-        EXPECT_NE(CommandLog().find(std::string("Settings: ") + c.file + " refused: " + c.why), std::string::npos)
+        EXPECT_NE(CommandLog().find(std::string("Settings: ") + c.file + " refused: " + c.why),
+                  std::string::npos)
             << c.name << "\n"
             << CommandLog();
     }
@@ -279,18 +280,25 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
          {},
          "quillon.ini [P1] ColorNo=-1\\x1B[2J replaced by 0 (allowed: 0 to 99999999)"},
         // texts that are no number of their key's kind, whatever the reader makes of them
-        {{}, {{"ColorNo", "five"}}, {}, "quillon.ini [P1] ColorNo=five replaced by 0 (allowed: 0 to 99999999)"},
+        {{},
+         {{"ColorNo", "five"}},
+         {},
+         "quillon.ini [P1] ColorNo=five replaced by 0 (allowed: 0 to 99999999)"},
         {{}, {{"GroupNo", "2.7"}}, {}, "quillon.ini [P1] GroupNo=2.7 replaced by 2 (allowed: 0 to 99999999)"},
         {{},
          {{"HeadHoleNo", "0x500"}},
          {},
          "quillon.ini [P1] HeadHoleNo=0x500 replaced by 1280 (allowed: 0 to 99999999)"},
-        {{{"IsDebug", "1 or 0"}}, {}, {}, "quillon.ini [SYSTEM] IsDebug=1 or 0 replaced by 1 (allowed: 0 to 1)"},
+        {{{"IsDebug", "1 or 0"}},
+         {},
+         {},
+         "quillon.ini [SYSTEM] IsDebug=1 or 0 replaced by 1 (allowed: 0 to 1)"},
         {{{"WorkRatio", "2x"}}, {}, {}, "quillon.ini [SYSTEM] WorkRatio=2x replaced by 2 (allowed: 1 to 9)"},
         {{},
          {},
          {{"Temperature", "30,warm,40,hot"}},
-         "quillon.ini [P1_LIST] Temperature[1]=warm replaced by 0 (allowed: a whole number; 1 more entries are "
+         "quillon.ini [P1_LIST] Temperature[1]=warm replaced by 0 (allowed: a whole number; 1 more entries "
+         "are "
          "none either)"},
         {{},
          {},
@@ -302,8 +310,14 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
          {},
          "quillon.ini [P1] MmPerPulseX=abc replaced by 0 (allowed: above 0 to 100; 0 is no pulse size: what "
          "needs one is refused)"},
-        {{}, {{"MmPerPulseY", "nan"}}, {}, "quillon.ini [P1] MmPerPulseY=nan replaced by 0 (allowed: above 0 to 100"},
-        {{}, {{"MmPerPulseZ", "inf"}}, {}, "quillon.ini [P1] MmPerPulseZ=inf replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseY", "nan"}},
+         {},
+         "quillon.ini [P1] MmPerPulseY=nan replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseZ", "inf"}},
+         {},
+         "quillon.ini [P1] MmPerPulseZ=inf replaced by 0 (allowed: above 0 to 100"},
         {{},
          {{"MmPerPulseS", "-inf"}},
          {},
@@ -312,7 +326,10 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
          {{"MmPerPulseX", "1e308"}},
          {},
          "quillon.ini [P1] MmPerPulseX=1e308 replaced by 0 (allowed: above 0 to 100"},
-        {{}, {{"MmPerPulseY", "0"}}, {}, "quillon.ini [P1] MmPerPulseY=0 replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseY", "0"}},
+         {},
+         "quillon.ini [P1] MmPerPulseY=0 replaced by 0 (allowed: above 0 to 100"},
     };
     for (const auto& c : cases) {
         Printer p = BasicPrinter("P1");
@@ -325,7 +342,8 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
         Load();
         const std::string log = CommandLog();
         const std::string line = std::string("Settings: ") + c.line;
-        EXPECT_NE(log.find(line.back() == ')' ? line + "\n" : line), std::string::npos) << c.line << "\n" << log;
+        EXPECT_NE(log.find(line.back() == ')' ? line + "\n" : line), std::string::npos) << c.line << "\n"
+                                                                                        << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
 }

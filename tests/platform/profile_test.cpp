@@ -306,7 +306,8 @@ TEST_F(ProgramFolderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
         IniDocument d;
         EXPECT_EQ(d.Load(dir / c.name), c.fault == FileReadFault::None) << c.name;
         EXPECT_EQ(d.LoadFault(), c.fault) << c.name;
-        EXPECT_EQ(d.Get("S", "k"), c.fault == FileReadFault::None ? std::optional<std::string>("1") : std::nullopt)
+        EXPECT_EQ(d.Get("S", "k"),
+                  c.fault == FileReadFault::None ? std::optional<std::string>("1") : std::nullopt)
             << c.name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
     }

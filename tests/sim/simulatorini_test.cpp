@@ -125,7 +125,8 @@ TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
         {"[Simulator]\nCards=3,3\n",
          [](const auto& c) { return c.cards.cards.size() == 1 && c.cards.cards[0].deviceNumber == 0; },
          "simulator.ini [Simulator] Cards=3,3 ignored, 0 kept"},
-        {"[Simulator]\nCards=1,2,3\n", [](const auto& c) { return c.cards.cards.size() == 1; }, "Cards=1,2,3"},
+        {"[Simulator]\nCards=1,2,3\n", [](const auto& c) { return c.cards.cards.size() == 1; },
+         "Cards=1,2,3"},
         {"[Simulator]\nCards=100\n", [](const auto& c) { return c.cards.cards[0].deviceNumber == 0; },
          "Cards=100"},
         {"[Simulator]\nMotionTimeScale=-1\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; },
@@ -142,7 +143,8 @@ TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
          "Version=1.256.0"},
         {"[MCB]\nFault=sometimes\n", [](const auto& c) { return FindBoard(c, 0, MCB)->faults.empty(); },
          "simulator.ini [MCB] Fault=sometimes ignored, none kept"},
-        {"[CB2_1]\nPresent=1\n", [](const auto& c) { return c.boards.boards.size() == 10; }, nullptr}, // one card
+        {"[CB2_1]\nPresent=1\n", [](const auto& c) { return c.boards.boards.size() == 10; },
+         nullptr}, // one card
         {"[CB@3]\nPresent=0\n", [](const auto& c) { return FindBoard(c, 0, CB) != nullptr; }, nullptr},
     };
     for (const auto& c : cases) {
@@ -160,8 +162,9 @@ TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
     const auto config = sim::LoadSimulatorConfig();
     EXPECT_TRUE(config.defaultBoards);
     ASSERT_EQ(config.notes.size(), 1u);
-    EXPECT_EQ(config.notes[0], "simulator.ini not read, the default machine used: it is not a regular file (a "
-                               "folder, a device or a pipe)");
+    EXPECT_EQ(config.notes[0],
+              "simulator.ini not read, the default machine used: it is not a regular file (a "
+              "folder, a device or a pipe)");
 }
 
 } // namespace
