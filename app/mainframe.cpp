@@ -8,6 +8,7 @@
 #include "app/language.h"
 #include "app/menumodel.h"
 #include "app/mycoolbar.h"
+#include "app/settingsnotice.h"
 #include "app/stateview.h"
 #include "app/statuspane.h"
 #include "app/toolbaroptions.h"
@@ -556,9 +557,7 @@ void CMainFrame::CreateDevices() {
         // Every part of the program reaches the boards through the device object: without one there is
         // nothing it could drive.
         params::WriteLog("command.log", "no device object for OutputInterface \"" + boardType + "\"");
-        platform::ShowMessageBox("", "OutputInterface \"" + boardType +
-                                         "\" is not a known board type (UV_PCIE_V3, UV_USB_V3, UV_USB).\n"
-                                         "Quillon cannot start.");
+        platform::ShowMessageBox("", UnknownBoardTypeText(*params_));
         return;
     }
     const auto& m = params_->MachineSettings;

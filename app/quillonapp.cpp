@@ -8,6 +8,7 @@
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "params/settingslog.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "res/strings.h"
@@ -62,16 +63,26 @@ bool CQuillonApp::InitInstance() {
         device::RestartCardDriver(options_.driverWaits);
     device::PcieDeviceList();
 
-    GetPrintParam();
+    const PrintParam& param = *GetPrintParam();
     bool languageChanged = false;
     if (!LoadLanguageResources(languageChanged)) {
         exitCode_ = 0;
         return false;
     }
     // damaged or missing settings: the operator hears of it, in the language now installed, before
-    // anything is saved over them
-    if (const std::string notice = SettingsNoticeText(LoadParamNotice()); !notice.empty())
-        platform::ShowMessageBox("", notice);
+    // anything is saved over them, and hears once whether the program goes on: without a known board
+    // type there is nothing it could drive
+    const std::string unknownBoard = UnknownBoardTypeText(param);
+    const std::string notice = SettingsNoticeText(LoadParamNotice(), !unknownBoard.empty());
+    if (!notice.empty() || !unknownBoard.empty())
+        platform::ShowMessageBox("", notice.empty() ? unknownBoard : notice);
+    if (!unknownBoard.empty()) {
+        params::WriteLog(params::kCommandLog, "Settings: " + BoardTypePlace(param) + " OutputInterface=" +
+                                                  params::LoggedText(param.MachineSettings.OutputInterface) +
+                                                  " is no known board type; Quillon cannot start");
+        exitCode_ = 1;
+        return false;
+    }
     if (languageChanged)
         SaveParam();
     profile_ = std::make_unique<QSettings>(

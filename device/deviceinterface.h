@@ -35,6 +35,9 @@ inline constexpr int kReplyNoCard = 1001;
 inline constexpr std::string_view kBoardTypePcieV3 = "UV_PCIE_V3"; // packets through the PCIe card
 inline constexpr std::string_view kBoardTypeUsbV3 = "UV_USB_V3";   // packets over USB
 inline constexpr std::string_view kBoardTypeUsb = "UV_USB";        // legacy opcode frames over USB
+constexpr bool IsBoardType(std::string_view text) {
+    return text == kBoardTypePcieV3 || text == kBoardTypeUsbV3 || text == kBoardTypeUsb;
+}
 
 // One pass as the board commands around it see it, filled by the print engine's pass loop; the pass
 // sender queues a copy for the pass monitor. Pulses are motor pulses of the named axis (feed Y, carriage

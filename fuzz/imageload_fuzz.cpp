@@ -1,5 +1,6 @@
 // Loading preview pictures: any bytes as JPEG or PNG decode or fail with an error text, never past the
-// image size limit; a decoded picture survives the preview operations.
+// image size limit nor past the pixels their bytes can hold; a decoded picture survives the preview
+// operations.
 
 #include "imaging/image.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         return 0;
     }
-    if (!imaging::Image::SizeAllowed(image.Width(), image.Height()))
+    if (!imaging::Image::DecodedSizeAllowed(image.Width(), image.Height(), size))
         __builtin_trap();
     if (int64_t{image.Width()} * image.Height() < (1 << 20)) {
         image.Rotate180();

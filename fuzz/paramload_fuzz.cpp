@@ -1,9 +1,11 @@
 // The printer parameter file and the calibration-set file: any text after the section header of the
-// current printer loads within bounded memory, saves, and loads again; any set file lists and loads, and
-// the import takes it whole exactly when it is a set file, else leaves the old one byte for byte.
-// The same text as the whole system file loads, or is refused with the reason the operator is shown.
+// current printer loads within bounded memory, saves, and loads again, and leaves no pulse size in the
+// record that a distance could not be divided by; any set file lists and loads, and the import takes it
+// whole exactly when it is a set file, else leaves the old one byte for byte. The same text as the whole
+// system file loads, or is refused with the reason the operator is shown.
 
 #include "params/calisets.h"
+#include "params/headlayout.h"
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
@@ -34,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!CurrentPrintParam())
         GetPrintParam();
     LoadParam();
+    const auto& m = CurrentPrintParam()->MachineSettings;
+    for (double pulse : {m.MmPerPulseX, m.MmPerPulseY, m.MmPerPulseZ, m.MmPerPulseS})
+        if (pulse != 0 && !(IsPulseSize(pulse) && pulse <= kMaxMmPerPulse))
+            std::abort();
     SaveParam();
     SaveMachineParam();
     LoadParam();

@@ -1,6 +1,7 @@
-// The INI reader and writer: any text parses; saving it unchanged gives back the same bytes; no value
-// read holds a NUL; after an edit of one key and the addition of another in a section and before the
-// first header, a save and a second parse read every other value as before.
+// The INI reader and writer: any text parses, and read from a file it reads the same; saving it
+// unchanged gives back the same bytes; no value read holds a NUL; after an edit of one key and the
+// addition of another in a section and before the first header, a save and a second parse read every
+// other value as before.
 
 #include "platform/profile.h"
 
@@ -29,9 +30,10 @@ bool Is(const Entry& e, std::string_view section, std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto text = fuzzsupport::Text(data, size);
+    const auto file = fuzzsupport::ProgramFolder() / "profile.ini";
+    fuzzsupport::WriteFile(file, text);
     IniDocument doc;
-    doc.Parse(text);
-    if (doc.Serialize() != text)
+    if (!doc.Load(file) || doc.LoadFault() != platform::FileReadFault::None || doc.Serialize() != text)
         std::abort();
 
     std::vector<Entry> before;

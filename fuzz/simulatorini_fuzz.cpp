@@ -1,10 +1,12 @@
-// "simulator.ini": any file gives a machine description within the documented limits.
+// "simulator.ini": any file gives a machine description within the documented limits, and a note of
+// one short line for each value it held that was not taken.
 
 #include "sim/simmachine.h"
 
 #include "fuzz/fuzzsupport.h"
 
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto file = fuzzsupport::ProgramFolder() / "simulator.ini";
@@ -20,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const auto& medium : media)
         if (medium.position > 0xFFFFFF || medium.width > 0xFFFFFF)
+            std::abort();
+    for (const auto& note : config.notes)
+        if (note.size() > 400 || note.find_first_of("\r\n") != std::string::npos)
             std::abort();
     return 0;
 }

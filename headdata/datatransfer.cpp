@@ -169,7 +169,7 @@ bool CDataTransfer::SetImageGeometry() {
         return Refuse("PrinterResolution not above 0");
     if (t.PassCount < 1)
         return Refuse("pass count below 1");
-    if (m.MmPerPulseX <= 0)
+    if (!IsPulseSize(m.MmPerPulseX))
         return Refuse("MmPerPulseX not above 0");
 
     const std::int64_t copies = t.HorizontalCopies;

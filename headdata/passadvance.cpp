@@ -350,7 +350,7 @@ std::int32_t CDataTransfer::FeedPulsesFrom(const std::vector<std::int32_t>* line
         n = PassLines;
     if (n == 0)
         return 0;
-    if (pulseMm <= 0)
+    if (!IsPulseSize(pulseMm))
         return 0;
 
     double lineMm = YDpi > 0 ? n / YDpi * 25.4 : 0;
@@ -374,7 +374,7 @@ std::int32_t CDataTransfer::FeedPulsesFrom(const std::vector<std::int32_t>* line
 }
 
 std::int32_t CDataTransfer::MmToZPulses(double mm) const {
-    if (PulseMmZ <= 0)
+    if (!IsPulseSize(PulseMmZ))
         return 0;
     return std::max(TruncSat(mm / PulseMmZ), 0);
 }

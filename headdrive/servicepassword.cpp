@@ -3,6 +3,7 @@
 #include "params/logwriter.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "platform/regularfile.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 namespace headdrive {
@@ -173,13 +173,15 @@ NewPasswordFault CheckNewPassword(const PasswordLine& current, std::string_view 
 }
 
 ServicePasswordFile::ServicePasswordFile(std::filesystem::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in)
+    std::string text;
+    const auto fault = platform::ReadRegularFile(file_, platform::kMaxSettingsFileBytes, text);
+    if (fault != platform::FileReadFault::None) {
+        // a device or a pipe in its place is not waited on; the gate stays shut as for a missing file
+        if (fault != platform::FileReadFault::Missing)
+            Log(file_, "not read: " + platform::FileReadFaultText(fault, platform::kMaxSettingsFileBytes));
         return;
-    std::string text(kReadLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    line_ = ParsePasswordFile(text);
+    }
+    line_ = ParsePasswordFile(std::string_view(text).substr(0, kReadLimit));
     WipeSecret(text);
 }
 

@@ -1,9 +1,10 @@
 #include "headdrive/xaar382.h"
 
+#include "platform/regularfile.h"
+
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 namespace headdrive {
 
@@ -94,25 +95,18 @@ std::string XaarChannelAnswer(std::string_view reply) {
 
 XaarWaveFile ReadXaarWaveFile(const std::filesystem::path& path) {
     XaarWaveFile file;
-    std::ifstream in(path, std::ios::binary);
-    std::error_code error;
-    if (!in || std::filesystem::is_directory(path, error))
-        return file;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size < 0)
-        return file;
-    if (static_cast<std::uintmax_t>(size) > kXaarMaxWaveFile) {
+    std::string bytes;
+    switch (platform::ReadRegularFile(path, kXaarMaxWaveFile, bytes)) {
+    case platform::FileReadFault::None:
+        file.bytes.assign(bytes.begin(), bytes.end());
+        file.status = XaarWaveFile::Status::Ok;
+        break;
+    case platform::FileReadFault::TooLarge:
         file.status = XaarWaveFile::Status::TooLarge;
-        return file;
+        break;
+    default: // a device or a pipe chosen by mistake is not opened, let alone waited on
+        break;
     }
-    in.seekg(0);
-    file.bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(file.bytes.data()), size)) {
-        file.bytes.clear();
-        return file;
-    }
-    file.status = XaarWaveFile::Status::Ok;
     return file;
 }
 

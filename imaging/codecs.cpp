@@ -61,7 +61,7 @@ bool Image::DecodeJpeg(std::span<const uint8_t> data) {
     info.mem->max_memory_to_use = kJpegWorkMemory;
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    if (!SizeAllowed(info.image_width, info.image_height)) {
+    if (!DecodedSizeAllowed(info.image_width, info.image_height, data.size())) {
         jpeg_destroy_decompress(&info);
         return Fail("JPEG: image size refused");
     }
@@ -125,7 +125,7 @@ bool Image::DecodePng(std::span<const uint8_t> data) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
         return Fail(std::string("PNG: ") + png.message);
-    if (!SizeAllowed(png.width, png.height)) {
+    if (!DecodedSizeAllowed(png.width, png.height, data.size())) {
         png_image_free(&png);
         return Fail("PNG: image size refused");
     }

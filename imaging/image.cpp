@@ -1,5 +1,7 @@
 #include "imaging/image.h"
 
+#include "platform/regularfile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,14 @@ bool Image::SizeAllowed(int64_t width, int64_t height) {
         return false;
     // Both are below 2^31, so the product fits 64 bits; w x h x 3 <= max is w x h <= max / 3 in integers.
     return width * height <= kMaxBytes / 3;
+}
+
+bool Image::DecodedSizeAllowed(int64_t width, int64_t height, std::size_t dataBytes) {
+    if (!SizeAllowed(width, height))
+        return false;
+    // no buffer in memory comes near 2^48 bytes, so the product fits
+    return static_cast<uint64_t>(width * height) * 3 <=
+           static_cast<uint64_t>(dataBytes) * kMaxPixelBytesPerDataByte;
 }
 
 bool Image::Fail(std::string text) {
@@ -263,11 +273,13 @@ bool Image::LoadFromMemory(std::span<const uint8_t> data, ImageFormat format) {
 
 bool Image::Load(const std::filesystem::path& path, ImageFormat format) {
     Clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Fail("cannot open " + path.string());
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return LoadFromMemory(data, format);
+    // a picture file larger than the largest picture held is no picture of ours
+    std::string data;
+    const auto fault = platform::ReadRegularFile(path, static_cast<std::size_t>(kMaxBytes), data);
+    if (fault != platform::FileReadFault::None)
+        return Fail("cannot open " + path.string() + ": " +
+                    platform::FileReadFaultText(fault, static_cast<std::size_t>(kMaxBytes)));
+    return LoadFromMemory(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), format);
 }
 
 bool Image::Save(const std::filesystem::path& path, ImageFormat format, int quality) {

@@ -33,6 +33,17 @@ public:
     // overflow.
     static bool SizeAllowed(int64_t width, int64_t height);
 
+    // The most pixel bytes one byte of a picture file can decode to. A Huffman-coded JPEG spends at
+    // least one bit on every 8 x 8 block of a component in a scan, and a block of a component sampled
+    // 4 x 4 times coarser than the picture covers 32 x 32 pixels: 8192 pixels, 24576 bytes a byte. A PNG
+    // inflates at most 1032 times and spends at least one bit a pixel: 24768 bytes a byte. An
+    // arithmetic-coded JPEG could claim more; this system writes none, and one that does is refused
+    // like any other damaged file.
+    static constexpr uint64_t kMaxPixelBytesPerDataByte = uint64_t{1} << 15;
+    // SizeAllowed, and no more pixel bytes than `dataBytes` of JPEG or PNG can hold: the size a file
+    // claims is believed only that far before any pixel memory is taken.
+    static bool DecodedSizeAllowed(int64_t width, int64_t height, std::size_t dataBytes);
+
     Image() = default;
     // A copy that cannot get its memory is an empty image with the error set.
     Image(const Image& other) { *this = other; }
@@ -86,6 +97,7 @@ public:
     bool SaveBmp(const std::filesystem::path& path);
 
     // Loads a JPEG or PNG file; Unknown detects the format from the first bytes. Alpha is laid over white.
+    // Only a regular file of at most kMaxBytes is read: a folder, a device or a pipe is refused at once.
     bool Load(const std::filesystem::path& path, ImageFormat format = ImageFormat::Unknown);
     bool LoadFromMemory(std::span<const uint8_t> data, ImageFormat format = ImageFormat::Unknown);
 

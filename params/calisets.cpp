@@ -11,6 +11,8 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/programfolder.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +30,6 @@ const char* const kSetNames = "CaliList";
 const char* const kSetSectionSuffix = "_TestParameters";
 const char* const kSetFileSuffix = "_CALI.ini";
 
-const char* const kNoValidParametersText = "导入校准参数失败：指定的参数文件无有效参数！";
 const char* const kRefusedNameText = "The calibration set name cannot be used: it must not be empty, start "
                                      "or end with a blank, or contain &, [, ], =, /, \\ or a control "
                                      "character.";
@@ -122,9 +123,12 @@ void CompleteSetFeatherRows(PrintParam& p) {
 
 void ReadSet(CIniFile& file, const PrinterSections& sections, PrintParam& p) {
     auto& c = p.MachineSettings.Calibration;
-    // a set holds what its dialog computed: no range check
-    p.MachineSettings.AjustForMmPerPulseY =
-        TextToInt(file.GetString(sections.printer, "AjustForMmPerPulseY"));
+    // a set holds what its dialog computed: no range check, but a text that is no number is told
+    const std::string ajust = file.GetString(sections.printer, "AjustForMmPerPulseY");
+    p.MachineSettings.AjustForMmPerPulseY = TextToInt(ajust);
+    if (!ajust.empty() && !IsWholeInt(ajust))
+        params::LogReplacedValue(params::SettingsPlace(file, sections.printer), "AjustForMmPerPulseY", ajust,
+                                 "a whole number", FormatInt(p.MachineSettings.AjustForMmPerPulseY));
     for (const char* name : std::span(kSetKeys).subspan(1)) { // the keys after AjustForMmPerPulseY
         params::ReadKeys(file, sections, p, {name});          // the horizontal errors complete themselves
         if (std::strcmp(name, "StepPass_FeatherLinesList") == 0)
@@ -175,7 +179,13 @@ bool LoadCaliSet(std::string_view name) {
     if (!file || FindStringInList(ReadSetNames(*file), name) < 0)
         return false;
     if (!SetHoldsValues(file->Document(), name)) {
-        platform::ShowMessageBox("", kNoValidParametersText);
+        const std::string section = SetSections(name).list;
+        params::LogSettingsFault(
+            "Settings: the calibration set " + params::LoggedText(name) + " of CaliList not loaded: " +
+            (file->Document().HasSection(section)
+                 ? params::SettingsPlace(*file, section) + " has no HoriPositiveErr"
+                 : params::SettingsFileName(*file) + " has no [" + params::LoggedText(section) + "]"));
+        platform::ShowMessageBox("", res::LoadString(res::kNoValidCaliParameters));
         return false;
     }
     ReadSet(*file, SetSections(name), *p);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -348,6 +349,10 @@ void GetHeadsAtMinHoriPos(const PrintParam& p, IntList& heads) {
 
 void GetHeadsAtMaxHoriPos(const PrintParam& p, IntList& heads) {
     AppendHeadsAtExtremeHoriPos(p, heads, std::greater<double>());
+}
+
+bool IsPulseSize(double mmPerPulse) {
+    return std::isfinite(mmPerPulse) && mmPerPulse > 0;
 }
 
 double GetAdjustedMmPerPulseY(const PrintParam& p) {

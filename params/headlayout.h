@@ -95,6 +95,12 @@ void GetHeadsAtMinHoriPos(IntList& heads);
 void GetHeadsAtMaxHoriPos(const PrintParam& record, IntList& heads);
 void GetHeadsAtMaxHoriPos(IntList& heads);
 
+// The largest motor pulse size the settings take, in millimetres: far beyond any real motor.
+inline constexpr double kMaxMmPerPulse = 100.0;
+// True for a pulse size that distances may be divided by: a finite number above 0. The loader keeps any
+// other value out of the record; code that divides still asks, since windows write the record too.
+bool IsPulseSize(double mmPerPulse);
+
 // MmPerPulseY corrected by AjustForMmPerPulseY (in 1/4000).
 double GetAdjustedMmPerPulseY(const PrintParam& record);
 double GetAdjustedMmPerPulseY();

@@ -59,6 +59,11 @@ bool CIniFile::DeleteSection(std::string_view section) {
 bool CIniFile::Flush() {
     if (!dirty_)
         return true;
+    // a file that is there but was not read would lose every line the writes did not touch
+    if (!exists_ && doc_.LoadFault() != platform::FileReadFault::Missing) {
+        writesOk_ = false;
+        return false;
+    }
     if (!doc_.Save(path_)) {
         writesOk_ = false;
         return false;

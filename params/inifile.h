@@ -25,7 +25,8 @@ public:
 // piece (temporary file and rename) at Flush() or when the object goes, so a burst of writes costs one
 // file write and a failed write leaves the old file whole. A file that does not exist reads as empty
 // and is created by the first flush that has something to write; Exists() tells the caller, who
-// decides whether a missing file is an error.
+// decides whether a missing file is an error. A file that is there but could not be read (no regular
+// file, too large, unreadable) is never written over.
 class CIniFile : public CCfgFile {
 public:
     explicit CIniFile(std::string_view name);

@@ -1,8 +1,23 @@
 // The board, motion and job keys.
 
+#include "params/headlayout.h"
 #include "params/keytable.h"
 
 namespace params {
+
+namespace {
+
+// The motor pulse sizes, which every distance is divided by: the files have them without a range, but
+// a value that is no number, infinite, 0 or below, or beyond any motor (1e308) would divide; it becomes
+// 0, the value of a missing key, which every move that needs it refuses.
+KeyDescriptor PulseSizeKey(const char* name, RealRef field) {
+    return RealKey(name, P, field, 0.0, 0.0, kMaxMmPerPulse, 0.0)
+        .AboveMin("; 0 is no pulse size: what needs one is refused")
+        .Fixed(10)
+        .SavedBy(kSaveMachine);
+}
+
+} // namespace
 
 std::span<const KeyDescriptor> BoardMotionJobKeys() {
     static const KeyDescriptor keys[] = {
@@ -104,10 +119,10 @@ std::span<const KeyDescriptor> BoardMotionJobKeys() {
         IntKey("MaxPrintWidth", P, FIELD(MachineSettings.MaxPrintWidth), 0, 0, 99999999, 0)
             .SavedBy(kSaveMachine),
         IntKey("MaxOrigin", P, FIELD(MachineSettings.MaxOrigin), 0, 0, 99999999, 0).SavedBy(kSaveMachine),
-        RealKey("MmPerPulseX", P, FIELD(MachineSettings.MmPerPulseX), 0.0).Fixed(10).SavedBy(kSaveMachine),
-        RealKey("MmPerPulseY", P, FIELD(MachineSettings.MmPerPulseY), 0.0).Fixed(10).SavedBy(kSaveMachine),
-        RealKey("MmPerPulseZ", P, FIELD(MachineSettings.MmPerPulseZ), 0.0).Fixed(10).SavedBy(kSaveMachine),
-        RealKey("MmPerPulseS", P, FIELD(MachineSettings.MmPerPulseS), 0.0).Fixed(10).SavedBy(kSaveMachine),
+        PulseSizeKey("MmPerPulseX", FIELD(MachineSettings.MmPerPulseX)),
+        PulseSizeKey("MmPerPulseY", FIELD(MachineSettings.MmPerPulseY)),
+        PulseSizeKey("MmPerPulseZ", FIELD(MachineSettings.MmPerPulseZ)),
+        PulseSizeKey("MmPerPulseS", FIELD(MachineSettings.MmPerPulseS)),
         TextKey("OutputInterface", P, FIELD(MachineSettings.OutputInterface)).SavedBy(kSaveMachine),
     };
     return keys;

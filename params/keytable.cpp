@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 
 #include <cassert>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -53,34 +54,46 @@ struct Reader {
 
     double Max() const { return key.maxFrom ? key.maxFrom(record) : key.max; }
 
-    // A value of the file outside the key's range is logged; a missing key's default is not the file's.
-    void NoteReplaced(double min, double max, double used) const {
-        const std::string text = file.GetString(section, key.name);
-        if (!text.empty())
-            LogReplacedValue(SettingsPlace(file, section), key.name, text,
-                             LoggedNumber(min) + " to " + LoggedNumber(max), LoggedNumber(used));
+    std::string Allowed(const char* unranged) const {
+        if (!key.ranged)
+            return unranged;
+        const std::string range = LoggedNumber(key.min) + " to " + LoggedNumber(Max());
+        return key.aboveMin ? "above " + range + (key.allowedNote ? key.allowedNote : "") : range;
+    }
+
+    // What the file holds where a value other than its own is used: outside the key's range, or not
+    // read whole as a number. A missing key's default is not the file's.
+    void NoteReplaced(const std::string& text, const std::string& allowed, double used) const {
+        LogReplacedValue(SettingsPlace(file, section), key.name, text, allowed, LoggedNumber(used));
     }
 
     void operator()(IntRef f) const {
-        int v = file.GetInt(section, key.name, static_cast<int>(key.absent));
+        const std::string text = file.GetString(section, key.name);
+        int v = text.empty() ? static_cast<int>(key.absent) : platform::profile::ParseProfileInt(text);
+        bool replaced = !text.empty() && !IsWholeInt(text);
         if (key.ranged) {
             const int min = static_cast<int>(key.min), max = static_cast<int>(Max());
             const int read = v;
             v = ClampInt(read, min, max, static_cast<int>(key.outOfRange));
-            if (read < min || read > max)
-                NoteReplaced(min, max, v);
+            replaced = replaced || read < min || read > max;
         }
+        if (replaced && !text.empty())
+            NoteReplaced(text, Allowed("a whole number"), v);
         f(record) = v;
     }
     void operator()(RealRef f) const {
-        double v = file.GetDouble(section, key.name);
+        const std::string text = file.GetString(section, key.name);
+        double v = TextToDouble(text);
+        bool replaced = !text.empty() && !IsWholeNumber(text);
         if (key.ranged) {
             const double max = Max();
             const double read = v;
-            v = ClampDouble(read, key.min, max, key.outOfRange);
-            if (!(read >= key.min && read <= max))
-                NoteReplaced(key.min, max, v);
+            const bool inside = key.aboveMin ? read > key.min && read <= max : read >= key.min && read <= max;
+            v = inside ? read : key.outOfRange;
+            replaced = replaced || !inside;
         }
+        if (replaced && !text.empty())
+            NoteReplaced(text, Allowed("a number"), v);
         f(record) = v;
     }
     void operator()(TextRef f) const {
@@ -93,7 +106,32 @@ struct Reader {
     void operator()(RealListRef f) const { Split(f(record)); }
     void operator()(TextListRef f) const { Split(f(record)); }
     template <typename List> void Split(List& list) const {
-        SplitSettingsList(list, ListText(file, section, key), key.separators, key.name, key.maxEntries);
+        const std::string text = ListText(file, section, key);
+        SplitSettingsList(list, text, key.separators, key.name, key.maxEntries);
+        if constexpr (!std::is_same_v<List, StringList>)
+            NoteOddEntries(text, list);
+    }
+    // Entries that are no number of the list's kind read as what the splitting made of them: the first
+    // is logged, with the count of the others, so a damaged list cannot fill the log.
+    template <typename List> void NoteOddEntries(const std::string& text, const List& list) const {
+        constexpr bool ints = std::is_same_v<List, IntList>;
+        std::size_t index = 0, odd = 0, first = 0;
+        std::string_view firstText;
+        ForEachListPiece(text, key.separators, list.size(), [&](std::string_view piece) {
+            if (!(ints ? IsWholeInt(piece) : IsWholeNumber(piece)) && odd++ == 0) {
+                first = index;
+                firstText = piece;
+            }
+            ++index;
+        });
+        if (odd == 0)
+            return;
+        std::string allowed = ints ? "a whole number" : "a number";
+        if (odd > 1)
+            allowed += "; " + std::to_string(odd - 1) + " more entries are none either";
+        LogReplacedValue(SettingsPlace(file, section),
+                         std::string(key.name) + "[" + std::to_string(first) + "]", firstText, allowed,
+                         LoggedNumber(list[first]));
     }
 };
 

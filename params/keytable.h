@@ -60,6 +60,8 @@ struct KeyDescriptor {
     double max = 0;
     double outOfRange = 0;
     int (*maxFrom)(const PrintParam&) = nullptr; // a range end that depends on keys read earlier
+    bool aboveMin = false;                       // real keys: `min` itself lies outside (a divisor's 0)
+    const char* allowedNote = nullptr;           // said after the range where a value is replaced
 
     const char* textDefault = nullptr;        // text keys: used when the text read is empty
     const char* separators = "&";             // list keys
@@ -89,6 +91,12 @@ struct KeyDescriptor {
     // modifiers for the table rows
     KeyDescriptor& MaxFrom(int (*f)(const PrintParam&)) {
         maxFrom = f;
+        return *this;
+    }
+    // A divisor: the range starts above `min`, and `note` tells the log what a replaced value leaves.
+    KeyDescriptor& AboveMin(const char* note) {
+        aboveMin = true;
+        allowedNote = note;
         return *this;
     }
     KeyDescriptor& WriteAs(const char* n) {

@@ -5,6 +5,7 @@
 #include "params/settingslog.h"
 #include "params/textutil.h"
 #include "platform/programfolder.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -113,16 +114,18 @@ void ReadSystemValues(CIniFile& file, PrintParam& p) {
     auto& s = p.SystemSettings;
     const std::string place = params::SettingsPlace(file, kSystem);
     for (const auto& key : kSystemInts) {
-        const int read = file.GetInt(kSystem, key.name, 0);
+        const std::string text = file.GetString(kSystem, key.name);
+        const int read = text.empty() ? 0 : platform::profile::ParseProfileInt(text);
         s.*key.field = ClampInt(read, 0, key.max, 0);
-        if (s.*key.field != read)
-            params::LogReplacedValue(place, key.name, read, "0 to " + FormatInt(key.max), 0);
+        if (!text.empty() && (s.*key.field != read || !IsWholeInt(text)))
+            params::LogReplacedValue(place, key.name, text, "0 to " + FormatInt(key.max),
+                                     FormatInt(s.*key.field));
     }
     s.PrinterIni = TextOrDefault(file.GetString(kSystem, "PrinterIni"), "0");
     const std::string workRatio = file.GetString(kSystem, "WorkRatio");
     s.WorkRatio = ClampDouble(TextToDouble(workRatio), 1, 9, 1);
-    if (!workRatio.empty() && s.WorkRatio != TextToDouble(workRatio))
-        params::LogReplacedValue(place, "WorkRatio", workRatio, "1 to 9", "1");
+    if (!workRatio.empty() && (s.WorkRatio != TextToDouble(workRatio) || !IsWholeNumber(workRatio)))
+        params::LogReplacedValue(place, "WorkRatio", workRatio, "1 to 9", params::LoggedNumber(s.WorkRatio));
 
     params::SplitSettingsList(p.LanguageList, file.GetString(kSystemList, "LanguageList"), "&",
                               "LanguageList");
@@ -263,13 +266,25 @@ void ReportMissingSections(const CIniFile& file, const params::PrinterSections& 
     SetLoadNotice(std::move(notice));
 }
 
+LoadNotice::Why WhyNotRead(platform::FileReadFault fault) {
+    using platform::FileReadFault;
+    switch (fault) {
+    case FileReadFault::Missing:
+        return LoadNotice::Why::FileMissing;
+    case FileReadFault::NotRegular:
+        return LoadNotice::Why::NotAFile;
+    case FileReadFault::TooLarge:
+        return LoadNotice::Why::TooLarge;
+    default:
+        return LoadNotice::Why::FileUnreadable;
+    }
+}
+
 // Why `file`, which holds the printer list in use, gave no printer.
 LoadNotice WhyNoPrinter(const CIniFile& file) {
     LoadNotice notice{.kind = LoadNotice::Kind::Refused, .file = params::SettingsFileName(file)};
-    std::error_code ec;
     if (!file.Exists()) {
-        notice.why = std::filesystem::exists(file.Path(), ec) ? LoadNotice::Why::FileUnreadable
-                                                              : LoadNotice::Why::FileMissing;
+        notice.why = WhyNotRead(file.Document().LoadFault());
         return notice;
     }
     const auto& doc = file.Document();
@@ -312,12 +327,20 @@ LoadNotice LoadParamNotice() {
 
 std::string LoggedWhy(const LoadNotice& notice) {
     using Why = LoadNotice::Why;
+    using platform::FileReadFault;
+    const auto unread = [](FileReadFault fault) {
+        return platform::FileReadFaultText(fault, platform::kMaxSettingsFileBytes);
+    };
     std::string why;
     switch (notice.why) {
     case Why::FileMissing:
-        return "the file is missing";
+        return unread(FileReadFault::Missing);
     case Why::FileUnreadable:
-        return "the file cannot be read";
+        return unread(FileReadFault::Unreadable);
+    case Why::NotAFile:
+        return unread(FileReadFault::NotRegular);
+    case Why::TooLarge:
+        return unread(FileReadFault::TooLarge);
     case Why::NoListSection:
         why = "no [SYSTEM_LIST] section";
         break;
@@ -363,8 +386,17 @@ bool LoadWorkingRecord(PrintParam& p) {
     if (!ReadSystemSectionInto(system, p))
         return false;
     std::string fileName = CurrentParameterFileName(p);
-    if (fileName == kSystemFile)
+    if (fileName == kSystemFile) {
+        // the printers of quillon.ini stand in for a parameter file that cannot be used; when they are
+        // none either, the operator must hear of that file, not of quillon.ini
+        const std::string named = system.GetString(kSystem, "PrinterIni");
+        if (p.PrinterList.empty() && !named.empty() && named != "0" && platform::IsSafeFileName(named)) {
+            const CIniFile wanted(CfgFileName(named));
+            if (!wanted.Exists())
+                return RefuseLoad(WhyNoPrinter(wanted));
+        }
         return LoadPrinter(system, p);
+    }
     CIniFile printerFile(fileName);
     return LoadPrinter(printerFile, p);
 }

@@ -24,7 +24,15 @@ bool LoadParam();
 struct LoadNotice {
     enum class Kind { None, Refused, MissingSections };
     // Why a refused file gave no printer.
-    enum class Why { FileMissing, FileUnreadable, NoListSection, NoPrinterList, EmptyPrinterList };
+    enum class Why {
+        FileMissing,
+        FileUnreadable,
+        NoListSection,
+        NoPrinterList,
+        EmptyPrinterList,
+        NotAFile,
+        TooLarge
+    };
 
     Kind kind = Kind::None;
     std::string file{}; // the settings file, as the log names it ("quillon.ini", "cfg/m.ini")

@@ -17,6 +17,26 @@ using DoubleList = std::vector<double>;
 // making a load claim memory far beyond the file's own size.
 constexpr std::size_t kMaxListEntries = 4096;
 
+// Calls `each` with every piece of `text`: every character of `separators` ends a piece, and empty
+// pieces are dropped. At most `maxEntries` pieces are taken: false when the text held more, else true.
+template <typename Each>
+bool ForEachListPiece(std::string_view text, std::string_view separators, std::size_t maxEntries, Each each) {
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; pos < text.size(); ++taken) {
+        auto start = text.find_first_not_of(separators, pos);
+        if (start == std::string_view::npos)
+            return true;
+        if (taken == maxEntries)
+            return false;
+        auto end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        each(text.substr(start, end - start));
+        pos = end;
+    }
+    return true;
+}
+
 // Every character of `separators` ends a piece; empty pieces are dropped; `out` is emptied first. At
 // most `maxEntries` pieces are taken: false when the text held more (they are dropped), else true.
 bool SplitToStringVector(StringList& out, std::string_view text, std::string_view separators,
@@ -57,9 +77,15 @@ std::string GetProgramFolder();
 
 // Leading blanks, an optional sign, then digits up to the first other character; 0 when none.
 int TextToInt(std::string_view text);
-// Leading blanks, then the longest decimal number (sign, digits, point, exponent); 0.0 when none.
-// Independent of the process locale.
+// Leading blanks, then the longest decimal number (sign, digits, point, exponent); 0.0 when none, and
+// for one too large for a double ("nan", "inf" and hexadecimal are no decimal numbers). Independent of
+// the process locale.
 double TextToDouble(std::string_view text);
+// True when `text`, blanks at either end aside, is one decimal number that TextToDouble reads whole; a
+// settings value that reads as anything else was replaced by what the reader made of it.
+bool IsWholeNumber(std::string_view text);
+// True when `text`, blanks at either end aside, is a decimal integer (sign and digits) of the 32-bit range.
+bool IsWholeInt(std::string_view text);
 // "%d" and "%.Nf" without the process locale.
 std::string FormatInt(long long value);
 std::string FormatDouble(double value, int decimals);

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -67,6 +64,12 @@ bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view
     return true;
 }
 
+// A name no lookup finds: longer than any real one. Hashing it for each of the hundreds of lookups of
+// a load would cost time in proportion to its length every time.
+bool Unfindable(std::string_view name) {
+    return Trim(name).size() > kMaxNameLength;
+}
+
 // A name as the lookups compare it: blanks at either end removed, ASCII letters in lower case.
 std::string Normalised(std::string_view name) {
     name = Trim(name);
@@ -102,17 +105,11 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 
 bool IniDocument::Load(const std::filesystem::path& file) {
     Parse({});
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    std::string text;
+    loadFault_ = ReadRegularFile(file, kMaxSettingsFileBytes, text);
+    if (loadFault_ != FileReadFault::None)
         return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    Parse(text.str());
+    Parse(text);
     return true;
 }
 
@@ -172,11 +169,15 @@ void IniDocument::IndexSections() {
 }
 
 IniDocument::Block* IniDocument::FindSection(std::string_view section) {
+    if (Unfindable(section))
+        return nullptr;
     auto it = sections_.find(Normalised(section));
     return it == sections_.end() ? nullptr : &blocks_[it->second];
 }
 
 const IniDocument::Block* IniDocument::FindSection(std::string_view section) const {
+    if (Unfindable(section))
+        return nullptr;
     auto it = sections_.find(Normalised(section));
     return it == sections_.end() ? nullptr : &blocks_[it->second];
 }
@@ -202,7 +203,7 @@ std::size_t IniDocument::FirstNulLine() const {
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
     const Block* block = FindSection(section);
-    if (!block)
+    if (!block || Unfindable(key))
         return std::nullopt;
     auto at = block->keys.find(Normalised(key));
     if (at == block->keys.end())
@@ -241,7 +242,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         return false;
     if (k.empty() || k.find('=') != std::string_view::npos || k.front() == '[')
         return false;
-    if (s.find(']') != std::string_view::npos)
+    if (s.find(']') != std::string_view::npos || Unfindable(k) || Unfindable(s))
         return false;
 
     std::string line = std::string(k) + "=" + std::string(value);
@@ -300,6 +301,8 @@ void IniDocument::SeparateFromLastLine() {
 }
 
 bool IniDocument::DeleteSection(std::string_view section) {
+    if (Unfindable(section))
+        return false;
     auto it = sections_.find(Normalised(section));
     if (it == sections_.end())
         return false;
@@ -317,7 +320,7 @@ bool IniDocument::DeleteSection(std::string_view section) {
 
 bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
     Block* block = FindSection(section);
-    if (!block)
+    if (!block || Unfindable(key))
         return false;
     auto at = block->keys.find(Normalised(key));
     if (at == block->keys.end())
@@ -414,14 +417,8 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view tex
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::string bytes;
+    if (ReadRegularFile(file, kMaxSettingsFileBytes, bytes) != FileReadFault::None)
         return std::nullopt;
     return bytes;
 }

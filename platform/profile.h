@@ -11,8 +11,12 @@
 // a section name runs to the last "]" of its line; a value loses the blanks at either end and then one
 // pair of matching quotes (" or ') around it; a line holding a NUL byte gives neither a key nor a
 // section, and neither does the line after it; the lines before the first header are the section "",
-// and a "[]" header further down is never found; integers are read by ParseProfileInt.
+// and a "[]" header further down is never found; integers are read by ParseProfileInt. A section or
+// key name longer than kMaxNameLength is never found, and Set refuses it.
 
+#include "platform/regularfile.h"
+
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,14 +27,20 @@
 
 namespace platform::profile {
 
+// Far longer than any real section or key name, which a few dozen characters make.
+inline constexpr std::size_t kMaxNameLength = 4096;
+
 // True when two section or key names are the same name under the rule above.
 bool NamesEqual(std::string_view a, std::string_view b);
 
 // One INI file held in memory: load, look up, change, save.
 class IniDocument {
 public:
-    // Reads the file; false when it cannot be read (a missing file leaves the document empty).
+    // Reads the file; false when it cannot be read, leaving the document empty: a missing file, and one
+    // that is no regular file or is larger than kMaxSettingsFileBytes, which is never read (LoadFault()
+    // tells which).
     bool Load(const std::filesystem::path& file);
+    FileReadFault LoadFault() const { return loadFault_; }
     void Parse(std::string_view text);
 
     // The value of the first matching key of the first matching section, as the rules above read it.
@@ -96,6 +106,7 @@ private:
     bool byteOrderMark_ = false;
     bool utf16_ = false;
     bool crlf_ = false;
+    FileReadFault loadFault_ = FileReadFault::None;
 };
 
 // Writes `text` to `file` through a temporary file in the same folder and a rename. The file gets the
@@ -103,11 +114,13 @@ private:
 // other users even while it is being written.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, unsigned mode = 0666);
 
-// The bytes of a regular file; none when it is missing, not a regular file or cannot be read.
+// The bytes of a regular file of at most kMaxSettingsFileBytes; none when it is missing, no regular file
+// (never waited on), larger, or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
-// Copies the file `from` whole over `to` by WriteFileAtomically: a copy that fails (the source missing
-// or unreadable, the write refused) leaves `to` as it was. False then.
+// Copies the file `from` whole over `to` by WriteFileAtomically: a copy that fails (the source missing,
+// unreadable or no regular file of a settings file's size, the write refused) leaves `to` as it was.
+// False then.
 bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Test seam: while set, every WriteFileAtomically fails the way a full disk would, leaving the old

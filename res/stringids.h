@@ -8,6 +8,9 @@ namespace res {
 inline constexpr int kRipOpenError = 139;   // "打开Rip文件错误"
 inline constexpr int kRipHeaderError = 140; // "Rip文件头错误"
 
+// A calibration set without its horizontal errors, refused.
+inline constexpr int kNoValidCaliParameters = 162; // "导入校准参数失败：指定的参数文件无有效参数！"
+
 // A job whose print mode the engine cannot print.
 inline constexpr int kPrintModeNotSupported = 4203; // "不支持当前打印方式"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -45,13 +46,52 @@ std::optional<double> ParseReal(std::string_view text, double low, double high) 
     return value;
 }
 
-template <typename T>
-void ReadInt(const IniDocument& ini, std::string_view section, std::string_view key, long low, long high,
-             T& field) {
-    if (auto text = ini.Get(section, key))
+std::string Shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// simulator.ini with the notes on the values it held that were not taken: a value the simulation
+// ignores must not go unseen, or a test run on the wrong machine looks like a fault of the program.
+struct SimIni {
+    const IniDocument& ini;
+    std::vector<std::string>& notes;
+
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const {
+        return ini.Get(section, key);
+    }
+    void NoteIgnored(std::string_view section, std::string_view key, std::string_view text,
+                     const std::string& kept, const std::string& allowed) const {
+        std::string shown(text.substr(0, 40));
+        for (auto& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        notes.push_back("simulator.ini [" + std::string(section) + "] " + std::string(key) + "=" + shown +
+                        (text.size() > 40 ? "..." : "") + " ignored, " + kept + " kept (allowed: " + allowed +
+                        ")");
+    }
+    template <typename T>
+    void Int(std::string_view section, std::string_view key, long low, long high, T& field) const {
+        auto text = ini.Get(section, key);
+        if (!text)
+            return;
         if (auto value = ParseInt(*text, low, high))
             field = static_cast<T>(*value);
-}
+        else
+            NoteIgnored(section, key, *text, std::to_string(field),
+                        std::to_string(low) + " to " + std::to_string(high));
+    }
+    void Real(std::string_view section, std::string_view key, double low, double high, double& field) const {
+        auto text = ini.Get(section, key);
+        if (!text)
+            return;
+        if (auto value = ParseReal(*text, low, high))
+            field = *value;
+        else
+            NoteIgnored(section, key, *text, Shown(field), Shown(low) + " to " + Shown(high));
+    }
+};
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -65,18 +105,22 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 // "0" or "0,1": one or two distinct device numbers; anything else keeps the default card.
-std::vector<int> ReadCardNumbers(const IniDocument& ini) {
+std::vector<int> ReadCardNumbers(const SimIni& ini) {
     std::vector<int> numbers;
     auto text = ini.Get(kMainSection, "Cards");
     if (!text)
         return {0};
+    auto ignored = [&] {
+        ini.NoteIgnored(kMainSection, "Cards", *text, "0", "one or two distinct numbers 0 to 99");
+        return std::vector<int>{0};
+    };
     for (auto part : Split(*text, ',')) {
         auto value = ParseInt(part, 0, 99);
         if (!value || std::count(numbers.begin(), numbers.end(), *value))
-            return {0};
+            return ignored();
         numbers.push_back(static_cast<int>(*value));
     }
-    return numbers.size() <= 2 ? numbers : std::vector<int>{0};
+    return numbers.size() <= 2 ? numbers : ignored();
 }
 
 std::optional<BoardVersion> ParseVersion(std::string_view text) {
@@ -93,7 +137,7 @@ std::optional<BoardVersion> ParseVersion(std::string_view text) {
     return BoardVersion{v[0], v[1], v[2]};
 }
 
-std::optional<BoardFault> ReadFault(const IniDocument& ini, std::string_view section) {
+std::optional<BoardFault> ReadFault(const SimIni& ini, std::string_view section) {
     auto text = ini.Get(section, "Fault");
     if (!text)
         return std::nullopt;
@@ -106,11 +150,15 @@ std::optional<BoardFault> ReadFault(const IniDocument& ini, std::string_view sec
         fault.kind = BoardFaultKind::CorruptCrc;
     else if (NamesEqual(*text, "half"))
         fault.kind = BoardFaultKind::HalfMessage;
-    else
+    else if (NamesEqual(*text, "none"))
         return std::nullopt;
+    else {
+        ini.NoteIgnored(section, "Fault", *text, "none", "none, silent, late, crc or half");
+        return std::nullopt;
+    }
     fault.delayMs = 1000;
-    ReadInt(ini, section, "FaultDelayMs", 0, 600000, fault.delayMs);
-    ReadInt(ini, section, "FaultWords", 1, 3, fault.words);
+    ini.Int(section, "FaultDelayMs", 0, 600000, fault.delayMs);
+    ini.Int(section, "FaultWords", 1, 3, fault.words);
     return fault;
 }
 
@@ -128,13 +176,13 @@ std::optional<std::pair<int, std::uint8_t>> BoardOfSection(std::string_view sect
     return std::pair{cards[second ? 1 : 0], *address};
 }
 
-void ReadBoardSection(const IniDocument& ini, const std::string& section, int latencyMs,
+void ReadBoardSection(const SimIni& ini, const std::string& section, int latencyMs,
                       std::pair<int, std::uint8_t> where, std::vector<BoardConfig>& boards) {
     auto it = std::find_if(boards.begin(), boards.end(), [&](const BoardConfig& b) {
         return b.deviceNumber == where.first && b.address == where.second;
     });
     int present = it != boards.end();
-    ReadInt(ini, section, "Present", 0, 1, present);
+    ini.Int(section, "Present", 0, 1, present);
     if (!present) {
         if (it != boards.end())
             boards.erase(it);
@@ -142,17 +190,21 @@ void ReadBoardSection(const IniDocument& ini, const std::string& section, int la
     }
     if (it == boards.end())
         it = boards.insert(boards.end(), BoardConfig{where.first, where.second, {}, latencyMs, {}});
-    if (auto text = ini.Get(section, "Version"))
+    if (auto text = ini.Get(section, "Version")) {
         if (auto version = ParseVersion(*text))
             it->version = *version;
-    ReadInt(ini, section, "LatencyMs", 0, 10000, it->latencyMs);
+        else
+            ini.NoteIgnored(section, "Version", *text, "the board's own",
+                            "major.minor.revision, each 0 to 255");
+    }
+    ini.Int(section, "LatencyMs", 0, 10000, it->latencyMs);
     if (auto fault = ReadFault(ini, section))
         it->faults = {*fault};
 }
 
 // [Media1] to [Media6]: the media on the table, each a Position and a Width in X pulses (24 bits on the
 // wire); the list ends at the first section missing or without both values.
-void ReadMedia(const IniDocument& ini, std::vector<Medium>& media) {
+void ReadMedia(const SimIni& ini, std::vector<Medium>& media) {
     constexpr long kMost24 = 0xFFFFFF;
     for (int k = 1; k <= 6; ++k) {
         const std::string section = "Media" + std::to_string(k);
@@ -160,8 +212,13 @@ void ReadMedia(const IniDocument& ini, std::vector<Medium>& media) {
         auto width = ini.Get(section, "Width");
         auto p = position ? ParseInt(*position, 0, kMost24) : std::nullopt;
         auto w = width ? ParseInt(*width, 0, kMost24) : std::nullopt;
-        if (!p || !w)
+        if (!p || !w) {
+            if (position && !p)
+                ini.NoteIgnored(section, "Position", *position, "no medium from here on", "0 to 16777215");
+            if (width && !w)
+                ini.NoteIgnored(section, "Width", *width, "no medium from here on", "0 to 16777215");
             return;
+        }
         media.push_back({static_cast<std::uint32_t>(*p), static_cast<std::uint32_t>(*w)});
     }
 }
@@ -205,51 +262,51 @@ std::filesystem::path SimulatorIniPath() {
 
 SimMachineConfig ReadSimulatorIni(const std::filesystem::path& file) {
     SimMachineConfig machine;
-    IniDocument ini;
-    if (!ini.Load(file))
+    IniDocument document;
+    if (!document.Load(file)) {
+        if (document.LoadFault() != platform::FileReadFault::Missing)
+            machine.notes.push_back(
+                "simulator.ini not read, the default machine used: " +
+                platform::FileReadFaultText(document.LoadFault(), platform::kMaxSettingsFileBytes));
         return machine;
+    }
+    const SimIni ini{document, machine.notes};
     auto numbers = ReadCardNumbers(ini);
     machine.cards = CardsOf(numbers);
     for (auto& card : machine.cards.cards) {
-        ReadInt(ini, kMainSection, "BufferBytes", 1 << 20, 4000000000L, card.bufferSize);
-        ReadInt(ini, kMainSection, "HighWaterMark", 0, 4000000000L, card.highWaterMark);
-        ReadInt(ini, kMainSection, "LowWaterMark", 0, 4000000000L, card.lowWaterMark);
+        ini.Int(kMainSection, "BufferBytes", 1 << 20, 4000000000L, card.bufferSize);
+        ini.Int(kMainSection, "HighWaterMark", 0, 4000000000L, card.highWaterMark);
+        ini.Int(kMainSection, "LowWaterMark", 0, 4000000000L, card.lowWaterMark);
     }
-    ReadInt(ini, kMainSection, "DrainBytesPerSecond", 0, 4000000000L, machine.cards.drainBytesPerSecond);
+    ini.Int(kMainSection, "DrainBytesPerSecond", 0, 4000000000L, machine.cards.drainBytesPerSecond);
     auto& boards = machine.boards;
     int latencyMs = 0;
-    ReadInt(ini, kMainSection, "LatencyMs", 0, 10000, latencyMs);
-    if (auto text = ini.Get(kMainSection, "MotionTimeScale"))
-        boards.motionTimeScale = ParseReal(*text, 0, 100).value_or(boards.motionTimeScale);
-    ReadInt(ini, kMainSection, "BytesPerColumn", 0, 1 << 20, boards.bytesPerColumn);
-    ReadInt(ini, kMainSection, "DataPacketIntervalMs", 0, 1000, boards.dataPacketIntervalMs);
-    if (auto text = ini.Get(kMainSection, "EncoderCountsPerPulse"))
-        boards.encoderCountsPerPulse = ParseReal(*text, 0.001, 1000).value_or(boards.encoderCountsPerPulse);
+    ini.Int(kMainSection, "LatencyMs", 0, 10000, latencyMs);
+    ini.Real(kMainSection, "MotionTimeScale", 0, 100, boards.motionTimeScale);
+    ini.Int(kMainSection, "BytesPerColumn", 0, 1 << 20, boards.bytesPerColumn);
+    ini.Int(kMainSection, "DataPacketIntervalMs", 0, 1000, boards.dataPacketIntervalMs);
+    ini.Real(kMainSection, "EncoderCountsPerPulse", 0.001, 1000, boards.encoderCountsPerPulse);
     for (auto& [axis, settings] : boards.axes) {
         const std::string section = "Axis" + std::to_string(axis);
-        ReadInt(ini, section, "Travel", 0, 2000000000L, settings.travel);
-        ReadInt(ini, section, "PulsesPerSecondPerLevel", 1, 100000000L, settings.pulsesPerSecondPerLevel);
+        ini.Int(section, "Travel", 0, 2000000000L, settings.travel);
+        ini.Int(section, "PulsesPerSecondPerLevel", 1, 100000000L, settings.pulsesPerSecondPerLevel);
     }
     auto& tension = boards.tension;
-    ReadInt(ini, "Tension", "FrontTension", -2147483647L, 2147483647L, tension.frontTension);
-    ReadInt(ini, "Tension", "RearTension", -2147483647L, 2147483647L, tension.rearTension);
-    ReadInt(ini, "Tension", "FrontWriteStatus", 0, 255, tension.frontWriteStatus);
-    ReadInt(ini, "Tension", "RearWriteStatus", 0, 255, tension.rearWriteStatus);
+    ini.Int("Tension", "FrontTension", -2147483647L, 2147483647L, tension.frontTension);
+    ini.Int("Tension", "RearTension", -2147483647L, 2147483647L, tension.rearTension);
+    ini.Int("Tension", "FrontWriteStatus", 0, 255, tension.frontWriteStatus);
+    ini.Int("Tension", "RearWriteStatus", 0, 255, tension.rearWriteStatus);
     ReadMedia(ini, boards.media);
     boards.boards = DefaultBoards(machine.cards, latencyMs);
     machine.defaultBoards = false;
-    for (const auto& section : ini.Sections())
+    for (const auto& section : document.Sections())
         if (auto where = BoardOfSection(section, numbers))
             ReadBoardSection(ini, section, latencyMs, *where, boards.boards);
     return machine;
 }
 
 SimMachineConfig LoadSimulatorConfig() {
-    std::error_code error;
-    auto file = SimulatorIniPath();
-    if (!std::filesystem::is_regular_file(file, error))
-        return {};
-    return ReadSimulatorIni(file);
+    return ReadSimulatorIni(SimulatorIniPath());
 }
 
 } // namespace sim

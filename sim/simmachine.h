@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sim {
 
@@ -23,6 +25,9 @@ struct SimMachineConfig {
     bool defaultBoards = true;
     // True: the boards of the primary card talk over a USB link (UsbLink()).
     bool usbLink = false;
+    // What ReadSimulatorIni did not take, one line each ("simulator.ini [Simulator] LatencyMs=x ignored,
+    // 0 kept (allowed: 0 to 10000)"), for the program's log.
+    std::vector<std::string> notes{};
 };
 
 class SimMachine {
@@ -48,7 +53,9 @@ private:
 // "simulator.ini" in the program folder.
 std::filesystem::path SimulatorIniPath();
 
-// The machine described by `file`; values that are missing or out of range keep their defaults.
+// The machine described by `file`; values that are missing or out of range keep their defaults, and
+// those that are there but not taken are noted. A file that is no regular file of a settings file's size
+// is not read (noted too).
 // Sections and keys (names without regard to case):
 //   [Simulator]
 //     Cards=0,1                 device numbers of the cards (0-99, at most two); the first is the

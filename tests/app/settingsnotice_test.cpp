@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,5 +52,48 @@ TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
             app_->ExitInstance();
         app_.reset();
         DestroyPrintParam(CurrentPrintParam()); // the next start loads its own file
+    }
+}
+
+// The one box says what happens next: without a known board type the program ends, and says so, with
+// no second box; settings that give one start the program on what was loaded.
+TEST_F(SettingsNoticeTest, TheNoticeSaysWhetherTheProgramGoesOn) {
+    const std::string list = "[SYSTEM]\nPrinter=0\n[SYSTEM_LIST]\nLanguageList=ENU\nPrinterList=P\n";
+    struct Case {
+        const char* name;
+        std::string text; // empty: quillon.ini is a link to an endless device
+        bool starts;
+        const char* message;
+    } cases[] = {
+        {"endless device", "", false,
+         "The machine settings could not be loaded from quillon.ini: it is not a regular file (a folder, a "
+         "device or a pipe).\nQuillon cannot start without them"},
+        {"no printer section", list + "[P_LIST]\nResolutionList=720*600\n", false,
+         "The settings file quillon.ini has no section [P] for the printer P.\nWithout it the printer has no "
+         "board type, and Quillon cannot start"},
+        {"unknown board type", list + "[P]\nOutputInterface=UV_PCIE_V9\n[P_LIST]\nResolutionList=720*600\n",
+         false, "OutputInterface \"UV_PCIE_V9\" (quillon.ini [P]) is not a known board type"},
+        {"no list section", list + "[P]\nOutputInterface=UV_PCIE_V3\n", true,
+         "The settings file quillon.ini has no section [P_LIST] for the printer P.\nThat printer now has "
+         "default settings"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder / "quillon.ini");
+        if (c.text.empty())
+            std::filesystem::create_symlink("/dev/urandom", folder / "quillon.ini");
+        else
+            folder.Write("quillon.ini", c.text);
+        testsupport::MessageBoxRecorder boxes;
+        const auto start = std::chrono::steady_clock::now();
+        const bool started = StartOnFolder(c.name) != nullptr;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+        EXPECT_EQ(started, c.starts) << c.name;
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u) << c.name << ": " << (shown.empty() ? "" : shown.back().text);
+        EXPECT_TRUE(shown.front().text.starts_with(c.message)) << shown.front().text;
+        if (app_)
+            app_->ExitInstance();
+        app_.reset();
+        DestroyPrintParam(CurrentPrintParam());
     }
 }

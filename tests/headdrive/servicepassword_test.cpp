@@ -56,6 +56,11 @@ TEST_F(ServicePasswordTest, NoFileAdmitsNobody) {
     EXPECT_FALSE(file.Opened());
     EXPECT_EQ(file.Check(""), PasswordCheck::Refused);
     EXPECT_EQ(file.Check("anything"), PasswordCheck::Refused);
+    // a pipe in the file's place is not waited on: the gate stays shut
+    ASSERT_EQ(::mkfifo((folder / headdrive::kPasswordFileName).c_str(), 0600), 0);
+    headdrive::ServicePasswordFile pipe;
+    EXPECT_FALSE(pipe.Opened());
+    EXPECT_EQ(pipe.Check(""), PasswordCheck::Refused);
 }
 
 TEST_F(ServicePasswordTest, APasswordInTheClearOpensOnceRightAndIsReplacedByItsHash) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace {
@@ -72,6 +74,8 @@ TEST_F(Xaar382FileTest, WaveFilesAreReadExactlyAndLargeOnesRefused) {
     EXPECT_EQ(hd::ReadXaarWaveFile(folder / "limit.txt").bytes.size(), hd::kXaarMaxWaveFile);
     EXPECT_EQ(hd::ReadXaarWaveFile(folder / "none.txt").status, hd::XaarWaveFile::Status::CannotOpen);
     EXPECT_EQ(hd::ReadXaarWaveFile(folder.Path()).status, hd::XaarWaveFile::Status::CannotOpen);
+    ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0); // never waited on
+    EXPECT_EQ(hd::ReadXaarWaveFile(folder / "pipe.txt").status, hd::XaarWaveFile::Status::CannotOpen);
 }
 
 } // namespace

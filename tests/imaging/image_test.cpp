@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 using imaging::Image;
 using imaging::ImageFormat;
@@ -184,4 +186,84 @@ TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
         EXPECT_FALSE(image.Load(dir_ / name)) << name;
         EXPECT_FALSE(image.IsValid()) << name;
     }
+}
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+// A small file's picture made to claim `width` x `height`, as a damaged or hostile file does.
+std::vector<uint8_t> ClaimingJpeg(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) { // the frame header: length, precision, height, width
+            PutBigEndian(bytes, i + 5, height, 2);
+            PutBigEndian(bytes, i + 7, width, 2);
+            break;
+        }
+    return bytes;
+}
+
+std::vector<uint8_t> ClaimingPng(std::vector<uint8_t> bytes, uint32_t width, uint32_t height) {
+    PutBigEndian(bytes, 16, width, 4);
+    PutBigEndian(bytes, 20, height, 4);
+    uint32_t crc = 0xFFFFFFFF; // of the header chunk's type and data, which the reader checks
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    PutBigEndian(bytes, 29, ~crc, 4);
+    return bytes;
+}
+
+} // namespace
+
+// The size a picture file claims is believed only as far as its bytes can hold pixels, before any pixel
+// memory is taken; a plain picture of that many pixels compresses well within the bound and loads.
+TEST_F(ImageFiles, APictureClaimingMoreThanItsBytesCanHoldIsRefused) {
+    Image small;
+    ASSERT_TRUE(small.Create(16, 16));
+    ASSERT_TRUE(small.SaveJpeg(dir_ / "s.jpg"));
+    ASSERT_TRUE(small.SavePng(dir_ / "s.png"));
+    const auto jpeg = FileBytes(dir_ / "s.jpg");
+    const auto png = FileBytes(dir_ / "s.png");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"JPEG of 3845 x 63999", ClaimingJpeg(jpeg, 3845, 63999)},
+        {"PNG of 20000 x 15000", ClaimingPng(png, 20000, 15000)},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        EXPECT_FALSE(image.LoadFromMemory(c.bytes)) << c.name;
+        EXPECT_NE(image.LastError().find("image size refused"), std::string::npos)
+            << c.name << ": " << image.LastError();
+        EXPECT_FALSE(image.IsValid()) << c.name;
+    }
+
+    Image plain;
+    ASSERT_TRUE(plain.Create(3000, 2000));
+    plain.Fill(Rgb{255, 255, 255});
+    for (auto format : {ImageFormat::Jpeg, ImageFormat::Png}) {
+        const auto file = dir_ / (format == ImageFormat::Jpeg ? "plain.jpg" : "plain.png");
+        ASSERT_TRUE(plain.Save(file, format));
+        Image back;
+        EXPECT_TRUE(back.Load(file)) << file << ": " << back.LastError();
+        EXPECT_EQ(back.Width(), 3000);
+    }
+
+    // a device or a pipe in a picture's place is refused at once
+    std::filesystem::create_symlink("/dev/zero", dir_ / "endless.jpg");
+    Image endless;
+    EXPECT_FALSE(endless.Load(dir_ / "endless.jpg"));
+    EXPECT_NE(endless.LastError().find("not a regular file"), std::string::npos) << endless.LastError();
 }

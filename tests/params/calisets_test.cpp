@@ -8,6 +8,8 @@
 #include "params/printmodes.h"
 #include "params/printparam.h"
 #include "platform/profile.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "tests/params/layout_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 
@@ -132,6 +134,7 @@ TEST_F(CaliSetTest, ASetThatCannotBeLoadedChangesNothing) {
         const char* file;
         const char* name;
         bool toldOperator;
+        const char* logged = "";
     };
     const Case cases[] = {
         {"no file", nullptr, "Paper", false},
@@ -141,8 +144,13 @@ TEST_F(CaliSetTest, ASetThatCannotBeLoadedChangesNothing) {
         {"compared exactly", "[CALISYS]\nCaliList=Paper\n[Paper_TestParameters]\nHoriPositiveErr=7\n",
          "paper", false},
         {"no horizontal errors", "[CALISYS]\nCaliList=Paper\n[Paper_TestParameters]\nVerErr=9&9\n", "Paper",
-         true},
-        {"listed without a section", "[CALISYS]\nCaliList=Paper\n", "Paper", true},
+         true,
+         "Settings: the calibration set Paper of CaliList not loaded: test/P1_CALI.ini "
+         "[Paper_TestParameters] "
+         "has no HoriPositiveErr"},
+        {"listed without a section", "[CALISYS]\nCaliList=Paper\n", "Paper", true,
+         "Settings: the calibration set Paper of CaliList not loaded: test/P1_CALI.ini has no "
+         "[Paper_TestParameters]"},
     };
     for (const auto& c : cases) {
         PrintParam& p = LoadPrinter();
@@ -156,8 +164,18 @@ TEST_F(CaliSetTest, ASetThatCannotBeLoadedChangesNothing) {
         ASSERT_EQ(boxes.Shown().size(), c.toldOperator ? 1u : 0u) << c.what;
         if (c.toldOperator) {
             EXPECT_EQ(boxes.Shown()[0].text, kNoValidParameters);
+            EXPECT_NE(CommandLog().find(c.logged), std::string::npos) << c.what << "\n" << CommandLog();
         }
     }
+    // the operator reads the refusal in the installed language
+    WriteSetFile("[CALISYS]\nCaliList=Paper\n");
+    const res::StringEntry english[] = {{res::kNoValidCaliParameters, "no valid parameters"}};
+    res::SetLanguageTable(english);
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(LoadCaliSet("Paper"));
+    res::SetLanguageTable({});
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "no valid parameters");
 }
 
 TEST_F(CaliSetTest, NamesThatCannotNameASetAreRefused) {

@@ -4,15 +4,22 @@
 #include "params/paramload.h"
 #include "params/paramsave.h"
 #include "params/printparam.h"
+#include "platform/regularfile.h"
 #include "tests/support/params_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
 
 using testsupport::ParamTest;
 
@@ -103,6 +110,113 @@ TEST_F(DamagedFileTest, ARefusedFileSaysWhy) {
     }
 }
 
+// A settings file that is no regular file of a settings file's size is refused before a byte is read,
+// and the refusal names the file that stopped the load: the printer file PrinterIni names when
+// quillon.ini has no printers to stand in for it.
+TEST_F(DamagedFileTest, AFileThatCannotBeReadIsRefusedWithinASecond) {
+    const auto dir = folder.Path();
+    const std::string printerIni = "[SYSTEM]\nPrinterIni=m.ini\n[SYSTEM_LIST]\nLanguageList=CHS\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"endless device", [&] { std::filesystem::create_symlink("/dev/urandom", dir / "quillon.ini"); },
+         "quillon.ini", "it is not a regular file (a folder, a device or a pipe)"},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo((dir / "quillon.ini").c_str(), 0600), 0); }, "quillon.ini",
+         "it is not a regular file (a folder, a device or a pipe)"},
+        {"folder", [&] { std::filesystem::create_directory(dir / "quillon.ini"); }, "quillon.ini",
+         "it is not a regular file (a folder, a device or a pipe)"},
+        {"huge",
+         [&] {
+             folder.Write("quillon.ini", GoodSystemText());
+             std::filesystem::resize_file(dir / "quillon.ini", platform::kMaxSettingsFileBytes + 1);
+         },
+         "quillon.ini", "it is larger than 64 MB"},
+        {"printer file an endless device",
+         [&] {
+             folder.Write("quillon.ini", printerIni);
+             std::filesystem::create_directory(dir / "cfg");
+             std::filesystem::create_symlink("/dev/zero", dir / "cfg/m.ini");
+         },
+         "cfg/m.ini", "it is not a regular file (a folder, a device or a pipe)"},
+        {"printer file a folder",
+         [&] {
+             folder.Write("quillon.ini", printerIni);
+             std::filesystem::create_directories(dir / "cfg/m.ini");
+         },
+         "cfg/m.ini", "it is not a regular file (a folder, a device or a pipe)"},
+        {"printer file missing", [&] { folder.Write("quillon.ini", printerIni); }, "cfg/m.ini",
+         "the file is missing"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "cfg");
+        std::filesystem::remove_all(dir / "quillon.ini");
+        c.make();
+        ClearCommandLog();
+        const auto start = std::chrono::steady_clock::now();
+        Load();
+        EXPECT_FALSE(LoadParam()) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+        const LoadNotice notice = LoadParamNotice();
+        EXPECT_EQ(notice.file, c.file) << c.name;
+        EXPECT_EQ(LoggedWhy(notice), c.why) << c.name;
+        EXPECT_NE(CommandLog().find(std::string("Settings: ") + c.file + " refused: " + c.why),
+                  std::string::npos)
+            << c.name << "\n"
+            << CommandLog();
+    }
+}
+
+// A load costs time in proportion to the file whatever one value holds: a printer list of one 10 MB
+// name, a number, a text and a number list of 10 MB each. Counted in this thread's processor time, which
+// a busy machine does not stretch.
+TEST_F(DamagedFileTest, ATenMegabyteValueLoadsWithinASecond) {
+    const std::string huge(10 << 20, '7');
+    std::string entries;
+    while (entries.size() < huge.size())
+        entries += "12,";
+    struct Case {
+        const char* name;
+        std::string printerList;
+        Keys printer, list;
+    } cases[] = {
+        {"printer name", huge, {}, {}},
+        {"number", "P1", {{"ColorNo", huge}, {"MmPerPulseX", huge}}, {}},
+        {"text", "P1", {{"OutputInterface", huge}}, {}},
+        {"number list", "P1", {}, {{"Temperature", entries}, {"HeadHoriPosList", entries}}},
+    };
+    for (const auto& c : cases) {
+        WriteWith(c.printer, c.list);
+        std::string text = folder.Read("quillon.ini");
+        text.replace(text.find("PrinterList=P1"), 14, "PrinterList=" + c.printerList);
+        folder.Write("quillon.ini", text);
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        Load();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        const double seconds = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+        EXPECT_LT(seconds, 1.0) << c.name;
+    }
+}
+
+// A file that is there but was not read is never written over: a save would keep only its own keys.
+TEST_F(DamagedFileTest, AFileThatWasNotReadIsNotWrittenOver) {
+    folder.Write("big.ini", "[S]\nk=1\n");
+    std::filesystem::resize_file(folder / "big.ini", platform::kMaxSettingsFileBytes + 1);
+    {
+        CIniFile file("big.ini");
+        EXPECT_FALSE(file.Exists());
+        file.WriteString("S", "k", "2");
+        EXPECT_FALSE(file.Flush());
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "big.ini"), platform::kMaxSettingsFileBytes + 1);
+    CIniFile fresh("new.ini"); // a missing file is still created by its first flush
+    fresh.WriteString("S", "k", "2");
+    EXPECT_TRUE(fresh.Flush());
+}
+
 // Each replaced value: the log line names the place, the key, the value read and the value used.
 TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
     struct Case {
@@ -165,6 +279,57 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
          {{"ColorNo", "-1\x1b[2J"}},
          {},
          "quillon.ini [P1] ColorNo=-1\\x1B[2J replaced by 0 (allowed: 0 to 99999999)"},
+        // texts that are no number of their key's kind, whatever the reader makes of them
+        {{},
+         {{"ColorNo", "five"}},
+         {},
+         "quillon.ini [P1] ColorNo=five replaced by 0 (allowed: 0 to 99999999)"},
+        {{}, {{"GroupNo", "2.7"}}, {}, "quillon.ini [P1] GroupNo=2.7 replaced by 2 (allowed: 0 to 99999999)"},
+        {{},
+         {{"HeadHoleNo", "0x500"}},
+         {},
+         "quillon.ini [P1] HeadHoleNo=0x500 replaced by 1280 (allowed: 0 to 99999999)"},
+        {{{"IsDebug", "1 or 0"}},
+         {},
+         {},
+         "quillon.ini [SYSTEM] IsDebug=1 or 0 replaced by 1 (allowed: 0 to 1)"},
+        {{{"WorkRatio", "2x"}}, {}, {}, "quillon.ini [SYSTEM] WorkRatio=2x replaced by 2 (allowed: 1 to 9)"},
+        {{},
+         {},
+         {{"Temperature", "30,warm,40,hot"}},
+         "quillon.ini [P1_LIST] Temperature[1]=warm replaced by 0 (allowed: a whole number; 1 more entries "
+         "are "
+         "none either)"},
+        {{},
+         {},
+         {{"HeadHoriPosList", "0,1.5mm,0,0"}},
+         "quillon.ini [P1_LIST] HeadHoriPosList[1]=1.5mm replaced by 1.5 (allowed: a number)"},
+        // the pulse sizes every distance is divided by
+        {{},
+         {{"MmPerPulseX", "abc"}},
+         {},
+         "quillon.ini [P1] MmPerPulseX=abc replaced by 0 (allowed: above 0 to 100; 0 is no pulse size: what "
+         "needs one is refused)"},
+        {{},
+         {{"MmPerPulseY", "nan"}},
+         {},
+         "quillon.ini [P1] MmPerPulseY=nan replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseZ", "inf"}},
+         {},
+         "quillon.ini [P1] MmPerPulseZ=inf replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseS", "-inf"}},
+         {},
+         "quillon.ini [P1] MmPerPulseS=-inf replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseX", "1e308"}},
+         {},
+         "quillon.ini [P1] MmPerPulseX=1e308 replaced by 0 (allowed: above 0 to 100"},
+        {{},
+         {{"MmPerPulseY", "0"}},
+         {},
+         "quillon.ini [P1] MmPerPulseY=0 replaced by 0 (allowed: above 0 to 100"},
     };
     for (const auto& c : cases) {
         Printer p = BasicPrinter("P1");
@@ -176,8 +341,9 @@ TEST_F(DamagedFileTest, AReplacedValueIsLoggedWithWhatWasReadAndWhatIsUsed) {
         ClearCommandLog();
         Load();
         const std::string log = CommandLog();
-        EXPECT_NE(log.find(std::string("Settings: ") + c.line + "\n"), std::string::npos) << c.line << "\n"
-                                                                                          << log;
+        const std::string line = std::string("Settings: ") + c.line;
+        EXPECT_NE(log.find(line.back() == ')' ? line + "\n" : line), std::string::npos) << c.line << "\n"
+                                                                                        << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
 }

@@ -46,6 +46,7 @@ TEST_P(DemoSettings, EveryKeyIsSetWithinItsRange) {
 
     const PrintParam& loaded = Load();
     EXPECT_EQ(loaded.MachineSettings.CurrentPrinter.Name, printer);
+    EXPECT_EQ(CommandLog(), "") << "a value the load replaced";
     EXPECT_TRUE(SaveParam());
     EXPECT_TRUE(SaveMachineParam());
     EXPECT_TRUE(SavePrintSetupParam());

@@ -145,7 +145,7 @@ TEST_F(PrinterKeyTest, ReadDefaultAndRangeDefaultAreDifferentValues) {
 TEST_F(PrinterKeyTest, RealKeysAndTexts) {
     PrintParam& p =
         LoadWith({{"MmPerPulseX", "-0.01"}, {"RealPrinterResolution", "-5"}, {"OutputInterface", "UV_USB"}});
-    EXPECT_EQ(p.MachineSettings.MmPerPulseX, -0.01); // no range
+    EXPECT_EQ(p.MachineSettings.MmPerPulseX, 0.0); // a pulse size is a divisor: none below 0
     EXPECT_EQ(p.MachineSettings.RealPrinterResolution, 0.0);
     EXPECT_EQ(p.MachineSettings.OutputInterface, "UV_USB");
 }

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::profile::IniDocument;
 using testsupport::ProgramFolderTest;
@@ -272,4 +276,68 @@ TEST_F(ProgramFolderTest, WriteFailureSeamKeepsTheOldFile) {
     EXPECT_FALSE(platform::profile::WriteString(folder / "a.ini", "S", "k", "new"));
     platform::profile::SetWriteFailureForTesting(false);
     EXPECT_EQ(folder.Read("a.ini"), "[S]\nk=old\n");
+}
+
+// Only a regular file of a settings file's size is read: an endless device, a pipe that never gets a
+// writer, a folder and a huge file are refused at once, before a byte is read.
+TEST_F(ProgramFolderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+    using platform::FileReadFault;
+    const auto dir = folder.Path();
+    std::filesystem::create_symlink("/dev/urandom", dir / "endless.ini");
+    ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.ini");
+    {
+        folder.Write("huge.ini", "[S]\nk=1\n");
+        std::filesystem::resize_file(dir / "huge.ini", platform::kMaxSettingsFileBytes + 1); // sparse
+    }
+    folder.Write("good.ini", "[S]\nk=1\n");
+    std::filesystem::create_symlink(dir / "good.ini", dir / "link.ini");
+    struct Case {
+        const char* name;
+        FileReadFault fault;
+    } cases[] = {
+        {"endless.ini", FileReadFault::NotRegular}, {"pipe.ini", FileReadFault::NotRegular},
+        {"folder.ini", FileReadFault::NotRegular},  {"huge.ini", FileReadFault::TooLarge},
+        {"gone.ini", FileReadFault::Missing},       {"good.ini", FileReadFault::None},
+        {"link.ini", FileReadFault::None},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        IniDocument d;
+        EXPECT_EQ(d.Load(dir / c.name), c.fault == FileReadFault::None) << c.name;
+        EXPECT_EQ(d.LoadFault(), c.fault) << c.name;
+        EXPECT_EQ(d.Get("S", "k"),
+                  c.fault == FileReadFault::None ? std::optional<std::string>("1") : std::nullopt)
+            << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    }
+    // the bound itself is still read, one byte more is not
+    folder.Write("edge.ini", std::string(100, 'x'));
+    std::string bytes;
+    EXPECT_EQ(platform::ReadRegularFile(dir / "edge.ini", 100, bytes), FileReadFault::None);
+    EXPECT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(platform::ReadRegularFile(dir / "edge.ini", 99, bytes), FileReadFault::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    // a copy takes the same care: nothing is written from a device
+    EXPECT_FALSE(platform::profile::CopyFileAtomically(dir / "endless.ini", dir / "copy.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.ini"));
+}
+
+// A name longer than any real one is never found and never written, and asking for it costs nothing of
+// its length: a load asks for the printer's sections hundreds of times.
+TEST(Profile, OverlongNamesAreNeitherFoundNorWritten) {
+    const std::string name(platform::profile::kMaxNameLength + 1, 'P');
+    IniDocument d = Doc("[" + name + "]\n" + name + "=1\n[S]\n" + name + "=2\n");
+    EXPECT_FALSE(d.HasSection(name));
+    EXPECT_EQ(d.Get("S", name), std::nullopt);
+    EXPECT_FALSE(d.Set(name, "k", "1"));
+    EXPECT_FALSE(d.Set("S", name, "1"));
+    EXPECT_TRUE(d.Set("S", name.substr(1), "3")); // the longest name that is taken
+    EXPECT_EQ(d.Get("S", name.substr(1)), "3");
+
+    const std::string huge(10 << 20, 'P');
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(d.Get(huge, "k"), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }

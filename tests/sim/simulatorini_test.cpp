@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -113,29 +115,56 @@ TEST_F(SimulatorIni, DescribesCardsBoardsAndFaults) {
     EXPECT_EQ(tension.rearWriteStatus, 0) << "a status is one byte";
 }
 
+// Each value not taken is noted for the program's log with what it held and what is kept.
 TEST_F(SimulatorIni, BadValuesKeepTheirDefaults) {
     struct Case {
         std::string text;
         bool (*holds)(const sim::SimMachineConfig&);
+        const char* note; // none for sections the simulation does not know
     } cases[] = {
         {"[Simulator]\nCards=3,3\n",
-         [](const auto& c) { return c.cards.cards.size() == 1 && c.cards.cards[0].deviceNumber == 0; }},
-        {"[Simulator]\nCards=1,2,3\n", [](const auto& c) { return c.cards.cards.size() == 1; }},
-        {"[Simulator]\nCards=100\n", [](const auto& c) { return c.cards.cards[0].deviceNumber == 0; }},
-        {"[Simulator]\nMotionTimeScale=-1\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; }},
-        {"[Simulator]\nMotionTimeScale=fast\n",
-         [](const auto& c) { return c.boards.motionTimeScale == 1.0; }},
-        {"[Simulator]\nLatencyMs=5ms\n", [](const auto& c) { return FindBoard(c, 0, MCB)->latencyMs == 0; }},
-        {"[MCB]\nVersion=1.2\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; }},
-        {"[MCB]\nVersion=1.256.0\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; }},
-        {"[MCB]\nFault=sometimes\n", [](const auto& c) { return FindBoard(c, 0, MCB)->faults.empty(); }},
-        {"[CB2_1]\nPresent=1\n", [](const auto& c) { return c.boards.boards.size() == 10; }}, // one card only
-        {"[CB@3]\nPresent=0\n", [](const auto& c) { return FindBoard(c, 0, CB) != nullptr; }},
+         [](const auto& c) { return c.cards.cards.size() == 1 && c.cards.cards[0].deviceNumber == 0; },
+         "simulator.ini [Simulator] Cards=3,3 ignored, 0 kept"},
+        {"[Simulator]\nCards=1,2,3\n", [](const auto& c) { return c.cards.cards.size() == 1; },
+         "Cards=1,2,3"},
+        {"[Simulator]\nCards=100\n", [](const auto& c) { return c.cards.cards[0].deviceNumber == 0; },
+         "Cards=100"},
+        {"[Simulator]\nMotionTimeScale=-1\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; },
+         "simulator.ini [Simulator] MotionTimeScale=-1 ignored, 1 kept (allowed: 0 to 100)"},
+        {"[Simulator]\nMotionTimeScale=fast\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; },
+         "MotionTimeScale=fast"},
+        {"[Simulator]\nMotionTimeScale=nan\n", [](const auto& c) { return c.boards.motionTimeScale == 1.0; },
+         "MotionTimeScale=nan ignored, 1 kept"},
+        {"[Simulator]\nLatencyMs=5ms\n", [](const auto& c) { return FindBoard(c, 0, MCB)->latencyMs == 0; },
+         "simulator.ini [Simulator] LatencyMs=5ms ignored, 0 kept (allowed: 0 to 10000)"},
+        {"[MCB]\nVersion=1.2\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; },
+         "simulator.ini [MCB] Version=1.2 ignored"},
+        {"[MCB]\nVersion=1.256.0\n", [](const auto& c) { return FindBoard(c, 0, MCB)->version.minor == 0; },
+         "Version=1.256.0"},
+        {"[MCB]\nFault=sometimes\n", [](const auto& c) { return FindBoard(c, 0, MCB)->faults.empty(); },
+         "simulator.ini [MCB] Fault=sometimes ignored, none kept"},
+        {"[CB2_1]\nPresent=1\n", [](const auto& c) { return c.boards.boards.size() == 10; },
+         nullptr}, // one card
+        {"[CB@3]\nPresent=0\n", [](const auto& c) { return FindBoard(c, 0, CB) != nullptr; }, nullptr},
     };
     for (const auto& c : cases) {
         folder.Write("simulator.ini", c.text);
-        EXPECT_TRUE(c.holds(sim::LoadSimulatorConfig())) << c.text;
+        const auto config = sim::LoadSimulatorConfig();
+        EXPECT_TRUE(c.holds(config)) << c.text;
+        ASSERT_EQ(config.notes.size(), c.note ? 1u : 0u) << c.text;
+        if (c.note) {
+            EXPECT_NE(config.notes[0].find(c.note), std::string::npos) << config.notes[0];
+        }
     }
+    // a file that is no regular file is not read, and that is noted too
+    std::filesystem::remove(folder / "simulator.ini");
+    std::filesystem::create_symlink("/dev/urandom", folder / "simulator.ini");
+    const auto config = sim::LoadSimulatorConfig();
+    EXPECT_TRUE(config.defaultBoards);
+    ASSERT_EQ(config.notes.size(), 1u);
+    EXPECT_EQ(config.notes[0],
+              "simulator.ini not read, the default machine used: it is not a regular file (a "
+              "folder, a device or a pipe)");
 }
 
 } // namespace
