@@ -35,6 +35,11 @@ inline constexpr std::uint8_t kWorkstation = 0xF0;
 
 inline constexpr std::uint8_t kPacketStart = 0x55;
 
+// The low byte of a value, as a packet's data byte carries it.
+inline std::uint8_t Byte(std::int64_t v) {
+    return static_cast<std::uint8_t>(v);
+}
+
 // Head types as the HeadManufacturer setting names them (compared exactly).
 inline constexpr std::string_view kHeadRicohGen5 = "Ricoh Gen5";
 inline constexpr std::string_view kHeadRicohGen6 = "Ricoh Gen6";
