@@ -12,10 +12,9 @@
 
 namespace {
 
+using params::kSystemFile;
 using params::PrinterSections;
 using KeyWriter = bool (*)(CIniFile&, const PrinterSections&, PrintParam&);
-
-const char* const kSystemFile = "quillon.ini";
 
 // The key orders of the savers, as older tools and hand-edited files know them. Which keys a saver
 // writes is the descriptors' business (KeyDescriptor::savers); each list only orders them, and a key of
