@@ -213,7 +213,7 @@ bool Save(KeyWriter writeKeys) {
 }
 
 // The writers on their own work on the process-wide record and its current printer.
-bool OnCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
+bool WriteCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
     PrintParam* p = CurrentPrintParam();
     if (!p)
         return false;
@@ -269,13 +269,13 @@ bool SavePrintSetupParam() {
 }
 
 bool WritePrinterSections(CIniFile& file) {
-    return OnCurrentRecord(file, WriteDailyKeys);
+    return WriteCurrentRecord(file, WriteDailyKeys);
 }
 
 bool WriteMachineKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveMachine>);
+    return WriteCurrentRecord(file, WriteSaverKeys<params::kSaveMachine>);
 }
 
 bool WriteListKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveList>);
+    return WriteCurrentRecord(file, WriteSaverKeys<params::kSaveList>);
 }
