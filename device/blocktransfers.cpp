@@ -23,14 +23,6 @@ BoardPacket DataPacket(std::uint8_t board, std::uint16_t number, const auto& dat
     return p;
 }
 
-BoardPacket WithData(std::uint8_t board, std::uint16_t word, std::initializer_list<std::uint8_t> data) {
-    BoardPacket p(board, word);
-    std::size_t i = 0;
-    for (auto b : data)
-        p.SetData(i++, b);
-    return p;
-}
-
 // 276: 32 packets of 8 bytes to the board in byte 256; block n carries the numbers 32n + 1 to 32n + 32.
 Packets DataBlock(std::span<const std::uint8_t> data) {
     const std::uint8_t board = data[256];

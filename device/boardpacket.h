@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +99,16 @@ public:
 private:
     PacketBytes bytes_{};
 };
+
+// A packet to `board` with identifier word `word` whose first data bytes are the low bytes of `data`.
+inline BoardPacket WithData(std::uint8_t board, std::uint16_t word,
+                            std::initializer_list<std::int32_t> data) {
+    BoardPacket p(board, word);
+    std::size_t i = 0;
+    for (auto v : data)
+        p.SetData(i++, Byte(v));
+    return p;
+}
 
 // The four 32-bit FIFO words of a packet: word k = byte 4k << 24 | byte 4k+1 << 16 | byte 4k+2 << 8 |
 // byte 4k+3, written and read in the order 0 to 3.

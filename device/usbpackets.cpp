@@ -42,14 +42,6 @@ bool UsbCommandKnown(DeviceCommandCode code) {
                        [code](const CodeRange& r) { return code >= r.first && code <= r.last; });
 }
 
-BoardPacket WithData(std::uint8_t board, std::uint16_t word, std::initializer_list<std::int32_t> data) {
-    BoardPacket p(board, word);
-    std::size_t i = 0;
-    for (auto v : data)
-        p.SetData(i++, Byte(v));
-    return p;
-}
-
 RoutedPacket Value32(std::uint8_t board, std::uint16_t word, std::int64_t value) {
     BoardPacket p(board, word);
     p.SetData32(0, static_cast<std::uint32_t>(value));
