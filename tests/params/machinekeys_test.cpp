@@ -410,3 +410,5 @@ TEST_F(MachineKeyTest, VoltageTablesThatWereNotReadAreNotWrittenOver) {
     CurrentPrintParam()->MachineSettings.VoltageAndInk.Voltage = {1, 1, 1, 1};
     EXPECT_TRUE(Has(WriteBack({"Voltage"}), "Voltage=1&1&1&1"));
 }
+
+#undef GET

@@ -31,7 +31,7 @@ protected:
     }
 };
 
-struct KeyCase {
+struct RollerKeyCase {
     const char* key;
     const char* text; // nullptr: the key is missing
     double expected;
@@ -40,7 +40,7 @@ struct KeyCase {
 } // namespace
 
 TEST_F(RollerKeyTest, MissingKeyAndOutOfRangeValue) {
-    const KeyCase cases[] = {
+    const RollerKeyCase cases[] = {
         // rollers and print modes
         {"RVIfUseMargin", nullptr, 1},
         {"RVIfUseMargin", "5", 0},
