@@ -14,8 +14,6 @@ namespace {
 
 class SettingsNoticeTest : public testsupport::ProgramTest {};
 
-} // namespace
-
 TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
     struct Case {
         const char* name;
@@ -52,3 +50,5 @@ TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
         DestroyPrintParam(CurrentPrintParam()); // the next start loads its own file
     }
 }
+
+} // namespace

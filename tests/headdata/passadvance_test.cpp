@@ -127,8 +127,6 @@ std::vector<int> Range(int from, int to) {
     return v;
 }
 
-} // namespace
-
 TEST_F(PassAdvanceTest, RowsMoveUnderTheHeadsByHandleAndTheFreedRowsAreLoaded) {
     struct Case {
         int mode, holeNo, yMultiple, rows, step, k;
@@ -457,3 +455,5 @@ TEST_F(PassAdvanceTest, BeamMovesInWholeZPulsesLeaveTheFeedCarry) {
     EXPECT_EQ(packer.SetFeedOffsetMm(1.5), 1.5);
     EXPECT_EQ(packer.FeedOffsetMm, 1.5);
 }
+
+} // namespace

@@ -35,8 +35,6 @@ void ExpectSamePixels(const Image& a, const Image& b, int tolerance) {
         ASSERT_NEAR(a.Bytes()[i], b.Bytes()[i], tolerance) << "byte " << i;
 }
 
-} // namespace
-
 TEST(Image, RowsAreStoredBlueGreenRedTopFirstOrFlippedFromBottomUp) {
     // Two rows of one pixel: blue 1 green 2 red 3, then blue 4 green 5 red 6, with padding after each.
     const uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0};
@@ -185,3 +183,5 @@ TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
         EXPECT_FALSE(image.IsValid()) << name;
     }
 }
+
+} // namespace

@@ -57,8 +57,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MachineKeyTest, EdgeBeamVoltageAndInkScalars) {
     ExpectKeys({
         {"IfEdge", nullptr, 0, GET(IfEdge)},
@@ -412,3 +410,5 @@ TEST_F(MachineKeyTest, VoltageTablesThatWereNotReadAreNotWrittenOver) {
 }
 
 #undef GET
+
+} // namespace

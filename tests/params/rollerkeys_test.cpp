@@ -37,8 +37,6 @@ struct RollerKeyCase {
     double expected;
 };
 
-} // namespace
-
 TEST_F(RollerKeyTest, MissingKeyAndOutOfRangeValue) {
     const RollerKeyCase cases[] = {
         // rollers and print modes
@@ -227,3 +225,5 @@ TEST(MachineKeys, EverySaverOrderNamesKeysOfThatSaver) {
         }
     }
 }
+
+} // namespace
