@@ -288,7 +288,7 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
 TEST_F(TaskPrintOnSimulatedMachine, OlderBoardsPrintTheRasterInEveryLayoutTheyKnow) {
     const struct {
         const char* name;
-        Layout layout;
+        MachineLayout layout;
     } cases[] = {
         {"four by two", {4, 2, 64, 2}},
         {"four by two, first boards: nozzles in turned fours", {4, 2, 64, 1}},
