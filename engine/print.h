@@ -43,7 +43,7 @@ class TaskViewServices;
 
 namespace engine {
 
-// A value computed from the job\'s settings as a whole number; not finite gives 0.
+// A value computed from the job's settings as a whole number; not finite gives 0.
 inline int Truncated(double value) {
     return platform::SaturateFinite<int>(value);
 }

@@ -37,7 +37,7 @@ using machine::LoopCreditedSubTaskIndex;
 using machine::LoopDoneSubTaskCopies;
 using machine::LoopDoneSubTaskIndex;
 
-// The preview path that clears the document\'s preview.
+// The preview path that clears the document's preview.
 inline constexpr const char* kClearPreview = "EraseBkgnd";
 
 // What the list asks of the document and the main frame; unset entries do nothing.
