@@ -2,6 +2,7 @@
 // the other workers post, the machine commands' hooks, and the shortcut bar.
 
 #include "control/framenotify.h"
+#include "app/guithread.h"
 #include "app/mainframe.h"
 #include "app/mycoolbar.h"
 #include "app/stateview.h"
@@ -25,14 +26,6 @@
 #include <QToolBox>
 
 namespace app {
-
-namespace {
-
-bool OnGuiThread() {
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-} // namespace
 
 control::CommandHooks CMainFrame::MakeCommandHooks() {
     control::CommandHooks hooks;

@@ -1,6 +1,7 @@
 // The main frame's side of printing: the services the engines and the print threads reach it by, the
 // print threads themselves, the UV lamps and the feed correction.
 
+#include "app/guithread.h"
 #include "app/mainframe.h"
 #include "app/stateview.h"
 #include "app/statuspane.h"
@@ -27,10 +28,6 @@ namespace app {
 namespace {
 
 constexpr int kPrintThreadEndMs = 5000;
-
-bool OnGuiThread() {
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 void SleepHere(int ms) {
     if (OnGuiThread())

@@ -14,10 +14,6 @@ namespace calibration {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const PrintParam& param) {
-    return param.MachineSettings.HeadArrangement;
-}
-
 // Row r drives V r in every group for r = 0 to 7.
 bool UniformVerticalLayout(const PrintParam& param) {
     const auto& h = Heads(param);

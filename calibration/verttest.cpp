@@ -9,10 +9,6 @@ namespace calibration {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const PrintParam& param) {
-    return param.MachineSettings.HeadArrangement;
-}
-
 void Hide(VertSlotLayout& l, std::initializer_list<VertSlot> slots) {
     for (VertSlot s : slots)
         l.shown[s] = false;

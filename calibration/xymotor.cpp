@@ -21,17 +21,13 @@ namespace calibration {
 
 namespace {
 
-constexpr int kDialog = 984;
+constexpr int kXyMotorDialog = 984;
 // One count of the encoder strip, in millimetres, is this over the lines an inch.
 constexpr double kInchMm = 25.4;
 constexpr int kCountsPerLine = 4;
 
 void Log(const std::string& text) {
     params::WriteLog(params::kCommandLog, "X-Y motor calibration: " + text);
-}
-
-void Message(const std::string& text) {
-    platform::ShowMessageBox("", text);
 }
 
 std::optional<double> Positive(double value) {
@@ -113,7 +109,7 @@ int MoveWaitLimitMs(const PrintParam& param, double distanceMm) {
 }
 
 std::string RefusalText(XyRefusal refusal) {
-    return res::LoadString(res::DialogTextId(kDialog, res::kStaticTexts + static_cast<int>(refusal)));
+    return res::LoadString(res::DialogTextId(kXyMotorDialog, res::kStaticTexts + static_cast<int>(refusal)));
 }
 
 XyMotorCalibration::XyMotorCalibration(XyMotorHooks hooks) : hooks_(std::move(hooks)) {}
@@ -127,7 +123,7 @@ XCalibrationEnd XyMotorCalibration::RunXCalibration(const PrintParam& param, XyM
 
 XCalibrationEnd XyMotorCalibration::Calibrate(const PrintParam& param, XyMotorValues& values) {
     if (!hooks_.gate || hooks_.gate->MachineState() != machine::state::kReady) {
-        Message(res::LoadString(kMachineNotReadyText));
+        platform::ShowMessageBox("", res::LoadString(kMachineNotReadyText));
         return XCalibrationEnd::NotReady;
     }
     if (platform::ShowMessageBox("", res::LoadString(kCarriageRoomText), platform::MessageButtons::YesNo) !=
@@ -139,7 +135,7 @@ XCalibrationEnd XyMotorCalibration::Calibrate(const PrintParam& param, XyMotorVa
     const int rasterRes = param.MachineSettings.RasterRes;
     const auto pulses = XMovePulses(values);
     if (rasterRes <= 0 || !pulses || values.xMoveLength <= 0) {
-        Message(RefusalText(rasterRes <= 0 ? XyRefusal::RasterRes : XyRefusal::XValues));
+        platform::ShowMessageBox("", RefusalText(rasterRes <= 0 ? XyRefusal::RasterRes : XyRefusal::XValues));
         return XCalibrationEnd::Refused;
     }
 
@@ -179,7 +175,7 @@ XCalibrationEnd XyMotorCalibration::Calibrate(const PrintParam& param, XyMotorVa
     const auto corrected = CorrectedMmPerPulseX(rasterRes, *first, *second, values);
     if (!corrected) {
         Log("counts " + std::to_string(*first) + " and " + std::to_string(*second) + " give no X value");
-        Message(RefusalText(XyRefusal::XValues));
+        platform::ShowMessageBox("", RefusalText(XyRefusal::XValues));
         return XCalibrationEnd::Refused;
     }
     values.mmPerPulseX = *corrected;
@@ -216,7 +212,7 @@ machine::WaitEnd XyMotorCalibration::WaitForMove(int limitMs) {
 
 YPrintEnd XyMotorCalibration::RunYPrint(PrintParam& param, XyMotorValues& values) {
     if (!hooks_.gate || hooks_.gate->MachineState() != machine::state::kReady) {
-        Message(res::LoadString(kMachineNotReadyText));
+        platform::ShowMessageBox("", res::LoadString(kMachineNotReadyText));
         return YPrintEnd::NotReady;
     }
     // the edits are taken before the gate moves the machine, so a refused value leaves it ready

@@ -49,7 +49,6 @@
 namespace calibrationwin {
 
 namespace cal = calibration;
-using D = CDialogCalibrationMuti;
 
 namespace {
 
@@ -68,17 +67,15 @@ constexpr int kResetText = 62029;      // "重置"
 constexpr const char* kCopyCaption = "Tip";
 
 // Static texts of the template without an identifier of their own.
-enum StaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
-// the speed names a Turkish operator gets in place of the settings' speed list
-constexpr int kFirstTurkishSpeed = 54, kTurkishSpeeds = 3;
+enum CalibrationStaticText { kStepGroupTitle, kPixelsUnit, kMillimetresUnit, kFirstLayeringItem };
 constexpr int kLayeringItems = 4;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString CalibrationText(int control) {
+    return ui::DialogText(CDialogCalibrationMuti::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString CalibrationStaticText(int index) {
+    return ui::DialogText(CDialogCalibrationMuti::IDD, res::kStaticTexts + index);
 }
 
 // the grey levels' list items
@@ -93,18 +90,23 @@ struct TestButton {
     int id;
     int icon;
 };
-constexpr TestButton kTestButtons[] = {{D::IDC_NOZZLE_CHECK, 943},         {D::IDC_HEAD_ARRANGEMENT, 949},
-                                       {D::IDC_SKEW_CHECK, 947},           {D::IDC_STEP_TEST, 948},
-                                       {D::IDC_VERTICAL_TEST, 949},        {D::IDC_HORIZONTAL_TEST, 944},
-                                       {D::IDC_WHITE_HORIZONTAL_TEST, 944}};
+constexpr TestButton kTestButtons[] = {{CDialogCalibrationMuti::IDC_NOZZLE_CHECK, 943},
+                                       {CDialogCalibrationMuti::IDC_HEAD_ARRANGEMENT, 949},
+                                       {CDialogCalibrationMuti::IDC_SKEW_CHECK, 947},
+                                       {CDialogCalibrationMuti::IDC_STEP_TEST, 948},
+                                       {CDialogCalibrationMuti::IDC_VERTICAL_TEST, 949},
+                                       {CDialogCalibrationMuti::IDC_HORIZONTAL_TEST, 944},
+                                       {CDialogCalibrationMuti::IDC_WHITE_HORIZONTAL_TEST, 944}};
 
 struct BulkButton {
     int id;
     const char* text;
     int delta;
 };
-constexpr BulkButton kBulkButtons[] = {
-    {D::IDC_PLUS5, "+5", 5}, {D::IDC_MINUS5, "-5", -5}, {D::IDC_PLUS1, "+1", 1}, {D::IDC_MINUS1, "-1", -1}};
+constexpr BulkButton kBulkButtons[] = {{CDialogCalibrationMuti::IDC_PLUS5, "+5", 5},
+                                       {CDialogCalibrationMuti::IDC_MINUS5, "-5", -5},
+                                       {CDialogCalibrationMuti::IDC_PLUS1, "+1", 1},
+                                       {CDialogCalibrationMuti::IDC_MINUS1, "-1", -1}};
 
 QIcon TestIcon(int icon) {
     const auto pixmap = icon == 1049   ? QStyle::SP_MediaPlay
@@ -118,12 +120,8 @@ QIcon TestIcon(int icon) {
     return QApplication::style()->standardIcon(pixmap);
 }
 
-QPushButton* Button(int id, const QString& text, QWidget* parent) {
+QPushButton* CalibrationButton(int id, const QString& text, QWidget* parent) {
     return ui::SetControlId(new QPushButton(text, parent), id);
-}
-
-QComboBox* Combo(int id, QWidget* parent) {
-    return ui::SetControlId(new QComboBox(parent), id);
 }
 
 // A label and its control on one row of a form.
@@ -154,7 +152,7 @@ CDialogCalibrationMuti::CDialogCalibrationMuti(machine::FrameLink& frame, QWidge
     testButtonTimer_->setInterval(kTestButtonPause);
     connect(testButtonTimer_, &QTimer::timeout, this, &CDialogCalibrationMuti::OnTimer);
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(CalibrationText(0));
     // the dialog runs over the main window, which keeps working beneath it
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
@@ -186,63 +184,66 @@ QWidget* CDialogCalibrationMuti::BuildMediaAndTests() {
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     auto* mediaRow = new QHBoxLayout;
-    mediaRow->addWidget(new QLabel(Text(IDC_MEDIA), box));
+    mediaRow->addWidget(new QLabel(CalibrationText(IDC_MEDIA), box));
     media_ = ui::MarkDataText(
         ui::SetControlId(new CloseUpComboBox(box), IDC_MEDIA)); // media set names are the operator's
     mediaRow->addWidget(media_, 1);
-    connect(media_, &CloseUpComboBox::DroppedDown, this, &D::OnMediaDropDown);
-    connect(media_, &QComboBox::activated, this, &D::OnMediaSelChange);
+    connect(media_, &CloseUpComboBox::DroppedDown, this, &CDialogCalibrationMuti::OnMediaDropDown);
+    connect(media_, &QComboBox::activated, this, &CDialogCalibrationMuti::OnMediaSelChange);
     for (int id : {IDC_ADD_MEDIA, IDC_DELETE_MEDIA}) {
-        auto* button = Button(id, id == IDC_ADD_MEDIA ? "+" : "-", box);
+        auto* button = CalibrationButton(id, id == IDC_ADD_MEDIA ? "+" : "-", box);
         button->setFixedWidth(28);
         mediaRow->addWidget(button);
         connect(button, &QPushButton::clicked, this,
-                id == IDC_ADD_MEDIA ? &D::OnAddMedia : &D::OnDeleteMedia);
+                id == IDC_ADD_MEDIA ? &CDialogCalibrationMuti::OnAddMedia
+                                    : &CDialogCalibrationMuti::OnDeleteMedia);
     }
-    auto* copyToMedia = Button(IDC_COPY_TO_MEDIA, Text(IDC_COPY_TO_MEDIA), box);
-    connect(copyToMedia, &QPushButton::clicked, this, &D::OnCopyToMedia);
+    auto* copyToMedia = CalibrationButton(IDC_COPY_TO_MEDIA, CalibrationText(IDC_COPY_TO_MEDIA), box);
+    connect(copyToMedia, &QPushButton::clicked, this, &CDialogCalibrationMuti::OnCopyToMedia);
     mediaRow->addWidget(copyToMedia);
     copyToMedia_ = ui::SetControlId(new CloseUpComboBox(box), IDC_COPY_TO_MEDIA_LIST);
-    connect(copyToMedia_, &QComboBox::activated, this, &D::OnCopyToMediaSelChange);
+    connect(copyToMedia_, &QComboBox::activated, this, &CDialogCalibrationMuti::OnCopyToMediaSelChange);
     mediaRow->addWidget(copyToMedia_);
     grid->addLayout(mediaRow, 0, 0, 1, 2);
     for (std::size_t i = 0; i < std::size(kTestButtons); ++i) {
-        auto* button = Button(kTestButtons[i].id, Text(kTestButtons[i].id), box);
+        auto* button = CalibrationButton(kTestButtons[i].id, CalibrationText(kTestButtons[i].id), box);
         button->setIconSize(QSize(20, 20));
         button->setStyleSheet("text-align: left; padding: 3px 6px;");
         testButtons_[i] = button;
         grid->addWidget(button, 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
     }
-    static constexpr void (D::*kTestHandlers[])() = {
-        &D::OnNozzleCheckButton,        &D::OnHeadArrangementButton, &D::OnSkewCheckButton,
-        &D::OnStepTestButton,           &D::OnVerticalTestButton,    &D::OnHorizontalTestButton,
-        &D::OnWhiteHorizontalTestButton};
+    static constexpr void (CDialogCalibrationMuti::*kTestHandlers[])() = {
+        &CDialogCalibrationMuti::OnNozzleCheckButton,        &CDialogCalibrationMuti::OnHeadArrangementButton,
+        &CDialogCalibrationMuti::OnSkewCheckButton,          &CDialogCalibrationMuti::OnStepTestButton,
+        &CDialogCalibrationMuti::OnVerticalTestButton,       &CDialogCalibrationMuti::OnHorizontalTestButton,
+        &CDialogCalibrationMuti::OnWhiteHorizontalTestButton};
     for (std::size_t i = 0; i < std::size(kTestHandlers); ++i)
         connect(testButtons_[i], &QPushButton::clicked, this, kTestHandlers[i]);
     return box;
 }
 
 QWidget* CDialogCalibrationMuti::BuildStepGroup() {
-    auto* group = new QGroupBox(StaticText(kStepGroupTitle), this);
+    auto* group = new QGroupBox(CalibrationStaticText(kStepGroupTitle), this);
     auto* grid = new QGridLayout(group);
     totalPass_ = Combo(IDC_TOTAL_PASS, group);
-    AddRow(grid, 0, Text(IDC_TOTAL_PASS), totalPass_);
-    improve_ = ui::SetControlId(new QCheckBox(Text(IDC_IMPROVE), group), IDC_IMPROVE);
+    AddRow(grid, 0, CalibrationText(IDC_TOTAL_PASS), totalPass_);
+    improve_ = ui::SetControlId(new QCheckBox(CalibrationText(IDC_IMPROVE), group), IDC_IMPROVE);
     layering_ = Combo(IDC_LAYERING, group);
     for (int item = 0; item < kLayeringItems; ++item)
-        layering_->addItem(StaticText(kFirstLayeringItem + item));
+        layering_->addItem(CalibrationStaticText(kFirstLayeringItem + item));
     grid->addWidget(improve_, 1, 0);
     grid->addWidget(layering_, 1, 1, 1, 2);
     featherLines_ = Combo(IDC_FEATHER_LINES, group);
-    auto* advanced = ui::MakeLinkLabel(Text(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, group);
-    connect(advanced, &QLabel::linkActivated, this, &D::OnFeatherAdvanced);
-    AddRow(grid, 2, Text(IDC_FEATHER_LINES), featherLines_, advanced);
+    auto* advanced = ui::MakeLinkLabel(CalibrationText(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, group);
+    connect(advanced, &QLabel::linkActivated, this, &CDialogCalibrationMuti::OnFeatherAdvanced);
+    AddRow(grid, 2, CalibrationText(IDC_FEATHER_LINES), featherLines_, advanced);
     reference_ = new ui::SpinEdit(IDC_REFERENCE, IDC_REFERENCE_SPIN, group);
-    AddRow(grid, 3, Text(IDC_REFERENCE), reference_);
+    AddRow(grid, 3, CalibrationText(IDC_REFERENCE), reference_);
     step_ = new ui::SpinEdit(IDC_STEP, IDC_STEP_SPIN, group);
-    AddRow(grid, 4, Text(IDC_STEP), step_, new QLabel(StaticText(kPixelsUnit), group));
+    AddRow(grid, 4, CalibrationText(IDC_STEP), step_, new QLabel(CalibrationStaticText(kPixelsUnit), group));
     fine_ = new ui::SpinEdit(IDC_FINE, IDC_FINE_SPIN, group);
-    AddRow(grid, 5, Text(IDC_FINE), fine_, new QLabel(StaticText(kMillimetresUnit), group));
+    AddRow(grid, 5, CalibrationText(IDC_FINE), fine_,
+           new QLabel(CalibrationStaticText(kMillimetresUnit), group));
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -254,9 +255,9 @@ QWidget* CDialogCalibrationMuti::BuildFeedRow() {
     feedDistance_ = ui::SetControlId(new QLineEdit(row), IDC_FEED_DISTANCE);
     feedDistance_->setFixedWidth(70);
     layout->addWidget(feedDistance_);
-    layout->addWidget(new QLabel(StaticText(kMillimetresUnit), row));
-    auto* down = Button(IDC_FEED_DOWN, Text(IDC_FEED_DOWN), row);
-    auto* up = Button(IDC_FEED_UP, Text(IDC_FEED_UP), row);
+    layout->addWidget(new QLabel(CalibrationStaticText(kMillimetresUnit), row));
+    auto* down = CalibrationButton(IDC_FEED_DOWN, CalibrationText(IDC_FEED_DOWN), row);
+    auto* up = CalibrationButton(IDC_FEED_UP, CalibrationText(IDC_FEED_UP), row);
     layout->addWidget(down);
     layout->addWidget(up);
     layout->addStretch(1);
@@ -266,7 +267,8 @@ QWidget* CDialogCalibrationMuti::BuildFeedRow() {
 }
 
 QWidget* CDialogCalibrationMuti::BuildVerticalGroup() {
-    auto* group = ui::SetControlId(new QGroupBox(Text(IDC_VERTICAL_GROUP), this), IDC_VERTICAL_GROUP);
+    auto* group =
+        ui::SetControlId(new QGroupBox(CalibrationText(IDC_VERTICAL_GROUP), this), IDC_VERTICAL_GROUP);
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(4);
     // the header only labels the edits below it
@@ -291,25 +293,26 @@ QWidget* CDialogCalibrationMuti::BuildVerticalGroup() {
 }
 
 QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
-    auto* group = ui::SetControlId(new QGroupBox(Text(IDC_HORIZONTAL_GROUP), this), IDC_HORIZONTAL_GROUP);
+    auto* group =
+        ui::SetControlId(new QGroupBox(CalibrationText(IDC_HORIZONTAL_GROUP), this), IDC_HORIZONTAL_GROUP);
     auto* layout = new QVBoxLayout(group);
     auto* selectors = new QHBoxLayout;
     resolution_ = Combo(IDC_RESOLUTION, group);
     speed_ = Combo(IDC_SPEED, group);
     greyLevel_ = Combo(IDC_GREY_LEVEL, group);
-    greyLevel_->addItems({StaticText(kOneBitText), StaticText(kTwoBitText)});
+    greyLevel_->addItems({CalibrationStaticText(kOneBitText), CalibrationStaticText(kTwoBitText)});
     copyToSpeed_ = ui::SetControlId(new CloseUpComboBox(group), IDC_COPY_TO_SPEED_LIST);
-    connect(copyToSpeed_, &QComboBox::activated, this, &D::OnCopyToSpeedSelChange);
-    connect(greyLevel_, &QComboBox::activated, this, &D::OnGreyLevelSelChange);
-    selectors->addWidget(new QLabel(Text(IDC_RESOLUTION), group));
+    connect(copyToSpeed_, &QComboBox::activated, this, &CDialogCalibrationMuti::OnCopyToSpeedSelChange);
+    connect(greyLevel_, &QComboBox::activated, this, &CDialogCalibrationMuti::OnGreyLevelSelChange);
+    selectors->addWidget(new QLabel(CalibrationText(IDC_RESOLUTION), group));
     selectors->addWidget(resolution_);
-    selectors->addWidget(new QLabel(Text(IDC_SPEED), group));
+    selectors->addWidget(new QLabel(CalibrationText(IDC_SPEED), group));
     selectors->addWidget(speed_);
-    auto* copyToSpeed = Button(IDC_COPY_TO_SPEED, Text(IDC_COPY_TO_SPEED), group);
-    connect(copyToSpeed, &QPushButton::clicked, this, &D::OnCopyToSpeed);
+    auto* copyToSpeed = CalibrationButton(IDC_COPY_TO_SPEED, CalibrationText(IDC_COPY_TO_SPEED), group);
+    connect(copyToSpeed, &QPushButton::clicked, this, &CDialogCalibrationMuti::OnCopyToSpeed);
     selectors->addWidget(copyToSpeed);
     selectors->addWidget(copyToSpeed_);
-    selectors->addWidget(new QLabel(Text(IDC_GREY_LEVEL), group));
+    selectors->addWidget(new QLabel(CalibrationText(IDC_GREY_LEVEL), group));
     selectors->addWidget(greyLevel_);
     selectors->addStretch(1);
     layout->addLayout(selectors);
@@ -317,16 +320,16 @@ QWidget* CDialogCalibrationMuti::BuildHorizontalGroup() {
     layout->addWidget(tab_, 1);
     auto* buttons = new QHBoxLayout;
     for (const auto& [id, text, delta] : kBulkButtons) {
-        auto* button = Button(id, text, group);
+        auto* button = CalibrationButton(id, text, group);
         connect(button, &QPushButton::clicked, this, [this, delta = delta] { OnBulkAdjust(delta); });
         buttons->addWidget(button);
     }
-    auto* zero = Button(IDC_ZERO, Text(IDC_ZERO), group);
+    auto* zero = CalibrationButton(IDC_ZERO, CalibrationText(IDC_ZERO), group);
     connect(zero, &QPushButton::clicked, this, &CDialogCalibrationMuti::OnZero);
     buttons->addWidget(zero);
     buttons->addStretch(1);
-    apply_ = Button(IDC_APPLY, Text(IDC_APPLY), group);
-    connect(apply_, &QPushButton::clicked, this, &D::OnApply);
+    apply_ = CalibrationButton(IDC_APPLY, CalibrationText(IDC_APPLY), group);
+    connect(apply_, &QPushButton::clicked, this, &CDialogCalibrationMuti::OnApply);
     buttons->addWidget(apply_);
     layout->addLayout(buttons);
     return group;
@@ -392,7 +395,7 @@ void CDialogCalibrationMuti::InitHoriSelectors(const PrintParam& param) {
     const int turkish = FindStringInList(param.LanguageList, "TUR");
     if (turkish >= 0 && param.SystemSettings.Language == turkish) {
         for (int speed = 0; speed < kTurkishSpeeds; ++speed)
-            speed_->addItem(StaticText(kFirstTurkishSpeed + speed));
+            speed_->addItem(CalibrationStaticText(kFirstTurkishSpeed + speed));
     } else {
         for (const std::string& speed : param.PrintModeLists.SpeedList)
             speed_->addItem(ui::ToQString(speed));
@@ -409,18 +412,18 @@ void CDialogCalibrationMuti::InitHoriSelectors(const PrintParam& param) {
 
 void CDialogCalibrationMuti::ConnectApplyEnabling() {
     for (ui::SpinEdit* spin : {reference_, step_})
-        connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
+        connect(spin, &ui::SpinEdit::Stepped, this, &CDialogCalibrationMuti::EnableApply);
     for (ui::SpinEdit* spin : vertical_)
-        connect(spin, &ui::SpinEdit::Stepped, this, &D::EnableApply);
+        connect(spin, &ui::SpinEdit::Stepped, this, &CDialogCalibrationMuti::EnableApply);
     // typing, not a refresh, enables Apply
     for (ui::SpinEdit* edit : {reference_, step_, fine_})
-        connect(edit->Edit(), &QLineEdit::textEdited, this, &D::EnableApply);
+        connect(edit->Edit(), &QLineEdit::textEdited, this, &CDialogCalibrationMuti::EnableApply);
     for (ui::SpinEdit* edit : vertical_)
-        connect(edit->Edit(), &QLineEdit::textEdited, this, &D::EnableApply);
-    connect(totalPass_, &QComboBox::activated, this, &D::LoadStepValues);
+        connect(edit->Edit(), &QLineEdit::textEdited, this, &CDialogCalibrationMuti::EnableApply);
+    connect(totalPass_, &QComboBox::activated, this, &CDialogCalibrationMuti::LoadStepValues);
     for (QComboBox* list : {layering_, featherLines_})
-        connect(list, &QComboBox::activated, this, &D::OnStepSelectorChange);
-    connect(improve_, &QCheckBox::clicked, this, &D::OnImproveClicked);
+        connect(list, &QComboBox::activated, this, &CDialogCalibrationMuti::OnStepSelectorChange);
+    connect(improve_, &QCheckBox::clicked, this, &CDialogCalibrationMuti::OnImproveClicked);
     connect(copyToMedia_, &CloseUpComboBox::ClosedUp, copyToMedia_, &QWidget::hide);
     connect(copyToSpeed_, &CloseUpComboBox::ClosedUp, copyToSpeed_, &QWidget::hide);
 }
@@ -541,14 +544,14 @@ void CDialogCalibrationMuti::ShowTestPopup(int kind, QPushButton* button) {
     for (const int command : TestPopupCommands(kind)) {
         // the item bitmaps: print 1049, effect 1048, check 1047
         const int bitmap = command == kMenuPrint ? 1049 : command == kMenuEffect ? 1048 : 1047;
-        QAction* action = popup_->addAction(TestIcon(bitmap), Text(command));
+        QAction* action = popup_->addAction(TestIcon(bitmap), CalibrationText(command));
         action->setData(command);
         if (command == kMenuPrint)
-            connect(action, &QAction::triggered, this, &D::OnTestMenuPrint);
+            connect(action, &QAction::triggered, this, &CDialogCalibrationMuti::OnTestMenuPrint);
         else if (command == kMenuEffect)
-            connect(action, &QAction::triggered, this, &D::OnTestMenuEffect);
+            connect(action, &QAction::triggered, this, &CDialogCalibrationMuti::OnTestMenuEffect);
         else
-            connect(action, &QAction::triggered, this, &D::OnTestMenuCheck);
+            connect(action, &QAction::triggered, this, &CDialogCalibrationMuti::OnTestMenuCheck);
     }
     popup_->popup(button->mapToGlobal(QPoint(button->width() - kPopupLeftOfEdge, 0)));
 }

@@ -17,18 +17,16 @@
 
 namespace calibrationwin {
 
-using D = CDlgCaliFile;
-
 namespace {
 
 constexpr int kExplanationLines = 4;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString CaliFileText(int control) {
+    return ui::DialogText(CDlgCaliFile::IDD, control);
 }
 
-QPushButton* Button(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
+QPushButton* CaliFileButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(CaliFileText(id), parent), id);
 }
 
 } // namespace
@@ -36,18 +34,18 @@ QPushButton* Button(int id, QWidget* parent) {
 CDlgCaliFile::CDlgCaliFile(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame), choice_(*GetPrintParam()) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(CaliFileText(0));
     media_ = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_MEDIA_LIST));
     media_->setMinimumWidth(200);
     name_ = ui::MarkDataText(ui::SetControlId(new QLineEdit(this), IDC_NEW_MEDIA));
-    auto* apply = Button(IDC_APPLY, this);
-    auto* add = Button(IDC_ADD_MEDIA, this);
-    auto* save = Button(IDC_SAVE, this);
-    auto* remove = Button(IDC_DELETE, this);
-    auto* horizontal = ui::MakeLinkLabel(Text(IDC_HORIZONTAL_LINK), IDC_HORIZONTAL_LINK, this);
-    auto* step = ui::MakeLinkLabel(Text(IDC_STEP_LINK), IDC_STEP_LINK, this);
-    auto* ok = ui::SetControlId(new QPushButton(Text(ui::IDOK), this), ui::IDOK);
-    auto* cancel = ui::SetControlId(new QPushButton(Text(ui::IDCANCEL), this), ui::IDCANCEL);
+    auto* apply = CaliFileButton(IDC_APPLY, this);
+    auto* add = CaliFileButton(IDC_ADD_MEDIA, this);
+    auto* save = CaliFileButton(IDC_SAVE, this);
+    auto* remove = CaliFileButton(IDC_DELETE, this);
+    auto* horizontal = ui::MakeLinkLabel(CaliFileText(IDC_HORIZONTAL_LINK), IDC_HORIZONTAL_LINK, this);
+    auto* step = ui::MakeLinkLabel(CaliFileText(IDC_STEP_LINK), IDC_STEP_LINK, this);
+    auto* ok = ui::SetControlId(new QPushButton(CaliFileText(ui::IDOK), this), ui::IDOK);
+    auto* cancel = ui::SetControlId(new QPushButton(CaliFileText(ui::IDCANCEL), this), ui::IDCANCEL);
     ok->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -71,14 +69,14 @@ CDlgCaliFile::CDlgCaliFile(machine::FrameLink& frame, QWidget* parent)
     layout->addLayout(lines);
     layout->addLayout(bottom);
 
-    connect(media_, &QComboBox::activated, this, &D::OnSelChange);
-    connect(apply, &QPushButton::clicked, this, &D::OnApply);
-    connect(add, &QPushButton::clicked, this, &D::OnAddMedia);
-    connect(save, &QPushButton::clicked, this, &D::OnSave);
-    connect(remove, &QPushButton::clicked, this, &D::OnDelete);
+    connect(media_, &QComboBox::activated, this, &CDlgCaliFile::OnSelChange);
+    connect(apply, &QPushButton::clicked, this, &CDlgCaliFile::OnApply);
+    connect(add, &QPushButton::clicked, this, &CDlgCaliFile::OnAddMedia);
+    connect(save, &QPushButton::clicked, this, &CDlgCaliFile::OnSave);
+    connect(remove, &QPushButton::clicked, this, &CDlgCaliFile::OnDelete);
     connect(horizontal, &QLabel::linkActivated, this, [this] { OnLink(kShowCalibrationNotice); });
     connect(step, &QLabel::linkActivated, this, [this] { OnLink(kFeedStepNotice); });
-    connect(ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(ok, &QPushButton::clicked, this, &CDlgCaliFile::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();
 }

@@ -6,6 +6,7 @@
 #include "ui/text.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -40,6 +41,10 @@ QPushButton* IconButton(int id, int icon, const QString& text, QWidget* parent) 
     button->setIconSize(QSize(32, 32));
     button->setStyleSheet("QPushButton:hover { color: rgb(0, 128, 0); }");
     return button;
+}
+
+QComboBox* Combo(int id, QWidget* parent) {
+    return ui::SetControlId(new QComboBox(parent), id);
 }
 
 TestButtonRow MakeTestButtons(int dialogId, int print, int effect, int check, QWidget* parent) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QPushButton;
@@ -22,6 +23,13 @@ namespace calibrationwin {
 // A command button with its template icon (932 OK, 933 cancel, 934 apply, 936 print, 938 effect, 939
 // check) and the kit's green hover text.
 QPushButton* IconButton(int id, int icon, const QString& text, QWidget* parent);
+
+// A combo box with its control id.
+QComboBox* Combo(int id, QWidget* parent);
+
+// The speed names a Turkish operator gets in place of the settings' speed list: static texts 54 to 56 of
+// the calibration dialog.
+inline constexpr int kFirstTurkishSpeed = 54, kTurkishSpeeds = 3;
 
 // The print, effect and check buttons (936, 938, 939) of a test dialog in a row, with dialog `dialogId`'s
 // texts.

@@ -27,7 +27,7 @@ namespace cal = calibration;
 
 namespace {
 
-QPushButton* Button(int dialog, int id, QWidget* parent) {
+QPushButton* DialogButton(int dialog, int id, QWidget* parent) {
     return ui::SetControlId(new QPushButton(ui::DialogText(dialog, id), parent), id);
 }
 
@@ -35,8 +35,8 @@ QPushButton* Button(int dialog, int id, QWidget* parent) {
 template <typename Dialog> QHBoxLayout* OkCancel(Dialog* dialog, void (Dialog::*ok)()) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* okButton = Button(Dialog::IDD, 1, dialog);
-    auto* cancel = Button(Dialog::IDD, 2, dialog);
+    auto* okButton = DialogButton(Dialog::IDD, 1, dialog);
+    auto* cancel = DialogButton(Dialog::IDD, 2, dialog);
     okButton->setDefault(true);
     row->addWidget(okButton);
     row->addWidget(cancel);
@@ -93,7 +93,7 @@ CDlgStepForWholeFlat::CDlgStepForWholeFlat(calibration::TestPrintStarter& tests,
     auto* groupLayout = new QVBoxLayout(group);
     grid_ = ui::SetControlId(new ui::GridCtrl(group), IDC_GRID);
     groupLayout->addWidget(grid_);
-    auto* test = Button(IDD, IDC_TEST, this);
+    auto* test = DialogButton(IDD, IDC_TEST, this);
     connect(test, &QPushButton::clicked, this, &CDlgStepForWholeFlat::OnTest);
     auto* buttons = OkCancel(this, &CDlgStepForWholeFlat::OnOK);
     buttons->insertWidget(0, test);

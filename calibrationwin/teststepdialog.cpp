@@ -33,25 +33,20 @@
 namespace calibrationwin {
 
 namespace cal = calibration;
-using D = CTestStepDlg;
 
 bool CTestStepDlg::CtrlDown = false;
 
 namespace {
 
-enum StaticText { kModeGroup, kNote, kNoteText, kPixels, kMillimetres, kFirstLayeringItem };
-constexpr int kLayeringItems = 4;
+enum StepStaticText { kModeGroup, kNote, kNoteText, kPixels, kMillimetres, kStepFirstLayeringItem };
+constexpr int kStepLayeringItems = 4;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString StepText(int control) {
+    return ui::DialogText(CTestStepDlg::IDD, control);
 }
 
 QString Static(int n) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + n);
-}
-
-QComboBox* Combo(int id, QWidget* parent) {
-    return ui::SetControlId(new QComboBox(parent), id);
+    return ui::DialogText(CTestStepDlg::IDD, res::kStaticTexts + n);
 }
 
 } // namespace
@@ -72,21 +67,21 @@ PrintParam& CTestStepDlg::Param() const {
 void CTestStepDlg::BuildControls() {
     auto* grid = new QGridLayout;
     printType_ = ui::MarkDataText(Combo(IDC_PRINT_TYPE, this)); // the printer's own print mode names
-    grid->addWidget(new QLabel(Text(IDC_PRINT_TYPE), this), 0, 0);
+    grid->addWidget(new QLabel(StepText(IDC_PRINT_TYPE), this), 0, 0);
     grid->addWidget(printType_, 0, 1, 1, 2);
 
     auto* mode = new QGroupBox(Static(kModeGroup), this);
     auto* modeGrid = new QGridLayout(mode);
-    improve_ = ui::SetControlId(new QCheckBox(Text(IDC_IMPROVE), mode), IDC_IMPROVE);
+    improve_ = ui::SetControlId(new QCheckBox(StepText(IDC_IMPROVE), mode), IDC_IMPROVE);
     layering_ = Combo(IDC_LAYERING, mode);
-    for (int item = 0; item < kLayeringItems; ++item)
-        layering_->addItem(Static(kFirstLayeringItem + item));
+    for (int item = 0; item < kStepLayeringItems; ++item)
+        layering_->addItem(Static(kStepFirstLayeringItem + item));
     featherLines_ = Combo(IDC_FEATHER_LINES, mode);
     modeGrid->addWidget(improve_, 0, 0);
     modeGrid->addWidget(layering_, 0, 1, 1, 2);
-    modeGrid->addWidget(new QLabel(Text(IDC_FEATHER_LINES), mode), 1, 0);
+    modeGrid->addWidget(new QLabel(StepText(IDC_FEATHER_LINES), mode), 1, 0);
     modeGrid->addWidget(featherLines_, 1, 1);
-    modeGrid->addWidget(ui::MakeLinkLabel(Text(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, mode), 1, 2);
+    modeGrid->addWidget(ui::MakeLinkLabel(StepText(IDC_FEATHER_ADVANCED), IDC_FEATHER_ADVANCED, mode), 1, 2);
     auto* note = new QLabel(Static(kNote) + " " + Static(kNoteText), mode);
     note->setWordWrap(true);
     modeGrid->addWidget(note, 2, 0, 1, 3);
@@ -95,18 +90,18 @@ void CTestStepDlg::BuildControls() {
     base_ = new ui::SpinEdit(IDC_BASE, IDC_BASE_SPIN, this);
     step_ = new ui::SpinEdit(IDC_STEP, IDC_STEP_SPIN, this);
     fine_ = new ui::SpinEdit(IDC_FINE, IDC_FINE_SPIN, this);
-    grid->addWidget(new QLabel(Text(IDC_BASE), this), 2, 0);
+    grid->addWidget(new QLabel(StepText(IDC_BASE), this), 2, 0);
     grid->addWidget(base_, 2, 1);
-    grid->addWidget(new QLabel(Text(IDC_STEP), this), 3, 0);
+    grid->addWidget(new QLabel(StepText(IDC_STEP), this), 3, 0);
     grid->addWidget(step_, 3, 1);
     grid->addWidget(new QLabel(Static(kPixels), this), 3, 2);
-    grid->addWidget(new QLabel(Text(IDC_FINE), this), 4, 0);
+    grid->addWidget(new QLabel(StepText(IDC_FINE), this), 4, 0);
     grid->addWidget(fine_, 4, 1);
     grid->addWidget(new QLabel(Static(kMillimetres), this), 4, 2);
 
     auto* links = new QHBoxLayout;
     for (int id : {IDC_WHOLE_TABLE, IDC_HORIZONTAL, IDC_CALI_SWITCH})
-        links->addWidget(ui::MakeLinkLabel(Text(id), id, this));
+        links->addWidget(ui::MakeLinkLabel(StepText(id), id, this));
     links->addStretch(1);
 
     const TestButtonRow tests = MakeTestButtons(IDD, IDC_PRINT, IDC_EFFECT, IDC_CHECK, this);
@@ -119,19 +114,19 @@ void CTestStepDlg::BuildControls() {
     layout->addLayout(tests.row);
     layout->addLayout(buttons.row);
 
-    connect(tests.print, &QPushButton::clicked, this, &D::OnPrint);
-    connect(tests.effect, &QPushButton::clicked, this, &D::OnEffect);
-    connect(tests.check, &QPushButton::clicked, this, &D::OnCheck);
-    connect(buttons.ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(tests.print, &QPushButton::clicked, this, &CTestStepDlg::OnPrint);
+    connect(tests.effect, &QPushButton::clicked, this, &CTestStepDlg::OnEffect);
+    connect(tests.check, &QPushButton::clicked, this, &CTestStepDlg::OnCheck);
+    connect(buttons.ok, &QPushButton::clicked, this, &CTestStepDlg::OnOK);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply_, &QPushButton::clicked, this, &D::OnApply);
-    connect(printType_, &QComboBox::activated, this, &D::OnPrintTypeChange);
-    connect(improve_, &QCheckBox::clicked, this, &D::OnImproveClicked);
+    connect(apply_, &QPushButton::clicked, this, &CTestStepDlg::OnApply);
+    connect(printType_, &QComboBox::activated, this, &CTestStepDlg::OnPrintTypeChange);
+    connect(improve_, &QCheckBox::clicked, this, &CTestStepDlg::OnImproveClicked);
     for (QComboBox* list : {layering_, featherLines_})
-        connect(list, &QComboBox::activated, this, &D::OnStepSelectorChange);
+        connect(list, &QComboBox::activated, this, &CTestStepDlg::OnStepSelectorChange);
     for (ui::SpinEdit* edit : {base_, step_, fine_}) {
-        connect(edit->Edit(), &QLineEdit::textEdited, this, &D::OnEdited);
-        connect(edit, &ui::SpinEdit::Stepped, this, &D::OnEdited);
+        connect(edit->Edit(), &QLineEdit::textEdited, this, &CTestStepDlg::OnEdited);
+        connect(edit, &ui::SpinEdit::Stepped, this, &CTestStepDlg::OnEdited);
     }
     // leaving the step or the fine edit takes the edits, with their checks
     for (ui::SpinEdit* edit : {step_, fine_})
@@ -143,10 +138,11 @@ void CTestStepDlg::BuildControls() {
             takingEdits_ = false;
         });
     fine_->SetStepHandler([this](int delta) { OnFineStep(delta); });
-    const std::pair<int, void (D::*)()> linkHandlers[] = {{IDC_FEATHER_ADVANCED, &D::OnFeatherAdvanced},
-                                                          {IDC_WHOLE_TABLE, &D::OnWholeTable},
-                                                          {IDC_HORIZONTAL, &D::OnHorizontalLink},
-                                                          {IDC_CALI_SWITCH, &D::OnCaliSwitchLink}};
+    const std::pair<int, void (CTestStepDlg::*)()> linkHandlers[] = {
+        {IDC_FEATHER_ADVANCED, &CTestStepDlg::OnFeatherAdvanced},
+        {IDC_WHOLE_TABLE, &CTestStepDlg::OnWholeTable},
+        {IDC_HORIZONTAL, &CTestStepDlg::OnHorizontalLink},
+        {IDC_CALI_SWITCH, &CTestStepDlg::OnCaliSwitchLink}};
     for (const auto& [id, handler] : linkHandlers)
         connect(ui::FindControl<QLabel>(this, id), &QLabel::linkActivated, this, handler);
 }

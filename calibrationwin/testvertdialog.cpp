@@ -25,18 +25,17 @@
 namespace calibrationwin {
 
 namespace cal = calibration;
-using D = CTestVertDlg;
 
 bool CTestVertDlg::CtrlDown = false;
 
 namespace {
 
 constexpr int kTestGroup = 0; // "打印测试图"
-// The Turkish speed names, shared with the calibration dialog's texts.
-constexpr int kSpeedNamesDialog = 1047, kFirstTurkishSpeed = 54, kTurkishSpeeds = 3;
+// The Turkish speed names are the calibration dialog's texts.
+constexpr int kSpeedNamesDialog = 1047;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString VertText(int control) {
+    return ui::DialogText(CTestVertDlg::IDD, control);
 }
 
 std::size_t At(int slot) {
@@ -71,17 +70,17 @@ void CTestVertDlg::BuildControls() {
         offsets->addWidget(labels_[At(slot)], slot / 4, (slot % 4) * 2);
         offsets->addWidget(slots_[At(slot)], slot / 4, (slot % 4) * 2 + 1);
         if (slot != cal::kSlotK) {
-            connect(slots_[At(slot)]->Edit(), &QLineEdit::textEdited, this, &D::OnEdited);
-            connect(slots_[At(slot)], &ui::SpinEdit::Stepped, this, &D::OnEdited);
+            connect(slots_[At(slot)]->Edit(), &QLineEdit::textEdited, this, &CTestVertDlg::OnEdited);
+            connect(slots_[At(slot)], &ui::SpinEdit::Stepped, this, &CTestVertDlg::OnEdited);
         }
     }
     auto* group = new QGroupBox(ui::DialogText(IDD, res::kStaticTexts + kTestGroup), this);
     auto* groupGrid = new QGridLayout(group);
     resolution_ = ui::SetControlId(new QComboBox(group), IDC_RESOLUTION);
     speed_ = ui::SetControlId(new QComboBox(group), IDC_SPEED);
-    groupGrid->addWidget(new QLabel(Text(IDC_RESOLUTION), group), 0, 0);
+    groupGrid->addWidget(new QLabel(VertText(IDC_RESOLUTION), group), 0, 0);
     groupGrid->addWidget(resolution_, 0, 1);
-    groupGrid->addWidget(new QLabel(Text(IDC_SPEED), group), 1, 0);
+    groupGrid->addWidget(new QLabel(VertText(IDC_SPEED), group), 1, 0);
     groupGrid->addWidget(speed_, 1, 1);
     const TestButtonRow tests = MakeTestButtons(IDD, IDC_PRINT, IDC_EFFECT, IDC_CHECK, group);
     // the effect pattern has no vertical form: its button stays hidden and does nothing
@@ -95,11 +94,11 @@ void CTestVertDlg::BuildControls() {
     main->addWidget(group);
     main->addLayout(buttons.row);
 
-    connect(tests.print, &QPushButton::clicked, this, &D::OnPrint);
-    connect(tests.check, &QPushButton::clicked, this, &D::OnCheck);
-    connect(buttons.ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(tests.print, &QPushButton::clicked, this, &CTestVertDlg::OnPrint);
+    connect(tests.check, &QPushButton::clicked, this, &CTestVertDlg::OnCheck);
+    connect(buttons.ok, &QPushButton::clicked, this, &CTestVertDlg::OnOK);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply_, &QPushButton::clicked, this, &D::OnApply);
+    connect(apply_, &QPushButton::clicked, this, &CTestVertDlg::OnApply);
 }
 
 void CTestVertDlg::OnInitDialog() {

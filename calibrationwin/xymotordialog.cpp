@@ -25,7 +25,6 @@
 
 namespace calibrationwin {
 
-using D = CXyMotorCaliDlg;
 namespace cal = calibration;
 
 namespace {
@@ -34,29 +33,29 @@ namespace {
 constexpr int kMoveDirectionLabel = 3, kXGroupTitle = 4, kYGroupTitle = 5;
 constexpr int kIconSize = 32;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString XyText(int control) {
+    return ui::DialogText(CXyMotorCaliDlg::IDD, control);
 }
 
 QLineEdit* Edit(int id, QWidget* parent) {
     return ui::MarkDataText(ui::SetControlId(new QLineEdit(parent), id));
 }
 
-QPushButton* Button(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
+QPushButton* XyButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(XyText(id), parent), id);
 }
 
 // OK, Cancel and Apply carry icons and turn green under the mouse.
-QPushButton* IconButton(int id, QStyle::StandardPixmap icon, QWidget* parent) {
-    auto* button = Button(id, parent);
+QPushButton* XyIconButton(int id, QStyle::StandardPixmap icon, QWidget* parent) {
+    auto* button = XyButton(id, parent);
     button->setIcon(QApplication::style()->standardIcon(icon));
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setStyleSheet("QPushButton:hover { color: rgb(0,128,0); }");
     return button;
 }
 
-void AddRow(QGridLayout* grid, int row, int id, QWidget* control, QWidget* after = nullptr) {
-    grid->addWidget(new QLabel(Text(id), control->parentWidget()), row, 0);
+void XyAddRow(QGridLayout* grid, int row, int id, QWidget* control, QWidget* after = nullptr) {
+    grid->addWidget(new QLabel(XyText(id), control->parentWidget()), row, 0);
     grid->addWidget(control, row, 1);
     if (after)
         grid->addWidget(after, row, 2);
@@ -69,34 +68,34 @@ CXyMotorCaliDlg::CXyMotorCaliDlg(machine::FrameLink& frame, QWidget* parent, Tes
     SetUpFrameDialog(this, IDD, frame, ctrlHeld_);
 
     auto* xBox = new QGroupBox(ui::StaticText(IDD, kXGroupTitle), this);
-    leftward_ = ui::SetControlId(new QRadioButton(Text(IDC_LEFTWARD), xBox), IDC_LEFTWARD);
-    rightward_ = ui::SetControlId(new QRadioButton(Text(IDC_RIGHTWARD), xBox), IDC_RIGHTWARD);
+    leftward_ = ui::SetControlId(new QRadioButton(XyText(IDC_LEFTWARD), xBox), IDC_LEFTWARD);
+    rightward_ = ui::SetControlId(new QRadioButton(XyText(IDC_RIGHTWARD), xBox), IDC_RIGHTWARD);
     xMove_ = Edit(IDC_X_MOVE_LENGTH, xBox);
     xPulse_ = Edit(IDC_X_PULSE, xBox);
-    auto* calibrate = Button(IDC_X_CALIBRATE, xBox);
+    auto* calibrate = XyButton(IDC_X_CALIBRATE, xBox);
     auto* xGrid = new QGridLayout(xBox);
     auto* direction = new QHBoxLayout;
     direction->addWidget(leftward_);
     direction->addWidget(rightward_);
     xGrid->addWidget(new QLabel(ui::StaticText(IDD, kMoveDirectionLabel), xBox), 0, 0);
     xGrid->addLayout(direction, 0, 1);
-    AddRow(xGrid, 1, IDC_X_MOVE_LENGTH, xMove_, calibrate);
-    AddRow(xGrid, 2, IDC_X_PULSE, xPulse_);
+    XyAddRow(xGrid, 1, IDC_X_MOVE_LENGTH, xMove_, calibrate);
+    XyAddRow(xGrid, 2, IDC_X_PULSE, xPulse_);
 
     auto* yBox = new QGroupBox(ui::StaticText(IDD, kYGroupTitle), this);
     yStep_ = Edit(IDC_Y_STEP_LENGTH, yBox);
     yActual_ = Edit(IDC_Y_ACTUAL_LENGTH, yBox);
     yPulse_ = Edit(IDC_Y_PULSE, yBox);
-    auto* move = Button(IDC_Y_MOVE, yBox);
-    compute_ = Button(IDC_COMPUTE, yBox);
+    auto* move = XyButton(IDC_Y_MOVE, yBox);
+    compute_ = XyButton(IDC_COMPUTE, yBox);
     auto* yGrid = new QGridLayout(yBox);
-    AddRow(yGrid, 0, IDC_Y_STEP_LENGTH, yStep_, move);
-    AddRow(yGrid, 1, IDC_Y_ACTUAL_LENGTH, yActual_, compute_);
-    AddRow(yGrid, 2, IDC_Y_PULSE, yPulse_);
+    XyAddRow(yGrid, 0, IDC_Y_STEP_LENGTH, yStep_, move);
+    XyAddRow(yGrid, 1, IDC_Y_ACTUAL_LENGTH, yActual_, compute_);
+    XyAddRow(yGrid, 2, IDC_Y_PULSE, yPulse_);
 
-    auto* ok = IconButton(ui::IDOK, QStyle::SP_DialogOkButton, this);
-    auto* cancel = IconButton(ui::IDCANCEL, QStyle::SP_DialogCancelButton, this);
-    apply_ = IconButton(IDC_APPLY, QStyle::SP_DialogApplyButton, this);
+    auto* ok = XyIconButton(ui::IDOK, QStyle::SP_DialogOkButton, this);
+    auto* cancel = XyIconButton(ui::IDCANCEL, QStyle::SP_DialogCancelButton, this);
+    apply_ = XyIconButton(IDC_APPLY, QStyle::SP_DialogApplyButton, this);
     ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -109,19 +108,19 @@ CXyMotorCaliDlg::CXyMotorCaliDlg(machine::FrameLink& frame, QWidget* parent, Tes
     layout->addLayout(buttons);
 
     for (QLineEdit* edit : {xMove_, yStep_, xPulse_, yPulse_})
-        connect(edit, &QLineEdit::textEdited, this, &D::EnableApply);
+        connect(edit, &QLineEdit::textEdited, this, &CXyMotorCaliDlg::EnableApply);
     for (QRadioButton* radio : {leftward_, rightward_})
-        connect(radio, &QRadioButton::clicked, this, &D::EnableApply);
+        connect(radio, &QRadioButton::clicked, this, &CXyMotorCaliDlg::EnableApply);
     connect(yActual_, &QLineEdit::textEdited, this, [this] {
         EnableApply();
         compute_->setEnabled(true);
     });
-    connect(calibrate, &QPushButton::clicked, this, &D::OnXCalibration);
-    connect(move, &QPushButton::clicked, this, &D::OnYMove);
-    connect(compute_, &QPushButton::clicked, this, &D::OnCompute);
-    connect(apply_, &QPushButton::clicked, this, &D::OnApply);
-    connect(ok, &QPushButton::clicked, this, &D::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &D::reject);
+    connect(calibrate, &QPushButton::clicked, this, &CXyMotorCaliDlg::OnXCalibration);
+    connect(move, &QPushButton::clicked, this, &CXyMotorCaliDlg::OnYMove);
+    connect(compute_, &QPushButton::clicked, this, &CXyMotorCaliDlg::OnCompute);
+    connect(apply_, &QPushButton::clicked, this, &CXyMotorCaliDlg::OnApply);
+    connect(ok, &QPushButton::clicked, this, &CXyMotorCaliDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &CXyMotorCaliDlg::reject);
 
     cal::XyMotorHooks hooks;
     hooks.readValues = [this] { return UpdateData(true); };

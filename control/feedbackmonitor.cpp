@@ -23,9 +23,6 @@ using machine::MachineGate;
 
 // Frame notification codes the monitor posts.
 constexpr int kNotifyNextPrint = 1428;
-constexpr int kNotifyPause = 1429;
-constexpr int kNotifyContinue = 1430;
-constexpr int kNotifyCancel = 1431;
 constexpr int kNotifyReset = 1432;
 constexpr int kNotifyQueryInk = 1440;
 constexpr int kNotifyShowInk = 1441;

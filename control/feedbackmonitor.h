@@ -23,6 +23,11 @@ struct PrintParam;
 
 namespace control {
 
+// Frame notifications that both feedback monitors post.
+inline constexpr int kNotifyPause = 1429;
+inline constexpr int kNotifyContinue = 1430;
+inline constexpr int kNotifyCancel = 1431;
+
 // What the monitor asks of the main frame besides its commands. Every call returns at once.
 struct FeedbackFrame {
     // WM_FRAME_NOTIFY with a code and its argument, posted.

@@ -16,7 +16,7 @@ namespace control {
 
 namespace {
 
-constexpr int kWaitSliceMs = 1000;
+constexpr int kHeightDetectSliceMs = 1000;
 
 } // namespace
 
@@ -54,7 +54,7 @@ void MaintenanceSequences::DetectMediaHeight() {
                            : machine::HeightDetectEvent.Wait(ms);
     };
     if (machine::WaitSliced(slice, {.limit = std::chrono::milliseconds(kHeightDetectMs),
-                                    .slice = std::chrono::milliseconds(kWaitSliceMs),
+                                    .slice = std::chrono::milliseconds(kHeightDetectSliceMs),
                                     .gate = &gate_,
                                     .countSlices = true}) != machine::WaitEnd::Done)
         return;

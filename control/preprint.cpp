@@ -24,8 +24,6 @@ namespace control {
 
 namespace {
 
-constexpr int kOutOfBounds = 209;
-
 // A position the settings cannot give (a zero pulse length or resolution): the job is not started.
 bool RefusePosition(const char* why) {
     return RefuseWithDetail(kOutOfBounds, why);

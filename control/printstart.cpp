@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kMoreCopiesThanMedia = 22;
 constexpr int kStripWithMedia = 27;
-constexpr int kOutOfBounds = 209;
 constexpr int kMediumNarrower = 989;
 constexpr int kWiderThanMedia = 4147;
 constexpr std::size_t kMediaPositions = 6;

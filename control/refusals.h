@@ -10,6 +10,9 @@ struct MachineSettingsRecord;
 
 namespace control {
 
+// The refusal of a job that does not fit the machine: "打印作业的宽度越界 ！".
+inline constexpr int kOutOfBounds = 209;
+
 // Shows string `stringId` followed by `detail` on a line of its own and logs both; false.
 bool RefuseWithDetail(int stringId, const std::string& detail);
 

@@ -37,7 +37,6 @@ double JobRightEdge(const MachineSettingsRecord& m, double left, double widthMm)
 constexpr int kFileMissing = 15;
 constexpr int kBadCopies = 205;
 constexpr int kColourMismatch = 207;
-constexpr int kOutOfBounds = 209;
 constexpr int kDualStationOrigin = 4176;
 constexpr int kCoverWithSkipBlank = 4184;
 constexpr int kWhiteWithSkipBlank = 4185;
@@ -45,7 +44,6 @@ constexpr int kReverseWithResume = 4194;
 constexpr int kModeUnsupported = 4203;
 constexpr int kUvLampLate = 4204;
 constexpr std::uint8_t kStateReady = 2;
-constexpr std::uint16_t kTextReady = res::kStateReady;
 constexpr const char* kPinsWorking = "Location pin is working!";
 
 bool InRange(double v, double low, double high) {
@@ -438,7 +436,7 @@ bool TaskValidator::FileCopiesAndCover(const TaskRecord& task) const {
 bool TaskValidator::RefuseLength() const {
     RefuseWithDetail(kOutOfBounds, BoundsDetail);
     if (hooks_.setState)
-        hooks_.setState(kStateReady, kTextReady);
+        hooks_.setState(kStateReady, res::kStateReady);
     return false;
 }
 

@@ -16,10 +16,6 @@ namespace {
 
 namespace st = machine::state;
 
-constexpr int kNotifyPause = 1429;
-constexpr int kNotifyContinue = 1430;
-constexpr int kNotifyCancel = 1431;
-
 bool SharedReaction(int code) {
     switch (code) {
     case 3088:

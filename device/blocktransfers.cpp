@@ -14,24 +14,12 @@ constexpr std::uint8_t kXaarStart = 0xEE;
 constexpr std::uint8_t kXaarEnd = 0xAA;
 constexpr std::uint8_t kCr = 0x0D;
 
-std::uint8_t Byte(int v) {
-    return static_cast<std::uint8_t>(v);
-}
-
 // A numbered data packet to `board` with the eight bytes `data` gives it.
 BoardPacket DataPacket(std::uint8_t board, std::uint16_t number, const auto& data) {
     BoardPacket p(board, kDataPacketWord);
     for (std::size_t i = 0; i < BoardPacket::kDataBytes; ++i)
         p.SetData(i, data(i));
     p.SetSequence(number);
-    return p;
-}
-
-BoardPacket WithData(std::uint8_t board, std::uint16_t word, std::initializer_list<std::uint8_t> data) {
-    BoardPacket p(board, word);
-    std::size_t i = 0;
-    for (auto b : data)
-        p.SetData(i++, b);
     return p;
 }
 
@@ -57,7 +45,7 @@ Packets KyoceraWaveDownload(std::span<const std::uint8_t> data) {
 
 // 3545: the head board of the index by groups of 16 heads, whatever the head type; 7-byte tables carry
 // their two halves the other way round.
-Packets VoltageTable(std::span<std::uint8_t> data, int outputCardNum, int moveCardNum) {
+Packets VoltageTablePackets(std::span<std::uint8_t> data, int outputCardNum, int moveCardNum) {
     auto target = SixteenHeadDestination(data[0], outputCardNum, moveCardNum);
     data[0] = Byte(target.index);
     BoardPacket p(target.board, static_cast<std::uint16_t>(data.size() * 0x1000 + 0x500));
@@ -109,7 +97,7 @@ std::optional<Packets> DataBlockPackets(DeviceCommandCode code, std::span<std::u
     case kWaveSetCommand:
         return Packets{{WithData(data[3], 0x318E, {data[0], data[1], data[2]})}};
     case kVoltageTableCommand:
-        return VoltageTable(data, outputCardNum, moveCardNum);
+        return VoltageTablePackets(data, outputCardNum, moveCardNum);
     case kLampSegmentsCommand:
         return Packets{{WithData(MCB, 0x8599,
                                  {data[0], data[1], data[2], data[3], data[4], data[5], data[6], data[7]})}};

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ inline constexpr std::uint8_t KB = 0x70;
 inline constexpr std::uint8_t kWorkstation = 0xF0;
 
 inline constexpr std::uint8_t kPacketStart = 0x55;
+
+// The low byte of a value, as a packet's data byte carries it.
+inline std::uint8_t Byte(std::int64_t v) {
+    return static_cast<std::uint8_t>(v);
+}
 
 // Head types as the HeadManufacturer setting names them (compared exactly).
 inline constexpr std::string_view kHeadRicohGen5 = "Ricoh Gen5";
@@ -93,6 +99,16 @@ public:
 private:
     PacketBytes bytes_{};
 };
+
+// A packet to `board` with identifier word `word` whose first data bytes are the low bytes of `data`.
+inline BoardPacket WithData(std::uint8_t board, std::uint16_t word,
+                            std::initializer_list<std::int32_t> data) {
+    BoardPacket p(board, word);
+    std::size_t i = 0;
+    for (auto v : data)
+        p.SetData(i++, Byte(v));
+    return p;
+}
 
 // The four 32-bit FIFO words of a packet: word k = byte 4k << 24 | byte 4k+1 << 16 | byte 4k+2 << 8 |
 // byte 4k+3, written and read in the order 0 to 3.

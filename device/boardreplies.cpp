@@ -263,7 +263,7 @@ int XaarAnswer(const Reply& r, BoardReplyState& s, int code) {
     return (r.D(0) & 0x80) ? code : 0;
 }
 
-struct Row {
+struct ReplyRow {
     std::uint16_t identifier;
     int code;
     Store store = nullptr; // none: the code alone
@@ -273,7 +273,7 @@ using S = BoardReplyState;
 
 // Every message that only stores what it carries; the decoder handles the restart, the relays and the
 // read-backs itself.
-const Row kRows[] = {
+const ReplyRow kReplyRows[] = {
     {0x103, kReplyBoardVersion, CopyData<&S::BoardVersion>},
     {0x105, 3703, DataByte<&S::Status105>},
     {0x106, 0, Message106},
@@ -329,7 +329,7 @@ const Row kRows[] = {
 };
 
 int StoreReply(const Reply& r, BoardReplyState& s) {
-    for (const auto& row : kRows)
+    for (const auto& row : kReplyRows)
         if (row.identifier == r.packet.Identifier())
             return row.store ? row.store(r, s, row.code) : row.code;
     return 0;

@@ -211,10 +211,6 @@ Builder ToHead(int ricohGroupSize, HeadFill fill) {
     };
 }
 
-std::uint8_t Byte(std::int32_t v) {
-    return static_cast<std::uint8_t>(v);
-}
-
 bool HeadTypeIs(const CommandCall& c, std::string_view type) {
     return c.Machine().CurrentPrinter.HeadManufacturer == type;
 }

@@ -30,6 +30,8 @@ namespace device {
 inline constexpr int kDeviceBound = 2000;
 inline constexpr int kDeviceAbsent = 2002;
 inline constexpr int kReplyNoCard = 1001;
+// The unit of every lift command.
+inline constexpr int kLiftUnit = 32;
 
 // Board types of the OutputInterface setting (compared exactly). Any other text gives no device object.
 inline constexpr std::string_view kBoardTypePcieV3 = "UV_PCIE_V3"; // packets through the PCIe card
@@ -218,6 +220,7 @@ public:
     virtual int SendFeedStepLegacy(PassCommandRecord* record) = 0;
     virtual int SendXaarCommand(int code, std::span<const std::uint8_t> data,
                                 const ProgressNotifier& progress) = 0;
+    // `unit` is kLiftUnit.
     virtual int SendLiftCommand(int code, int value, int unit) = 0;
     // `second` is the second card's data of the same length, or empty.
     virtual int SendPassData(std::span<const std::uint8_t> buffer, std::span<const std::uint8_t> second) = 0;

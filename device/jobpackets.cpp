@@ -15,9 +15,6 @@ namespace device {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-constexpr std::uint8_t kCarriageAxis = 0;
-constexpr std::uint8_t kFeedAxis = 1;
-constexpr std::uint8_t kRollToFlatFeedAxis = 4;
 constexpr DeviceCommandCode kAutoFeed = 3050;
 
 RoutedPacket Packet(std::uint8_t board, std::uint16_t identifierWord,
@@ -33,10 +30,6 @@ RoutedPacket Packet32(std::uint8_t board, std::uint16_t identifierWord, std::int
     BoardPacket packet(board, identifierWord);
     packet.SetData32(0, static_cast<std::uint32_t>(value));
     return {packet, Card::Primary};
-}
-
-std::uint8_t Byte(std::int64_t v) {
-    return static_cast<std::uint8_t>(v);
 }
 
 // The automatic feed: roll-to-flat feeding goes forward only with the white-ahead layout; the feed axis

@@ -16,6 +16,11 @@ struct MachineSettingsRecord;
 
 namespace device {
 
+// The motion board's axes in move packets.
+inline constexpr std::uint8_t kCarriageAxis = 0;
+inline constexpr std::uint8_t kFeedAxis = 1;
+inline constexpr std::uint8_t kRollToFlatFeedAxis = 4;
+
 // A move of `axis` by `distance` (0x6313 to the motion board).
 BoardPacket MovePacket(std::uint8_t axis, std::uint8_t direction, std::int32_t distance);
 // Roll-to-flat feeding: the media moves with its own axis (4) instead of the feed axis.

@@ -76,10 +76,6 @@ constexpr std::uint8_t kCalibrationBlockOpcode = 0xAF;
 constexpr std::uint8_t kCalibrationLengthOpcode = 0xB2;
 constexpr std::size_t kCalibrationBuffer = 510;
 
-std::uint8_t Byte(std::int64_t v) {
-    return static_cast<std::uint8_t>(v);
-}
-
 const Row* Find(DeviceCommandCode code) {
     auto it =
         std::find_if(std::begin(kRows), std::end(kRows), [code](const Row& r) { return r.code == code; });

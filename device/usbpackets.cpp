@@ -31,9 +31,6 @@ constexpr DeviceCommandCode kToEveryHeadBoard[] = {3013, 3017, 3556, 3557, 3558}
 
 constexpr std::uint8_t kHandSpeed = 6;
 constexpr std::uint8_t kFeedFastSpeed = 8;
-constexpr std::uint8_t kFeedAxis = 1;
-constexpr std::uint8_t kRollToFlatFeedAxis = 4;
-constexpr std::uint8_t kCarriageAxis = 0;
 constexpr std::size_t kDataPacketBytes = 10; // D0-D7 and the two sequence bytes
 
 template <typename List, typename Code> bool Listed(const List& list, Code code) {
@@ -43,18 +40,6 @@ template <typename List, typename Code> bool Listed(const List& list, Code code)
 bool UsbCommandKnown(DeviceCommandCode code) {
     return std::any_of(std::begin(kUsbCommands), std::end(kUsbCommands),
                        [code](const CodeRange& r) { return code >= r.first && code <= r.last; });
-}
-
-std::uint8_t Byte(std::int64_t v) {
-    return static_cast<std::uint8_t>(v);
-}
-
-BoardPacket WithData(std::uint8_t board, std::uint16_t word, std::initializer_list<std::int32_t> data) {
-    BoardPacket p(board, word);
-    std::size_t i = 0;
-    for (auto v : data)
-        p.SetData(i++, Byte(v));
-    return p;
 }
 
 RoutedPacket Value32(std::uint8_t board, std::uint16_t word, std::int64_t value) {

@@ -19,7 +19,7 @@ namespace devicewin {
 namespace {
 
 // The dialog's texts that belong to no control: the note and the target boards' names in list order.
-constexpr int kDialog = 1053;
+constexpr int kUpgradeDialog = 1053;
 constexpr int kIdleNote = 1, kFirstTargetText = 10;
 constexpr std::string_view kNameMismatch = "Bin File not match Destination Board!";
 constexpr std::string_view kConfirmClear =
@@ -46,27 +46,27 @@ CDialogUpgradeHardware::~CDialogUpgradeHardware() {
 }
 
 void CDialogUpgradeHardware::CreateControls() {
-    setWindowTitle(ui::DialogText(kDialog, res::kCaption));
+    setWindowTitle(ui::DialogText(kUpgradeDialog, res::kCaption));
     auto* grid = new QGridLayout(this);
     auto* targets = ui::SetControlId(new QComboBox(this), IDC_TARGET);
     for (std::size_t i = 0; i < kUpgradeTargets.size(); ++i)
-        targets->addItem(ui::StaticText(kDialog, kFirstTargetText + static_cast<int>(i)));
-    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_TARGET), this), 0, 0);
+        targets->addItem(ui::StaticText(kUpgradeDialog, kFirstTargetText + static_cast<int>(i)));
+    grid->addWidget(new QLabel(ui::DialogText(kUpgradeDialog, IDC_TARGET), this), 0, 0);
     grid->addWidget(targets, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(ui::DialogText(kDialog, IDC_FILE_PATH), this), 1, 0);
+    grid->addWidget(new QLabel(ui::DialogText(kUpgradeDialog, IDC_FILE_PATH), this), 1, 0);
     grid->addWidget(ui::SetControlId(new QLineEdit(this), IDC_FILE_PATH), 1, 1);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_OPEN), this), IDC_OPEN), 1,
-                    2);
+    grid->addWidget(
+        ui::SetControlId(new QPushButton(ui::DialogText(kUpgradeDialog, IDC_OPEN), this), IDC_OPEN), 1, 2);
     auto* bar = ui::SetControlId(new QProgressBar(this), IDC_PROGRESS);
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     grid->addWidget(bar, 2, 0, 1, 2);
     grid->addWidget(ui::SetControlId(new QLabel("0%", this), IDC_PERCENT), 2, 2);
-    grid->addWidget(new QLabel(ui::StaticText(kDialog, kIdleNote), this), 3, 0, 1, 3);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDC_SEND), this), IDC_SEND), 4,
-                    1);
-    grid->addWidget(ui::SetControlId(new QPushButton(ui::DialogText(kDialog, IDCANCEL), this), IDCANCEL), 4,
-                    2);
+    grid->addWidget(new QLabel(ui::StaticText(kUpgradeDialog, kIdleNote), this), 3, 0, 1, 3);
+    grid->addWidget(
+        ui::SetControlId(new QPushButton(ui::DialogText(kUpgradeDialog, IDC_SEND), this), IDC_SEND), 4, 1);
+    grid->addWidget(
+        ui::SetControlId(new QPushButton(ui::DialogText(kUpgradeDialog, IDCANCEL), this), IDCANCEL), 4, 2);
 }
 
 void CDialogUpgradeHardware::DoDataExchange() {

@@ -46,12 +46,12 @@ std::int32_t VarnishRowsOff(const PrintParam& param) {
 
 } // namespace
 
-PassRows ComputePassRows(const PrintParam& param) {
+PassNozzleRows ComputePassRows(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
     // Settings of any size: worked in 64 bits, the result kept inside 32.
     const std::int64_t all = std::int64_t{h.HeadHoleNo} * h.GroupNo;
     const bool twoRowMode = h.PrintHead2RowCW1RowVXMode == 1;
-    PassRows rows;
+    PassNozzleRows rows;
     std::int64_t l = all;
     if (h.IfPrintWhite == 1 && h.WhiteHeadPrintStyle == 0)
         l -= std::int64_t{h.ForbidHolesNum} * h.GroupNo;

@@ -18,11 +18,11 @@ bool IsRearSideFile(std::string_view path);
 
 // Usable nozzle rows of a pass before feathering, and the rows taken out for varnish heads without a
 // second merge bit.
-struct PassRows {
+struct PassNozzleRows {
     std::int32_t lines = 0;
     std::int32_t varnishRowsOff = 0;
 };
-PassRows ComputePassRows(const PrintParam& param);
+PassNozzleRows ComputePassRows(const PrintParam& param);
 
 // Lines per pass and featherless lines once the job's feather lines are known.
 struct FeatherRows {

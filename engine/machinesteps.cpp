@@ -28,14 +28,10 @@ namespace {
 
 constexpr int kLiftCarriage = 3253;
 constexpr int kStartHeightDetection = 3320;
-constexpr int kLiftUnit = 32;
+using device::kLiftUnit;
 
 bool OneOf(std::uint8_t state, std::initializer_list<std::uint8_t> states) {
     return std::find(states.begin(), states.end(), state) != states.end();
-}
-
-int Truncated(double value) {
-    return platform::SaturateFinite<int>(value);
 }
 
 // The speed of entry `speedIndex` of the speed list of X resolution `x` at `bitsPerPixel`, from the

@@ -41,10 +41,6 @@ constexpr int kStopLookMs = 100;
 
 enum Exit { kGoOn = 0, kGiveUp = 1, kGiveUpAbort = -1 };
 
-int Truncated(double value) {
-    return platform::SaturateFinite<int>(value);
-}
-
 // True when the board type has a frame for the command: packet boards have none for the between-pass
 // maintenance codes, and a PCIe device of another board type sends nothing at all.
 bool CommandWasSent(int result, const std::string& boardType) {

@@ -332,7 +332,9 @@ SnapPixel Signal(Bgr colour) {
     return {colour, true};
 }
 
-// The settings the colour rules read.
+} // namespace
+
+// The settings the colour rules read; the drawer holds them, so they stand outside the anonymous namespace.
 struct ColourSettings {
     int inkChannels = 0; // C, the 16-bit member's full channels
     int whiteColorNo = 0;
@@ -341,6 +343,8 @@ struct ColourSettings {
     int specialEightColor = 0;
     int eightWhite = 0;
 };
+
+namespace {
 
 SnapPixel Rule16(const ColourSettings& s, int n, Channels& ch) {
     if (s.inkChannels == 6) {

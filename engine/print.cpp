@@ -96,7 +96,7 @@ CPrint::CPrint(machine::FrameServices* frame, machine::TaskViewServices* taskVie
     m_strHeadType = m.CurrentPrinter.HeadManufacturer;
 
     // The rows of a pass and whether the job builds random pass masks.
-    const PassRows rows = ComputePassRows(param);
+    const PassNozzleRows rows = ComputePassRows(param);
     m_nVarnishRowsOff = rows.varnishRowsOff;
     m_bRandomMasks = m_nPasses > 1 && m_pTask && m_pTask->FeatherFlag == 1 ? 1 : 0;
 

@@ -16,6 +16,7 @@
 #include "params/jobvalues.h"
 #include "params/printparam.h"
 #include "platform/events.h"
+#include "platform/saturate.h"
 #include "tasks/taskrecord.h"
 
 #include <array>
@@ -41,6 +42,11 @@ class TaskViewServices;
 } // namespace machine
 
 namespace engine {
+
+// A value computed from the job's settings as a whole number; not finite gives 0.
+inline int Truncated(double value) {
+    return platform::SaturateFinite<int>(value);
+}
 
 class CPrint;
 class CRipStreamBuffer;

@@ -10,18 +10,11 @@ namespace headdrive {
 
 namespace {
 
-constexpr int kAny = -1;
 constexpr int kGroupCells = -1; // as many as GroupNo
-constexpr int kOilOne = 1;
-constexpr int kOilNotOne = -2;
 // The white sequence: W0 to W7, Lc0 to Lc7, Lm0 to Lm7.
 constexpr int kWhiteSequence = 24;
 constexpr int kSequenceLc = 8;
 constexpr int kSequenceLm = 16;
-
-const HeadArrangementRecord& Heads(const PrintParam& p) {
-    return p.MachineSettings.HeadArrangement;
-}
 
 // One row of the prefill table.
 struct PrefillRow {

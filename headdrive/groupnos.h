@@ -6,6 +6,11 @@
 
 namespace headdrive {
 
+// The match codes of the tables' WhiteColorNo and OilColorNo columns.
+inline constexpr int kAny = -1;
+inline constexpr int kOilOne = 1;
+inline constexpr int kOilNotOne = -2;
+
 constexpr unsigned GroupNos(std::initializer_list<int> groupNos) {
     unsigned bits = 0;
     for (int g : groupNos)

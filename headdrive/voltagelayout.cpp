@@ -13,16 +13,9 @@ namespace headdrive {
 
 namespace {
 
-constexpr int kAny = -1;
-constexpr int kOilOne = 1;
-constexpr int kOilNotOne = -2;
 constexpr int kChannelTable = 64;
 constexpr int kBlockChannels = 32;
 constexpr int kMaxByteTenths = 255;
-
-const HeadArrangementRecord& Heads(const PrintParam& p) {
-    return p.MachineSettings.HeadArrangement;
-}
 
 // The groups of a colour range in a layout row.
 enum class Groups { All, First, FirstTwo, FirstFour };

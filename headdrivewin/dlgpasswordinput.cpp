@@ -18,8 +18,6 @@ namespace headdrivewin {
 
 namespace {
 
-using D = CDlgPasswordInput;
-
 // Texts of the new-password dialog and its refusals, kept with dialog 1006's.
 enum NewPasswordText {
     kNewCaption = 1,
@@ -34,12 +32,12 @@ enum NewPasswordText {
 
 PasswordAnswers installedAnswers;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString PasswordText(int control) {
+    return ui::DialogText(CDlgPasswordInput::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString PasswordStaticText(int index) {
+    return ui::DialogText(CDlgPasswordInput::IDD, res::kStaticTexts + index);
 }
 
 QLineEdit* MaskedEdit(int id, QWidget* parent) {
@@ -52,9 +50,11 @@ QLineEdit* MaskedEdit(int id, QWidget* parent) {
 // OK and Cancel as the template has them, wired to the dialog.
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(dialog);
-    auto* ok = ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
+    auto* ok =
+        ui::SetControlId(buttons->addButton(PasswordText(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
     ok->setDefault(true);
-    ui::SetControlId(buttons->addButton(Text(ui::IDCANCEL), QDialogButtonBox::RejectRole), ui::IDCANCEL);
+    ui::SetControlId(buttons->addButton(PasswordText(ui::IDCANCEL), QDialogButtonBox::RejectRole),
+                     ui::IDCANCEL);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -72,10 +72,10 @@ std::string TakeText(QLineEdit* edit) {
 CDlgPasswordInput::CDlgPasswordInput(QWidget* parent, std::filesystem::path file)
     : QDialog(parent), file_(std::move(file)) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(PasswordText(0));
     edit_ = MaskedEdit(IDC_PASSWORD, this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(StaticText(0), this));
+    layout->addWidget(new QLabel(PasswordStaticText(0), this));
     layout->addWidget(edit_);
     layout->addStretch(1);
     layout->addWidget(OkCancel(this));
@@ -117,15 +117,15 @@ void CDlgPasswordInput::accept() {
 
 CDlgNewPassword::CDlgNewPassword(headdrive::ServicePasswordFile& file, QWidget* parent)
     : QDialog(parent), file_(file) {
-    ui::SetControlId(this, D::IDD);
-    setWindowTitle(StaticText(kNewCaption));
+    ui::SetControlId(this, CDlgPasswordInput::IDD);
+    setWindowTitle(PasswordStaticText(kNewCaption));
     password_ = MaskedEdit(IDC_NEW_PASSWORD, this);
     repeated_ = MaskedEdit(IDC_REPEAT_PASSWORD, this);
-    auto* prompt = new QLabel(StaticText(kNewPrompt), this);
+    auto* prompt = new QLabel(PasswordStaticText(kNewPrompt), this);
     prompt->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(StaticText(kNewLabel), password_);
-    form->addRow(StaticText(kRepeatLabel), repeated_);
+    form->addRow(PasswordStaticText(kNewLabel), password_);
+    form->addRow(PasswordStaticText(kRepeatLabel), repeated_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
     layout->addLayout(form);
@@ -144,7 +144,7 @@ bool CDlgNewPassword::TryStore(std::string& password, std::string& repeated) {
                         : stored_                                         ? 0
                                                                           : kNotStored;
     if (refusal != 0)
-        ui::MessageBox(StaticText(refusal).toStdString());
+        ui::MessageBox(PasswordStaticText(refusal).toStdString());
     return stored_;
 }
 

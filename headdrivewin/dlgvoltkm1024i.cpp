@@ -30,7 +30,6 @@
 namespace headdrivewin {
 
 namespace hd = headdrive;
-using D = CDlgVoltKM1024i;
 
 namespace {
 
@@ -38,18 +37,18 @@ constexpr int kCustomInkText = 4168; // "自定义"
 constexpr int kFieldWidth = 60;
 
 // Static texts of the template without an identifier of their own, and the dialog's refusals.
-enum StaticText { kSetGroupTitle, kQueryGroupTitle, kPairLabel, kOutOfByteRange, kListsTooShort };
+enum Km1024iStaticText { kSetGroupTitle, kQueryGroupTitle, kPairLabel, kOutOfByteRange, kListsTooShort };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString Km1024iText(int control) {
+    return ui::DialogText(CDlgVoltKM1024i::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString Km1024iStaticText(int index) {
+    return ui::DialogText(CDlgVoltKM1024i::IDD, res::kStaticTexts + index);
 }
 
 QLabel* Label(int id, QWidget* parent) {
-    return ui::SetControlId(new QLabel(Text(id), parent), id);
+    return ui::SetControlId(new QLabel(Km1024iText(id), parent), id);
 }
 
 QString Volts(int tenths) {
@@ -68,22 +67,24 @@ constexpr std::array<const char*, 6> kTwoVoltageLabels = {"LB", "LA", "", "RB", 
 CDlgVoltKM1024i::CDlgVoltKM1024i(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(Km1024iText(0));
     auto* groups = new QHBoxLayout;
     groups->addWidget(BuildSetGroup(), 3);
     groups->addWidget(BuildQueryGroup(), 2);
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
+    auto* ok =
+        ui::SetControlId(buttons->addButton(Km1024iText(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
     ok->setDefault(true);
-    ui::SetControlId(buttons->addButton(Text(ui::IDCANCEL), QDialogButtonBox::RejectRole), ui::IDCANCEL);
+    ui::SetControlId(buttons->addButton(Km1024iText(ui::IDCANCEL), QDialogButtonBox::RejectRole),
+                     ui::IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addWidget(buttons);
     OnInitDialog();
-    connect(pairs_, &QComboBox::activated, this, &D::OnPairChanged);
-    connect(inkTypes_, &QComboBox::activated, this, &D::OnInkTypeChanged);
+    connect(pairs_, &QComboBox::activated, this, &CDlgVoltKM1024i::OnPairChanged);
+    connect(inkTypes_, &QComboBox::activated, this, &CDlgVoltKM1024i::OnInkTypeChanged);
 }
 
 PrintParam& CDlgVoltKM1024i::Param() const {
@@ -91,9 +92,9 @@ PrintParam& CDlgVoltKM1024i::Param() const {
 }
 
 QWidget* CDlgVoltKM1024i::BuildSetGroup() {
-    auto* group = new QGroupBox(StaticText(kSetGroupTitle), this);
+    auto* group = new QGroupBox(Km1024iStaticText(kSetGroupTitle), this);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(ui::SetControlId(new QLabel(StaticText(kPairLabel), group), IDC_PAIR_LABEL), 0, 0);
+    grid->addWidget(ui::SetControlId(new QLabel(Km1024iStaticText(kPairLabel), group), IDC_PAIR_LABEL), 0, 0);
     // the pairs name the settings' heads, the ink types are the settings' own list
     pairs_ = ui::MarkDataText(ui::SetControlId(new QComboBox(group), IDC_PAIR));
     grid->addWidget(pairs_, 0, 1, 1, 3);
@@ -122,14 +123,14 @@ QWidget* CDlgVoltKM1024i::BuildSetGroup() {
     inkTypes_ = ui::MarkDataText(ui::SetControlId(new QComboBox(group), IDC_INK_TYPE));
     grid->addWidget(Label(IDC_INK_TYPE_LABEL, group), 7, 0);
     grid->addWidget(inkTypes_, 7, 1, 1, 3);
-    auto* apply = ui::SetControlId(new QPushButton(Text(IDC_APPLY), group), IDC_APPLY);
+    auto* apply = ui::SetControlId(new QPushButton(Km1024iText(IDC_APPLY), group), IDC_APPLY);
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     grid->addWidget(apply, 8, 3);
     return group;
 }
 
 QWidget* CDlgVoltKM1024i::BuildQueryGroup() {
-    auto* group = new QGroupBox(StaticText(kQueryGroupTitle), this);
+    auto* group = new QGroupBox(Km1024iStaticText(kQueryGroupTitle), this);
     auto* grid = new QGridLayout(group);
     slot_ = ui::SetControlId(new QLineEdit(group), IDC_SLOT);
     slot_->setReadOnly(true);
@@ -150,7 +151,7 @@ QWidget* CDlgVoltKM1024i::BuildQueryGroup() {
         grid->addWidget(Label(kFields[f].reportedLabel, group), row, column);
         grid->addWidget(edit, row, column + 1);
     }
-    auto* refresh = ui::SetControlId(new QPushButton(Text(IDC_REFRESH), group), IDC_REFRESH);
+    auto* refresh = ui::SetControlId(new QPushButton(Km1024iText(IDC_REFRESH), group), IDC_REFRESH);
     connect(refresh, &QPushButton::clicked, this, [this] { QueryBoard(!hd::IsKm1024a(Param())); });
     grid->addWidget(refresh, 5, 3);
     grid->setRowStretch(6, 1);
@@ -305,14 +306,14 @@ bool CDlgVoltKM1024i::OnApply() {
         int badField = -1;
         block = hd::BuildVoltageBlock(param, heads.slot, *v, selectedInkType_, &badField);
         if (!block) {
-            ui::MessageBox(StaticText(kOutOfByteRange).toStdString());
+            ui::MessageBox(Km1024iStaticText(kOutOfByteRange).toStdString());
             if (badField >= 0)
                 Field(badField)->setFocus();
             return false;
         }
     }
     if (!hd::StorePairVoltages(param, pair, *v, selectedInkType_)) {
-        ui::MessageBox(StaticText(kListsTooShort).toStdString());
+        ui::MessageBox(Km1024iStaticText(kListsTooShort).toStdString());
         return false;
     }
     if (device::CZorVanDeviceInterface* device = frame_.Device(); device && block)

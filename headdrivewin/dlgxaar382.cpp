@@ -30,12 +30,11 @@
 namespace headdrivewin {
 
 namespace hd = headdrive;
-using D = CXaar382CommandDlg;
 
 namespace {
 
 // Texts of the template without an identifier of their own, and the dialog's messages.
-enum StaticText {
+enum XaarStaticText {
     kWaveFileGroup,
     kSettingsGroup,
     kInfoGroup,
@@ -55,15 +54,15 @@ enum StaticText {
     kStatusLabels = kInfoLabels + 8, // eight: Temp to BANK mode
 };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString XaarText(int control) {
+    return ui::DialogText(CXaar382CommandDlg::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString XaarStaticText(int index) {
+    return ui::DialogText(CXaar382CommandDlg::IDD, res::kStaticTexts + index);
 }
 
-constexpr ui::FileFilter kWaveFilter{"Text Files (*.txt)", "*.txt"};
+constexpr ui::FileFilter kWaveFilter{"XaarText Files (*.txt)", "*.txt"};
 
 QLineEdit* ReadOnlyField(int id, QWidget* parent) {
     auto* edit = ui::SetControlId(new QLineEdit(parent), id);
@@ -81,13 +80,13 @@ QPushButton* Button(int id, const QString& text, QWidget* parent) {
 CXaar382CommandDlg::CXaar382CommandDlg(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
-    auto* fileGroup = new QGroupBox(StaticText(kWaveFileGroup), this);
+    setWindowTitle(XaarText(0));
+    auto* fileGroup = new QGroupBox(XaarStaticText(kWaveFileGroup), this);
     auto* fileRow = new QHBoxLayout(fileGroup);
     waveFileEdit_ = ui::SetControlId(new QLineEdit(fileGroup), IDC_WAVE_FILE);
     waveFileEdit_->setMinimumWidth(260);
-    auto* browse = Button(IDC_BROWSE, Text(IDC_BROWSE), fileGroup);
-    auto* apply = Button(IDC_APPLY, Text(IDC_APPLY), fileGroup);
+    auto* browse = Button(IDC_BROWSE, XaarText(IDC_BROWSE), fileGroup);
+    auto* apply = Button(IDC_APPLY, XaarText(IDC_APPLY), fileGroup);
     fileRow->addWidget(waveFileEdit_, 1);
     fileRow->addWidget(browse);
     fileRow->addWidget(apply);
@@ -101,7 +100,8 @@ CXaar382CommandDlg::CXaar382CommandDlg(machine::FrameLink& frame, QWidget* paren
     groups->addWidget(BuildInfoGroup(), 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
+    auto* ok =
+        ui::SetControlId(buttons->addButton(XaarText(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
@@ -111,13 +111,13 @@ CXaar382CommandDlg::CXaar382CommandDlg(machine::FrameLink& frame, QWidget* paren
     layout->addLayout(groups);
     layout->addWidget(buttons);
 
-    connect(browse, &QPushButton::clicked, this, &D::OnBrowse);
-    connect(apply, &QPushButton::clicked, this, &D::OnApplyWaveFile);
+    connect(browse, &QPushButton::clicked, this, &CXaar382CommandDlg::OnBrowse);
+    connect(apply, &QPushButton::clicked, this, &CXaar382CommandDlg::OnApplyWaveFile);
     UpdateData(false);
 }
 
 QWidget* CXaar382CommandDlg::BuildSettingsGroup() {
-    auto* group = new QGroupBox(StaticText(kSettingsGroup), this);
+    auto* group = new QGroupBox(XaarStaticText(kSettingsGroup), this);
     auto* grid = new QGridLayout(group);
     auto* channel = new ui::SpinEdit(IDC_CHANNEL, IDC_CHANNEL_SPIN, group);
     channel->SetRange(0, 127);
@@ -128,39 +128,39 @@ QWidget* CXaar382CommandDlg::BuildSettingsGroup() {
     waveforms_ = ui::SetControlId(new QComboBox(group), IDC_WAVEFORM);
     waveforms_->addItems({"0", "1", "2", "3"});
     banks_ = ui::SetControlId(new QComboBox(group), IDC_BANK);
-    banks_->addItems({StaticText(kDualBank), StaticText(kSingleBank)});
+    banks_->addItems({XaarStaticText(kDualBank), XaarStaticText(kSingleBank)});
     struct Row {
         int label;
         QWidget* field;
         int send;
-        void (D::*handler)();
+        void (CXaar382CommandDlg::*handler)();
     };
-    const Row rows[] = {{kChannelLabel, channel, IDC_SEND_CHANNEL, &D::OnSendChannel},
-                        {kVtrimLabel, vtrim, IDC_SEND_VTRIM, &D::OnSendVtrim},
-                        {kWaveformLabel, waveforms_, IDC_SEND_WAVEFORM, &D::OnSendWaveform},
-                        {kBankLabel, banks_, IDC_SEND_BANK, &D::OnSendBank}};
+    const Row rows[] = {{kChannelLabel, channel, IDC_SEND_CHANNEL, &CXaar382CommandDlg::OnSendChannel},
+                        {kVtrimLabel, vtrim, IDC_SEND_VTRIM, &CXaar382CommandDlg::OnSendVtrim},
+                        {kWaveformLabel, waveforms_, IDC_SEND_WAVEFORM, &CXaar382CommandDlg::OnSendWaveform},
+                        {kBankLabel, banks_, IDC_SEND_BANK, &CXaar382CommandDlg::OnSendBank}};
     int line = 0;
     for (const Row& row : rows) {
-        grid->addWidget(new QLabel(StaticText(row.label), group), line, 0);
+        grid->addWidget(new QLabel(XaarStaticText(row.label), group), line, 0);
         grid->addWidget(row.field, line, 1);
-        auto* send = Button(row.send, StaticText(kSendButton), group);
+        auto* send = Button(row.send, XaarStaticText(kSendButton), group);
         connect(send, &QPushButton::clicked, this, row.handler);
         grid->addWidget(send, line, 2);
         ++line;
     }
-    auto* reset = Button(IDC_RESET, Text(IDC_RESET), group);
-    connect(reset, &QPushButton::clicked, this, &D::OnReset);
+    auto* reset = Button(IDC_RESET, XaarText(IDC_RESET), group);
+    connect(reset, &QPushButton::clicked, this, &CXaar382CommandDlg::OnReset);
     grid->addWidget(reset, line, 2);
     grid->setRowStretch(line + 1, 1);
     return group;
 }
 
 QWidget* CXaar382CommandDlg::BuildInfoGroup() {
-    auto* group = new QGroupBox(StaticText(kInfoGroup), this);
+    auto* group = new QGroupBox(XaarStaticText(kInfoGroup), this);
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < 8; ++i) {
         info_[static_cast<std::size_t>(i)] = ReadOnlyField(IDC_INFO_FIRST + i, group);
-        grid->addWidget(new QLabel(StaticText(kInfoLabels + i), group), i, 0);
+        grid->addWidget(new QLabel(XaarStaticText(kInfoLabels + i), group), i, 0);
         grid->addWidget(info_[static_cast<std::size_t>(i)], i, 1);
     }
     status_[0] = ReadOnlyField(IDC_STATUS_ADDRESS, group);
@@ -172,11 +172,11 @@ QWidget* CXaar382CommandDlg::BuildInfoGroup() {
             status_[static_cast<std::size_t>(i + 1)] = field;
         else
             bank_ = field;
-        grid->addWidget(new QLabel(StaticText(kStatusLabels + i), group), i, 2);
+        grid->addWidget(new QLabel(XaarStaticText(kStatusLabels + i), group), i, 2);
         grid->addWidget(field, i, 3);
     }
-    auto* query = Button(IDC_QUERY, Text(IDC_QUERY), group);
-    connect(query, &QPushButton::clicked, this, &D::OnQuery);
+    auto* query = Button(IDC_QUERY, XaarText(IDC_QUERY), group);
+    connect(query, &QPushButton::clicked, this, &CXaar382CommandDlg::OnQuery);
     grid->addWidget(query, 8, 3);
     return group;
 }
@@ -244,7 +244,7 @@ void CXaar382CommandDlg::OnSendChannel() {
         return;
     const auto text = hd::XaarChannelText(channel_);
     if (!text) {
-        ui::MessageBox(StaticText(kChannelError).toStdString());
+        ui::MessageBox(XaarStaticText(kChannelError).toStdString());
         return;
     }
     Send(hd::kXaarSelectChannel, *text);
@@ -258,7 +258,7 @@ void CXaar382CommandDlg::OnSendVtrim() {
         return;
     const auto text = hd::XaarVtrimText(vtrim_);
     if (!text) {
-        ui::MessageBox(StaticText(kVtrimError).toStdString());
+        ui::MessageBox(XaarStaticText(kVtrimError).toStdString());
         return;
     }
     Send(hd::kXaarSetVtrim, *text);
@@ -285,11 +285,11 @@ void CXaar382CommandDlg::OnApplyWaveFile() {
         return;
     const auto file = hd::ReadXaarWaveFile(waveFile_);
     if (file.status == hd::XaarWaveFile::Status::TooLarge) {
-        ui::MessageBox(StaticText(kFileTooLarge).toStdString());
+        ui::MessageBox(XaarStaticText(kFileTooLarge).toStdString());
         return;
     }
     if (file.status != hd::XaarWaveFile::Status::Ok) {
-        ui::MessageBox(StaticText(kOpenFileError).replace("%s", ui::ToQString(waveFile_)).toStdString());
+        ui::MessageBox(XaarStaticText(kOpenFileError).replace("%s", ui::ToQString(waveFile_)).toStdString());
         return;
     }
     progress_->setValue(0);
@@ -300,7 +300,7 @@ void CXaar382CommandDlg::OnApplyWaveFile() {
                                                       [this](int percent) { progress_->setValue(percent); })
                             : 0;
     if (sent <= 0)
-        ui::MessageBox(StaticText(kTransferError).toStdString());
+        ui::MessageBox(XaarStaticText(kTransferError).toStdString());
     progress_->hide();
 }
 

@@ -29,13 +29,12 @@
 namespace headdrivewin {
 
 namespace hd = headdrive;
-using D = CKyoceraWaveSetup;
 
 namespace {
 
-enum StaticText {
+enum KyoceraStaticText {
     kWrongValue,
-    kOpenFileError,
+    kKyoceraOpenFileError,
     kWrongWaveFile,
     kTimeOut,
     kWaveSetTimeout,
@@ -49,29 +48,29 @@ enum StaticText {
     kTooLarge,
 };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString KyoceraText(int control) {
+    return ui::DialogText(CKyoceraWaveSetup::IDD, control);
 }
 
-std::string StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index).toStdString();
+std::string KyoceraStaticText(int index) {
+    return ui::DialogText(CKyoceraWaveSetup::IDD, res::kStaticTexts + index).toStdString();
 }
 
 std::string WithPath(int index, const std::string& path) {
-    std::string text = StaticText(index);
+    std::string text = KyoceraStaticText(index);
     if (const auto at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, path);
     return text;
 }
 
 std::string WithNumber(int index, int number) {
-    std::string text = StaticText(index);
+    std::string text = KyoceraStaticText(index);
     if (const auto at = text.find("%d"); at != std::string::npos)
         text.replace(at, 2, std::to_string(number));
     return text;
 }
 
-constexpr ui::FileFilter kTextFilter{"Text Files (*.txt)", "*.txt"};
+constexpr ui::FileFilter kTextFilter{"KyoceraText Files (*.txt)", "*.txt"};
 constexpr ui::FileFilter kDatFilter{"DAT Files (*.dat)", "*.dat"};
 
 bool IsByte(int value) {
@@ -83,38 +82,40 @@ bool IsByte(int value) {
 CKyoceraWaveSetup::CKyoceraWaveSetup(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(KyoceraText(0));
     auto* grid = new QGridLayout;
     fileEdit_ = ui::SetControlId(new QLineEdit(this), IDC_FILE);
     fileEdit_->setMinimumWidth(280);
-    auto* browse = ui::SetControlId(new QPushButton(Text(IDC_BROWSE), this), IDC_BROWSE);
+    auto* browse = ui::SetControlId(new QPushButton(KyoceraText(IDC_BROWSE), this), IDC_BROWSE);
     headEdit_ = ui::SetControlId(new QLineEdit(this), IDC_HEAD);
     channelEdit_ = ui::SetControlId(new QLineEdit(this), IDC_CHANNEL);
-    auto* send = ui::SetControlId(new QPushButton(Text(IDC_SEND), this), IDC_SEND);
-    readBack_ = ui::SetControlId(new QPushButton(Text(IDC_READ_BACK), this), IDC_READ_BACK);
-    compare_ = ui::SetControlId(new QCheckBox(Text(IDC_COMPARE), this), IDC_COMPARE);
-    grid->addWidget(ui::SetControlId(new QLabel(Text(IDC_FILE_LABEL), this), IDC_FILE_LABEL), 0, 0);
+    auto* send = ui::SetControlId(new QPushButton(KyoceraText(IDC_SEND), this), IDC_SEND);
+    readBack_ = ui::SetControlId(new QPushButton(KyoceraText(IDC_READ_BACK), this), IDC_READ_BACK);
+    compare_ = ui::SetControlId(new QCheckBox(KyoceraText(IDC_COMPARE), this), IDC_COMPARE);
+    grid->addWidget(ui::SetControlId(new QLabel(KyoceraText(IDC_FILE_LABEL), this), IDC_FILE_LABEL), 0, 0);
     grid->addWidget(fileEdit_, 0, 1, 1, 2);
     grid->addWidget(browse, 0, 3);
-    grid->addWidget(ui::SetControlId(new QLabel(Text(IDC_HEAD_LABEL), this), IDC_HEAD_LABEL), 1, 0);
+    grid->addWidget(ui::SetControlId(new QLabel(KyoceraText(IDC_HEAD_LABEL), this), IDC_HEAD_LABEL), 1, 0);
     grid->addWidget(headEdit_, 1, 1);
     grid->addWidget(send, 1, 3);
-    grid->addWidget(ui::SetControlId(new QLabel(Text(IDC_CHANNEL_LABEL), this), IDC_CHANNEL_LABEL), 2, 0);
+    grid->addWidget(ui::SetControlId(new QLabel(KyoceraText(IDC_CHANNEL_LABEL), this), IDC_CHANNEL_LABEL), 2,
+                    0);
     grid->addWidget(channelEdit_, 2, 1);
     grid->addWidget(readBack_, 2, 3);
     grid->addWidget(compare_, 3, 1);
     auto* buttons = new QDialogButtonBox(this);
-    ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK)
+    ui::SetControlId(buttons->addButton(KyoceraText(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK)
         ->setDefault(true);
-    ui::SetControlId(buttons->addButton(Text(ui::IDCANCEL), QDialogButtonBox::RejectRole), ui::IDCANCEL);
+    ui::SetControlId(buttons->addButton(KyoceraText(ui::IDCANCEL), QDialogButtonBox::RejectRole),
+                     ui::IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
-    connect(browse, &QPushButton::clicked, this, &D::OnBrowse);
-    connect(send, &QPushButton::clicked, this, &D::OnSend);
-    connect(readBack_, &QPushButton::clicked, this, &D::OnReadBack);
+    connect(browse, &QPushButton::clicked, this, &CKyoceraWaveSetup::OnBrowse);
+    connect(send, &QPushButton::clicked, this, &CKyoceraWaveSetup::OnSend);
+    connect(readBack_, &QPushButton::clicked, this, &CKyoceraWaveSetup::OnReadBack);
     UpdateData(false);
 }
 
@@ -156,16 +157,16 @@ void CKyoceraWaveSetup::OnSend() {
 
 void CKyoceraWaveSetup::KyoceraDownload() {
     if (!hd::KyoceraHeadAndChannelValid(head_, channel_)) {
-        ui::MessageBox(StaticText(kWrongValue));
+        ui::MessageBox(KyoceraStaticText(kWrongValue));
         return;
     }
     const auto file = hd::ReadXaarWaveFile(file_);
     if (file.status == hd::XaarWaveFile::Status::TooLarge) {
-        ui::MessageBox(StaticText(kTooLarge));
+        ui::MessageBox(KyoceraStaticText(kTooLarge));
         return;
     }
     if (file.status != hd::XaarWaveFile::Status::Ok) {
-        ui::MessageBox(WithPath(kOpenFileError, file_));
+        ui::MessageBox(WithPath(kKyoceraOpenFileError, file_));
         return;
     }
     auto read = hd::ReadKyoceraWave({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()},
@@ -182,22 +183,22 @@ void CKyoceraWaveSetup::KyoceraDownload() {
     const auto reply = hd::SendAndWaitFor(
         [&] { return device ? device->SendDataPackets(device::kKyoceraWaveDownload, read.block) : 0; },
         hd::kKyoceraSetReply, hd::kKyoceraSetWaitMs, [this] { Pump(); });
-    ui::MessageBox(reply ? hd::KyoceraSetResultText(*reply) : StaticText(kTimeOut));
+    ui::MessageBox(reply ? hd::KyoceraSetResultText(*reply) : KyoceraStaticText(kTimeOut));
 }
 
 void CKyoceraWaveSetup::RicohDownload() {
     // the board takes head and sub index as one byte each
     if (!IsByte(head_) || !IsByte(channel_)) {
-        ui::MessageBox(StaticText(kWrongValue));
+        ui::MessageBox(KyoceraStaticText(kWrongValue));
         return;
     }
     const auto file = hd::ReadXaarWaveFile(file_);
     if (file.status == hd::XaarWaveFile::Status::TooLarge) {
-        ui::MessageBox(StaticText(kTooLarge));
+        ui::MessageBox(KyoceraStaticText(kTooLarge));
         return;
     }
     if (file.status != hd::XaarWaveFile::Status::Ok) {
-        ui::MessageBox(WithPath(kOpenFileError, file_));
+        ui::MessageBox(WithPath(kKyoceraOpenFileError, file_));
         return;
     }
     const auto read = hd::ReadRicohDat(file.bytes);
@@ -216,13 +217,14 @@ void CKyoceraWaveSetup::RicohDownload() {
                           : 0;
         },
         hd::kRicohSetReply, hd::kWaveReplyWaitMs, [this] { Pump(); });
-    ui::MessageBox(reply ? hd::RicohSetResultText(*reply, head_, channel_) : StaticText(kWaveSetTimeout));
+    ui::MessageBox(reply ? hd::RicohSetResultText(*reply, head_, channel_)
+                         : KyoceraStaticText(kWaveSetTimeout));
 }
 
 void CKyoceraWaveSetup::OnReadBack() {
     UpdateData(true);
     if (!hd::KyoceraHeadAndChannelValid(head_, channel_)) {
-        ui::MessageBox(StaticText(kWrongValue));
+        ui::MessageBox(KyoceraStaticText(kWrongValue));
         return;
     }
     std::array<std::uint8_t, 2> request{static_cast<std::uint8_t>(head_),
@@ -232,7 +234,7 @@ void CKyoceraWaveSetup::OnReadBack() {
         [&] { return device ? device->SendDataPackets(device::kKyoceraWaveQuery, request) : 0; },
         hd::kKyoceraReadbackReply, hd::kWaveReplyWaitMs, [this] { Pump(); });
     if (!reply) {
-        ui::MessageBox(StaticText(kNoReceive));
+        ui::MessageBox(KyoceraStaticText(kNoReceive));
         return;
     }
     const auto& block = reply->KyoceraWaveReadback;
@@ -241,20 +243,21 @@ void CKyoceraWaveSetup::OnReadBack() {
     if (compare_->isChecked()) {
         const auto file = hd::ReadXaarWaveFile(file_);
         if (file.status != hd::XaarWaveFile::Status::Ok) {
-            ui::MessageBox(WithPath(kOpenFileError, file_));
+            ui::MessageBox(WithPath(kKyoceraOpenFileError, file_));
             return;
         }
         const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-        question = StaticText(hd::KyoceraWaveSame(text, values) ? kSame : kDifferent);
+        question = KyoceraStaticText(hd::KyoceraWaveSame(text, values) ? kSame : kDifferent);
     }
-    std::string received = StaticText(kSaveQuestion);
+    std::string received = KyoceraStaticText(kSaveQuestion);
     for (int number : {int(block[0]), int(block[1])})
         if (const auto at = received.find("%d"); at != std::string::npos)
             received.replace(at, 2, std::to_string(number));
     if (ui::MessageBox(question + received, {}, platform::MessageButtons::YesNo) !=
         platform::MessageAnswer::Yes)
         return;
-    const QString chosen = QFileDialog::getSaveFileName(this, {}, {}, "Text Files (*.txt);;All Files (*.*)");
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, {}, {}, "KyoceraText Files (*.txt);;All Files (*.*)");
     if (chosen.isEmpty())
         return;
     std::string path = chosen.toStdString();
@@ -262,7 +265,7 @@ void CKyoceraWaveSetup::OnReadBack() {
         path += ".txt";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !(out << hd::KyoceraReadbackText(values)) || !out.flush()) {
-        ui::MessageBox(WithPath(kOpenFileError, path));
+        ui::MessageBox(WithPath(kKyoceraOpenFileError, path));
         return;
     }
     UpdateData(false);

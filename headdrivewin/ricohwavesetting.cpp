@@ -33,17 +33,16 @@
 namespace headdrivewin {
 
 namespace hd = headdrive;
-using D = CRicohWaveSettingDlg;
 
 namespace {
 
-enum StaticText { kOutOfRange };
+enum RicohStaticText { kOutOfRange };
 
 // The dialog class's Ctrl flag, shared by every editor.
 bool CtrlDown = false;
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString RicohText(int control) {
+    return ui::DialogText(CRicohWaveSettingDlg::IDD, control);
 }
 
 QString Fixed(double value, const char* format) {
@@ -225,20 +224,20 @@ bool OnRicohWaveCommand(machine::FrameLink& frame, QWidget* parent) {
 CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
-    auto* graphBox = ui::SetControlId(new QGroupBox(Text(IDC_GRAPH), this), IDC_GRAPH);
+    setWindowTitle(RicohText(0));
+    auto* graphBox = ui::SetControlId(new QGroupBox(RicohText(IDC_GRAPH), this), IDC_GRAPH);
     graph_ = new RicohWaveGraph(*this, graphBox);
     graph_->setObjectName("RicohWaveGraph");
     (new QVBoxLayout(graphBox))->addWidget(graph_);
 
-    auto* settings = ui::SetControlId(new QGroupBox(Text(IDC_SETTINGS_GROUP), this), IDC_SETTINGS_GROUP);
+    auto* settings = ui::SetControlId(new QGroupBox(RicohText(IDC_SETTINGS_GROUP), this), IDC_SETTINGS_GROUP);
     auto* grid = new QGridLayout(settings);
     auto label = [&](int id, QWidget* parentWidget) {
-        return ui::SetControlId(new QLabel(Text(id), parentWidget), id);
+        return ui::SetControlId(new QLabel(RicohText(id), parentWidget), id);
     };
     wave_ = ui::SetControlId(new QComboBox(settings), IDC_WAVE);
     for (int w = 1; w <= 8; ++w)
-        wave_->addItem(Text(6010).replace("%d", QString::number(w)));
+        wave_->addItem(RicohText(6010).replace("%d", QString::number(w)));
     grid->addWidget(wave_, 0, 0, 1, 3);
     grid->addWidget(label(IDC_TIME_LABEL, settings), 1, 1);
     grid->addWidget(label(IDC_LEVEL_LABEL, settings), 1, 2);
@@ -251,7 +250,7 @@ CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* p
     }
     auto* flagRow = new QHBoxLayout;
     for (int k = 0; k < 4; ++k) {
-        flags_[k] = ui::SetControlId(new QCheckBox(Text(kFlagIds[k]), settings), kFlagIds[k]);
+        flags_[k] = ui::SetControlId(new QCheckBox(RicohText(kFlagIds[k]), settings), kFlagIds[k]);
         flagRow->addWidget(flags_[k]);
     }
     grid->addLayout(flagRow, 10, 0, 1, 3);
@@ -261,8 +260,8 @@ CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* p
     startEdit_ = ui::SetControlId(new QLineEdit(settings), IDC_START_TIME);
     grey_ = ui::SetControlId(new QComboBox(settings), IDC_GREY);
     grey_->addItems({"1", "2", "3"});
-    test_ = ui::SetControlId(new QRadioButton(Text(IDC_TEST), settings), IDC_TEST);
-    formal_ = ui::SetControlId(new QRadioButton(Text(IDC_FORMAL), settings), IDC_FORMAL);
+    test_ = ui::SetControlId(new QRadioButton(RicohText(IDC_TEST), settings), IDC_TEST);
+    formal_ = ui::SetControlId(new QRadioButton(RicohText(IDC_FORMAL), settings), IDC_FORMAL);
     const std::pair<int, QWidget*> rows[] = {{IDC_HEAD_LABEL, headEdit_},
                                              {IDC_SUB_LABEL, subEdit_},
                                              {IDC_PLATFORM_LABEL, platformEdit_},
@@ -280,17 +279,17 @@ CRicohWaveSettingDlg::CRicohWaveSettingDlg(machine::FrameLink& frame, QWidget* p
     grid->addLayout(modeRow, at, 1, 1, 2);
 
     auto* buttons = new QGridLayout;
-    auto button = [&](int id, int r, int c, void (D::*handler)()) {
-        auto* b = ui::SetControlId(new QPushButton(Text(id), this), id);
+    auto button = [&](int id, int r, int c, void (CRicohWaveSettingDlg::*handler)()) {
+        auto* b = ui::SetControlId(new QPushButton(RicohText(id), this), id);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, handler);
         buttons->addWidget(b, r, c);
     };
-    button(IDC_GENERATE, 0, 0, &D::OnGenerate);
-    button(IDC_QUERY, 0, 1, &D::OnQuery);
-    button(IDC_SEND, 0, 2, &D::OnSend);
-    button(IDC_IMPORT, 1, 0, &D::OnImport);
-    button(IDC_EXPORT, 1, 1, &D::OnExport);
+    button(IDC_GENERATE, 0, 0, &CRicohWaveSettingDlg::OnGenerate);
+    button(IDC_QUERY, 0, 1, &CRicohWaveSettingDlg::OnQuery);
+    button(IDC_SEND, 0, 2, &CRicohWaveSettingDlg::OnSend);
+    button(IDC_IMPORT, 1, 0, &CRicohWaveSettingDlg::OnImport);
+    button(IDC_EXPORT, 1, 1, &CRicohWaveSettingDlg::OnExport);
 
     auto* side = new QVBoxLayout;
     side->addWidget(settings);

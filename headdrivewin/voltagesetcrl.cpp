@@ -34,7 +34,7 @@ struct CVoltageSetCrl::HandOver {
 
 namespace {
 
-QString Text(int control) {
+QString VoltageSetText(int control) {
     return ui::DialogText(CVoltageSetCrl::IDD, control);
 }
 
@@ -46,14 +46,16 @@ CVoltageSetCrl::CVoltageSetCrl(machine::FrameLink& frame, QWidget* parent, int p
               poller_->RequestStop();
       }) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(VoltageSetText(0));
     tab_ = ui::SetControlId(new QTabWidget(this), IDC_TAB);
     setting_ = new CVoltageSettingNew(frame_, tab_);
     current_ = new CVoltageSettingNew2(tab_);
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = ui::SetControlId(buttons->addButton(Text(ui::IDOK), QDialogButtonBox::AcceptRole), ui::IDOK);
+    auto* ok = ui::SetControlId(buttons->addButton(VoltageSetText(ui::IDOK), QDialogButtonBox::AcceptRole),
+                                ui::IDOK);
     ok->setDefault(true);
-    ui::SetControlId(buttons->addButton(Text(ui::IDCANCEL), QDialogButtonBox::RejectRole), ui::IDCANCEL);
+    ui::SetControlId(buttons->addButton(VoltageSetText(ui::IDCANCEL), QDialogButtonBox::RejectRole),
+                     ui::IDCANCEL);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -33,7 +33,7 @@ constexpr int kBeltBackward = 3003;
 constexpr int kBeltStop = 3531;
 constexpr int kMoisturiseCode = 3710;
 constexpr int kMoistureReturnCode = 3712;
-constexpr int kLiftUnit = 32;
+using device::kLiftUnit;
 constexpr const char* kPurgeStageSuffix = "  --- 0x6D";
 constexpr const char* kPurgeOfflineSuffix = "  --- state unconnected";
 

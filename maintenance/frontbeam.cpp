@@ -25,10 +25,6 @@ constexpr int kQuery = 3060;
 constexpr int kPosition = 3061;
 constexpr int kManualPositionText = 262;
 
-void Tell(const std::string& text) {
-    platform::ShowMessageBox("", text);
-}
-
 } // namespace
 
 std::string FrontBeamText(int text) {
@@ -76,7 +72,7 @@ std::optional<BeamField> CheckFrontBeam(const FrontBeamFields& f) {
     else if (f.disBeforePrint < 0 || f.disBeforePrint > 800)
         bad = BeamField::StepBefore;
     if (bad)
-        Tell(FrontBeamText(kOutOfRangeText));
+        platform::ShowMessageBox("", FrontBeamText(kOutOfRangeText));
     return bad;
 }
 
@@ -144,12 +140,12 @@ std::optional<BeamState> FrontBeamRules::AutoPosition(int thicknessMm) {
     param_.MachineSettings.MediaPly = thicknessMm;
     SaveParam();
     if (!(param_.MachineSettings.MmPerPulseBeam > 0)) {
-        Tell(FrontBeamText(kBeamPulseUnsetText));
+        platform::ShowMessageBox("", FrontBeamText(kBeamPulseUnsetText));
         return std::nullopt;
     }
     const auto pulses = BeamPulses(param_, thicknessMm);
     if (!pulses) {
-        Tell(FrontBeamText(kBeamTooThickText));
+        platform::ShowMessageBox("", FrontBeamText(kBeamTooThickText));
         return std::nullopt;
     }
     talk_.Send(kPosition, *pulses);
@@ -159,7 +155,7 @@ std::optional<BeamState> FrontBeamRules::AutoPosition(int thicknessMm) {
 BeamState FrontBeamRules::ManualPosition() {
     const BeamState state = QueryState();
     if (state != BeamState::Down) {
-        Tell(res::LoadString(kManualPositionText));
+        platform::ShowMessageBox("", res::LoadString(kManualPositionText));
         return state;
     }
     talk_.Send(kRaise);

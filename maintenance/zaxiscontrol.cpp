@@ -14,20 +14,16 @@ namespace maintenance {
 
 namespace {
 
-constexpr int kJogUp = 3077;
-constexpr int kJogDown = 3076;
-constexpr int kJogStop = 3078;
-constexpr int kMoveUp = 3075;
-constexpr int kMoveDown = 3074;
+constexpr int kZJogUp = 3077;
+constexpr int kZJogDown = 3076;
+constexpr int kZJogStop = 3078;
+constexpr int kZMoveUp = 3075;
+constexpr int kZMoveDown = 3074;
 constexpr int kMoveTo = 3079;
 constexpr int kHome = 3081;
 constexpr int kHeightDetect = 3320;
 constexpr int kHeightReply = 3562;
-constexpr int kLiftUnit = 32;
-
-void Tell(int text) {
-    platform::ShowMessageBox("", ZAxisText(text));
-}
+using device::kLiftUnit;
 
 // Keeps a wait from being started again from within itself (the window stays alive while it waits).
 class BusyScope {
@@ -56,23 +52,23 @@ ZAxisRules::ZAxisRules(const PrintParam& param, BoardHooks hooks, std::function<
 
 void ZAxisRules::HoldDown(int controlId) {
     if (controlId == kZDownButton)
-        talk_.Send(kJogDown);
+        talk_.Send(kZJogDown);
     else if (controlId == kZUpButton)
-        talk_.Send(kJogUp);
+        talk_.Send(kZJogUp);
 }
 
 void ZAxisRules::Release() {
-    talk_.Send(kJogStop);
+    talk_.Send(kZJogStop);
 }
 
 std::optional<int> ZAxisRules::CheckedPulses(double mm) {
     if (!(mm >= 0 && mm <= kZDistanceMax)) {
-        Tell(kZRangeText);
+        platform::ShowMessageBox("", ZAxisText(kZRangeText));
         return std::nullopt;
     }
     auto pulses = ZPulses(mm, param_.MachineSettings.MmPerPulseZ);
     if (!pulses)
-        Tell(kZPulseUnsetText);
+        platform::ShowMessageBox("", ZAxisText(kZPulseUnsetText));
     return pulses;
 }
 
@@ -82,7 +78,7 @@ bool ZAxisRules::MoveBy(bool up, double mm) {
     auto pulses = CheckedPulses(mm);
     if (!pulses)
         return false;
-    talk_.Send(up ? kMoveUp : kMoveDown, *pulses);
+    talk_.Send(up ? kZMoveUp : kZMoveDown, *pulses);
     return true;
 }
 
@@ -127,7 +123,7 @@ bool ZAxisRules::DetectHeight() {
         },
         kHeightDetectMs);
     if (came && answer->HeightDetectOk == 0)
-        Tell(kDetectErrorText);
+        platform::ShowMessageBox("", ZAxisText(kDetectErrorText));
     return came;
 }
 

@@ -20,12 +20,11 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CDlgAutoFeeding;
 using mt::LoaderSide;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kAutoFeedingControls(CDlgAutoFeeding::IDD);
 
 // Static texts of the template.
 enum {
@@ -51,7 +50,7 @@ constexpr int kCrossCells[][2] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}};
 CDlgAutoFeeding::CDlgAutoFeeding(machine::FrameLink& frame, QWidget* parent, mt::BoardHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(res::kCaption));
+    setWindowTitle(kAutoFeedingControls.Text(res::kCaption));
     rules_ =
         std::make_unique<mt::AutoFeedingRules>(*GetPrintParam(), WindowBoardHooks(frame, std::move(hooks)));
     // a release over the dialog's own background carries mouse-key flags, not a control id
@@ -65,9 +64,9 @@ CDlgAutoFeeding::CDlgAutoFeeding(machine::FrameLink& frame, QWidget* parent, mt:
     for (LoaderSide side : {LoaderSide::Loading, LoaderSide::Unloading})
         sides->addWidget(BuildSide(side));
 
-    auto* apply = kControls.Button(IDC_APPLY, this);
-    auto* ok = kControls.Button(ui::IDOK, this);
-    auto* cancel = kControls.Button(ui::IDCANCEL, this);
+    auto* apply = kAutoFeedingControls.Button(IDC_APPLY, this);
+    auto* ok = kAutoFeedingControls.Button(ui::IDOK, this);
+    auto* cancel = kAutoFeedingControls.Button(ui::IDCANCEL, this);
     ok->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -79,7 +78,7 @@ CDlgAutoFeeding::CDlgAutoFeeding(machine::FrameLink& frame, QWidget* parent, mt:
     layout->addWidget(BuildSettings());
     layout->addLayout(bottom);
 
-    connect(apply, &QPushButton::clicked, this, &D::Apply);
+    connect(apply, &QPushButton::clicked, this, &CDlgAutoFeeding::Apply);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (Apply())
             accept();
@@ -96,7 +95,8 @@ CDlgAutoFeeding::~CDlgAutoFeeding() {
 
 QWidget* CDlgAutoFeeding::BuildSide(LoaderSide side) {
     const bool loading = side == LoaderSide::Loading;
-    auto* group = new QGroupBox(kControls.StaticText(loading ? kLoadingGroup : kUnloadingGroup), this);
+    auto* group =
+        new QGroupBox(kAutoFeedingControls.StaticText(loading ? kLoadingGroup : kUnloadingGroup), this);
     auto* grid = new QGridLayout(group);
     const std::size_t first = loading ? 0 : 4;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -107,9 +107,9 @@ QWidget* CDlgAutoFeeding::BuildSide(LoaderSide side) {
         grid->addWidget(button, kCrossCells[i][0], kCrossCells[i][1]);
     }
     auto* cycle = ui::SetControlId(new QPushButton(group), loading ? IDC_LOAD_CYCLE : IDC_UNLOAD_CYCLE);
-    auto* homeY = kControls.Button(loading ? IDC_LOAD_HOME : IDC_UNLOAD_HOME, group);
+    auto* homeY = kAutoFeedingControls.Button(loading ? IDC_LOAD_HOME : IDC_UNLOAD_HOME, group);
     // "复位U" does nothing on either side
-    auto* homeU = kControls.Button(loading ? IDC_LOAD_HOME_U : IDC_UNLOAD_HOME_U, group);
+    auto* homeU = kAutoFeedingControls.Button(loading ? IDC_LOAD_HOME_U : IDC_UNLOAD_HOME_U, group);
     grid->addWidget(cycle, 0, 3);
     grid->addWidget(homeY, 1, 3);
     grid->addWidget(homeU, 2, 3);
@@ -125,7 +125,7 @@ QWidget* CDlgAutoFeeding::BuildSide(LoaderSide side) {
 QWidget* CDlgAutoFeeding::BuildSettings() {
     auto* settings = new QWidget(this);
     auto* grid = new QGridLayout(settings);
-    ifUse_ = kControls.Check(IDC_IF_USE, settings);
+    ifUse_ = kAutoFeedingControls.Check(IDC_IF_USE, settings);
     grid->addWidget(ifUse_, 0, 0, 1, 4);
 
     struct Field {
@@ -141,32 +141,33 @@ QWidget* CDlgAutoFeeding::BuildSettings() {
     int row = 1;
     for (std::size_t i = 0; i < std::size(fields); ++i, row += i % 2 == 0 ? 1 : 0) {
         const int column = static_cast<int>(i % 2) * 2;
-        *fields[i].edit = kControls.Edit(fields[i].id, settings);
-        grid->addWidget(kControls.Label(fields[i].id, settings), row, column);
+        *fields[i].edit = kAutoFeedingControls.Edit(fields[i].id, settings);
+        grid->addWidget(kAutoFeedingControls.Label(fields[i].id, settings), row, column);
         grid->addWidget(*fields[i].edit, row, column + 1);
     }
     for (std::size_t i = 0; i < origins_.size(); ++i, row += i % 2 == 0 ? 1 : 0) {
         const int column = static_cast<int>(i % 2) * 2;
-        origins_[i] = kControls.Edit(kOriginEdits[i], settings);
-        grid->addWidget(new QLabel(kControls.StaticText(kOriginLabels + static_cast<int>(i)), settings), row,
-                        column);
+        origins_[i] = kAutoFeedingControls.Edit(kOriginEdits[i], settings);
+        grid->addWidget(
+            new QLabel(kAutoFeedingControls.StaticText(kOriginLabels + static_cast<int>(i)), settings), row,
+            column);
         grid->addWidget(origins_[i], row, column + 1);
     }
 
-    shake_ = kControls.Check(IDC_SHAKE, settings);
-    grid->addWidget(new QLabel(kControls.StaticText(kShakeRow), settings), row, 0);
+    shake_ = kAutoFeedingControls.Check(IDC_SHAKE, settings);
+    grid->addWidget(new QLabel(kAutoFeedingControls.StaticText(kShakeRow), settings), row, 0);
     grid->addWidget(shake_, row++, 1);
     auto* switches = new QHBoxLayout;
     for (std::size_t i = 0; i < partition_.size(); ++i) {
-        partition_[i] = kControls.Check(kPartitionChecks[i], settings);
+        partition_[i] = kAutoFeedingControls.Check(kPartitionChecks[i], settings);
         switches->addWidget(partition_[i]);
     }
-    grid->addWidget(new QLabel(kControls.StaticText(kPartitionRow), settings), row, 0);
+    grid->addWidget(new QLabel(kAutoFeedingControls.StaticText(kPartitionRow), settings), row, 0);
     grid->addLayout(switches, row++, 1, 1, 3);
 
     // the unloading side's height and feed of the template: hidden, bound to nothing
     for (int id : {IDC_UNLOAD_FLAT_HEIGHT, IDC_UNLOAD_ALIGN_POS}) {
-        auto* hidden = kControls.Edit(id, settings);
+        auto* hidden = kAutoFeedingControls.Edit(id, settings);
         hidden->hide();
         hidden->setEnabled(false);
     }
@@ -176,7 +177,7 @@ QWidget* CDlgAutoFeeding::BuildSettings() {
 void CDlgAutoFeeding::ShowCycle(LoaderSide side) {
     auto* button =
         ui::FindControl<QPushButton>(this, side == LoaderSide::Loading ? IDC_LOAD_CYCLE : IDC_UNLOAD_CYCLE);
-    button->setText(kControls.StaticText(mt::CycleFlag(side) == 1 ? kStopText : kStartText));
+    button->setText(kAutoFeedingControls.StaticText(mt::CycleFlag(side) == 1 ? kStopText : kStartText));
 }
 
 void CDlgAutoFeeding::DoDataExchange(ui::DataExchange& dx) {

@@ -3,6 +3,7 @@
 #include "maintenancewin/boardhooks.h"
 
 #include "machine/framelink.h"
+#include "maintenancewin/dialogkit.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
 #include "ui/dialogcontrols.h"
@@ -24,17 +25,12 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CCarriageCtrl;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kCarriageControls(CCarriageCtrl::IDD);
 
-enum StaticText { kManualGroup, kAutoGroup, kPositionGroup };
-
-PrintParam& Param() {
-    return *GetPrintParam();
-}
+enum CarriageStaticText { kCarriageManualGroup, kCarriageAutoGroup, kPositionGroup };
 
 mt::LiftHooks WindowLiftHooks(machine::FrameLink& frame, mt::LiftHooks given) {
     if (!given.device)
@@ -53,57 +49,57 @@ mt::LiftHooks WindowLiftHooks(machine::FrameLink& frame, mt::LiftHooks given) {
 CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::LiftHooks hooks)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(0));
+    setWindowTitle(kCarriageControls.Text(0));
     rules_ = std::make_unique<mt::CarriageLiftRules>(Param(), WindowLiftHooks(frame, std::move(hooks)));
 
-    auto* manual = new QGroupBox(kControls.StaticText(kManualGroup), this);
+    auto* manual = new QGroupBox(kCarriageControls.StaticText(kCarriageManualGroup), this);
     auto* manualRow = new QHBoxLayout(manual);
     for (int id : {IDC_HOLD_UP, IDC_HOLD_DOWN, IDC_MAINTAIN, IDC_RETURN, IDC_RESET}) {
-        auto* button = new ui::CUpDownBtn(id, kControls.Text(id), manual);
+        auto* button = new ui::CUpDownBtn(id, kCarriageControls.Text(id), manual);
         manualRow->addWidget(button);
         connect(button, &ui::CUpDownBtn::Notify, this,
                 [this](int message, int controlId, int) { OnHoldNotice(message, controlId); });
     }
 
-    auto* automatic = new QGroupBox(kControls.StaticText(kAutoGroup), this);
+    auto* automatic = new QGroupBox(kCarriageControls.StaticText(kCarriageAutoGroup), this);
     auto* autoGrid = new QGridLayout(automatic);
-    moveDistance_ = kControls.Edit(IDC_MOVE_DISTANCE, automatic);
-    goToHeight_ = kControls.Edit(IDC_GOTO_HEIGHT, automatic);
-    autoGrid->addWidget(kControls.Label(IDC_MOVE_DISTANCE, automatic), 0, 0);
+    moveDistance_ = kCarriageControls.Edit(IDC_MOVE_DISTANCE, automatic);
+    goToHeight_ = kCarriageControls.Edit(IDC_GOTO_HEIGHT, automatic);
+    autoGrid->addWidget(kCarriageControls.Label(IDC_MOVE_DISTANCE, automatic), 0, 0);
     autoGrid->addWidget(moveDistance_, 0, 1);
-    autoGrid->addWidget(kControls.Button(IDC_MOVE_UP, automatic), 0, 2);
-    autoGrid->addWidget(kControls.Button(IDC_MOVE_DOWN, automatic), 0, 3);
-    autoGrid->addWidget(kControls.Label(IDC_GOTO_HEIGHT, automatic), 1, 0);
+    autoGrid->addWidget(kCarriageControls.Button(IDC_MOVE_UP, automatic), 0, 2);
+    autoGrid->addWidget(kCarriageControls.Button(IDC_MOVE_DOWN, automatic), 0, 3);
+    autoGrid->addWidget(kCarriageControls.Label(IDC_GOTO_HEIGHT, automatic), 1, 0);
     autoGrid->addWidget(goToHeight_, 1, 1);
-    autoGrid->addWidget(kControls.Button(IDC_GOTO, automatic), 1, 2);
+    autoGrid->addWidget(kCarriageControls.Button(IDC_GOTO, automatic), 1, 2);
 
-    auto* position = new QGroupBox(kControls.StaticText(kPositionGroup), this);
+    auto* position = new QGroupBox(kCarriageControls.StaticText(kPositionGroup), this);
     auto* positionGrid = new QGridLayout(position);
-    travel_ = kControls.Edit(IDC_TRAVEL, position);
+    travel_ = kCarriageControls.Edit(IDC_TRAVEL, position);
     travel_->setReadOnly(true);
-    height_ = kControls.Edit(IDC_HEIGHT, position);
+    height_ = kCarriageControls.Edit(IDC_HEIGHT, position);
     height_->setReadOnly(true);
-    maintenanceHeight_ = kControls.Edit(IDC_MAINTENANCE_HEIGHT, position);
-    positionGrid->addWidget(kControls.Label(IDC_TRAVEL, position), 0, 0);
+    maintenanceHeight_ = kCarriageControls.Edit(IDC_MAINTENANCE_HEIGHT, position);
+    positionGrid->addWidget(kCarriageControls.Label(IDC_TRAVEL, position), 0, 0);
     positionGrid->addWidget(travel_, 0, 1);
-    positionGrid->addWidget(kControls.Button(IDC_DETECT_TRAVEL, position), 0, 2);
-    positionGrid->addWidget(kControls.Label(IDC_HEIGHT, position), 1, 0);
+    positionGrid->addWidget(kCarriageControls.Button(IDC_DETECT_TRAVEL, position), 0, 2);
+    positionGrid->addWidget(kCarriageControls.Label(IDC_HEIGHT, position), 1, 0);
     positionGrid->addWidget(height_, 1, 1);
-    positionGrid->addWidget(kControls.Button(IDC_QUERY_POSITION, position), 1, 2);
-    positionGrid->addWidget(kControls.Label(IDC_MAINTENANCE_HEIGHT, position), 2, 0);
+    positionGrid->addWidget(kCarriageControls.Button(IDC_QUERY_POSITION, position), 1, 2);
+    positionGrid->addWidget(kCarriageControls.Label(IDC_MAINTENANCE_HEIGHT, position), 2, 0);
     positionGrid->addWidget(maintenanceHeight_, 2, 1);
-    positionGrid->addWidget(kControls.Button(IDC_SET_MAINTENANCE, position), 2, 2);
-    positionGrid->addWidget(kControls.Button(IDC_DETECT_HEIGHT, position), 3, 2);
-    detectBeforePrint_ = ui::SetControlId(new QCheckBox(kControls.Text(IDC_DETECT_BEFORE_PRINT), position),
-                                          IDC_DETECT_BEFORE_PRINT);
+    positionGrid->addWidget(kCarriageControls.Button(IDC_SET_MAINTENANCE, position), 2, 2);
+    positionGrid->addWidget(kCarriageControls.Button(IDC_DETECT_HEIGHT, position), 3, 2);
+    detectBeforePrint_ = ui::SetControlId(
+        new QCheckBox(kCarriageControls.Text(IDC_DETECT_BEFORE_PRINT), position), IDC_DETECT_BEFORE_PRINT);
     positionGrid->addWidget(detectBeforePrint_, 3, 0, 1, 2);
 
     // hidden roll and flat mode controls of the template
     auto* hidden = new QHBoxLayout;
-    rollY_ = kControls.Edit(IDC_ROLL_Y, this);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{kControls.Button(IDC_ROLL, this), kControls.Button(IDC_FLAT, this),
-                                         rollY_, kControls.Button(IDC_TEST, this)}) {
+    rollY_ = kCarriageControls.Edit(IDC_ROLL_Y, this);
+    for (QWidget* control : std::initializer_list<QWidget*>{kCarriageControls.Button(IDC_ROLL, this),
+                                                            kCarriageControls.Button(IDC_FLAT, this), rollY_,
+                                                            kCarriageControls.Button(IDC_TEST, this)}) {
         control->hide();
         control->setEnabled(false);
         hidden->addWidget(control);
@@ -111,10 +107,10 @@ CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::Lif
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = kControls.Button(IDC_OK, this);
+    auto* ok = kCarriageControls.Button(IDC_OK, this);
     ok->setDefault(true);
     buttons->addWidget(ok);
-    buttons->addWidget(kControls.Button(IDC_CANCEL, this));
+    buttons->addWidget(kCarriageControls.Button(IDC_CANCEL, this));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(manual);
@@ -125,19 +121,19 @@ CCarriageCtrl::CCarriageCtrl(machine::FrameLink& frame, QWidget* parent, mt::Lif
 
     connect(Button(IDC_MOVE_UP), &QPushButton::clicked, this, [this] { OnMove(IDC_MOVE_UP); });
     connect(Button(IDC_MOVE_DOWN), &QPushButton::clicked, this, [this] { OnMove(IDC_MOVE_DOWN); });
-    connect(Button(IDC_GOTO), &QPushButton::clicked, this, &D::OnGoTo);
-    connect(Button(IDC_SET_MAINTENANCE), &QPushButton::clicked, this, &D::OnSetMaintenance);
-    connect(Button(IDC_QUERY_POSITION), &QPushButton::clicked, this, &D::OnQueryPosition);
-    connect(Button(IDC_DETECT_TRAVEL), &QPushButton::clicked, this, &D::OnDetectTravel);
-    connect(Button(IDC_DETECT_HEIGHT), &QPushButton::clicked, this, &D::OnDetectHeight);
-    connect(Button(IDC_MAINTAIN), &QPushButton::clicked, this, &D::OnMaintain);
-    connect(Button(IDC_RETURN), &QPushButton::clicked, this, &D::OnReturn);
+    connect(Button(IDC_GOTO), &QPushButton::clicked, this, &CCarriageCtrl::OnGoTo);
+    connect(Button(IDC_SET_MAINTENANCE), &QPushButton::clicked, this, &CCarriageCtrl::OnSetMaintenance);
+    connect(Button(IDC_QUERY_POSITION), &QPushButton::clicked, this, &CCarriageCtrl::OnQueryPosition);
+    connect(Button(IDC_DETECT_TRAVEL), &QPushButton::clicked, this, &CCarriageCtrl::OnDetectTravel);
+    connect(Button(IDC_DETECT_HEIGHT), &QPushButton::clicked, this, &CCarriageCtrl::OnDetectHeight);
+    connect(Button(IDC_MAINTAIN), &QPushButton::clicked, this, &CCarriageCtrl::OnMaintain);
+    connect(Button(IDC_RETURN), &QPushButton::clicked, this, &CCarriageCtrl::OnReturn);
     connect(Button(IDC_RESET), &QPushButton::clicked, this, [this] { rules_->Reset(); });
-    connect(Button(IDC_ROLL), &QPushButton::clicked, this, &D::OnRoll);
-    connect(Button(IDC_FLAT), &QPushButton::clicked, this, &D::OnFlat);
+    connect(Button(IDC_ROLL), &QPushButton::clicked, this, &CCarriageCtrl::OnRoll);
+    connect(Button(IDC_FLAT), &QPushButton::clicked, this, &CCarriageCtrl::OnFlat);
     connect(Button(IDC_TEST), &QPushButton::clicked, this, [this] { rules_->Test(); });
-    connect(ok, &QPushButton::clicked, this, &D::accept);
-    connect(Button(IDC_CANCEL), &QPushButton::clicked, this, &D::reject);
+    connect(ok, &QPushButton::clicked, this, &CCarriageCtrl::accept);
+    connect(Button(IDC_CANCEL), &QPushButton::clicked, this, &CCarriageCtrl::reject);
     PassKeysToFrame(this, frame);
 
     Fields = rules_->Open();

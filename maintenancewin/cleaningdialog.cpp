@@ -2,6 +2,7 @@
 
 #include "machine/framelink.h"
 #include "machine/machinestate.h"
+#include "maintenancewin/dialogkit.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
 #include "ui/dialogcontrols.h"
@@ -24,13 +25,12 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CScrapeTarselSetup;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kCleaningControls(CScrapeTarselSetup::IDD);
 
-enum StaticText {
+enum CleaningStaticText {
     kTimingGroup,
     kAutomaticGroup,
     kWiperGroup,
@@ -61,10 +61,6 @@ void Hide(QWidget* control) {
     control->setEnabled(false);
 }
 
-PrintParam& Param() {
-    return *GetPrintParam();
-}
-
 int Selection(const QComboBox* combo) {
     return combo->currentIndex();
 }
@@ -86,7 +82,7 @@ mt::CleaningHooks WindowCleaningHooks(machine::FrameLink& frame, mt::CleaningHoo
 CScrapeTarselSetup::CScrapeTarselSetup(machine::FrameLink& frame, QWidget* parent, mt::CleaningHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(0));
+    setWindowTitle(kCleaningControls.Text(0));
     rules_ = std::make_unique<mt::CleaningOptionsRules>(Param(), frame.Gate(),
                                                         WindowCleaningHooks(frame, std::move(hooks)));
 
@@ -101,28 +97,28 @@ CScrapeTarselSetup::CScrapeTarselSetup(machine::FrameLink& frame, QWidget* paren
     columns->addLayout(left);
     columns->addLayout(right);
 
-    auto* hiddenEdit = kControls.Edit(IDC_HIDDEN_EDIT, this);
+    auto* hiddenEdit = kCleaningControls.Edit(IDC_HIDDEN_EDIT, this);
     Hide(hiddenEdit);
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_MOISTURISE, IDC_MOISTURE_RETURN}) {
-        auto* button = kControls.Button(id, this);
+        auto* button = kCleaningControls.Button(id, this);
         Hide(button);
         buttons->addWidget(button);
     }
     buttons->addWidget(hiddenEdit);
     buttons->addStretch(1);
-    auto* ok = kControls.Button(IDC_OK, this);
+    auto* ok = kCleaningControls.Button(IDC_OK, this);
     ok->setDefault(true);
     buttons->addWidget(ok);
-    buttons->addWidget(kControls.Button(IDC_CANCEL, this));
+    buttons->addWidget(kCleaningControls.Button(IDC_CANCEL, this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    connect(Button(IDC_TIMINGS_APPLY), &QPushButton::clicked, this, &D::OnTimingsApply);
-    connect(Button(IDC_WASHER_APPLY), &QPushButton::clicked, this, &D::OnWasherApply);
-    connect(Button(IDC_PURGE), &QPushButton::clicked, this, &D::OnPurge);
-    connect(Button(IDC_BELT_RUN), &QPushButton::clicked, this, &D::OnBelt);
+    connect(Button(IDC_TIMINGS_APPLY), &QPushButton::clicked, this, &CScrapeTarselSetup::OnTimingsApply);
+    connect(Button(IDC_WASHER_APPLY), &QPushButton::clicked, this, &CScrapeTarselSetup::OnWasherApply);
+    connect(Button(IDC_PURGE), &QPushButton::clicked, this, &CScrapeTarselSetup::OnPurge);
+    connect(Button(IDC_BELT_RUN), &QPushButton::clicked, this, &CScrapeTarselSetup::OnBelt);
     connect(Button(IDC_WIPER_FORWARD), &QPushButton::clicked, this, [this] { rules_->WiperForward(); });
     connect(Button(IDC_WIPER_BACKWARD), &QPushButton::clicked, this, [this] { rules_->WiperBackward(); });
     connect(Button(IDC_LEFT), &QPushButton::clicked, this, [this] { rules_->CarriageLeft(); });
@@ -132,8 +128,8 @@ CScrapeTarselSetup::CScrapeTarselSetup(machine::FrameLink& frame, QWidget* paren
     connect(Button(IDC_MOISTURISE), &QPushButton::clicked, this, [this] { rules_->Moisturise(); });
     connect(Button(IDC_MOISTURE_RETURN), &QPushButton::clicked, this,
             [this] { rules_->ReturnFromMoisture(); });
-    connect(ok, &QPushButton::clicked, this, &D::accept);
-    connect(Button(IDC_CANCEL), &QPushButton::clicked, this, &D::reject);
+    connect(ok, &QPushButton::clicked, this, &CScrapeTarselSetup::accept);
+    connect(Button(IDC_CANCEL), &QPushButton::clicked, this, &CScrapeTarselSetup::reject);
 
     // opening
     Values = mt::CleaningValuesOf(Param());
@@ -159,10 +155,11 @@ QPushButton* CScrapeTarselSetup::Button(int id) const {
 }
 
 QWidget* CScrapeTarselSetup::BuildAutomatic() {
-    auto* group = new QGroupBox(kControls.StaticText(kAutomaticGroup), this);
+    auto* group = new QGroupBox(kCleaningControls.StaticText(kAutomaticGroup), this);
     auto* grid = new QGridLayout(group);
-    const QString modes[] = {kControls.StaticText(kModeItems), kControls.StaticText(kModeItems + 1),
-                             kControls.StaticText(kModeItems + 2)};
+    const QString modes[] = {kCleaningControls.StaticText(kModeItems),
+                             kCleaningControls.StaticText(kModeItems + 1),
+                             kCleaningControls.StaticText(kModeItems + 2)};
     cleanMode_ = MakeCombo(IDC_CLEAN_MODE, group, {modes[0], modes[1], modes[2]});
     flashIdle_ = MakeCombo(IDC_FLASH_IDLE, group, {"10", "20", "40", "60", "80"});
     flashPrinting_ = MakeCombo(IDC_FLASH_PRINTING, group, {"10", "20", "40", "60", "80"});
@@ -171,34 +168,35 @@ QWidget* CScrapeTarselSetup::BuildAutomatic() {
     const int checkIds[] = {IDC_AT_HOME,        IDC_BEFORE, IDC_DURING,
                             IDC_FLASH_CLEANING, IDC_AFTER,  IDC_JETTING_AT_HOME};
     for (std::size_t i = 0; i < checks_.size(); ++i)
-        checks_[i] = ui::SetControlId(new QCheckBox(kControls.Text(checkIds[i]), group), checkIds[i]);
+        checks_[i] = ui::SetControlId(new QCheckBox(kCleaningControls.Text(checkIds[i]), group), checkIds[i]);
     Hide(checks_[0]);
     Hide(checks_[5]);
-    duringFreq_ = kControls.Edit(IDC_DURING_FREQ, group);
-    duringTimes_ = kControls.Edit(IDC_DURING_TIMES, group);
+    duringFreq_ = kCleaningControls.Edit(IDC_DURING_FREQ, group);
+    duringTimes_ = kCleaningControls.Edit(IDC_DURING_TIMES, group);
     grid->addWidget(checks_[1], 0, 0, 1, 4);
     grid->addWidget(checks_[2], 1, 0, 1, 4);
-    grid->addWidget(new QLabel(kControls.Text(IDC_DURING_FREQ), group), 2, 0);
+    grid->addWidget(new QLabel(kCleaningControls.Text(IDC_DURING_FREQ), group), 2, 0);
     grid->addWidget(duringFreq_, 2, 1);
-    grid->addWidget(new QLabel(kControls.Text(IDC_DURING_TIMES), group), 2, 2);
+    grid->addWidget(new QLabel(kCleaningControls.Text(IDC_DURING_TIMES), group), 2, 2);
     grid->addWidget(duringTimes_, 2, 3);
     grid->addWidget(checks_[3], 3, 0, 1, 4);
     grid->addWidget(checks_[4], 4, 0, 1, 4);
-    grid->addWidget(kControls.Button(IDC_PURGE, group), 5, 3);
+    grid->addWidget(kCleaningControls.Button(IDC_PURGE, group), 5, 3);
     return group;
 }
 
 QWidget* CScrapeTarselSetup::BuildTimings() {
-    auto* group = new QGroupBox(kControls.StaticText(kTimingGroup), this);
+    auto* group = new QGroupBox(kCleaningControls.StaticText(kTimingGroup), this);
     auto* grid = new QGridLayout(group);
     for (std::size_t i = 0; i < timings_.size(); ++i) {
         const int row = static_cast<int>(i);
-        timings_[i] = kControls.Edit(kTimingEdits[i], group);
-        grid->addWidget(new QLabel(kControls.Text(kTimingEdits[i]), group), row, 0);
+        timings_[i] = kCleaningControls.Edit(kTimingEdits[i], group);
+        grid->addWidget(new QLabel(kCleaningControls.Text(kTimingEdits[i]), group), row, 0);
         grid->addWidget(timings_[i], row, 1);
-        grid->addWidget(new QLabel(kControls.StaticText(i < 3 ? kTimesUnit : kMsUnit), group), row, 2);
+        grid->addWidget(new QLabel(kCleaningControls.StaticText(i < 3 ? kTimesUnit : kMsUnit), group), row,
+                        2);
     }
-    grid->addWidget(kControls.Button(IDC_TIMINGS_APPLY, group), static_cast<int>(timings_.size()), 1);
+    grid->addWidget(kCleaningControls.Button(IDC_TIMINGS_APPLY, group), static_cast<int>(timings_.size()), 1);
     return group;
 }
 
@@ -206,16 +204,16 @@ QWidget* CScrapeTarselSetup::BuildManual() {
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* wiper = new QGroupBox(kControls.StaticText(kWiperGroup), box);
+    auto* wiper = new QGroupBox(kCleaningControls.StaticText(kWiperGroup), box);
     auto* wiperRow = new QHBoxLayout(wiper);
-    wiperRow->addWidget(kControls.Button(IDC_WIPER_FORWARD, wiper));
-    wiperRow->addWidget(kControls.Button(IDC_WIPER_BACKWARD, wiper));
-    auto* carriage = new QGroupBox(kControls.StaticText(kCarriageGroup), box);
+    wiperRow->addWidget(kCleaningControls.Button(IDC_WIPER_FORWARD, wiper));
+    wiperRow->addWidget(kCleaningControls.Button(IDC_WIPER_BACKWARD, wiper));
+    auto* carriage = new QGroupBox(kCleaningControls.StaticText(kCarriageGroup), box);
     auto* carriageGrid = new QGridLayout(carriage);
-    carriageGrid->addWidget(kControls.Button(IDC_LEFT, carriage), 0, 0);
-    carriageGrid->addWidget(kControls.Button(IDC_RIGHT, carriage), 0, 1);
-    carriageGrid->addWidget(kControls.Button(IDC_TOP, carriage), 1, 0);
-    carriageGrid->addWidget(kControls.Button(IDC_BOTTOM, carriage), 1, 1);
+    carriageGrid->addWidget(kCleaningControls.Button(IDC_LEFT, carriage), 0, 0);
+    carriageGrid->addWidget(kCleaningControls.Button(IDC_RIGHT, carriage), 0, 1);
+    carriageGrid->addWidget(kCleaningControls.Button(IDC_TOP, carriage), 1, 0);
+    carriageGrid->addWidget(kCleaningControls.Button(IDC_BOTTOM, carriage), 1, 1);
     layout->addWidget(wiper);
     layout->addWidget(carriage);
     return box;
@@ -225,35 +223,40 @@ QWidget* CScrapeTarselSetup::BuildBelt() {
     auto* box = new QWidget(this);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* belt = ui::SetControlId(new QGroupBox(kControls.StaticText(kBeltGroup), box), IDC_BELT_GROUP);
+    auto* belt =
+        ui::SetControlId(new QGroupBox(kCleaningControls.StaticText(kBeltGroup), box), IDC_BELT_GROUP);
     auto* beltGrid = new QGridLayout(belt);
-    direction_ = MakeCombo(IDC_BELT_DIRECTION, belt,
-                           {kControls.StaticText(kForwardItem), kControls.StaticText(kBackwardItem)});
+    direction_ =
+        MakeCombo(IDC_BELT_DIRECTION, belt,
+                  {kCleaningControls.StaticText(kForwardItem), kCleaningControls.StaticText(kBackwardItem)});
     speed_ = MakeCombo(IDC_BELT_SPEED, belt, {});
     for (int level = 0; level <= 15; ++level)
         speed_->addItem(QString::number(level));
     beltGrid->addWidget(
-        ui::SetControlId(new QLabel(kControls.Text(IDC_BELT_DIRECTION), belt), kBeltLabels[0]), 0, 0);
+        ui::SetControlId(new QLabel(kCleaningControls.Text(IDC_BELT_DIRECTION), belt), kBeltLabels[0]), 0, 0);
     beltGrid->addWidget(direction_, 0, 1);
-    beltGrid->addWidget(ui::SetControlId(new QLabel(kControls.Text(IDC_BELT_SPEED), belt), kBeltLabels[1]), 1,
-                        0);
+    beltGrid->addWidget(
+        ui::SetControlId(new QLabel(kCleaningControls.Text(IDC_BELT_SPEED), belt), kBeltLabels[1]), 1, 0);
     beltGrid->addWidget(speed_, 1, 1);
-    beltGrid->addWidget(kControls.Button(IDC_BELT_RUN, belt), 2, 1);
-    auto* washer = ui::SetControlId(new QGroupBox(kControls.StaticText(kWasherGroup), box), IDC_WASHER_GROUP);
+    beltGrid->addWidget(kCleaningControls.Button(IDC_BELT_RUN, belt), 2, 1);
+    auto* washer =
+        ui::SetControlId(new QGroupBox(kCleaningControls.StaticText(kWasherGroup), box), IDC_WASHER_GROUP);
     auto* washerGrid = new QGridLayout(washer);
-    washerOn_ = kControls.Edit(IDC_WASHER_ON, washer);
-    washerOff_ = kControls.Edit(IDC_WASHER_OFF, washer);
-    washerGrid->addWidget(ui::SetControlId(new QLabel(kControls.Text(IDC_WASHER_ON), washer), kBeltLabels[2]),
-                          0, 0);
+    washerOn_ = kCleaningControls.Edit(IDC_WASHER_ON, washer);
+    washerOff_ = kCleaningControls.Edit(IDC_WASHER_OFF, washer);
+    washerGrid->addWidget(
+        ui::SetControlId(new QLabel(kCleaningControls.Text(IDC_WASHER_ON), washer), kBeltLabels[2]), 0, 0);
     washerGrid->addWidget(washerOn_, 0, 1);
     washerGrid->addWidget(
-        ui::SetControlId(new QLabel(kControls.StaticText(kSecondsUnit), washer), kBeltLabels[3]), 0, 2);
+        ui::SetControlId(new QLabel(kCleaningControls.StaticText(kSecondsUnit), washer), kBeltLabels[3]), 0,
+        2);
     washerGrid->addWidget(
-        ui::SetControlId(new QLabel(kControls.Text(IDC_WASHER_OFF), washer), kBeltLabels[4]), 1, 0);
+        ui::SetControlId(new QLabel(kCleaningControls.Text(IDC_WASHER_OFF), washer), kBeltLabels[4]), 1, 0);
     washerGrid->addWidget(washerOff_, 1, 1);
     washerGrid->addWidget(
-        ui::SetControlId(new QLabel(kControls.StaticText(kSecondsUnit), washer), kBeltLabels[5]), 1, 2);
-    washerGrid->addWidget(kControls.Button(IDC_WASHER_APPLY, washer), 2, 1);
+        ui::SetControlId(new QLabel(kCleaningControls.StaticText(kSecondsUnit), washer), kBeltLabels[5]), 1,
+        2);
+    washerGrid->addWidget(kCleaningControls.Button(IDC_WASHER_APPLY, washer), 2, 1);
     layout->addWidget(belt);
     layout->addWidget(washer);
     return box;
@@ -316,13 +319,13 @@ void CScrapeTarselSetup::OnBelt() {
     if (!rules_->BeltRunning()) {
         if (!rules_->BeltRun(Selection(speed_), Selection(direction_) == 0))
             return;
-        run->setText(kControls.StaticText(kStop));
+        run->setText(kCleaningControls.StaticText(kStop));
         for (int id : kBeltLocked)
             Button(id)->setEnabled(false);
         return;
     }
     rules_->BeltStop();
-    run->setText(kControls.Text(IDC_BELT_RUN));
+    run->setText(kCleaningControls.Text(IDC_BELT_RUN));
     for (int id : kBeltLocked)
         Button(id)->setEnabled(true);
     const bool liftEnds = mt::HasLiftEnds(mt::ModelFamily(Param().MachineSettings.CurrentPrinter.Name));

@@ -17,11 +17,10 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CFrontBeamAutoControl;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kFrontBeamControls(CFrontBeamAutoControl::IDD);
 
 // Static texts of 259 besides those of the rules.
 enum {
@@ -42,12 +41,12 @@ CFrontBeamAutoControl::CFrontBeamAutoControl(machine::FrameLink& frame, QWidget*
                                              mt::FrontBeamHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(res::kCaption));
+    setWindowTitle(kFrontBeamControls.Text(res::kCaption));
     hooks.board = WindowBoardHooks(frame, std::move(hooks.board));
     rules_ = std::make_unique<mt::FrontBeamRules>(*GetPrintParam(), std::move(hooks));
 
-    auto* ok = kControls.Button(ui::IDOK, this);
-    auto* cancel = kControls.Button(ui::IDCANCEL, this);
+    auto* ok = kFrontBeamControls.Button(ui::IDOK, this);
+    auto* cancel = kFrontBeamControls.Button(ui::IDCANCEL, this);
     ok->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -58,7 +57,7 @@ CFrontBeamAutoControl::CFrontBeamAutoControl(machine::FrameLink& frame, QWidget*
     layout->addWidget(BuildPositioning());
     layout->addWidget(BuildPrintRoad());
     layout->addLayout(bottom);
-    connect(ok, &QPushButton::clicked, this, &D::OnOK);
+    connect(ok, &QPushButton::clicked, this, &CFrontBeamAutoControl::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     PassKeysToFrame(this, frame);
@@ -77,19 +76,20 @@ CFrontBeamAutoControl::~CFrontBeamAutoControl() {
 QWidget* CFrontBeamAutoControl::BuildMoves() {
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
-    state_ = ui::MarkDataText(ui::SetControlId(new QLabel(kControls.Text(IDC_STATE), box), IDC_STATE));
-    grid->addWidget(new QLabel(kControls.StaticText(kStateLabel), box), 0, 0);
+    state_ =
+        ui::MarkDataText(ui::SetControlId(new QLabel(kFrontBeamControls.Text(IDC_STATE), box), IDC_STATE));
+    grid->addWidget(new QLabel(kFrontBeamControls.StaticText(kStateLabel), box), 0, 0);
     grid->addWidget(state_, 0, 1, 1, 3);
     holds_ = new ui::HoldButtons(
         this, [this](int controlId) { rules_->HoldDown(controlId); }, [this](int) { rules_->Release(); });
     int column = 0;
     for (int id : {IDC_UP, IDC_DOWN}) {
-        auto* button = new ui::CUpDownBtn(id, kControls.Text(id), box);
+        auto* button = new ui::CUpDownBtn(id, kFrontBeamControls.Text(id), box);
         holds_->Add(button);
         grid->addWidget(button, 1, column++);
     }
-    auto* raise = kControls.Button(IDC_RAISE, box);
-    auto* lower = kControls.Button(IDC_LOWER, box);
+    auto* raise = kFrontBeamControls.Button(IDC_RAISE, box);
+    auto* lower = kFrontBeamControls.Button(IDC_LOWER, box);
     grid->addWidget(raise, 1, column++);
     grid->addWidget(lower, 1, column);
     connect(raise, &QPushButton::clicked, this, [this] { ShowState(rules_->Raise()); });
@@ -101,20 +101,20 @@ QWidget* CFrontBeamAutoControl::BuildPositioning() {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* automatic = new QGroupBox(kControls.StaticText(kAutoGroup), box);
+    auto* automatic = new QGroupBox(kFrontBeamControls.StaticText(kAutoGroup), box);
     auto* autoGrid = new QGridLayout(automatic);
-    thickness_ = kControls.Edit(IDC_THICKNESS, automatic);
-    auto* position = kControls.Button(IDC_AUTO_POSITION, automatic);
-    autoGrid->addWidget(kControls.Label(IDC_THICKNESS, automatic), 0, 0);
+    thickness_ = kFrontBeamControls.Edit(IDC_THICKNESS, automatic);
+    auto* position = kFrontBeamControls.Button(IDC_AUTO_POSITION, automatic);
+    autoGrid->addWidget(kFrontBeamControls.Label(IDC_THICKNESS, automatic), 0, 0);
     autoGrid->addWidget(thickness_, 0, 1);
     autoGrid->addWidget(position, 1, 1);
-    connect(position, &QPushButton::clicked, this, &D::OnAutoPosition);
+    connect(position, &QPushButton::clicked, this, &CFrontBeamAutoControl::OnAutoPosition);
 
-    auto* manual = new QGroupBox(kControls.StaticText(kManualGroup), box);
+    auto* manual = new QGroupBox(kFrontBeamControls.StaticText(kManualGroup), box);
     auto* manualLayout = new QVBoxLayout(manual);
     auto* hint = new QLabel(ui::ToQString(res::LoadString(kManualPositionText)), manual);
     hint->setWordWrap(true);
-    auto* manualPosition = kControls.Button(IDC_MANUAL_POSITION, manual);
+    auto* manualPosition = kFrontBeamControls.Button(IDC_MANUAL_POSITION, manual);
     manualLayout->addWidget(hint);
     manualLayout->addWidget(manualPosition);
     connect(manualPosition, &QPushButton::clicked, this, [this] { ShowState(rules_->ManualPosition()); });
@@ -126,22 +126,22 @@ QWidget* CFrontBeamAutoControl::BuildPositioning() {
 QWidget* CFrontBeamAutoControl::BuildPrintRoad() {
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
-    autoControl_ = kControls.Check(IDC_AUTO_CONTROL, box);
-    lowerAfter_ = kControls.Edit(IDC_LOWER_AFTER, box);
-    stepBefore_ = kControls.Edit(IDC_STEP_BEFORE, box);
+    autoControl_ = kFrontBeamControls.Check(IDC_AUTO_CONTROL, box);
+    lowerAfter_ = kFrontBeamControls.Edit(IDC_LOWER_AFTER, box);
+    stepBefore_ = kFrontBeamControls.Edit(IDC_STEP_BEFORE, box);
     grid->addWidget(autoControl_, 0, 0, 1, 3);
-    grid->addWidget(kControls.Label(IDC_LOWER_AFTER, box), 1, 0);
+    grid->addWidget(kFrontBeamControls.Label(IDC_LOWER_AFTER, box), 1, 0);
     grid->addWidget(lowerAfter_, 1, 1);
-    grid->addWidget(new QLabel(kControls.StaticText(kLowerAfterUnit), box), 1, 2);
-    grid->addWidget(kControls.Label(IDC_STEP_BEFORE, box), 2, 0);
+    grid->addWidget(new QLabel(kFrontBeamControls.StaticText(kLowerAfterUnit), box), 1, 2);
+    grid->addWidget(kFrontBeamControls.Label(IDC_STEP_BEFORE, box), 2, 0);
     grid->addWidget(stepBefore_, 2, 1);
-    grid->addWidget(new QLabel(kControls.StaticText(kStepBeforeUnit), box), 2, 2);
+    grid->addWidget(new QLabel(kFrontBeamControls.StaticText(kStepBeforeUnit), box), 2, 2);
 
     // the template's pressing force and media place: hidden, neither stored nor sent
-    auto* force = kControls.Edit(IDC_FORCE, box);
+    auto* force = kFrontBeamControls.Edit(IDC_FORCE, box);
     auto* place = ui::SetControlId(new QComboBox(box), IDC_MEDIA_PLACE);
-    place->addItem(kControls.StaticText(kMediaPlaceItems));
-    place->addItem(kControls.StaticText(kMediaPlaceItems + 1));
+    place->addItem(kFrontBeamControls.StaticText(kMediaPlaceItems));
+    place->addItem(kFrontBeamControls.StaticText(kMediaPlaceItems + 1));
     place->setEnabled(false);
     force->hide();
     place->hide();

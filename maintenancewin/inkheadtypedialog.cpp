@@ -29,7 +29,7 @@ constexpr int kInkItems = 20;
 constexpr int kHeadItems = 23;
 constexpr int kCountItems = 29;
 
-QString Text(int control) {
+QString InkHeadTypeText(int control) {
     return ui::DialogText(CDlgInkHeadTypeSet::IDD, control);
 }
 
@@ -40,7 +40,7 @@ QString Static(int n) {
 } // namespace
 
 CDlgInkHeadTypeSet::CDlgInkHeadTypeSet(machine::FrameLink& frame, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Text(0));
+    setWindowTitle(InkHeadTypeText(0));
     hooks_.board = WindowBoardHooks(frame);
     hooks_.card = [] { return device::PcieDeviceList().GetDevice(0); };
     hooks_.machineState = [&frame] { return frame.Gate().MachineState(); };
@@ -63,7 +63,7 @@ void CDlgInkHeadTypeSet::Build() {
             const int items = ink ? 3 : id == 1761 ? maintenance::kPcieHeadTypes : 6;
             for (int i = 0; i < items; ++i)
                 combo->addItem(Static((ink ? kInkItems : kHeadItems) + i));
-            g->addWidget(new QLabel(Text(id), group), k, 0);
+            g->addWidget(new QLabel(InkHeadTypeText(id), group), k, 0);
             g->addWidget(combo, k, 1);
             combos_[id] = combo;
         }
@@ -75,15 +75,15 @@ void CDlgInkHeadTypeSet::Build() {
     count->addItems({Static(kCountItems), Static(kCountItems + 1)});
     count->setMinimumContentsLength(3);
     combos_[1170] = count;
-    auto* readCount = ui::SetControlId(new QPushButton(Text(1208), countBox), 1208);
-    auto* writeCount = ui::SetControlId(new QPushButton(Text(1209), countBox), 1209);
+    auto* readCount = ui::SetControlId(new QPushButton(InkHeadTypeText(1208), countBox), 1208);
+    auto* writeCount = ui::SetControlId(new QPushButton(InkHeadTypeText(1209), countBox), 1209);
     cg->addWidget(count);
     cg->addWidget(readCount);
     cg->addWidget(writeCount);
     boards->addWidget(countBox, 1, 0);
     auto* dpiRow = new QHBoxLayout;
     dpi_ = ui::SetControlId(new QLineEdit(this), 1168);
-    dpiRow->addWidget(new QLabel(Text(1168), this));
+    dpiRow->addWidget(new QLabel(InkHeadTypeText(1168), this));
     dpiRow->addWidget(dpi_);
     boards->addLayout(dpiRow, 1, 1);
     layout->addLayout(boards);
@@ -97,14 +97,14 @@ void CDlgInkHeadTypeSet::Build() {
         {1127, [this] { maintenance::SelectBoard(maintenance::kMotionBoard, hooks_); }},
         {1128, [this] { maintenance::SelectCard(hooks_); }}};
     for (const auto& [id, action] : actions) {
-        auto* button = ui::SetControlId(new QPushButton(Text(id), this), id);
+        auto* button = ui::SetControlId(new QPushButton(InkHeadTypeText(id), this), id);
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
     auto* close = new QDialogButtonBox(this);
-    ui::SetControlId(close->addButton(Text(1), QDialogButtonBox::AcceptRole), 1);
-    ui::SetControlId(close->addButton(Text(2), QDialogButtonBox::RejectRole), 2);
+    ui::SetControlId(close->addButton(InkHeadTypeText(1), QDialogButtonBox::AcceptRole), 1);
+    ui::SetControlId(close->addButton(InkHeadTypeText(2), QDialogButtonBox::RejectRole), 2);
     connect(close, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(close);

@@ -1,6 +1,7 @@
 #include "maintenancewin/inklevelsetupdialog.h"
 
 #include "maintenancewin/boardhooks.h"
+#include "maintenancewin/dialogkit.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
 #include "ui/text.h"
@@ -17,20 +18,15 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CDlgInkLevelSetup;
 
 namespace {
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString InkLevelText(int control) {
+    return ui::DialogText(CDlgInkLevelSetup::IDD, control);
 }
 
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
-}
-
-PrintParam& Param() {
-    return *GetPrintParam();
+QPushButton* InkLevelButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(InkLevelText(id), parent), id);
 }
 
 } // namespace
@@ -39,15 +35,15 @@ CDlgInkLevelSetup::CDlgInkLevelSetup(machine::FrameLink& frame, std::function<vo
                                      QWidget* parent, mt::BoardHooks hooks)
     : QDialog(parent), refreshTaskPreview_(std::move(refreshTaskPreview)) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(InkLevelText(0));
     talk_ = std::make_unique<mt::BoardTalk>(WindowBoardHooks(frame, std::move(hooks)));
     rules_ = std::make_unique<mt::InkSupplyRules>(*talk_);
 
-    auto* ok = MakeButton(ui::IDOK, this);
+    auto* ok = InkLevelButton(ui::IDOK, this);
     ok->setDefault(true);
-    auto* cancel = MakeButton(ui::IDCANCEL, this);
+    auto* cancel = InkLevelButton(ui::IDCANCEL, this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(MakeButton(IDC_CLEAR_ERRORS, this));
+    buttons->addWidget(InkLevelButton(IDC_CLEAR_ERRORS, this));
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -56,14 +52,14 @@ CDlgInkLevelSetup::CDlgInkLevelSetup(machine::FrameLink& frame, std::function<vo
     layout->addWidget(BuildParameterGroup());
     layout->addLayout(buttons);
 
-    connect(showLevels_, &QCheckBox::toggled, this, &D::OnShowLevelsChanged);
+    connect(showLevels_, &QCheckBox::toggled, this, &CDlgInkLevelSetup::OnShowLevelsChanged);
     connect(ui::FindControl<QPushButton>(this, IDC_CLEAR_ERRORS), &QPushButton::clicked, this,
-            &D::OnClearErrors);
+            &CDlgInkLevelSetup::OnClearErrors);
     connect(ui::FindControl<QPushButton>(this, IDC_READ_PARAMETERS), &QPushButton::clicked, this,
-            &D::OnReadParameters);
+            &CDlgInkLevelSetup::OnReadParameters);
     connect(ui::FindControl<QPushButton>(this, IDC_APPLY_PARAMETERS), &QPushButton::clicked, this,
-            &D::OnApplyParameters);
-    connect(ok, &QPushButton::clicked, this, &D::OnOk);
+            &CDlgInkLevelSetup::OnApplyParameters);
+    connect(ok, &QPushButton::clicked, this, &CDlgInkLevelSetup::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // opening: the stored choices, then the parameters as the board reports them, into the edits too
@@ -84,20 +80,20 @@ CDlgInkLevelSetup::~CDlgInkLevelSetup() = default;
 QWidget* CDlgInkLevelSetup::BuildColourGroup() {
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
-    showLevels_ = ui::SetControlId(new QCheckBox(Text(IDC_SHOW_LEVELS), group), IDC_SHOW_LEVELS);
+    showLevels_ = ui::SetControlId(new QCheckBox(InkLevelText(IDC_SHOW_LEVELS), group), IDC_SHOW_LEVELS);
     grid->addWidget(showLevels_, 0, 0, 1, 5);
     const bool special = mt::SpecialEightColours(Param());
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const auto& box = mt::kInkColours[i];
         // the colour names are the ink names in every language; the cleaning fluid has its text
         auto* check = box.id == IDC_CLEANING_FLUID
-                          ? new QCheckBox(Text(box.id), group)
+                          ? new QCheckBox(InkLevelText(box.id), group)
                           : ui::MarkDataText(
                                 new QCheckBox(QString::fromLatin1(mt::InkColourName(box, special)), group));
         colours_[i] = ui::SetControlId(check, box.id);
         grid->addWidget(check, 1 + static_cast<int>(i / 5), static_cast<int>(i % 5));
     }
-    mirror_ = ui::SetControlId(new QCheckBox(Text(IDC_MIRROR_PREVIEW), group), IDC_MIRROR_PREVIEW);
+    mirror_ = ui::SetControlId(new QCheckBox(InkLevelText(IDC_MIRROR_PREVIEW), group), IDC_MIRROR_PREVIEW);
     grid->addWidget(mirror_, 3, 0, 1, 5);
     return group;
 }
@@ -110,7 +106,7 @@ QWidget* CDlgInkLevelSetup::BuildParameterGroup() {
     for (std::size_t i = 0; i < edits_.size(); ++i) {
         const auto& control = mt::kInkParameterControls[i];
         const int row = 1 + static_cast<int>(i);
-        grid->addWidget(new QLabel(Text(control.edit), group), row, 0);
+        grid->addWidget(new QLabel(InkLevelText(control.edit), group), row, 0);
         edits_[i] = ui::SetControlId(new QLineEdit(group), control.edit);
         grid->addWidget(edits_[i], row, 1);
         current_[i] = ui::MarkDataText(ui::SetControlId(new QLabel(group), control.current));
@@ -119,8 +115,8 @@ QWidget* CDlgInkLevelSetup::BuildParameterGroup() {
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(MakeButton(IDC_READ_PARAMETERS, group));
-    buttons->addWidget(MakeButton(IDC_APPLY_PARAMETERS, group));
+    buttons->addWidget(InkLevelButton(IDC_READ_PARAMETERS, group));
+    buttons->addWidget(InkLevelButton(IDC_APPLY_PARAMETERS, group));
     grid->addLayout(buttons, 1 + static_cast<int>(edits_.size()), 0, 1, 3);
     grid->setColumnStretch(1, 1);
     return group;

@@ -2,6 +2,7 @@
 
 #include "machine/framelink.h"
 #include "machine/services.h"
+#include "maintenancewin/dialogkit.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
@@ -22,30 +23,25 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CDialogSetLightSegment;
 
 namespace {
 
-enum StaticText { kLeftGroup, kRightGroup, kRowLabel };
+enum SegmentStaticText { kLeftGroup, kRightGroup, kRowLabel };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString SegmentText(int control) {
+    return ui::DialogText(CDialogSetLightSegment::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
-}
-
-PrintParam& Param() {
-    return *GetPrintParam();
+QString SegmentStaticText(int index) {
+    return ui::DialogText(CDialogSetLightSegment::IDD, res::kStaticTexts + index);
 }
 
 // The template's irregular rows: segments 1-5 of both lamps; rows 6-30 follow the rule of RowControls.
-constexpr D::RowIds kFirstRows[] = {{854, 1997, 1138, 885, 1201, 1202},
-                                    {855, 1170, 1139, 886, 1203, 1204},
-                                    {856, 1171, 1140, 887, 1205, 1206},
-                                    {857, 1172, 1998, 888, 1207, 1208},
-                                    {858, 1173, 1142, 889, 1209, 1210}};
+constexpr CDialogSetLightSegment::RowIds kFirstRows[] = {{854, 1997, 1138, 885, 1201, 1202},
+                                                         {855, 1170, 1139, 886, 1203, 1204},
+                                                         {856, 1171, 1140, 887, 1205, 1206},
+                                                         {857, 1172, 1998, 888, 1207, 1208},
+                                                         {858, 1173, 1142, 889, 1209, 1210}};
 
 ui::SpinEdit* MakePower(int edit, int spin, QWidget* parent) {
     auto* cell = new ui::SpinEdit(edit, spin, parent);
@@ -57,7 +53,7 @@ ui::SpinEdit* MakePower(int edit, int spin, QWidget* parent) {
 
 } // namespace
 
-D::RowIds CDialogSetLightSegment::RowControls(int row) {
+CDialogSetLightSegment::RowIds CDialogSetLightSegment::RowControls(int row) {
     if (row < static_cast<int>(std::size(kFirstRows)))
         return kFirstRows[row];
     const int n = row + 1;
@@ -67,30 +63,31 @@ D::RowIds CDialogSetLightSegment::RowControls(int row) {
 CDialogSetLightSegment::CDialogSetLightSegment(machine::FrameLink& frame, QWidget* parent)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(SegmentText(0));
     auto* lamps = new QHBoxLayout;
     lamps->addWidget(BuildLamp(0));
     lamps->addWidget(BuildLamp(1));
-    autoCtrl_ = ui::SetControlId(new QCheckBox(Text(IDC_AUTO_CTRL), this), IDC_AUTO_CTRL);
+    autoCtrl_ = ui::SetControlId(new QCheckBox(SegmentText(IDC_AUTO_CTRL), this), IDC_AUTO_CTRL);
     length_ = ui::SetControlId(new QLineEdit(this), IDC_LENGTH);
     excess_ = ui::SetControlId(new QLineEdit(this), IDC_EXCESS);
     auto* form = new QGridLayout;
     form->addWidget(autoCtrl_, 0, 0, 1, 2);
-    form->addWidget(new QLabel(Text(IDC_LENGTH), this), 1, 0);
+    form->addWidget(new QLabel(SegmentText(IDC_LENGTH), this), 1, 0);
     form->addWidget(length_, 1, 1);
-    form->addWidget(new QLabel(Text(IDC_EXCESS), this), 2, 0);
+    form->addWidget(new QLabel(SegmentText(IDC_EXCESS), this), 2, 0);
     form->addWidget(excess_, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (int id : {IDC_APPLY, IDC_OK, IDC_CANCEL})
-        buttons->addWidget(ui::SetControlId(new QPushButton(Text(id), this), id));
+        buttons->addWidget(ui::SetControlId(new QPushButton(SegmentText(id), this), id));
     ui::FindControl<QPushButton>(this, IDC_OK)->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lamps);
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(ui::FindControl<QPushButton>(this, IDC_APPLY), &QPushButton::clicked, this, &D::OnApply);
+    connect(ui::FindControl<QPushButton>(this, IDC_APPLY), &QPushButton::clicked, this,
+            &CDialogSetLightSegment::OnApply);
     connect(ui::FindControl<QPushButton>(this, IDC_OK), &QPushButton::clicked, this, &QDialog::reject);
     connect(ui::FindControl<QPushButton>(this, IDC_CANCEL), &QPushButton::clicked, this, &QDialog::reject);
     for (int side : {0, 1})
@@ -102,12 +99,12 @@ CDialogSetLightSegment::CDialogSetLightSegment(machine::FrameLink& frame, QWidge
 CDialogSetLightSegment::~CDialogSetLightSegment() = default;
 
 QWidget* CDialogSetLightSegment::BuildLamp(int side) {
-    auto* group = new QGroupBox(StaticText(side == 0 ? kLeftGroup : kRightGroup), this);
+    auto* group = new QGroupBox(SegmentStaticText(side == 0 ? kLeftGroup : kRightGroup), this);
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(1);
     LampRows& lamp = lamps_[static_cast<std::size_t>(side)];
     const int allId = side == 0 ? IDC_LEFT_ALL : IDC_RIGHT_ALL;
-    lamp.all = ui::SetControlId(new QCheckBox(Text(allId), group), allId);
+    lamp.all = ui::SetControlId(new QCheckBox(SegmentText(allId), group), allId);
     lamp.allPower = side == 0 ? MakePower(IDC_LEFT_ALL_POWER, IDC_LEFT_ALL_SPIN, group)
                               : MakePower(IDC_RIGHT_ALL_POWER, IDC_RIGHT_ALL_SPIN, group);
     grid->addWidget(lamp.all, 0, 0);
@@ -116,10 +113,12 @@ QWidget* CDialogSetLightSegment::BuildLamp(int side) {
     for (int row = 0; row < kRows; ++row) {
         const RowIds ids = RowControls(row);
         const auto r = static_cast<std::size_t>(row);
-        lamp.on[r] = ui::SetControlId(
-            new QCheckBox(ui::Format(res::DialogTextId(D::IDD, res::kStaticTexts + kRowLabel), row + 1),
-                          group),
-            side == 0 ? ids.leftCheck : ids.rightCheck);
+        lamp.on[r] =
+            ui::SetControlId(new QCheckBox(ui::Format(res::DialogTextId(CDialogSetLightSegment::IDD,
+                                                                        res::kStaticTexts + kRowLabel),
+                                                      row + 1),
+                                           group),
+                             side == 0 ? ids.leftCheck : ids.rightCheck);
         lamp.power[r] = side == 0 ? MakePower(ids.leftEdit, ids.leftSpin, group)
                                   : MakePower(ids.rightEdit, ids.rightSpin, group);
         const int column = 2 * (row / 15);

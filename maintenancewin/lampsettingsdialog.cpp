@@ -3,6 +3,7 @@
 #include "machine/framelink.h"
 #include "machine/services.h"
 #include "maintenance/uvlamptables.h"
+#include "maintenancewin/dialogkit.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampwindow.h"
 #include "params/paramsave.h"
@@ -31,12 +32,11 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CDialogSetLight;
 
 namespace {
 
 // Static texts of the template, after the list items of the lamp dialogs (maintenance/uvlamptables.h).
-enum StaticText {
+enum LampStaticText {
     kStatusGroup = 12,
     kLeftLampLabel, // the six state labels in the order of the state fields
     kRightLampLabel,
@@ -58,40 +58,28 @@ enum StaticText {
     kNoInformation,
 };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString LampText(int control) {
+    return ui::DialogText(CDialogSetLight::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString LampStaticText(int index) {
+    return ui::DialogText(CDialogSetLight::IDD, res::kStaticTexts + index);
 }
 
-QString Str(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
-
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
-}
-
-QComboBox* MakeCombo(int id, QWidget* parent) {
-    return ui::SetControlId(new QComboBox(parent), id);
+QPushButton* LampButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(LampText(id), parent), id);
 }
 
 QLabel* MakeLabel(int id, const QString& text, QWidget* parent) {
     return ui::SetControlId(new QLabel(text, parent), id);
 }
 
-ui::SpinEdit* MakeSpin(int edit, int spin, int low, int high, int value, QWidget* parent) {
+ui::SpinEdit* LampSpin(int edit, int spin, int low, int high, int value, QWidget* parent) {
     auto* cell = new ui::SpinEdit(edit, spin, parent);
     cell->SetRange(low, high);
     cell->SetStep(10);
     cell->Edit()->setText(QString::number(value));
     return cell;
-}
-
-PrintParam& Param() {
-    return *GetPrintParam();
 }
 
 } // namespace
@@ -105,7 +93,7 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent,
                                  maintenance::LampBoardHooks hooks)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(LampText(0));
     setAttribute(Qt::WA_AlwaysShowToolTips);
     mt::LampSettingsRules::Selected(Param());
     RememberedStatus().legacyByte = 0;
@@ -116,20 +104,20 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent,
         *session_, [this] { frame_.SendUvLampSegments(0, nullptr, machine::kUvLampWithPowers); });
 
     auto* top = new QHBoxLayout;
-    top->addWidget(MakeLabel(IDC_LAMP_TYPE_LABEL, Text(IDC_LAMP_TYPE_LABEL), this));
+    top->addWidget(MakeLabel(IDC_LAMP_TYPE_LABEL, LampText(IDC_LAMP_TYPE_LABEL), this));
     lampType_ = MakeCombo(IDC_LAMP_TYPE, this);
     for (int type = 0; type < mt::kLampTypes; ++type)
         lampType_->addItem(ui::ToQString(mt::LampTypeText(type)));
     top->addWidget(lampType_);
-    top->addWidget(MakeButton(IDC_LAMP_TYPE_APPLY, this));
+    top->addWidget(LampButton(IDC_LAMP_TYPE_APPLY, this));
     top->addStretch(1);
-    top->addWidget(MakeButton(IDC_SWITCH_OLDER, this));
+    top->addWidget(LampButton(IDC_SWITCH_OLDER, this));
 
-    auto* note = MakeLabel(IDC_NOTE, Text(IDC_NOTE), this);
+    auto* note = MakeLabel(IDC_NOTE, LampText(IDC_NOTE), this);
     note->setWordWrap(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(note, 1);
-    bottom->addWidget(MakeButton(IDC_RETURN, this), 0, Qt::AlignBottom);
+    bottom->addWidget(LampButton(IDC_RETURN, this), 0, Qt::AlignBottom);
 
     auto* offsets = new QHBoxLayout;
     offsets->addWidget(BuildOffsetGroup(mt::kLeftLamp));
@@ -151,17 +139,17 @@ CDialogSetLight::CDialogSetLight(machine::FrameLink& frame, QWidget* parent,
         connect(timer, &QTimer::timeout, this, [this, button] { Button(button)->setEnabled(true); });
         lightTestTimers_[static_cast<std::size_t>(side)] = timer;
     }
-    connect(Button(IDC_REFRESH), &QPushButton::clicked, this, &D::OnRefresh);
-    connect(Button(IDC_LAMP_APPLY), &QPushButton::clicked, this, &D::OnLampApply);
+    connect(Button(IDC_REFRESH), &QPushButton::clicked, this, &CDialogSetLight::OnRefresh);
+    connect(Button(IDC_LAMP_APPLY), &QPushButton::clicked, this, &CDialogSetLight::OnLampApply);
     connect(Button(IDC_LEFT_OFFSETS_APPLY), &QPushButton::clicked, this,
             [this] { OnOffsetsApply(mt::kLeftLamp); });
     connect(Button(IDC_RIGHT_OFFSETS_APPLY), &QPushButton::clicked, this,
             [this] { OnOffsetsApply(mt::kRightLamp); });
-    connect(Button(IDC_FURTHER_APPLY), &QPushButton::clicked, this, &D::OnFurtherApply);
-    connect(Button(IDC_APPLY_ALL), &QPushButton::clicked, this, &D::OnApplyAll);
-    connect(Button(IDC_LAMP_TYPE_APPLY), &QPushButton::clicked, this, &D::OnLampTypeApply);
-    connect(Button(IDC_SWITCH_OLDER), &QPushButton::clicked, this, &D::OnSwitchToOlder);
-    connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &D::OnSegments);
+    connect(Button(IDC_FURTHER_APPLY), &QPushButton::clicked, this, &CDialogSetLight::OnFurtherApply);
+    connect(Button(IDC_APPLY_ALL), &QPushButton::clicked, this, &CDialogSetLight::OnApplyAll);
+    connect(Button(IDC_LAMP_TYPE_APPLY), &QPushButton::clicked, this, &CDialogSetLight::OnLampTypeApply);
+    connect(Button(IDC_SWITCH_OLDER), &QPushButton::clicked, this, &CDialogSetLight::OnSwitchToOlder);
+    connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &CDialogSetLight::OnSegments);
     connect(Button(IDC_LEFT_LIGHT_TEST), &QPushButton::clicked, this, [this] { OnLightTest(mt::kLeftLamp); });
     connect(Button(IDC_RIGHT_LIGHT_TEST), &QPushButton::clicked, this,
             [this] { OnLightTest(mt::kRightLamp); });
@@ -184,9 +172,9 @@ QWidget* CDialogSetLight::BuildStatusGroup() {
                                                                IDC_SHUTTER_STATE,   IDC_AUX_LEFT_STATE,
                                                                IDC_AUX_RIGHT_STATE, IDC_AUX_MODE_STATE};
     std::size_t field = 0;
-    return BuildLampStateGroup(this, IDD, kStatusGroup, kLeftLampLabel, kIds, MakeButton(IDC_REFRESH, this),
+    return BuildLampStateGroup(this, IDD, kStatusGroup, kLeftLampLabel, kIds, LampButton(IDC_REFRESH, this),
                                [&](int id, QWidget* group) {
-                                   auto* state = MakeLabel(id, StaticText(kNoInformation), group);
+                                   auto* state = MakeLabel(id, LampStaticText(kNoInformation), group);
                                    state->setMinimumWidth(90);
                                    state->setFrameShape(QFrame::StyledPanel);
                                    states_[field++] = state;
@@ -202,28 +190,28 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     // the level lists and the power edits share their places: the lamp type shows one of them
     leftLevel_ = MakeCombo(IDC_LEFT_LEVEL, box);
     rightLevel_ = MakeCombo(IDC_RIGHT_LEVEL, box);
-    leftPower_ = MakeSpin(IDC_LEFT_POWER, IDC_LEFT_POWER_SPIN, 0, 100, m.UVLeftPower, box);
-    rightPower_ = MakeSpin(IDC_RIGHT_POWER, IDC_RIGHT_POWER_SPIN, 0, 100, m.UVRightPower, box);
-    grid->addWidget(new QLabel(StaticText(kLeftLevelLabel), box), 0, 0);
+    leftPower_ = LampSpin(IDC_LEFT_POWER, IDC_LEFT_POWER_SPIN, 0, 100, m.UVLeftPower, box);
+    rightPower_ = LampSpin(IDC_RIGHT_POWER, IDC_RIGHT_POWER_SPIN, 0, 100, m.UVRightPower, box);
+    grid->addWidget(new QLabel(LampStaticText(kLeftLevelLabel), box), 0, 0);
     grid->addWidget(leftLevel_, 0, 1);
     grid->addWidget(leftPower_, 0, 1);
-    grid->addWidget(new QLabel(StaticText(kRightLevelLabel), box), 0, 2);
+    grid->addWidget(new QLabel(LampStaticText(kRightLevelLabel), box), 0, 2);
     grid->addWidget(rightLevel_, 0, 3);
     grid->addWidget(rightPower_, 0, 3);
-    shutterLabel_ = MakeLabel(IDC_SHUTTER_LABEL, Text(IDC_SHUTTER_LABEL), box);
+    shutterLabel_ = MakeLabel(IDC_SHUTTER_LABEL, LampText(IDC_SHUTTER_LABEL), box);
     shutter_ = MakeCombo(IDC_SHUTTER, box);
     for (int mode = 0; mode < mt::kShutterModes; ++mode)
         shutter_->addItem(ui::ToQString(mt::ShutterModeText(mode)));
     intervalPass_ = ui::SetControlId(new QLineEdit(box), IDC_INTERVAL_PASS);
     grid->addWidget(shutterLabel_, 1, 0);
     grid->addWidget(shutter_, 1, 1);
-    grid->addWidget(new QLabel(StaticText(kIntervalLabel), box), 1, 2);
+    grid->addWidget(new QLabel(LampStaticText(kIntervalLabel), box), 1, 2);
     grid->addWidget(intervalPass_, 1, 3);
-    auxLeftLabel_ = MakeLabel(IDC_AUX_LEFT_LABEL, Text(IDC_AUX_LEFT_LABEL), box);
-    auxRightLabel_ = MakeLabel(IDC_AUX_RIGHT_LABEL, Text(IDC_AUX_RIGHT_LABEL), box);
-    auxModeLabel_ = MakeLabel(IDC_AUX_MODE_LABEL, Text(IDC_AUX_MODE_LABEL), box);
-    auxLeft_ = MakeSpin(IDC_AUX_LEFT_POWER, IDC_AUX_LEFT_SPIN, 0, 100, m.UVLeftPower2, box);
-    auxRight_ = MakeSpin(IDC_AUX_RIGHT_POWER, IDC_AUX_RIGHT_SPIN, 0, 100, m.UVRightPower2, box);
+    auxLeftLabel_ = MakeLabel(IDC_AUX_LEFT_LABEL, LampText(IDC_AUX_LEFT_LABEL), box);
+    auxRightLabel_ = MakeLabel(IDC_AUX_RIGHT_LABEL, LampText(IDC_AUX_RIGHT_LABEL), box);
+    auxModeLabel_ = MakeLabel(IDC_AUX_MODE_LABEL, LampText(IDC_AUX_MODE_LABEL), box);
+    auxLeft_ = LampSpin(IDC_AUX_LEFT_POWER, IDC_AUX_LEFT_SPIN, 0, 100, m.UVLeftPower2, box);
+    auxRight_ = LampSpin(IDC_AUX_RIGHT_POWER, IDC_AUX_RIGHT_SPIN, 0, 100, m.UVRightPower2, box);
     auxMode_ = MakeCombo(IDC_AUX_MODE, box);
     for (int mode = 0; mode < mt::kAuxModes; ++mode)
         auxMode_->addItem(ui::ToQString(mt::AuxModeText(mode)));
@@ -233,19 +221,19 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     grid->addWidget(auxRight_, 2, 3);
     grid->addWidget(auxModeLabel_, 2, 4);
     grid->addWidget(auxMode_, 2, 5);
-    auto* lampApply = MakeButton(IDC_LAMP_APPLY, box);
+    auto* lampApply = LampButton(IDC_LAMP_APPLY, box);
     lampApply->hide();
     grid->addWidget(lampApply, 1, 4);
-    grid->addWidget(MakeButton(IDC_SEGMENTS, box), 1, 5);
+    grid->addWidget(LampButton(IDC_SEGMENTS, box), 1, 5);
     lampWidth_ = ui::SetControlId(new QLineEdit(box), IDC_LAMP_WIDTH);
     plateWidth_ = ui::SetControlId(new QLineEdit(box), IDC_PLATE_WIDTH);
-    grid->addWidget(new QLabel(StaticText(kLampWidthLabel), box), 3, 0);
+    grid->addWidget(new QLabel(LampStaticText(kLampWidthLabel), box), 3, 0);
     grid->addWidget(lampWidth_, 3, 1);
-    grid->addWidget(new QLabel(StaticText(kPlateWidthLabel), box), 3, 2);
+    grid->addWidget(new QLabel(LampStaticText(kPlateWidthLabel), box), 3, 2);
     grid->addWidget(plateWidth_, 3, 3);
-    showWarning_ = ui::SetControlId(new QCheckBox(Text(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
+    showWarning_ = ui::SetControlId(new QCheckBox(LampText(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
     grid->addWidget(showWarning_, 3, 4);
-    grid->addWidget(MakeButton(IDC_APPLY_ALL, box), 3, 5);
+    grid->addWidget(LampButton(IDC_APPLY_ALL, box), 3, 5);
     progress_ = MakeWarmUpBar(IDC_PROGRESS, box);
     grid->addWidget(progress_, 4, 0, 1, 6);
     for (QWidget* w :
@@ -258,39 +246,39 @@ QWidget* CDialogSetLight::BuildLampGroup() {
 
 QWidget* CDialogSetLight::BuildOffsetGroup(int side) {
     auto* group =
-        new QGroupBox(StaticText(side == mt::kLeftLamp ? kLeftOffsetsGroup : kRightOffsetsGroup), this);
+        new QGroupBox(LampStaticText(side == mt::kLeftLamp ? kLeftOffsetsGroup : kRightOffsetsGroup), this);
     auto* grid = new QGridLayout(group);
     static constexpr int kLabels[] = {kForwardOnLabel, kForwardOffLabel, kReverseOnLabel, kReverseOffLabel};
     for (int i = 0; i < 4; ++i) {
         const auto index = static_cast<std::size_t>(4 * side + i);
         const auto [edit, spin] = kOffsetControls[index];
-        offsets_[index] = MakeSpin(edit, spin, -mt::kOffsetLimit, mt::kOffsetLimit, 0, group);
-        grid->addWidget(new QLabel(StaticText(kLabels[i]), group), i / 2, 2 * (i % 2));
+        offsets_[index] = LampSpin(edit, spin, -mt::kOffsetLimit, mt::kOffsetLimit, 0, group);
+        grid->addWidget(new QLabel(LampStaticText(kLabels[i]), group), i / 2, 2 * (i % 2));
         grid->addWidget(offsets_[index], i / 2, 2 * (i % 2) + 1);
     }
-    auto* apply = MakeButton(side == mt::kLeftLamp ? IDC_LEFT_OFFSETS_APPLY : IDC_RIGHT_OFFSETS_APPLY, group);
+    auto* apply = LampButton(side == mt::kLeftLamp ? IDC_LEFT_OFFSETS_APPLY : IDC_RIGHT_OFFSETS_APPLY, group);
     apply->hide();
     grid->addWidget(apply, 2, 2);
-    grid->addWidget(MakeButton(side == mt::kLeftLamp ? IDC_LEFT_LIGHT_TEST : IDC_RIGHT_LIGHT_TEST, group), 2,
+    grid->addWidget(LampButton(side == mt::kLeftLamp ? IDC_LEFT_LIGHT_TEST : IDC_RIGHT_LIGHT_TEST, group), 2,
                     3);
     return group;
 }
 
 QWidget* CDialogSetLight::BuildFurtherGroup() {
-    auto* group = ui::SetControlId(new QGroupBox(Text(IDC_FURTHER_GROUP), this), IDC_FURTHER_GROUP);
+    auto* group = ui::SetControlId(new QGroupBox(LampText(IDC_FURTHER_GROUP), this), IDC_FURTHER_GROUP);
     auto* grid = new QGridLayout(group);
     protection_ = ui::SetControlId(new QLineEdit(group), IDC_PROTECTION);
     protection_->setToolTip(Str(res::kLampProtectionTip));
-    grid->addWidget(MakeLabel(IDC_PROTECTION_LABEL, Text(IDC_PROTECTION_LABEL), group), 0, 0);
+    grid->addWidget(MakeLabel(IDC_PROTECTION_LABEL, LampText(IDC_PROTECTION_LABEL), group), 0, 0);
     grid->addWidget(protection_, 0, 1);
-    grid->addWidget(MakeLabel(IDC_PROTECTION_UNIT, Text(IDC_PROTECTION_UNIT), group), 0, 2);
-    autoClose_ = ui::SetControlId(new QCheckBox(Text(IDC_AUTO_CLOSE), group), IDC_AUTO_CLOSE);
+    grid->addWidget(MakeLabel(IDC_PROTECTION_UNIT, LampText(IDC_PROTECTION_UNIT), group), 0, 2);
+    autoClose_ = ui::SetControlId(new QCheckBox(LampText(IDC_AUTO_CLOSE), group), IDC_AUTO_CLOSE);
     idleTime_ = MakeCombo(IDC_IDLE_TIME, group);
     for (int index = 0; index < mt::kIdleTimes; ++index)
         idleTime_->addItem(ui::ToQString(mt::IdleTimeText(index)));
     grid->addWidget(autoClose_, 1, 0);
     grid->addWidget(idleTime_, 1, 1);
-    grid->addWidget(MakeButton(IDC_FURTHER_APPLY, group), 0, 3, 2, 1);
+    grid->addWidget(LampButton(IDC_FURTHER_APPLY, group), 0, 3, 2, 1);
     grid->setColumnStretch(1, 1);
     return group;
 }

@@ -2,6 +2,7 @@
 
 #include "machine/framelink.h"
 #include "maintenance/uvlamptables.h"
+#include "maintenancewin/dialogkit.h"
 #include "maintenancewin/lampsegmentdialog.h"
 #include "maintenancewin/lampwindow.h"
 #include "params/paramsave.h"
@@ -29,26 +30,25 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CUVlampContral;
 
 namespace {
 
 // Static texts of the template.
-enum StaticText {
-    kStatusGroup,
-    kLeftLampLabel, // the six state labels in the order of the state fields
-    kRightLampLabel,
-    kShutterStateLabel,
+enum OlderLampStaticText {
+    kOlderStatusGroup,
+    kOlderLeftLampLabel, // the six state labels in the order of the state fields
+    kOlderRightLampLabel,
+    kOlderShutterStateLabel,
     kAuxLeftLabel,
     kAuxRightLabel,
-    kAuxModeStateLabel,
-    kSettingsGroup,
+    kOlderAuxModeStateLabel,
+    kOlderSettingsGroup,
     kLampTypeLabel,
     kProtectionLabel,
     kProtectionUnit,
     kIdleGroup,
-    kLampWidthLabel,
-    kPlateWidthLabel,
+    kOlderLampWidthLabel,
+    kOlderPlateWidthLabel,
     kMarginLeftLabel,  // "UV灯右边距", over edit 1077
     kMarginRightLabel, // "UV灯左边距", over edit 1078
     kFineAdjustLabel,
@@ -58,39 +58,27 @@ enum StaticText {
     kNote,
 };
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString OlderLampText(int control) {
+    return ui::DialogText(CUVlampContral::IDD, control);
 }
 
-QString StaticText(int index) {
-    return ui::DialogText(D::IDD, res::kStaticTexts + index);
+QString OlderLampStaticText(int index) {
+    return ui::DialogText(CUVlampContral::IDD, res::kStaticTexts + index);
 }
 
-QString Str(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
-
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
-}
-
-QComboBox* MakeCombo(int id, QWidget* parent) {
-    return ui::SetControlId(new QComboBox(parent), id);
+QPushButton* OlderLampButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(OlderLampText(id), parent), id);
 }
 
 QLineEdit* MakeEdit(int id, QWidget* parent) {
     return ui::SetControlId(new QLineEdit(parent), id);
 }
 
-ui::SpinEdit* MakeSpin(int edit, int spin, QWidget* parent) {
+ui::SpinEdit* OlderLampSpin(int edit, int spin, QWidget* parent) {
     auto* cell = new ui::SpinEdit(edit, spin, parent);
     cell->SetRange(0, 100);
     cell->SetStep(10);
     return cell;
-}
-
-PrintParam& Param() {
-    return *GetPrintParam();
 }
 
 } // namespace
@@ -98,7 +86,7 @@ PrintParam& Param() {
 CUVlampContral::CUVlampContral(machine::FrameLink& frame, QWidget* parent, maintenance::LampBoardHooks hooks)
     : QDialog(parent), frame_(frame) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(OlderLampText(0));
     setAttribute(Qt::WA_AlwaysShowToolTips);
     mt::OlderLampRules::Selected(Param());
     session_ = std::make_unique<mt::UvLampSession>(mt::LampDialogForm::Older, memory_,
@@ -106,15 +94,15 @@ CUVlampContral::CUVlampContral(machine::FrameLink& frame, QWidget* parent, maint
                                                    static_cast<mt::LampDialogView&>(*this));
     rules_ = std::make_unique<mt::OlderLampRules>(*session_);
 
-    auto* note = new QLabel(StaticText(kNote), this);
+    auto* note = new QLabel(OlderLampStaticText(kNote), this);
     note->setWordWrap(true);
-    auto* explanation = ui::MakeLinkLabel(Text(IDC_EXPLANATION), IDC_EXPLANATION, this);
+    auto* explanation = ui::MakeLinkLabel(OlderLampText(IDC_EXPLANATION), IDC_EXPLANATION, this);
     explanation->hide();
     explanation->setEnabled(false);
-    auto* uvTime = ui::SetControlId(new QLabel(Text(IDC_UV_TIME), this), IDC_UV_TIME);
+    auto* uvTime = ui::SetControlId(new QLabel(OlderLampText(IDC_UV_TIME), this), IDC_UV_TIME);
     uvTime->hide();
     uvTime->setEnabled(false);
-    auto* returnButton = MakeButton(IDC_RETURN, this);
+    auto* returnButton = OlderLampButton(IDC_RETURN, this);
     returnButton->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(note, 1);
@@ -127,16 +115,16 @@ CUVlampContral::CUVlampContral(machine::FrameLink& frame, QWidget* parent, maint
     layout->addWidget(BuildWidthGroup());
     layout->addLayout(bottom);
 
-    connect(Button(IDC_REFRESH), &QPushButton::clicked, this, &D::OnRefresh);
-    connect(Button(IDC_APPLY), &QPushButton::clicked, this, &D::OnApply);
-    connect(Button(IDC_WIDTHS_APPLY), &QPushButton::clicked, this, &D::OnWidthsApply);
-    connect(returnButton, &QPushButton::clicked, this, &D::OnReturn);
+    connect(Button(IDC_REFRESH), &QPushButton::clicked, this, &CUVlampContral::OnRefresh);
+    connect(Button(IDC_APPLY), &QPushButton::clicked, this, &CUVlampContral::OnApply);
+    connect(Button(IDC_WIDTHS_APPLY), &QPushButton::clicked, this, &CUVlampContral::OnWidthsApply);
+    connect(returnButton, &QPushButton::clicked, this, &CUVlampContral::OnReturn);
     for (int id : {IDC_PLATE_WIDER, IDC_PLATE_NARROWER, IDC_FINE_UP, IDC_FINE_DOWN})
         connect(Button(id), &QPushButton::clicked, this, [this, id] { OnAdjust(id); });
-    connect(Button(IDC_SWITCH_NEWER), &QPushButton::clicked, this, &D::OnSwitchToNewer);
-    connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &D::OnSegments);
+    connect(Button(IDC_SWITCH_NEWER), &QPushButton::clicked, this, &CUVlampContral::OnSwitchToNewer);
+    connect(Button(IDC_SEGMENTS), &QPushButton::clicked, this, &CUVlampContral::OnSegments);
     connect(autoClose_, &QCheckBox::toggled, idleTime_, &QWidget::setEnabled);
-    connect(lampType_, &QComboBox::currentIndexChanged, this, &D::OnLampTypeChanged);
+    connect(lampType_, &QComboBox::currentIndexChanged, this, &CUVlampContral::OnLampTypeChanged);
     ConnectShowWarning(showWarning_);
     OnInitDialog();
 }
@@ -152,8 +140,8 @@ QWidget* CUVlampContral::BuildStatusGroup() {
                                                                IDC_SHUTTER_STATE,   IDC_AUX_LEFT_STATE,
                                                                IDC_AUX_RIGHT_STATE, IDC_AUX_MODE_STATE};
     std::size_t field = 0;
-    return BuildLampStateGroup(this, IDD, kStatusGroup, kLeftLampLabel, kIds, MakeButton(IDC_REFRESH, this),
-                               [&](int id, QWidget* group) {
+    return BuildLampStateGroup(this, IDD, kOlderStatusGroup, kOlderLeftLampLabel, kIds,
+                               OlderLampButton(IDC_REFRESH, this), [&](int id, QWidget* group) {
                                    auto* state = MakeEdit(id, group);
                                    state->setReadOnly(true);
                                    states_[field++] = state;
@@ -162,20 +150,20 @@ QWidget* CUVlampContral::BuildStatusGroup() {
 }
 
 QWidget* CUVlampContral::BuildLampGroup() {
-    auto* group = new QGroupBox(StaticText(kSettingsGroup), this);
+    auto* group = new QGroupBox(OlderLampStaticText(kOlderSettingsGroup), this);
     auto* grid = new QGridLayout(group);
     // the level lists and the power edits share their places: the lamp type shows one of them
     leftLevel_ = MakeCombo(IDC_LEFT_LEVEL, group);
     rightLevel_ = MakeCombo(IDC_RIGHT_LEVEL, group);
-    leftPower_ = MakeSpin(IDC_LEFT_POWER, IDC_LEFT_POWER_SPIN, group);
-    rightPower_ = MakeSpin(IDC_RIGHT_POWER, IDC_RIGHT_POWER_SPIN, group);
-    grid->addWidget(new QLabel(StaticText(kLeftLampLabel), group), 0, 0);
+    leftPower_ = OlderLampSpin(IDC_LEFT_POWER, IDC_LEFT_POWER_SPIN, group);
+    rightPower_ = OlderLampSpin(IDC_RIGHT_POWER, IDC_RIGHT_POWER_SPIN, group);
+    grid->addWidget(new QLabel(OlderLampStaticText(kOlderLeftLampLabel), group), 0, 0);
     grid->addWidget(leftLevel_, 0, 1);
     grid->addWidget(leftPower_, 0, 1);
-    grid->addWidget(new QLabel(StaticText(kRightLampLabel), group), 0, 2);
+    grid->addWidget(new QLabel(OlderLampStaticText(kOlderRightLampLabel), group), 0, 2);
     grid->addWidget(rightLevel_, 0, 3);
     grid->addWidget(rightPower_, 0, 3);
-    shutterLabel_ = ui::SetControlId(new QLabel(Text(IDC_SHUTTER_LABEL), group), IDC_SHUTTER_LABEL);
+    shutterLabel_ = ui::SetControlId(new QLabel(OlderLampText(IDC_SHUTTER_LABEL), group), IDC_SHUTTER_LABEL);
     shutter_ = MakeCombo(IDC_SHUTTER, group);
     for (int mode = 0; mode < mt::kShutterModes; ++mode)
         shutter_->addItem(ui::ToQString(mt::ShutterModeText(mode)));
@@ -184,33 +172,34 @@ QWidget* CUVlampContral::BuildLampGroup() {
         auxMode_->addItem(ui::ToQString(mt::AuxModeText(mode)));
     grid->addWidget(shutterLabel_, 1, 0);
     grid->addWidget(shutter_, 1, 1);
-    grid->addWidget(ui::SetControlId(new QLabel(Text(IDC_AUX_MODE_LABEL), group), IDC_AUX_MODE_LABEL), 1, 2);
+    grid->addWidget(
+        ui::SetControlId(new QLabel(OlderLampText(IDC_AUX_MODE_LABEL), group), IDC_AUX_MODE_LABEL), 1, 2);
     grid->addWidget(auxMode_, 1, 3);
-    auxLeft_ = MakeSpin(IDC_AUX_LEFT_POWER, IDC_AUX_LEFT_SPIN, group);
-    auxRight_ = MakeSpin(IDC_AUX_RIGHT_POWER, IDC_AUX_RIGHT_SPIN, group);
-    grid->addWidget(new QLabel(StaticText(kAuxLeftLabel), group), 2, 0);
+    auxLeft_ = OlderLampSpin(IDC_AUX_LEFT_POWER, IDC_AUX_LEFT_SPIN, group);
+    auxRight_ = OlderLampSpin(IDC_AUX_RIGHT_POWER, IDC_AUX_RIGHT_SPIN, group);
+    grid->addWidget(new QLabel(OlderLampStaticText(kAuxLeftLabel), group), 2, 0);
     grid->addWidget(auxLeft_, 2, 1);
-    grid->addWidget(new QLabel(StaticText(kAuxRightLabel), group), 2, 2);
+    grid->addWidget(new QLabel(OlderLampStaticText(kAuxRightLabel), group), 2, 2);
     grid->addWidget(auxRight_, 2, 3);
     lampType_ = MakeCombo(IDC_LAMP_TYPE, group);
     for (int type = 0; type < mt::kLampTypes; ++type)
         lampType_->addItem(ui::ToQString(mt::LampTypeText(type)));
-    grid->addWidget(new QLabel(StaticText(kLampTypeLabel), group), 3, 0);
+    grid->addWidget(new QLabel(OlderLampStaticText(kLampTypeLabel), group), 3, 0);
     grid->addWidget(lampType_, 3, 1);
     protection_ = MakeEdit(IDC_PROTECTION, group);
     protection_->setToolTip(Str(res::kLampProtectionTip));
-    grid->addWidget(new QLabel(StaticText(kProtectionLabel), group), 4, 0);
+    grid->addWidget(new QLabel(OlderLampStaticText(kProtectionLabel), group), 4, 0);
     grid->addWidget(protection_, 4, 1);
-    grid->addWidget(new QLabel(StaticText(kProtectionUnit), group), 4, 2);
+    grid->addWidget(new QLabel(OlderLampStaticText(kProtectionUnit), group), 4, 2);
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_APPLY, IDC_SEGMENTS, IDC_SWITCH_NEWER})
-        buttons->addWidget(MakeButton(id, group));
+        buttons->addWidget(OlderLampButton(id, group));
     progress_ = MakeWarmUpBar(IDC_PROGRESS, group);
     buttons->addWidget(progress_, 1);
     grid->addLayout(buttons, 5, 0, 1, 4);
-    auto* idle = new QGroupBox(StaticText(kIdleGroup), group);
+    auto* idle = new QGroupBox(OlderLampStaticText(kIdleGroup), group);
     auto* idleRow = new QHBoxLayout(idle);
-    autoClose_ = ui::SetControlId(new QCheckBox(Text(IDC_AUTO_CLOSE), idle), IDC_AUTO_CLOSE);
+    autoClose_ = ui::SetControlId(new QCheckBox(OlderLampText(IDC_AUTO_CLOSE), idle), IDC_AUTO_CLOSE);
     idleTime_ = MakeCombo(IDC_IDLE_TIME, idle);
     for (int index = 0; index < mt::kIdleTimes; ++index)
         idleTime_->addItem(ui::ToQString(mt::IdleTimeText(index)));
@@ -230,34 +219,34 @@ QWidget* CUVlampContral::BuildWidthGroup() {
     plateWidth_ = MakeEdit(IDC_PLATE_WIDTH, box);
     marginLeft_ = MakeEdit(IDC_MARGIN_LEFT, box);
     marginRight_ = MakeEdit(IDC_MARGIN_RIGHT, box);
-    const std::pair<int, QLineEdit*> edits[] = {{kLampWidthLabel, lampWidth_},
-                                                {kPlateWidthLabel, plateWidth_},
+    const std::pair<int, QLineEdit*> edits[] = {{kOlderLampWidthLabel, lampWidth_},
+                                                {kOlderPlateWidthLabel, plateWidth_},
                                                 {kMarginLeftLabel, marginLeft_},
                                                 {kMarginRightLabel, marginRight_}};
     for (int i = 0; i < 4; ++i) {
-        grid->addWidget(new QLabel(StaticText(edits[i].first), box), 0, i);
+        grid->addWidget(new QLabel(OlderLampStaticText(edits[i].first), box), 0, i);
         grid->addWidget(edits[i].second, 1, i);
     }
-    grid->addWidget(MakeButton(IDC_WIDTHS_APPLY, box), 1, 4);
+    grid->addWidget(OlderLampButton(IDC_WIDTHS_APPLY, box), 1, 4);
     fineAdjust_ = new ui::SpinEdit(IDC_FINE_ADJUST, IDC_FINE_ADJUST_SPIN, box);
     fineAdjust_->SetRange(0, 100);
-    grid->addWidget(new QLabel(StaticText(kFineAdjustLabel), box), 2, 0);
+    grid->addWidget(new QLabel(OlderLampStaticText(kFineAdjustLabel), box), 2, 0);
     grid->addWidget(fineAdjust_, 3, 0);
     auto adjustPair = [&](int label, int plus, int minus, int tip, int column) {
         auto* pair = new QHBoxLayout;
         for (int id : {plus, minus}) {
-            auto* button = MakeButton(id, box);
+            auto* button = OlderLampButton(id, box);
             button->setToolTip(Str(tip));
             button->setFixedWidth(32);
             pair->addWidget(button);
         }
-        grid->addWidget(new QLabel(StaticText(label), box), 2, column);
+        grid->addWidget(new QLabel(OlderLampStaticText(label), box), 2, column);
         grid->addLayout(pair, 3, column);
     };
     adjustPair(kSwitchOnAdjustLabel, IDC_PLATE_WIDER, IDC_PLATE_NARROWER, res::kLampSwitchOnTip, 1);
     adjustPair(kSwitchOffAdjustLabel, IDC_FINE_UP, IDC_FINE_DOWN, res::kLampSwitchOffTip, 2);
-    grid->addWidget(new QLabel(StaticText(kAdjustSenseLabel), box), 3, 3);
-    showWarning_ = ui::SetControlId(new QCheckBox(Text(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
+    grid->addWidget(new QLabel(OlderLampStaticText(kAdjustSenseLabel), box), 3, 3);
+    showWarning_ = ui::SetControlId(new QCheckBox(OlderLampText(IDC_SHOW_WARNING), box), IDC_SHOW_WARNING);
     grid->addWidget(showWarning_, 3, 4);
     return box;
 }

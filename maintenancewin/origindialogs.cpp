@@ -1,6 +1,7 @@
 #include "maintenancewin/origindialogs.h"
 
 #include "machine/framelink.h"
+#include "maintenancewin/dialogkit.h"
 #include "params/printparam.h"
 #include "ui/controls.h"
 #include "ui/dialogcontrols.h"
@@ -25,10 +26,6 @@ namespace maintenancewin {
 
 namespace {
 
-PrintParam& Param() {
-    return *GetPrintParam();
-}
-
 QLineEdit* Edit(int id, QWidget* parent) {
     auto* edit = ui::SetControlId(new QLineEdit(parent), id);
     edit->setMaximumWidth(110);
@@ -36,7 +33,8 @@ QLineEdit* Edit(int id, QWidget* parent) {
 }
 
 // OK (1) and, where the template has one, Cancel (2), at the foot of `layout`.
-void AddButtons(QDialog* dialog, int idd, QBoxLayout* layout, bool cancel, const std::function<void()>& ok) {
+void AddOriginButtons(QDialog* dialog, int idd, QBoxLayout* layout, bool cancel,
+                      const std::function<void()>& ok) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* okButton = ui::DialogControls(idd).Button(ui::IDOK, dialog);
@@ -102,7 +100,7 @@ CDlgMultiOriginSetup::CDlgMultiOriginSetup(machine::FrameLink& frame, bool pinMo
     grid->addWidget(new QLabel(text(kMm), this), row, 4);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    AddButtons(this, IDD, layout, true, [this] { OnOkButton(); });
+    AddOriginButtons(this, IDD, layout, true, [this] { OnOkButton(); });
     connect(inUse_, &QCheckBox::clicked, this, [this] { OnCheckInUse(); });
     new ui::FrameKeys(this, {.frameKey = [this](int key, bool down) {
                           if (down)
@@ -163,7 +161,7 @@ CLocatPinsOrigin::CLocatPinsOrigin(QWidget* parent) : QDialog(parent) {
     grid->addWidget(y_, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    AddButtons(this, IDD, layout, false, [this] { OnOkButton(); });
+    AddOriginButtons(this, IDD, layout, false, [this] { OnOkButton(); });
     OnInitDialog();
 }
 
@@ -262,7 +260,7 @@ CEdgeSetting::CEdgeSetting(QWidget* parent) : QDialog(parent) {
     layout->addWidget(over);
     layout->addWidget(skew);
     layout->addWidget(layoutGroup);
-    AddButtons(this, IDD, layout, true, [this] { OnOkButton(); });
+    AddOriginButtons(this, IDD, layout, true, [this] { OnOkButton(); });
     connect(standard_, &QRadioButton::clicked, this, [this] { OnStandard(); });
     connect(custom_, &QRadioButton::clicked, this, [this] { OnCustom(); });
     OnInitDialog();

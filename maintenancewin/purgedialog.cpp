@@ -22,11 +22,10 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CPurgeDlg;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kPurgeControls(CPurgeDlg::IDD);
 
 constexpr int kPurgeStateText = 196;
 
@@ -43,7 +42,7 @@ QIcon Swatch(int colour) {
 
 CPurgeDlg::CPurgeDlg(machine::FrameLink& frame, QWidget* parent) : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(0));
+    setWindowTitle(kPurgeControls.Text(0));
     rules_ = std::make_unique<mt::PurgePanelRules>(frame.Gate(), [&frame] { return frame.Device(); });
 
     auto* grid = new QGridLayout;
@@ -58,10 +57,10 @@ CPurgeDlg::CPurgeDlg(machine::FrameLink& frame, QWidget* parent) : QDialog(paren
         grid->addWidget(button, k / 4, k % 4);
         connect(button, &QPushButton::clicked, this, [this, k] { OnColour(k); });
     }
-    long_ = ui::SetControlId(new QRadioButton(kControls.Text(IDC_LONG), this), IDC_LONG);
-    short_ = ui::SetControlId(new QRadioButton(kControls.Text(IDC_SHORT), this), IDC_SHORT);
+    long_ = ui::SetControlId(new QRadioButton(kPurgeControls.Text(IDC_LONG), this), IDC_LONG);
+    short_ = ui::SetControlId(new QRadioButton(kPurgeControls.Text(IDC_SHORT), this), IDC_SHORT);
     long_->setChecked(true);
-    auto* returnButton = ui::SetControlId(new QPushButton(kControls.Text(IDC_RETURN), this), IDC_RETURN);
+    auto* returnButton = ui::SetControlId(new QPushButton(kPurgeControls.Text(IDC_RETURN), this), IDC_RETURN);
     returnButton->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(long_);
@@ -71,10 +70,10 @@ CPurgeDlg::CPurgeDlg(machine::FrameLink& frame, QWidget* parent) : QDialog(paren
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(bottom);
-    connect(returnButton, &QPushButton::clicked, this, &D::OnReturn);
+    connect(returnButton, &QPushButton::clicked, this, &CPurgeDlg::OnReturn);
 
     poll_ = new QTimer(this);
-    connect(poll_, &QTimer::timeout, this, &D::UpdateColours);
+    connect(poll_, &QTimer::timeout, this, &CPurgeDlg::UpdateColours);
     poll_->start(kStatePollMs);
     UpdateColours();
 }

@@ -17,11 +17,10 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CDlgRvSetup;
 
 namespace {
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kRollerControls(CDlgRvSetup::IDD);
 
 // Static texts of 1025.
 enum {
@@ -39,16 +38,16 @@ constexpr struct {
     int id;
     bool mt::RvFields::*value;
 } kChecks[] = {
-    {D::IDC_MOVE_BEFORE_PRINT, &mt::RvFields::moveBeforePrint},
-    {D::IDC_FRONT_BAR_BEFORE, &mt::RvFields::autoFrontBarBfPrint},
-    {D::IDC_REAR_BAR_DOWN_BEFORE, &mt::RvFields::autoDownRearBarBfPrint},
-    {D::IDC_USE_MARGIN, &mt::RvFields::ifUseMargin},
-    {D::IDC_FRONT_BEAM_USE, &mt::RvFields::frontBeamIfUse},
-    {D::IDC_FRONT_BAR_AFTER, &mt::RvFields::autoFrontBarAfterPrint},
-    {D::IDC_USE_POSITION_BAR, &mt::RvFields::ifUsePositionBar},
+    {CDlgRvSetup::IDC_MOVE_BEFORE_PRINT, &mt::RvFields::moveBeforePrint},
+    {CDlgRvSetup::IDC_FRONT_BAR_BEFORE, &mt::RvFields::autoFrontBarBfPrint},
+    {CDlgRvSetup::IDC_REAR_BAR_DOWN_BEFORE, &mt::RvFields::autoDownRearBarBfPrint},
+    {CDlgRvSetup::IDC_USE_MARGIN, &mt::RvFields::ifUseMargin},
+    {CDlgRvSetup::IDC_FRONT_BEAM_USE, &mt::RvFields::frontBeamIfUse},
+    {CDlgRvSetup::IDC_FRONT_BAR_AFTER, &mt::RvFields::autoFrontBarAfterPrint},
+    {CDlgRvSetup::IDC_USE_POSITION_BAR, &mt::RvFields::ifUsePositionBar},
 };
 
-void AddButtons(QDialog* dialog, const ui::DialogControls& controls, QVBoxLayout* layout) {
+void AddRollerButtons(QDialog* dialog, const ui::DialogControls& controls, QVBoxLayout* layout) {
     auto* ok = controls.Button(ui::IDOK, dialog);
     auto* cancel = controls.Button(ui::IDCANCEL, dialog);
     ok->setDefault(true);
@@ -74,7 +73,7 @@ CDlgRVYMoveSetup::CDlgRVYMoveSetup(int side, QWidget* parent) : QDialog(parent),
     row->addWidget(base_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    AddButtons(this, controls, layout);
+    AddRollerButtons(this, controls, layout);
     connect(ui::FindControl<QPushButton>(this, ui::IDOK), &QPushButton::clicked, this,
             &CDlgRVYMoveSetup::OnOK);
     double base = mt::RvBase(*GetPrintParam(), side_);
@@ -93,7 +92,7 @@ void CDlgRVYMoveSetup::OnOK() {
 
 CDlgRvSetup::CDlgRvSetup(machine::FrameLink& frame, QWidget* parent, mt::BoardHooks hooks) : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(res::kCaption));
+    setWindowTitle(kRollerControls.Text(res::kCaption));
     units_ = std::make_unique<mt::RvUnitRules>(WindowBoardHooks(frame, std::move(hooks)));
 
     auto* top = new QHBoxLayout;
@@ -103,8 +102,8 @@ CDlgRvSetup::CDlgRvSetup(machine::FrameLink& frame, QWidget* parent, mt::BoardHo
     layout->addLayout(top);
     layout->addWidget(BuildBeforePrint());
     layout->addWidget(BuildDuringAndAfter());
-    AddButtons(this, kControls, layout);
-    connect(ui::FindControl<QPushButton>(this, ui::IDOK), &QPushButton::clicked, this, &D::OnOK);
+    AddRollerButtons(this, kRollerControls, layout);
+    connect(ui::FindControl<QPushButton>(this, ui::IDOK), &QPushButton::clicked, this, &CDlgRvSetup::OnOK);
 
     fields_ = mt::OpenRvSetup(*GetPrintParam());
     ui::UpdateData(false, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
@@ -115,50 +114,50 @@ CDlgRvSetup::CDlgRvSetup(machine::FrameLink& frame, QWidget* parent, mt::BoardHo
 CDlgRvSetup::~CDlgRvSetup() = default;
 
 QWidget* CDlgRvSetup::BuildSettings() {
-    auto* group = new QGroupBox(kControls.StaticText(kSettingsGroup), this);
+    auto* group = new QGroupBox(kRollerControls.StaticText(kSettingsGroup), this);
     auto* grid = new QGridLayout(group);
-    posBarWidth_ = kControls.Edit(IDC_POS_BAR_WIDTH, group);
+    posBarWidth_ = kRollerControls.Edit(IDC_POS_BAR_WIDTH, group);
     mediaDir_ = ui::SetControlId(new QComboBox(group), IDC_MEDIA_DIR);
-    mediaDir_->addItem(kControls.StaticText(kRearItem));
-    mediaDir_->addItem(kControls.StaticText(kFrontItem));
-    mediaLength_ = kControls.Edit(IDC_MEDIA_LENGTH, group);
+    mediaDir_->addItem(kRollerControls.StaticText(kRearItem));
+    mediaDir_->addItem(kRollerControls.StaticText(kFrontItem));
+    mediaLength_ = kRollerControls.Edit(IDC_MEDIA_LENGTH, group);
     int row = 0;
     for (QWidget* control : std::initializer_list<QWidget*>{posBarWidth_, mediaDir_, mediaLength_}) {
-        grid->addWidget(kControls.Label(control->objectName().toInt(), group), row, 0);
+        grid->addWidget(kRollerControls.Label(control->objectName().toInt(), group), row, 0);
         grid->addWidget(control, row++, 1);
     }
     return group;
 }
 
 QWidget* CDlgRvSetup::BuildBeforePrint() {
-    auto* group = new QGroupBox(kControls.StaticText(kBeforeGroup), this);
+    auto* group = new QGroupBox(kRollerControls.StaticText(kBeforeGroup), this);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(kControls.Check(IDC_MOVE_BEFORE_PRINT, group), 0, 0, 1, 2);
-    grid->addWidget(kControls.Check(IDC_FRONT_BAR_BEFORE, group), 0, 2, 1, 2);
-    grid->addWidget(kControls.Check(IDC_REAR_BAR_DOWN_BEFORE, group), 1, 0, 1, 2);
-    rearFeed_ = kControls.Edit(IDC_REAR_FEED, group);
-    frontFeed_ = kControls.Edit(IDC_FRONT_FEED, group);
+    grid->addWidget(kRollerControls.Check(IDC_MOVE_BEFORE_PRINT, group), 0, 0, 1, 2);
+    grid->addWidget(kRollerControls.Check(IDC_FRONT_BAR_BEFORE, group), 0, 2, 1, 2);
+    grid->addWidget(kRollerControls.Check(IDC_REAR_BAR_DOWN_BEFORE, group), 1, 0, 1, 2);
+    rearFeed_ = kRollerControls.Edit(IDC_REAR_FEED, group);
+    frontFeed_ = kRollerControls.Edit(IDC_FRONT_FEED, group);
     const struct {
         QLineEdit* feed;
         int setBase;
     } sides[] = {{rearFeed_, IDC_SET_REAR_BASE}, {frontFeed_, IDC_SET_FRONT_BASE}};
     for (int side : {mt::kRvRear, mt::kRvFront}) {
         const int row = 2 + side;
-        grid->addWidget(kControls.Label(sides[side].feed->objectName().toInt(), group), row, 0);
+        grid->addWidget(kRollerControls.Label(sides[side].feed->objectName().toInt(), group), row, 0);
         grid->addWidget(sides[side].feed, row, 1);
         bases_[side] = ui::MarkDataText(
             ui::SetControlId(new QLabel(group), side == mt::kRvRear ? IDC_REAR_BASE : IDC_FRONT_BASE));
         grid->addWidget(bases_[side], row, 2);
-        auto* setBase = kControls.Button(sides[side].setBase, group);
+        auto* setBase = kRollerControls.Button(sides[side].setBase, group);
         grid->addWidget(setBase, row, 3);
         connect(setBase, &QPushButton::clicked, this, [this, side] { OnSetBase(side); });
     }
-    grid->addWidget(kControls.Check(IDC_USE_MARGIN, group), 4, 0);
-    marginX_ = kControls.Edit(IDC_MARGIN_X, group);
-    marginY_ = kControls.Edit(IDC_MARGIN_Y, group);
+    grid->addWidget(kRollerControls.Check(IDC_USE_MARGIN, group), 4, 0);
+    marginX_ = kRollerControls.Edit(IDC_MARGIN_X, group);
+    marginY_ = kRollerControls.Edit(IDC_MARGIN_Y, group);
     auto* margins = new QHBoxLayout;
     for (QLineEdit* margin : {marginX_, marginY_}) {
-        margins->addWidget(kControls.Label(margin->objectName().toInt(), group));
+        margins->addWidget(kRollerControls.Label(margin->objectName().toInt(), group));
         margins->addWidget(margin);
     }
     grid->addLayout(margins, 4, 1, 1, 3);
@@ -169,16 +168,16 @@ QWidget* CDlgRvSetup::BuildDuringAndAfter() {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* during = new QGroupBox(kControls.StaticText(kDuringGroup), box);
+    auto* during = new QGroupBox(kRollerControls.StaticText(kDuringGroup), box);
     auto* grid = new QGridLayout(during);
-    frontBeamDis_ = kControls.Edit(IDC_FRONT_BEAM_DIS, during);
-    grid->addWidget(kControls.Check(IDC_FRONT_BEAM_USE, during), 0, 0, 1, 2);
-    grid->addWidget(kControls.Label(IDC_FRONT_BEAM_DIS, during), 1, 0);
+    frontBeamDis_ = kRollerControls.Edit(IDC_FRONT_BEAM_DIS, during);
+    grid->addWidget(kRollerControls.Check(IDC_FRONT_BEAM_USE, during), 0, 0, 1, 2);
+    grid->addWidget(kRollerControls.Label(IDC_FRONT_BEAM_DIS, during), 1, 0);
     grid->addWidget(frontBeamDis_, 1, 1);
-    grid->addWidget(kControls.Check(IDC_USE_POSITION_BAR, during), 2, 0, 1, 2);
-    auto* after = new QGroupBox(kControls.StaticText(kAfterGroup), box);
+    grid->addWidget(kRollerControls.Check(IDC_USE_POSITION_BAR, during), 2, 0, 1, 2);
+    auto* after = new QGroupBox(kRollerControls.StaticText(kAfterGroup), box);
     auto* afterLayout = new QVBoxLayout(after);
-    afterLayout->addWidget(kControls.Check(IDC_FRONT_BAR_AFTER, after));
+    afterLayout->addWidget(kRollerControls.Check(IDC_FRONT_BAR_AFTER, after));
     afterLayout->addStretch(1);
     row->addWidget(during);
     row->addWidget(after);
@@ -191,9 +190,9 @@ QWidget* CDlgRvSetup::BuildUnits() {
     for (std::size_t i = 0; i < mt::kRvUnitButtons.size(); ++i) {
         const int row = static_cast<int>(i / 2);
         if (i % 2 == 0)
-            grid->addWidget(new QLabel(kControls.StaticText(kUnitRows + row), box), row, 0);
+            grid->addWidget(new QLabel(kRollerControls.StaticText(kUnitRows + row), box), row, 0);
         const int id = mt::kRvUnitButtons[i].button;
-        auto* button = kControls.Button(id, box);
+        auto* button = kRollerControls.Button(id, box);
         grid->addWidget(button, row, 1 + static_cast<int>(i % 2));
         connect(button, &QPushButton::clicked, this, [this, id] { units_->Drive(id); });
     }

@@ -24,16 +24,15 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CTightenUpSetup;
 
 namespace {
 
-QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+QString TightenUpText(int control) {
+    return ui::DialogText(CTightenUpSetup::IDD, control);
 }
 
-QPushButton* MakeButton(int id, QWidget* parent) {
-    return ui::SetControlId(new QPushButton(Text(id), parent), id);
+QPushButton* TightenUpButton(int id, QWidget* parent) {
+    return ui::SetControlId(new QPushButton(TightenUpText(id), parent), id);
 }
 
 QLineEdit* MakeReadOnly(int id, QWidget* parent) {
@@ -42,14 +41,14 @@ QLineEdit* MakeReadOnly(int id, QWidget* parent) {
     return ui::MarkDataText(edit);
 }
 
-ui::SpinEdit* MakeSpin(int edit, int spin, int high, QWidget* parent) {
+ui::SpinEdit* TightenUpSpin(int edit, int spin, int high, QWidget* parent) {
     auto* cell = new ui::SpinEdit(edit, spin, parent);
     cell->SetRange(0, high);
     return cell;
 }
 
 QLabel* Label(int id, QWidget* parent) {
-    return new QLabel(Text(id), parent);
+    return new QLabel(TightenUpText(id), parent);
 }
 
 // A number the operator typed, or `kept` while the text reads as none.
@@ -64,14 +63,14 @@ int NumberOr(const QLineEdit* edit, int kept) {
 CTightenUpSetup::CTightenUpSetup(machine::FrameLink& frame, QWidget* parent, mt::BoardHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(Text(0));
+    setWindowTitle(TightenUpText(0));
     talk_ = std::make_unique<mt::BoardTalk>(WindowBoardHooks(frame, std::move(hooks)));
     rules_ = std::make_unique<mt::TightenUpRules>(*GetPrintParam(), *talk_,
                                                   static_cast<mt::TightenUpView&>(*this));
 
-    auto* ok = MakeButton(ui::IDOK, this);
+    auto* ok = TightenUpButton(ui::IDOK, this);
     ok->setDefault(true);
-    auto* cancel = MakeButton(ui::IDCANCEL, this);
+    auto* cancel = TightenUpButton(ui::IDCANCEL, this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(ok);
@@ -122,9 +121,11 @@ CTightenUpSetup::CTightenUpSetup(machine::FrameLink& frame, QWidget* parent, mt:
         rules_->SelectItem(index);
         Show();
     });
-    connect(ui::FindControl<QLabel>(this, IDC_EXPORT), &QLabel::linkActivated, this, &D::OnExport);
-    connect(ui::FindControl<QLabel>(this, IDC_IMPORT), &QLabel::linkActivated, this, &D::OnImport);
-    connect(ok, &QPushButton::clicked, this, &D::OnOk);
+    connect(ui::FindControl<QLabel>(this, IDC_EXPORT), &QLabel::linkActivated, this,
+            &CTightenUpSetup::OnExport);
+    connect(ui::FindControl<QLabel>(this, IDC_IMPORT), &QLabel::linkActivated, this,
+            &CTightenUpSetup::OnImport);
+    connect(ok, &QPushButton::clicked, this, &CTightenUpSetup::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     rules_->Open();
@@ -140,17 +141,17 @@ QWidget* CTightenUpSetup::BuildTensionGroup() {
     rear_ = MakeReadOnly(IDC_REAR_TENSION, group);
     grid->addWidget(Label(IDC_FRONT_TENSION, group), 0, 0);
     grid->addWidget(front_, 0, 1);
-    grid->addWidget(MakeButton(IDC_FRONT_REFRESH, group), 0, 2);
+    grid->addWidget(TightenUpButton(IDC_FRONT_REFRESH, group), 0, 2);
     grid->addWidget(ui::SetControlId(Label(IDC_REAR_LABEL, group), IDC_REAR_LABEL), 1, 0);
     grid->addWidget(rear_, 1, 1);
-    grid->addWidget(MakeButton(IDC_REAR_REFRESH, group), 1, 2);
-    torque_ = MakeSpin(IDC_TORQUE, IDC_TORQUE_SPIN, mt::kPercentMax, group);
+    grid->addWidget(TightenUpButton(IDC_REAR_REFRESH, group), 1, 2);
+    torque_ = TightenUpSpin(IDC_TORQUE, IDC_TORQUE_SPIN, mt::kPercentMax, group);
     grid->addWidget(torque_, 1, 3);
     grid->addWidget(Label(IDC_TORQUE, group), 1, 4);
-    grid->addWidget(MakeButton(IDC_TORQUE_SET, group), 1, 5);
-    grid->addWidget(MakeButton(IDC_TIGHTEN, group), 2, 0);
-    grid->addWidget(MakeButton(IDC_LOOSEN, group), 2, 1);
-    distance_ = MakeSpin(IDC_DISTANCE, IDC_DISTANCE_SPIN, mt::kDistanceMax, group);
+    grid->addWidget(TightenUpButton(IDC_TORQUE_SET, group), 1, 5);
+    grid->addWidget(TightenUpButton(IDC_TIGHTEN, group), 2, 0);
+    grid->addWidget(TightenUpButton(IDC_LOOSEN, group), 2, 1);
+    distance_ = TightenUpSpin(IDC_DISTANCE, IDC_DISTANCE_SPIN, mt::kDistanceMax, group);
     grid->addWidget(distance_, 2, 3);
     grid->addWidget(Label(IDC_DISTANCE, group), 2, 4);
     grid->setColumnStretch(1, 1);
@@ -164,7 +165,7 @@ QWidget* CTightenUpSetup::BuildMediaGroup() {
     auto* radios = new QHBoxLayout;
     const int types[] = {IDC_SOFT, IDC_HARD, IDC_CUSTOM};
     for (int type = mt::kSoftMedia; type <= mt::kCustomMedia; ++type) {
-        auto* radio = ui::SetControlId(new QRadioButton(Text(types[type]), group), types[type]);
+        auto* radio = ui::SetControlId(new QRadioButton(TightenUpText(types[type]), group), types[type]);
         mediaType_->addButton(radio, type);
         radios->addWidget(radio);
     }
@@ -174,12 +175,12 @@ QWidget* CTightenUpSetup::BuildMediaGroup() {
     name_ = ui::MarkDataText(ui::SetControlId(new QLineEdit(group), IDC_NAME));
     grid->addWidget(Label(IDC_NAME, group), 1, 0);
     grid->addWidget(name_, 1, 1);
-    ratio_ = MakeSpin(IDC_RATIO, IDC_RATIO_SPIN, mt::kRatioMax, group);
+    ratio_ = TightenUpSpin(IDC_RATIO, IDC_RATIO_SPIN, mt::kRatioMax, group);
     grid->addWidget(Label(IDC_RATIO, group), 1, 2);
     grid->addWidget(ratio_, 1, 3);
     static constexpr std::array<int, 4> kSpins = {IDC_FAN1_SPIN, IDC_FAN2_SPIN, IDC_FAN3_SPIN, IDC_FAN4_SPIN};
     for (std::size_t i = 0; i < fans_.size(); ++i) {
-        fans_[i] = MakeSpin(kFanEdits[i], kSpins[i], mt::kPercentMax, group);
+        fans_[i] = TightenUpSpin(kFanEdits[i], kSpins[i], mt::kPercentMax, group);
         fans_[i]->SetStep(5);
         const int row = 2 + static_cast<int>(i / 2);
         const int column = 2 * static_cast<int>(i % 2);
@@ -188,10 +189,10 @@ QWidget* CTightenUpSetup::BuildMediaGroup() {
     }
     auto* buttons = new QHBoxLayout;
     for (int id : {IDC_ADD, IDC_EDIT, IDC_DELETE, IDC_APPLY})
-        buttons->addWidget(MakeButton(id, group));
+        buttons->addWidget(TightenUpButton(id, group));
     buttons->addStretch(1);
-    buttons->addWidget(ui::MakeLinkLabel(Text(IDC_EXPORT), IDC_EXPORT, group));
-    buttons->addWidget(ui::MakeLinkLabel(Text(IDC_IMPORT), IDC_IMPORT, group));
+    buttons->addWidget(ui::MakeLinkLabel(TightenUpText(IDC_EXPORT), IDC_EXPORT, group));
+    buttons->addWidget(ui::MakeLinkLabel(TightenUpText(IDC_IMPORT), IDC_IMPORT, group));
     grid->addLayout(buttons, 4, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -202,9 +203,9 @@ QWidget* CTightenUpSetup::BuildFanGroup() {
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
     fansBeforePrint_ =
-        ui::SetControlId(new QCheckBox(Text(IDC_FANS_BEFORE_PRINT), group), IDC_FANS_BEFORE_PRINT);
+        ui::SetControlId(new QCheckBox(TightenUpText(IDC_FANS_BEFORE_PRINT), group), IDC_FANS_BEFORE_PRINT);
     grid->addWidget(fansBeforePrint_, 0, 0, 1, 3);
-    grid->addWidget(MakeButton(IDC_FANS_OFF, group), 0, 3);
+    grid->addWidget(TightenUpButton(IDC_FANS_OFF, group), 0, 3);
     for (std::size_t i = 0; i < fanStates_.size(); ++i) {
         fanStates_[i] = MakeReadOnly(kFanStates[i], group);
         const int row = 1 + static_cast<int>(i / 2);
@@ -215,7 +216,7 @@ QWidget* CTightenUpSetup::BuildFanGroup() {
     currentRatio_ = MakeReadOnly(IDC_CURRENT_RATIO, group);
     grid->addWidget(Label(IDC_CURRENT_RATIO, group), 3, 0);
     grid->addWidget(currentRatio_, 3, 1);
-    grid->addWidget(MakeButton(IDC_STATE_REFRESH, group), 3, 3);
+    grid->addWidget(TightenUpButton(IDC_STATE_REFRESH, group), 3, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return group;

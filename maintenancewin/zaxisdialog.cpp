@@ -22,14 +22,13 @@
 namespace maintenancewin {
 
 namespace mt = maintenance;
-using D = CZxisControl;
 
-const ui::DialogControls kControls(D::IDD);
+const ui::DialogControls kZAxisControls(CZxisControl::IDD);
 
 CZxisControl::CZxisControl(machine::FrameLink& frame, QWidget* parent, mt::BoardHooks hooks)
     : QDialog(parent) {
     ui::SetControlId(this, IDD);
-    setWindowTitle(kControls.Text(res::kCaption));
+    setWindowTitle(kZAxisControls.Text(res::kCaption));
     rules_ = std::make_unique<mt::ZAxisRules>(
         *GetPrintParam(), WindowBoardHooks(frame, std::move(hooks)), [&frame](int type) {
             return frame.Gate().RequestOperation(static_cast<machine::OperationType>(type));
@@ -37,37 +36,37 @@ CZxisControl::CZxisControl(machine::FrameLink& frame, QWidget* parent, mt::Board
 
     holds_ = new ui::HoldButtons(
         this, [this](int controlId) { rules_->HoldDown(controlId); }, [this](int) { rules_->Release(); });
-    auto* manual = new QGroupBox(kControls.StaticText(mt::kManualGroupText), this);
+    auto* manual = new QGroupBox(kZAxisControls.StaticText(mt::kManualGroupText), this);
     auto* manualRow = new QHBoxLayout(manual);
     for (int id : {IDC_UP, IDC_DOWN}) {
-        auto* button = new ui::CUpDownBtn(id, kControls.Text(id), manual);
+        auto* button = new ui::CUpDownBtn(id, kZAxisControls.Text(id), manual);
         holds_->Add(button);
         manualRow->addWidget(button);
     }
-    auto* home = kControls.Button(IDC_HOME, manual);
+    auto* home = kZAxisControls.Button(IDC_HOME, manual);
     manualRow->addWidget(home);
 
-    auto* byDistance = new QGroupBox(kControls.StaticText(mt::kDistanceGroupText), this);
+    auto* byDistance = new QGroupBox(kZAxisControls.StaticText(mt::kDistanceGroupText), this);
     auto* distanceRow = new QHBoxLayout(byDistance);
     distance_ = ui::SetControlId(new QLineEdit(QStringLiteral("0"), byDistance), IDC_DISTANCE);
-    distanceRow->addWidget(kControls.Label(IDC_DISTANCE, byDistance));
+    distanceRow->addWidget(kZAxisControls.Label(IDC_DISTANCE, byDistance));
     distanceRow->addWidget(distance_);
-    auto* moveUp = kControls.Button(IDC_MOVE_UP, byDistance);
-    auto* moveDown = kControls.Button(IDC_MOVE_DOWN, byDistance);
+    auto* moveUp = kZAxisControls.Button(IDC_MOVE_UP, byDistance);
+    auto* moveDown = kZAxisControls.Button(IDC_MOVE_DOWN, byDistance);
     distanceRow->addWidget(moveUp);
     distanceRow->addWidget(moveDown);
 
-    auto* automatic = new QGroupBox(kControls.StaticText(mt::kAutoGroupText), this);
+    auto* automatic = new QGroupBox(kZAxisControls.StaticText(mt::kAutoGroupText), this);
     auto* autoRow = new QHBoxLayout(automatic);
     thickness_ = ui::SetControlId(new QLineEdit(QStringLiteral("0"), automatic), IDC_THICKNESS);
-    autoRow->addWidget(kControls.Label(IDC_THICKNESS, automatic));
+    autoRow->addWidget(kZAxisControls.Label(IDC_THICKNESS, automatic));
     autoRow->addWidget(thickness_);
-    auto* apply = kControls.Button(IDC_APPLY, automatic);
-    detect_ = kControls.Button(IDC_DETECT, automatic);
+    auto* apply = kZAxisControls.Button(IDC_APPLY, automatic);
+    detect_ = kZAxisControls.Button(IDC_DETECT, automatic);
     autoRow->addWidget(apply);
     autoRow->addWidget(detect_);
 
-    auto* ok = kControls.Button(ui::IDOK, this);
+    auto* ok = kZAxisControls.Button(ui::IDOK, this);
     ok->setDefault(true);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -90,8 +89,8 @@ CZxisControl::CZxisControl(machine::FrameLink& frame, QWidget* parent, mt::Board
         if (double mm = 0; Read(thickness_, mm))
             rules_->SetForThickness(mm);
     });
-    connect(home, &QPushButton::clicked, this, &D::OnHome);
-    connect(detect_, &QPushButton::clicked, this, &D::OnDetect);
+    connect(home, &QPushButton::clicked, this, &CZxisControl::OnHome);
+    connect(detect_, &QPushButton::clicked, this, &CZxisControl::OnDetect);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     PassKeysToFrame(this, frame);

@@ -26,10 +26,6 @@ template <typename List> auto EntryOr(const List& list, long long index, typenam
                                                                      : fallback;
 }
 
-const HeadArrangementRecord& Heads(const PrintParam& p) {
-    return p.MachineSettings.HeadArrangement;
-}
-
 // The groups a head of `row` may sit in: the colour-white-colour carriage numbers its white heads after
 // the first two colour groups, so a white row runs from group 2 to GroupNo + 1.
 long long GroupsOfRow(const HeadArrangementRecord& h, int row) {

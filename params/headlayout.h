@@ -18,6 +18,11 @@
 #include <string_view>
 #include <vector>
 
+// The head arrangement of a record.
+inline const HeadArrangementRecord& Heads(const PrintParam& record) {
+    return record.MachineSettings.HeadArrangement;
+}
+
 // ColorNo x GroupNo, white heads included (held to the int range).
 int GetHeadCount(const PrintParam& record);
 // SpeedDisplayList entries x HoriPrintResolutionList entries.

@@ -98,7 +98,7 @@ private:
     std::thread thread_; // last: starts once everything above exists
 };
 
-LogWriterThread& Writer() {
+LogWriterThread& WriterThread() {
     static LogWriterThread writer;
     return writer;
 }
@@ -152,11 +152,11 @@ void WriteLogAt(std::chrono::system_clock::time_point when, std::string_view nam
         AppendLine(file, line);
         return;
     }
-    Writer().Add(std::move(file), std::move(line));
+    WriterThread().Add(std::move(file), std::move(line));
 }
 
 bool FlushLog(std::chrono::milliseconds limit) {
-    return LogWriterThread::gone.load() || Writer().Flush(limit);
+    return LogWriterThread::gone.load() || WriterThread().Flush(limit);
 }
 
 } // namespace params

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kSystemFile = "quillon.ini";
+using params::kSystemFile;
 const char* const kSystem = "SYSTEM";
 const char* const kSystemList = "SYSTEM_LIST";
 

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace params {
+// The system file beside the program.
+inline constexpr const char* kSystemFile = "quillon.ini";
+} // namespace params
+
 // Reads the system section of quillon.ini and the current printer's parameters into the process-wide
 // record. False when the record does not exist, quillon.ini is missing or there is no printer to load
 // (the record then holds the defaults of a fresh load); a refusal is logged with the file and the

@@ -12,10 +12,9 @@
 
 namespace {
 
+using params::kSystemFile;
 using params::PrinterSections;
 using KeyWriter = bool (*)(CIniFile&, const PrinterSections&, PrintParam&);
-
-const char* const kSystemFile = "quillon.ini";
 
 // The key orders of the savers, as older tools and hand-edited files know them. Which keys a saver
 // writes is the descriptors' business (KeyDescriptor::savers); each list only orders them, and a key of
@@ -214,7 +213,7 @@ bool Save(KeyWriter writeKeys) {
 }
 
 // The writers on their own work on the process-wide record and its current printer.
-bool OnCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
+bool WriteCurrentRecord(CIniFile& file, KeyWriter writeKeys) {
     PrintParam* p = CurrentPrintParam();
     if (!p)
         return false;
@@ -270,13 +269,13 @@ bool SavePrintSetupParam() {
 }
 
 bool WritePrinterSections(CIniFile& file) {
-    return OnCurrentRecord(file, WriteDailyKeys);
+    return WriteCurrentRecord(file, WriteDailyKeys);
 }
 
 bool WriteMachineKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveMachine>);
+    return WriteCurrentRecord(file, WriteSaverKeys<params::kSaveMachine>);
 }
 
 bool WriteListKeys(CIniFile& file) {
-    return OnCurrentRecord(file, WriteSaverKeys<params::kSaveList>);
+    return WriteCurrentRecord(file, WriteSaverKeys<params::kSaveList>);
 }

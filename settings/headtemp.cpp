@@ -22,10 +22,6 @@ constexpr std::string_view kNoChannel = "0 , "; // "%.1d , " with 0
 constexpr int kMaxRows = 64;
 constexpr int kMaxGroups = 64;
 
-const HeadArrangementRecord& Heads(const PrintParam& p) {
-    return p.MachineSettings.HeadArrangement;
-}
-
 int Rows(const PrintParam& p) {
     return std::clamp(Heads(p).ColorNo, 0, kMaxRows);
 }

@@ -9,7 +9,7 @@ namespace settings {
 
 namespace {
 
-void Log(const std::string& text) {
+void LogPrintModes(const std::string& text) {
     params::WriteLog("command.log", "print modes: " + text);
 }
 
@@ -40,12 +40,12 @@ ModeGrid ModeGridFromParams(const PrintParam& record) {
         const std::string& entry = lists.PrintTypeParamList[j];
         int a = 0, b = 0, c = 0;
         if (!GetPrintTypeParam(record, static_cast<int>(j), a, b, c)) {
-            Log("entry \"" + entry + "\" is not three numbers; not shown");
+            LogPrintModes("entry \"" + entry + "\" is not three numbers; not shown");
             continue;
         }
         if (a < 0 || static_cast<std::size_t>(a) >= grid.size()) {
-            Log("entry \"" + entry + "\" names resolution " + FormatInt(a) +
-                ", which has no column; not shown");
+            LogPrintModes("entry \"" + entry + "\" names resolution " + FormatInt(a) +
+                          ", which has no column; not shown");
             continue;
         }
         std::string name =
@@ -91,8 +91,8 @@ void StoreModeGrid(PrintParam& record, const ModeGrid& grid) {
                 name = AutoModeName(record, grid[column].header, row.b);
             if (name.empty()) {
                 // no pass count to name it by: the header alone
-                Log("no pass count for \"" + grid[column].header + "\" row " + FormatInt(r + 1) +
-                    " (PassList or PrinterResolution); named without it");
+                LogPrintModes("no pass count for \"" + grid[column].header + "\" row " + FormatInt(r + 1) +
+                              " (PassList or PrinterResolution); named without it");
                 name = grid[column].header;
             }
             char param[64];

@@ -10,6 +10,7 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "res/strings.h"
+#include "settings/pagemessages.h"
 
 #include <cmath>
 #include <limits>
@@ -28,16 +29,8 @@ constexpr std::uint8_t kCompensationBlock[kMotionAxes] = {0x11, 0x13, 0x15, 0x17
 constexpr std::uint8_t kXSpeedBlock = 0x30;
 constexpr std::uint8_t kYSpeedBlock = 0x31;
 
-void Message(int id) {
-    platform::ShowMessageBox("", res::LoadString(id));
-}
-
 void PageMessage(int n) {
     Message(res::DialogTextId(kMotionPageId, res::kStaticTexts + n));
-}
-
-void Log(const std::string& line) {
-    params::WriteLog(params::kCommandLog, line);
 }
 
 device::CZorVanDeviceInterface* Device(const MotionBoardHooks& hooks) {

@@ -12,6 +12,7 @@
 #include "platform/saturate.h"
 #include "res/stringids.h"
 #include "res/strings.h"
+#include "settings/pagemessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,14 +37,6 @@ constexpr int kFeedCommand = 3050;
 constexpr int kLegacyMeasured = 2;
 constexpr int kLegacyNoMedia = 259;
 constexpr int kLegacyMismatch = 515;
-
-void Message(int id) {
-    platform::ShowMessageBox("", res::LoadString(id));
-}
-
-void Log(const std::string& line) {
-    params::WriteLog(params::kCommandLog, line);
-}
 
 int Entry(const IntList& list, int k) {
     return k < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(k)] : 0;
@@ -72,7 +65,7 @@ void Save(const OriginBoardHooks& hooks) {
 // One command and its reply on CommandReplyEvent, waited for in slices that keep the window alive and
 // end when the machine goes away. `more` runs after the reply, still inside the transaction (older
 // boards answer some commands twice); false from it counts as no reply.
-struct Exchange {
+struct CommandExchange {
     machine::CommandResult result = machine::CommandResult::NotSent;
     machine::WaitEnd end = machine::WaitEnd::TimedOut;
 
@@ -89,9 +82,9 @@ machine::WaitEnd SlicedWait(platform::AutoResetEvent& event, int limitMs, const 
     return machine::WaitForEvent(event, bounds);
 }
 
-Exchange Exchanged(const std::function<int()>& send, int limitMs, const OriginBoardHooks& hooks,
-                   const std::function<bool()>& more = {}) {
-    Exchange exchange;
+CommandExchange Exchanged(const std::function<int()>& send, int limitMs, const OriginBoardHooks& hooks,
+                          const std::function<bool()>& more = {}) {
+    CommandExchange exchange;
     machine::CommandTransaction transaction;
     transaction.send = send;
     transaction.timeoutMs = limitMs;
@@ -146,8 +139,8 @@ void TakeMedium(const PrintParam& param, OriginPageValues& values, int i, int po
 MeasureEnd MeasureCurrent(PrintParam& param, OriginPageValues& values, const OriginBoardHooks& hooks) {
     const int count = std::clamp(values.mediaCount, 0, kMediaSlots);
     std::uint32_t status = 0;
-    Exchange start = Exchanged(Command(hooks, kMeasureStartCommand, count), hooks.measureStartLimitMs, hooks,
-                               [&] { return status = Replies(hooks).Value793, true; });
+    CommandExchange start = Exchanged(Command(hooks, kMeasureStartCommand, count), hooks.measureStartLimitMs,
+                                      hooks, [&] { return status = Replies(hooks).Value793, true; });
     if (start.Lost())
         return MeasureEnd::Abandoned;
     if (!start.Replied())
@@ -159,8 +152,8 @@ MeasureEnd MeasureCurrent(PrintParam& param, OriginPageValues& values, const Ori
     } else {
         for (int i = 0; i < count; ++i) {
             device::BoardReplyState reply;
-            Exchange read = Exchanged(Command(hooks, kMeasureReadCommand, i), hooks.measureReadLimitMs, hooks,
-                                      [&] { return reply = Replies(hooks), true; });
+            CommandExchange read = Exchanged(Command(hooks, kMeasureReadCommand, i), hooks.measureReadLimitMs,
+                                             hooks, [&] { return reply = Replies(hooks), true; });
             if (read.Lost())
                 return MeasureEnd::Abandoned;
             if (!read.Replied())
@@ -191,7 +184,7 @@ std::int64_t LegacyValue(const OriginBoardHooks& hooks) {
 MeasureEnd MeasureOlder(PrintParam& param, OriginPageValues& values, const OriginBoardHooks& hooks) {
     const int count = std::clamp(values.mediaCount, 0, kMediaSlots);
     values.linkEnabled.fill(false);
-    Exchange start =
+    CommandExchange start =
         Exchanged(LegacyBlock(hooks, 1, static_cast<std::uint8_t>(count)), hooks.measureStartLimitMs, hooks);
     if (start.Lost())
         return MeasureEnd::Abandoned;
@@ -209,7 +202,7 @@ MeasureEnd MeasureOlder(PrintParam& param, OriginPageValues& values, const Origi
         for (int i = 0; i < count; ++i) {
             std::int64_t position = 0;
             // the position and the width come as two answers to one request
-            Exchange read =
+            CommandExchange read =
                 Exchanged(LegacyBlock(hooks, 4, static_cast<std::uint8_t>(i + 1)), hooks.measureReadLimitMs,
                           hooks, [&] {
                               position = LegacyValue(hooks);
@@ -441,7 +434,7 @@ PositionEnd GetXPosition(const PrintParam& param, OriginPageValues& values, cons
     if (!hooks.gate || !hooks.gate->RequestOperation(machine::op::kNeedsReady))
         return PositionEnd::Refused;
     std::uint32_t pulses = 0;
-    Exchange x = Exchanged(Command(hooks, kXPositionCommand), hooks.positionLimitMs, hooks, [&] {
+    CommandExchange x = Exchanged(Command(hooks, kXPositionCommand), hooks.positionLimitMs, hooks, [&] {
         return pulses = static_cast<std::uint32_t>(Replies(hooks).XPosition), true;
     });
     if (!x.Replied()) {
@@ -467,7 +460,7 @@ PositionEnd GetYPosition(const PrintParam& param, OriginPageValues& values, cons
     if (m.PrintVer != 5 || !hooks.gate || !hooks.gate->RequestOperation(machine::op::kNeedsReady))
         return PositionEnd::Refused;
     std::uint32_t pulses = 0;
-    Exchange y = Exchanged(Command(hooks, kYPositionCommand), hooks.positionLimitMs, hooks, [&] {
+    CommandExchange y = Exchanged(Command(hooks, kYPositionCommand), hooks.positionLimitMs, hooks, [&] {
         return pulses = static_cast<std::uint32_t>(Replies(hooks).YPosition), true;
     });
     if (!y.Replied()) {
@@ -488,7 +481,7 @@ SkewEnd SkewCheck(PrintParam& param, OriginPageValues& values, const OriginBoard
         return SkewEnd::Refused;
     // one request, two answers: the media start, then its width
     auto measure = [&](std::int64_t& start, std::int64_t& width) {
-        Exchange e = Exchanged(Command(hooks, kSkewCommand), hooks.skewLimitMs, hooks, [&] {
+        CommandExchange e = Exchanged(Command(hooks, kSkewCommand), hooks.skewLimitMs, hooks, [&] {
             start = LegacyValue(hooks);
             if (SlicedWait(machine::CommandReplyEvent, hooks.skewLimitMs, hooks) != machine::WaitEnd::Done)
                 return false;

@@ -130,7 +130,7 @@ bool WriteScheme(platform::profile::IniDocument& doc, const OnePrintSet& s, int 
     return ok;
 }
 
-void Log(const std::string& text) {
+void LogSchemes(const std::string& text) {
     params::WriteLog(params::kCommandLog, std::string(kPrintSchemeFile) + ": " + text);
 }
 
@@ -145,8 +145,8 @@ void ApplyChoice(int scheme, const char* key, int value, std::size_t choices, in
         field = value;
         return;
     }
-    Log("scheme " + std::to_string(scheme) + ": " + key + " " + std::to_string(value) +
-        " is no choice of this printer; " + setting + " stays " + std::to_string(field));
+    LogSchemes("scheme " + std::to_string(scheme) + ": " + key + " " + std::to_string(value) +
+               " is no choice of this printer; " + setting + " stays " + std::to_string(field));
 }
 
 std::unique_ptr<CPrintSetProjects> g_store;
@@ -180,7 +180,7 @@ void CPrintSetProjects::Load() {
     SchemeSection section(doc);
     int count = section.Number("TotalProjectNum");
     if (count > kMaxSchemeCount) {
-        Log("TotalProjectNum " + std::to_string(count) + " cut to " + std::to_string(kMaxSchemeCount));
+        LogSchemes("TotalProjectNum " + std::to_string(count) + " cut to " + std::to_string(kMaxSchemeCount));
         count = kMaxSchemeCount;
     }
     for (int i = 0; i < count; ++i)
@@ -191,7 +191,7 @@ bool CPrintSetProjects::Save() {
     platform::profile::IniDocument doc;
     std::error_code ec;
     if (!doc.Load(file_) && std::filesystem::exists(file_, ec)) {
-        Log("the file could not be read before saving");
+        LogSchemes("the file could not be read before saving");
         return false; // rewriting it would lose what it holds beyond the schemes
     }
     bool ok = doc.Set(kSection, "TotalProjectNum", std::to_string(GetCount()));
@@ -199,7 +199,7 @@ bool CPrintSetProjects::Save() {
         ok = WriteScheme(doc, schemes_[static_cast<std::size_t>(i)], i) && ok;
     ok = ok && doc.Save(file_);
     if (!ok)
-        Log("the schemes could not be written");
+        LogSchemes("the schemes could not be written");
     return ok;
 }
 
@@ -258,7 +258,7 @@ int CPrintSetProjects::GetDefaultProjectIndex() const {
 bool CPrintSetProjects::SetDefaultProjectIndex(int index) {
     if (platform::profile::WriteString(file_, kSection, "DefaultProjectNum", std::to_string(index)))
         return true;
-    Log("the default scheme could not be written");
+    LogSchemes("the default scheme could not be written");
     return false;
 }
 

@@ -26,8 +26,6 @@ HeadArrangementRecord& H(PrintParam& p) {
     return p.MachineSettings.HeadArrangement;
 }
 
-constexpr std::string_view kNotAvailable = "(N/A)";
-
 bool LimitedGroups(const PrintParam& p) {
     return H(p).GroupNo == 4 && (H(p).ColorNo == 6 || H(p).ColorNo == 8 || H(p).ColorNo == 10) &&
            H(p).WhiteHeadVerPos != 0 && H(p).WhiteHeadNoDummy != 1;

@@ -10,7 +10,6 @@ namespace settings {
 
 namespace {
 
-const std::string kNotAvailable = "(N/A)";
 const std::string kVarnishTag = "(V)";
 
 // The page's controls that "打印白色" switches together.

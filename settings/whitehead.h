@@ -21,6 +21,8 @@ inline constexpr std::array<int, 4> kWhiteRowBoxes = {1522, 1519, 1520, 1521};
 inline constexpr int kAllBox = 1656;
 inline constexpr std::array<int, 6> kBaseColourBoxes = {1650, 1651, 1652, 1653, 1654, 1655}; // K C M Y LC LM
 inline constexpr int kPrintModes = 10;
+// The tag of a list item the layout does not offer.
+inline const std::string kNotAvailable = "(N/A)";
 
 // What the page's rules need of the head arrangement.
 struct WhiteLayout {

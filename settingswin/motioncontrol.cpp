@@ -10,6 +10,7 @@
 #include "params/printparam.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
+#include "settingswin/pagekit.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
 #include "ui/text.h"
@@ -62,10 +63,6 @@ constexpr int kLedItems = 22;
 constexpr int kCpuItems = 27;
 constexpr int kTypeItems = 31; // the ink types, then the head types (data of the carriage board)
 constexpr int kBoardsGroup = 40;
-
-QString StringText(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
 
 void Hide(QWidget* w, bool disable) {
     w->setVisible(false);

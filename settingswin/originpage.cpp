@@ -6,6 +6,8 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "settings/pagemessages.h"
+#include "settingswin/pagekit.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
 #include "ui/spinedit.h"
@@ -39,15 +41,9 @@ constexpr int kMediaControls[] = {1509, 1193, 1192, 1188, 1501};
 constexpr int kYGroup[] = {1370, 1373, 354, 1372, 1481};
 // In the template, never shown.
 constexpr int kHiddenControls[] = {1132, 556, 1367, 1193, 1192, 1501, 1879};
-enum StaticText { kEdge, kCentred, kCustom, kOriginGroup = 5, kMediaGroup };
+enum OriginText { kEdge, kCentred, kCustom, kOriginPageGroup = 5, kMediaGroup };
 
-PrintParam& Param() {
-    return *GetPrintParam();
-}
-
-void Message(int id) {
-    platform::ShowMessageBox("", res::LoadString(id));
-}
+using settings::Message;
 
 } // namespace
 
@@ -74,7 +70,7 @@ void CPrintSettingOrigin::Build() {
     auto check = [this](int id) { return ui::SetControlId(new QCheckBox(Text(id), this), id); };
     auto label = [this](int id, const QString& text) { return ui::SetControlId(new QLabel(text, this), id); };
 
-    auto* origin = new QGroupBox(StaticText(kOriginGroup), this);
+    auto* origin = new QGroupBox(StaticText(kOriginPageGroup), this);
     auto* og = new QGridLayout(origin);
     type_ = ui::SetControlId(new QComboBox(this), 1130);
     og->addWidget(new QLabel(Text(1130), this), 0, 0, 1, 2);

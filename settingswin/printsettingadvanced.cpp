@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "res/strings.h"
+#include "settingswin/pagekit.h"
 #include "ui/controls.h"
 #include "ui/text.h"
 
@@ -34,10 +35,6 @@ enum AdvancedText {
     kStripGroup = 13,
     kOtherGroup = 14,
 };
-
-PrintParam& Param() {
-    return *GetPrintParam();
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "params/paramsave.h"
 #include "settingswin/maskproject.h"
 #include "settingswin/originpage.h"
+#include "settingswin/pagekit.h"
 #include "settingswin/printsettingadvanced.h"
 #include "settingswin/printsettingtemp.h"
 #include "settingswin/whiteheadsetup.h"
@@ -42,18 +43,14 @@ namespace {
 
 // Static texts of the page: the lists' items, the hot-folder group and its note.
 enum CommonText {
-    kFeatherModes = 0, // 3 items
-    kFineFeather = 3,  // 5 items
-    kSolidModes = 8,   // 4 items
-    kDirections = 12,  // 2 items
+    kCommonFeatherModes = 0, // 3 items
+    kFineFeather = 3,        // 5 items
+    kSolidModes = 8,         // 4 items
+    kDirections = 12,        // 2 items
     kFolderGroup = 14,
     kFolderNote = 15,
     kTurkishSpeeds = 16, // 3 items
 };
-
-PrintParam& Param() {
-    return *GetPrintParam();
-}
 
 int LanguageIndex(const PrintParam& p, const char* name) {
     const auto& list = p.LanguageList;
@@ -109,7 +106,7 @@ void CPrintSettingCommon::Build() {
     fg->addWidget(modify, 0, 2);
     QComboBox* mode = Combo(fg, 578, 1);
     for (int i = 0; i < 3; ++i)
-        mode->addItem(StaticText(kFeatherModes + i));
+        mode->addItem(StaticText(kCommonFeatherModes + i));
     Edit(fg, 359, 2);
     featherMax_ = ui::SetControlId(new QLabel(feather), 1786);
     auto* maxRow = new QHBoxLayout;

@@ -37,7 +37,7 @@ struct CPrintSettingTemp::HandOver {
 
 namespace {
 
-enum StaticText { kTargetsGroup = 0, kReadoutsGroup = 1 };
+enum TempText { kTargetsGroup = 0, kReadoutsGroup = 1 };
 
 // How long the worker waits for one refresh; a prompt the operator leaves open holds the reading this long.
 constexpr auto kRefreshLimit = std::chrono::seconds(60);

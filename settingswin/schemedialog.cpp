@@ -21,34 +21,32 @@
 
 namespace settingswin {
 
-using D = CDiaologSetProject;
-
 namespace {
 
 // Static texts of the template.
-enum StaticText {
+enum SchemeText {
     kSettingsGroup = 0,
-    kFirstShutterMode = 1, // six
-    kFirstDirection = 7,   // forward, reverse
-    kFirstDataSource = 9,  // generated, from the RIP file
-    kFirstWhiteMode = 11,  // six
-    kDeleteFormat = 17,    // "%s：%s": the delete prompt and the scheme's name
+    kFirstShutterMode = 1,      // six
+    kSchemeFirstDirection = 7,  // forward, reverse
+    kFirstDataSource = 9,       // generated, from the RIP file
+    kSchemeFirstWhiteMode = 11, // six
+    kDeleteFormat = 17,         // "%s：%s": the delete prompt and the scheme's name
     kSaveFailed = 18,
     kNameControlCharacter = 19,
     kNameTooLong = 20,
 };
 
 QString Text(int control) {
-    return ui::DialogText(D::IDD, control);
+    return ui::DialogText(CDiaologSetProject::IDD, control);
 }
 
 std::string StaticString(int n) {
-    return res::LoadString(res::DialogTextId(D::IDD, res::kStaticTexts + n));
+    return res::LoadString(res::DialogTextId(CDiaologSetProject::IDD, res::kStaticTexts + n));
 }
 
 void AddStaticItems(QComboBox* combo, int first, int count) {
     for (int i = 0; i < count; ++i)
-        combo->addItem(ui::StaticText(D::IDD, first + i));
+        combo->addItem(ui::StaticText(CDiaologSetProject::IDD, first + i));
 }
 
 void AddListItems(QComboBox* combo, const StringList& list) {
@@ -70,8 +68,9 @@ bool NameAccepted(const std::string& name) {
         ui::MessageBox(StaticString(kNameControlCharacter));
         return false;
     case settings::SchemeNameCheck::TooLong:
-        ui::MessageBox(res::FormatString(res::DialogTextId(D::IDD, res::kStaticTexts + kNameTooLong),
-                                         settings::kMaxSchemeNameChars));
+        ui::MessageBox(
+            res::FormatString(res::DialogTextId(CDiaologSetProject::IDD, res::kStaticTexts + kNameTooLong),
+                              settings::kMaxSchemeNameChars));
         return false;
     }
     return false;
@@ -108,7 +107,7 @@ CDiaologSetProject::CDiaologSetProject(QWidget* parent) : QDialog(parent), param
     addRow(IDC_SHUTTER, shutter);
     addRow(IDC_DIRECTION, ui::MarkDataText(combo(IDC_DIRECTION)));
     auto* negative = combo(IDC_NEGATIVE);
-    AddStaticItems(negative, kFirstDirection, 2);
+    AddStaticItems(negative, kSchemeFirstDirection, 2);
     addRow(IDC_NEGATIVE, negative);
     addRow(IDC_SPEED, ui::MarkDataText(combo(IDC_SPEED)));
     feather_ = ui::SetControlId(new QCheckBox(Text(IDC_FEATHER), group), IDC_FEATHER);
@@ -121,7 +120,7 @@ CDiaologSetProject::CDiaologSetProject(QWidget* parent) : QDialog(parent), param
     AddStaticItems(source, kFirstDataSource, 2);
     addRow(IDC_WHITE_SOURCE, source);
     auto* whiteMode = combo(IDC_WHITE_MODE);
-    AddStaticItems(whiteMode, kFirstWhiteMode, settings::kSchemeWhitePrintModes);
+    AddStaticItems(whiteMode, kSchemeFirstWhiteMode, settings::kSchemeWhitePrintModes);
     addRow(IDC_WHITE_MODE, whiteMode);
 
     auto* save = ui::SetControlId(new QPushButton(Text(IDC_SAVE), this), IDC_SAVE);
@@ -138,13 +137,15 @@ CDiaologSetProject::CDiaologSetProject(QWidget* parent) : QDialog(parent), param
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    connect(save, &QPushButton::clicked, this, &D::OnSave);
+    connect(save, &QPushButton::clicked, this, &CDiaologSetProject::OnSave);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui::FindControl<QPushButton>(this, IDC_ADD), &QPushButton::clicked, this, &D::OnAdd);
-    connect(ui::FindControl<QPushButton>(this, IDC_REMOVE), &QPushButton::clicked, this, &D::OnRemove);
-    connect(scheme_, &QComboBox::currentIndexChanged, this, &D::OnSchemeChange);
-    connect(feather_, &QCheckBox::clicked, this, &D::OnFeatherClicked);
-    connect(white_, &QCheckBox::clicked, this, &D::OnWhiteClicked);
+    connect(ui::FindControl<QPushButton>(this, IDC_ADD), &QPushButton::clicked, this,
+            &CDiaologSetProject::OnAdd);
+    connect(ui::FindControl<QPushButton>(this, IDC_REMOVE), &QPushButton::clicked, this,
+            &CDiaologSetProject::OnRemove);
+    connect(scheme_, &QComboBox::currentIndexChanged, this, &CDiaologSetProject::OnSchemeChange);
+    connect(feather_, &QCheckBox::clicked, this, &CDiaologSetProject::OnFeatherClicked);
+    connect(white_, &QCheckBox::clicked, this, &CDiaologSetProject::OnWhiteClicked);
     OnInitDialog();
 }
 

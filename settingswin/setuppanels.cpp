@@ -85,7 +85,7 @@ enum ControlText {
     kTensionGroup = 7,
 };
 
-constexpr int kLiftUnit = 32;
+using device::kLiftUnit;
 constexpr int kLiftUp = 3240;
 constexpr int kLiftDown = 3241;
 constexpr int kLiftStop = 3242;

@@ -4,6 +4,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "settings/basicsettings.h"
+#include "settingswin/pagekit.h"
 #include "settingswin/systemlist.h"
 #include "settingswin/systemlistpro.h"
 #include "ui/controls.h"
@@ -34,14 +35,12 @@ namespace {
 constexpr int kRestartMessage = 28;
 constexpr int kCurrentPrinterTip = 4102;
 constexpr int kGridHeaderStrings[] = {4096, 4097, 4100, 4098, 4099, 4101};
-const QColor kCellBackground(255, 255, 224);
-
 // The static texts of the page: group titles, then the items of the list boxes.
-enum StaticText {
+enum BasicText {
     kSystemGroup = 0,
-    kBasicGroup = 1,
+    kSystemBasicGroup = 1,
     kPositionGroup = 2,
-    kOtherGroup = 3,
+    kSystemOtherGroup = 3,
     kFirstLogType = 4,
     kFirstLogDensity = 6,
     kFirstUsbMode = 8,
@@ -131,9 +130,9 @@ void CSystemSettingBasic::BuildForm() {
         return box;
     };
     left->addWidget(group(kSystemGroup, kSystemControls, 4));
-    left->addWidget(group(kBasicGroup, kBasicControls, 3));
+    left->addWidget(group(kSystemBasicGroup, kBasicControls, 3));
     left->addWidget(group(kPositionGroup, kPositionControls, 3));
-    auto* other = group(kOtherGroup, kOtherControls, 3);
+    auto* other = group(kSystemOtherGroup, kOtherControls, 3);
     auto* unlock = ui::SetControlId(new QPushButton(Text(IDC_UNLOCK), other), IDC_UNLOCK);
     static_cast<QGridLayout*>(other->layout())->addWidget(unlock, 4, 0, 1, 2);
     connect(unlock, &QPushButton::clicked, this, &CSystemSettingBasic::UnlockParameters);

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "settings/headtable.h"
+#include "settingswin/pagekit.h"
 #include "ui/controls.h"
 #include "ui/gridctrl.h"
 #include "ui/text.h"
@@ -18,12 +19,6 @@
 namespace settingswin {
 
 namespace {
-
-const QColor kCellBackground(255, 255, 224);
-
-QString StringText(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
 
 ui::GridCtrl* MakeGrid(int id, QWidget* parent) {
     auto* grid = ui::SetControlId(new ui::GridCtrl(parent), id);

@@ -23,8 +23,8 @@ namespace {
 
 // Static texts of the page: the groups, the note, the lists' items.
 enum WhiteText {
-    kWhiteGroup = 0,
-    kAdvancedGroup = 1,
+    kWhitePageGroup = 0,
+    kWhiteAdvancedGroup = 1,
     kSuperNote = 2,
     kShrinkGroup = 3,
     kHeadGroup = 4,
@@ -58,7 +58,7 @@ void CWhiteHeadSetup::Build() {
         return box;
     };
 
-    auto* white = new QGroupBox(StaticText(kWhiteGroup), this);
+    auto* white = new QGroupBox(StaticText(kWhitePageGroup), this);
     auto* wg = new QGridLayout(white);
     wg->addWidget(check(1230, white), 0, 0, 1, 2);
     combo(wg, 580, 1);
@@ -74,7 +74,7 @@ void CWhiteHeadSetup::Build() {
             wg->itemAtPosition(row, column)->widget()->setVisible(false);
     layout->addWidget(white, 0, 0, 2, 1);
 
-    auto* advanced = new QGroupBox(StaticText(kAdvancedGroup), this);
+    auto* advanced = new QGroupBox(StaticText(kWhiteAdvancedGroup), this);
     auto* ag = new QVBoxLayout(advanced);
     ag->addWidget(check(835, advanced));
     auto* note = new QLabel(StaticText(kSuperNote), advanced);

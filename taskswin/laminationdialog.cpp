@@ -70,7 +70,7 @@ constexpr int kTaskGroup = 1, kSaveFailedText = 2;
 // The list's text buffer, as the cells are copied into it.
 constexpr int kCellTextBuffer = 259;
 
-QString Text(int id) {
+QString StringText(int id) {
     return ui::ToQString(res::LoadString(id));
 }
 
@@ -102,7 +102,7 @@ public:
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kColumns)
             return {};
         const int title = kColumnSpecs[static_cast<std::size_t>(section)].title;
-        return title != 0 ? Text(title) : Text(kWhiteTitle) + QString::number(section - 1);
+        return title != 0 ? StringText(title) : StringText(kWhiteTitle) + QString::number(section - 1);
     }
     void Reset() {
         beginResetModel();
@@ -190,7 +190,7 @@ void CDialogLaminationPrint::BuildLayout() {
     list_->setMinimumSize(900, 240);
     list_->viewport()->installEventFilter(this);
 
-    running_ = label(IDC_RUNNING, Text(res::kTextNo));
+    running_ = label(IDC_RUNNING, StringText(res::kTextNo));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(ui::DialogText(IDD, IDC_RUNNING), this));
     buttons->addWidget(running_);
@@ -232,7 +232,7 @@ void CDialogLaminationPrint::ShowTask() {
     set(IDC_COLORS, QString::number(task->ColorCount));
     set(IDC_RESOLUTION, QString("%1*%2").arg(task->FileXResolution).arg(task->FileYResolution));
     set(IDC_GREY, QString::number(task->GreyBits));
-    set(IDC_MIRROR, Text(task->MirrorIndex == 0 ? 4120 : 4121));
+    set(IDC_MIRROR, StringText(task->MirrorIndex == 0 ? 4120 : 4121));
     set(IDC_VERTICAL, QString::number(task->VerticalCopies));
     set(IDC_HORIZONTAL, QString::number(task->HorizontalCopies));
     if (hooks_.stateText)
@@ -262,7 +262,7 @@ void CDialogLaminationPrint::OnTimer() {
     if (locked_)
         RefreshList();
     locked_ = machine::LaminationRunningFlag != 0;
-    running_->setText(Text(locked_ ? res::kTextYes : res::kTextNo));
+    running_->setText(StringText(locked_ ? res::kTextYes : res::kTextNo));
     if (hooks_.stateText)
         state_->setText(ui::ToQString(hooks_.stateText()));
 }

@@ -27,14 +27,14 @@ namespace taskswin {
 
 namespace {
 
-constexpr int kHeaderIds[CMultipleTaskDlg::kColumns] = {0, 157, 159, 163, 224, 160, 186, 168, 173, 18, 62031};
+constexpr int kMultipleHeaderIds[CMultipleTaskDlg::kColumns] = {0,   157, 159, 163, 224,  160,
+                                                                186, 168, 173, 18,  62031};
 constexpr double kColumnShares[CMultipleTaskDlg::kColumns] = {0,    0.22, 0.08, 0.15, 0.15, 0.25,
                                                               0.12, 0.12, 0.12, 0.12, 0.12};
 constexpr int kFirstColumnWidth = 50;
 constexpr int kHeaderHeight = 30;
-constexpr const char* kClearPreview = "EraseBkgnd";
 
-const std::string& Entry(const std::vector<std::string>& list, int index) {
+const std::string& EntryOrFirst(const std::vector<std::string>& list, int index) {
     static const std::string empty;
     if (list.empty())
         return empty;
@@ -106,7 +106,7 @@ CMultipleTaskDlg::CMultipleTaskDlg(CTaskView* view, const PrintParam& settings, 
 
 bool CMultipleTaskDlg::SetupColumns() {
     QStringList headers;
-    for (int id : kHeaderIds)
+    for (int id : kMultipleHeaderIds)
         headers << (id == 0 ? QString() : ui::ToQString(res::LoadString(id)));
     grid_->setHorizontalHeaderLabels(headers);
     return true;
@@ -191,9 +191,9 @@ void CMultipleTaskDlg::FillMemberRow(TaskRecord& member, int row) {
     const SizeMm size = MemberSizeMm(member, settings_, false);
     SetCell(row, 3, Pair(size.width, size.height));
     SetCell(row, 4, Pair(member.FileXResolution, member.FileYResolution));
-    SetCell(row, 5, Entry(lists.PrintTypeDisplayList, member.PrintTypeIndex));
-    SetCell(row, 6, Entry(lists.SpeedDisplayList, member.SpeedIndex));
-    SetCell(row, 7, Entry(lists.DirectionList, member.DirectionIndex));
+    SetCell(row, 5, EntryOrFirst(lists.PrintTypeDisplayList, member.PrintTypeIndex));
+    SetCell(row, 6, EntryOrFirst(lists.SpeedDisplayList, member.SpeedIndex));
+    SetCell(row, 7, EntryOrFirst(lists.DirectionList, member.DirectionIndex));
     SetCell(row, 8, std::to_string(member.GroupCopies));
     SetCell(row, 9, std::to_string(member.HorizontalCopies));
 }
@@ -322,7 +322,7 @@ void CMultipleTaskDlg::OnListCloseUp(int row, int column, const std::string& tex
                 if (GetPrintTypeParam(type, resolution, pass, feather)) {
                     member.ResolutionIndex = resolution;
                     member.FeatherFlag = feather;
-                    member.PassCount = std::atoi(Entry(lists.PassList, pass).c_str());
+                    member.PassCount = std::atoi(EntryOrFirst(lists.PassList, pass).c_str());
                 }
                 PrintResolutionOf(member.ResolutionIndex, settings_, member.PrintXResolution,
                                   member.PrintYResolution);

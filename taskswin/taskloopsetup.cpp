@@ -85,10 +85,6 @@ void CallOnGui(QObject* context, std::function<void()> work) {
     });
 }
 
-QString Number(int value) {
-    return QString::number(value);
-}
-
 // Texts of the dialog that belong to no control: the choices of the two lists and the unit of the delay.
 constexpr int kOneStation = 1, kAlternateStations = 2, kSeconds = 3, kIntermittent = 4, kContinuous = 5;
 
@@ -183,12 +179,12 @@ void CTaskLoopSetup::LoadControls() {
     const auto& m = settings_.MachineSettings;
     inUse_->setChecked(m.TaskLoopIfInUse == 1);
     mode_->setCurrentIndex(m.TaskLoopMode == 1 ? 1 : 0);
-    copies_->setText(Number(m.TaskLoopCopiesNo));
+    copies_->setText(QString::number(m.TaskLoopCopiesNo));
     autoFlash_->setChecked(m.TaskLoopAutoFlash == 1);
     waitPins_->setChecked(m.TaskLoopAutoFeedingTakeoff == 1);
     mediaLength_->setText(QString::number(m.RVMediaLength));
     waitSignal_->setChecked(m.RVTaskLoopWaitSignal == 1);
-    delay_->setText(Number(m.RVTaskLoopDelayBetweenJobs));
+    delay_->setText(QString::number(m.RVTaskLoopDelayBetweenJobs));
     combineType_->setCurrentIndex(m.CombineJobType == 1 ? 1 : 0);
     EnableControls(machine::LoopRunningFlag == 0 && !ContinuousPrintRuns());
 }
@@ -320,9 +316,9 @@ void CTaskLoopSetup::OnManual() {
 }
 
 void CTaskLoopSetup::UpdateLoopCounters(int total, int subTask, int subTaskCopies) {
-    total_->setText(Number(total));
-    subTask_->setText(Number(subTask));
-    subTaskCopies_->setText(Number(subTaskCopies));
+    total_->setText(QString::number(total));
+    subTask_->setText(QString::number(subTask));
+    subTaskCopies_->setText(QString::number(subTaskCopies));
 }
 
 bool CTaskLoopSetup::StopAndJoin(int ms) {

@@ -40,7 +40,6 @@ constexpr int kHeaderIds[kTaskColumns] = {0,   157, 158, 159, 163, 224,   160,  
 constexpr int kMirrorTextIds[] = {4120, 4121};
 constexpr int kMenuTextBase = 0x10000;
 constexpr int kPrintingState = 10;
-constexpr const char* kClearPreview = "EraseBkgnd";
 
 QString Text(int id) {
     return ui::ToQString(res::LoadString(id));

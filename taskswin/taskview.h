@@ -37,6 +37,9 @@ using machine::LoopCreditedSubTaskIndex;
 using machine::LoopDoneSubTaskCopies;
 using machine::LoopDoneSubTaskIndex;
 
+// The preview path that clears the document's preview.
+inline constexpr const char* kClearPreview = "EraseBkgnd";
+
 // What the list asks of the document and the main frame; unset entries do nothing.
 struct TaskViewHost {
     // The document's preview: the path ("EraseBkgnd" clears it) and the layer (0 colour, 1 white).

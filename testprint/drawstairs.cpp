@@ -6,6 +6,7 @@
 #include "testprint/testprintbase.h"
 
 #include "headdata/datatransfer.h"
+#include "params/headlayout.h"
 #include "params/printparam.h"
 #include "testprint/patternmath.h"
 
@@ -15,13 +16,6 @@
 namespace testprint {
 
 namespace {
-
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3, W1 = 6 };
-
-const HeadArrangementRecord& Heads(const PrintParam& param) {
-    return param.MachineSettings.HeadArrangement;
-}
 
 } // namespace
 

@@ -10,11 +10,6 @@ namespace testprint {
 
 namespace {
 
-constexpr auto kJob = XResolutionFrom::Job;
-constexpr auto kCali = XResolutionFrom::Calibration;
-constexpr auto kOne = PassIndexFrom::One;
-constexpr auto kZero = ResolutionIndexFrom::Zero;
-
 // The step check of code 4 and the full check of code 15 share geometry and pattern.
 constexpr TestCodeRow StepCheckRow(TestPrintCode code) {
     return {code, 1024, 650, kCali, 0, PassIndexFrom::Job, kZero, &Create<CEightColorStepCheck>, nullptr};

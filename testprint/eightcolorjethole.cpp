@@ -20,10 +20,6 @@ constexpr std::string_view kTestName = "Nozzle test";
 constexpr int kHeaderFirstNozzle = 20;
 
 // Entry i of a per-head list; -1 past its end.
-std::int32_t EntryOrNone(const IntList& list, std::int64_t i) {
-    return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)] : -1;
-}
-
 // Raised to the next even column: with two bits a dot a one-column line then covers one whole dot.
 std::int64_t Even(std::int64_t x) {
     return x % 2 != 0 ? x + 1 : x;

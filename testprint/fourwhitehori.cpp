@@ -11,52 +11,49 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, Lm = 5, W1 = 6, W2 = 7, W3 = 8, W4 = 9 };
-
 using Op = CFourWhiteTestHori::Op;
 
 // One drawing step of a pass: the operation, its row or head group t, its band (0 A, 1 B) and whether
 // its nozzles start DummyShift up.
-struct Step {
+struct FourWhiteStep {
     int pass;
     Op op;
     int t;
     int band;
     bool shifted;
 };
-constexpr Step Ref(int pass, int t) {
+constexpr FourWhiteStep Ref(int pass, int t) {
     return {pass, Op::ReferenceRow, t, 0, false};
 }
-constexpr Step First(int pass, int band, int g) {
+constexpr FourWhiteStep First(int pass, int band, int g) {
     return {pass, Op::FirstWhite, g, band, false};
 }
-constexpr Step Second(int pass, int band, int g) {
+constexpr FourWhiteStep Second(int pass, int band, int g) {
     return {pass, Op::SecondWhite, g, band, false};
 }
-constexpr Step PairRef(int pass, int t, bool shifted) {
+constexpr FourWhiteStep PairRef(int pass, int t, bool shifted) {
     return {pass, Op::PairReferences, t, 0, shifted};
 }
-constexpr Step PairVer(int pass, int band, int t, bool shifted) {
+constexpr FourWhiteStep PairVer(int pass, int band, int t, bool shifted) {
     return {pass, Op::PairVerniers, t, band, shifted};
 }
 
 // References first, then each white channel's verniers (layouts A and B, E with the whites not offset).
-constexpr Step kPlanRowsFirst[] = {
+constexpr FourWhiteStep kPlanRowsFirst[] = {
     Ref(0, 0), Ref(2, 1),       First(4, 0, 0), Ref(4, 2),      First(5, 1, 0),   Second(6, 0, 0),
     Ref(6, 3), Second(7, 1, 0), First(8, 0, 1), First(9, 1, 1), Second(10, 0, 1), Second(11, 1, 1),
 };
 // An offset white row: its verniers first, then the references.
-constexpr Step kPlanVerniersFirst[] = {
+constexpr FourWhiteStep kPlanVerniersFirst[] = {
     First(0, 0, 0), First(1, 1, 0), First(2, 0, 1), First(3, 1, 1), Ref(4, 0), Ref(6, 2),
 };
 // The dummy-head layouts: the pair of white channels, head groups two at a time.
-constexpr Step kPlanPairs[] = {
+constexpr FourWhiteStep kPlanPairs[] = {
     PairRef(0, 0, true),    PairRef(0, 1, false),    PairRef(2, 2, true),    PairRef(2, 3, false),
     PairVer(4, 0, 0, true), PairVer(4, 0, 1, false), PairVer(5, 1, 0, true), PairVer(5, 1, 1, false),
     PairVer(6, 0, 2, true), PairVer(6, 0, 3, false), PairVer(7, 1, 2, true), PairVer(7, 1, 3, false),
 };
-constexpr Step kPlanPairsVerniersFirst[] = {
+constexpr FourWhiteStep kPlanPairsVerniersFirst[] = {
     PairVer(0, 0, 0, true), PairVer(0, 0, 1, false), PairVer(1, 1, 0, true), PairVer(1, 1, 1, false),
     PairVer(2, 0, 2, true), PairVer(2, 0, 3, false), PairVer(3, 1, 2, true), PairVer(3, 1, 3, false),
     PairRef(4, 0, true),    PairRef(4, 1, false),    PairRef(6, 2, true),    PairRef(6, 3, false),
@@ -187,7 +184,7 @@ void CFourWhiteTestHori::DrawPairVerniers(int band, int t, int n) {
 void CFourWhiteTestHori::DrawChannel(int pass, int channel) {
     const FourWhiteLayout layout = FourWhiteLayoutOf(Param());
     const bool offset = Param().MachineSettings.HeadArrangement.WhiteHeadVerPos < 0;
-    std::span<const Step> plan = kPlanRowsFirst;
+    std::span<const FourWhiteStep> plan = kPlanRowsFirst;
     if (layout == FourWhiteLayout::E && offset)
         plan = kPlanVerniersFirst;
     else if (layout == FourWhiteLayout::D || (layout == FourWhiteLayout::C && !offset))
@@ -195,7 +192,7 @@ void CFourWhiteTestHori::DrawChannel(int pass, int channel) {
     else if (layout == FourWhiteLayout::C)
         plan = kPlanPairsVerniersFirst;
     const int shift = DummyShift();
-    for (const Step& step : plan) {
+    for (const FourWhiteStep& step : plan) {
         if (step.pass != pass)
             continue;
         switch (step.op) {

@@ -9,9 +9,6 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, Y = 3, W1 = 6 };
-
 std::int32_t VertBytes(int colours, double s) {
     switch (colours) {
     case 5:

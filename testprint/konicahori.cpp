@@ -12,45 +12,87 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6 };
-
 using Pair = CKonicaTestHori::Pair;
 
 // One drawing step of a pass: the reference row `reference` (0 or more), else the vernier of head
 // group `group` in `pair` and `band`.
-struct Step {
+struct KonicaStep {
     int pass;
     int reference;
     int group;
     Pair pair;
     int band;
 };
-constexpr Step R(int pass, int t) {
+constexpr KonicaStep R(int pass, int t) {
     return {pass, t, 0, Pair::First, 0};
 }
-constexpr Step V(int pass, int g, Pair pair, int band) {
+constexpr KonicaStep V(int pass, int g, Pair pair, int band) {
     return {pass, -1, g, pair, band};
 }
-constexpr Pair F = Pair::First;
-constexpr Pair S = Pair::Second;
+constexpr Pair kFirst = Pair::First;
+constexpr Pair kSecond = Pair::Second;
 
 // One head level above the lowest (any group count); also the first 26 passes of six groups on three
 // levels.
-constexpr Step kTwoLevels[] = {
-    R(0, 0),        V(2, 0, F, 0),  V(3, 0, F, 1),  R(4, 1),        V(6, 0, S, 0),  V(7, 0, S, 1),
-    R(8, 2),        V(10, 1, F, 0), V(11, 1, F, 1), R(12, 3),       V(14, 1, S, 0), V(15, 1, S, 1),
-    R(16, 4),       R(18, 5),       V(18, 2, F, 0), V(19, 2, F, 1), V(20, 2, S, 0), R(20, 6),
-    V(21, 2, S, 1), V(22, 3, F, 0), R(22, 7),       V(23, 3, F, 1), V(24, 3, S, 0), V(25, 3, S, 1),
+constexpr KonicaStep kTwoLevels[] = {
+    R(0, 0),
+    V(2, 0, kFirst, 0),
+    V(3, 0, kFirst, 1),
+    R(4, 1),
+    V(6, 0, kSecond, 0),
+    V(7, 0, kSecond, 1),
+    R(8, 2),
+    V(10, 1, kFirst, 0),
+    V(11, 1, kFirst, 1),
+    R(12, 3),
+    V(14, 1, kSecond, 0),
+    V(15, 1, kSecond, 1),
+    R(16, 4),
+    R(18, 5),
+    V(18, 2, kFirst, 0),
+    V(19, 2, kFirst, 1),
+    V(20, 2, kSecond, 0),
+    R(20, 6),
+    V(21, 2, kSecond, 1),
+    V(22, 3, kFirst, 0),
+    R(22, 7),
+    V(23, 3, kFirst, 1),
+    V(24, 3, kSecond, 0),
+    V(25, 3, kSecond, 1),
 };
-constexpr Step kSixGroupsMore[] = {
-    R(24, 8),  R(26, 9),       V(28, 4, F, 0), R(28, 10),      V(29, 4, F, 1), V(30, 4, S, 0),
-    R(30, 11), V(31, 4, S, 1), V(32, 5, F, 0), V(33, 5, F, 1), V(34, 5, S, 0), V(35, 5, S, 1),
+constexpr KonicaStep kSixGroupsMore[] = {
+    R(24, 8),
+    R(26, 9),
+    V(28, 4, kFirst, 0),
+    R(28, 10),
+    V(29, 4, kFirst, 1),
+    V(30, 4, kSecond, 0),
+    R(30, 11),
+    V(31, 4, kSecond, 1),
+    V(32, 5, kFirst, 0),
+    V(33, 5, kFirst, 1),
+    V(34, 5, kSecond, 0),
+    V(35, 5, kSecond, 1),
 };
-constexpr Step kThreeGroupsThreeLevels[] = {
-    R(0, 0),        V(2, 0, F, 0), V(3, 0, F, 1),  R(4, 1),        V(6, 0, S, 0),  V(7, 0, S, 1),
-    R(8, 2),        R(10, 3),      V(10, 1, F, 0), V(11, 1, F, 1), R(12, 4),       V(12, 1, S, 0),
-    V(13, 1, S, 1), R(14, 5),      V(16, 2, F, 0), V(17, 2, F, 1), V(18, 2, S, 0), V(19, 2, S, 1),
+constexpr KonicaStep kThreeGroupsThreeLevels[] = {
+    R(0, 0),
+    V(2, 0, kFirst, 0),
+    V(3, 0, kFirst, 1),
+    R(4, 1),
+    V(6, 0, kSecond, 0),
+    V(7, 0, kSecond, 1),
+    R(8, 2),
+    R(10, 3),
+    V(10, 1, kFirst, 0),
+    V(11, 1, kFirst, 1),
+    R(12, 4),
+    V(12, 1, kSecond, 0),
+    V(13, 1, kSecond, 1),
+    R(14, 5),
+    V(16, 2, kFirst, 0),
+    V(17, 2, kFirst, 1),
+    V(18, 2, kSecond, 0),
+    V(19, 2, kSecond, 1),
 };
 
 // The passes after which the media moves by one level's share of the channel height.
@@ -194,7 +236,7 @@ void CKonicaTestHori::DrawVernierScales(int a, int g, Pair pair, int band) {
 
 void CKonicaTestHori::DrawChannel(int pass, int channel) {
     const int groups = Param().MachineSettings.HeadArrangement.GroupNo;
-    std::span<const Step> plans[2];
+    std::span<const KonicaStep> plans[2];
     if (m_nLevels == 1) {
         plans[0] = kTwoLevels;
     } else if (m_nLevels == 2 && groups == 6) {
@@ -203,8 +245,8 @@ void CKonicaTestHori::DrawChannel(int pass, int channel) {
     } else if (m_nLevels == 2 && groups == 3) {
         plans[0] = kThreeGroupsThreeLevels;
     }
-    for (std::span<const Step> plan : plans)
-        for (const Step& step : plan) {
+    for (std::span<const KonicaStep> plan : plans)
+        for (const KonicaStep& step : plan) {
             if (step.pass != pass)
                 continue;
             if (step.reference >= 0)

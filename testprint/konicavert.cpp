@@ -12,9 +12,6 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3 };
-
 // Row lines x1 .. x2 on rows first .. last of channel c.
 void RowSpan(CTestPrintBase& p, int c, std::int64_t first, std::int64_t last, std::int64_t x1,
              std::int64_t x2) {

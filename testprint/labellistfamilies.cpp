@@ -12,10 +12,6 @@ namespace testprint {
 
 namespace {
 
-constexpr auto kJob = XResolutionFrom::Job;
-constexpr auto kCali = XResolutionFrom::Calibration;
-constexpr auto kZero = ResolutionIndexFrom::Zero;
-constexpr auto kOne = PassIndexFrom::One;
 constexpr auto kNone = PassIndexFrom::Zero;
 
 const TestCodeRow kTwoBitRows[] = {

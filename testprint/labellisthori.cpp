@@ -58,7 +58,7 @@ constexpr PassRow kStandardRows[] = {
     {21, Row::Upper, 11, Base::Zero},
 };
 // The row-cross and KM1024 patterns stop after pass 13.
-constexpr std::span<const PassRow> kRowCrossRows(kStandardRows, 24);
+constexpr std::span<const PassRow> kRowCrossPassRows(kStandardRows, 24);
 
 // The colour-white-colour arrangement: the third head-group pair prints on passes 8 to 11 at the bases
 // of the first two.
@@ -72,7 +72,7 @@ constexpr PassRow kCwcRows[] = {
 };
 
 // The white row's verniers print before its references.
-constexpr PassRow kWcvRows[] = {
+constexpr PassRow kWcvPassRows[] = {
     {0, Row::Lower, 0, Base::A},     {0, Row::Lower, 1, Base::Zero},     {1, Row::Upper, 0, Base::A},
     {1, Row::Upper, 1, Base::Zero},  {2, Row::Reference, 0, Base::A},    {2, Row::Reference, 1, Base::Zero},
     {4, Row::Reference, 2, Base::A}, {4, Row::Reference, 3, Base::Zero}, {6, Row::Lower, 2, Base::A},
@@ -350,7 +350,7 @@ CLabelListHori::Config RowCrossConfig(const CTestPrintBase& p) {
     c.markWidth = 0;
     c.bandHeight = 80 + p.LabelHeight() + 101;
     c.widthConstant = 2;
-    c.rows = kRowCrossRows;
+    c.rows = kRowCrossPassRows;
     return c;
 }
 
@@ -397,7 +397,7 @@ CWCVTestHori::CWCVTestHori(const PatternContext& context) : CLabelListHori(conte
     const auto& h = Param().MachineSettings.HeadArrangement;
     m_nPassCount = 12;
     Config c = SteppedConfig(*this);
-    c.rows = kWcvRows;
+    c.rows = kWcvPassRows;
     const bool wcv = h.PrintHeadRowWCVMode == 1;
     const bool w = LevelWhite(Param());
     const int half = (h.ColorNo - h.WhiteColorNo) / 2;

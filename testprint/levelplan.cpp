@@ -8,19 +8,9 @@ namespace testprint {
 
 namespace {
 
-using F = LevelFigure;
 constexpr CwcRule kC = CwcRule::Colour;
 constexpr CwcRule kW = CwcRule::White;
 
-constexpr LevelDraw U(int pass, int g, CwcRule cwc = CwcRule::Any) {
-    return {static_cast<std::int16_t>(pass), F::Upper, static_cast<std::int16_t>(g), cwc};
-}
-constexpr LevelDraw D(int pass, int g, CwcRule cwc = CwcRule::Any) {
-    return {static_cast<std::int16_t>(pass), F::Lower, static_cast<std::int16_t>(g), cwc};
-}
-constexpr LevelDraw Lab(int pass, int r, CwcRule cwc = CwcRule::Any) {
-    return {static_cast<std::int16_t>(pass), F::Labels, static_cast<std::int16_t>(r), cwc};
-}
 constexpr LevelFeed Fed(int pass, int share, int times = 1) {
     return {static_cast<std::int16_t>(pass), static_cast<std::int16_t>(times),
             static_cast<std::int16_t>(share)};
@@ -51,7 +41,7 @@ constexpr LevelFeed kSixOnThreeFeeds[] = {None(0),  Fed(1, 3),  None(2),  Fed(3,
                                           None(6),  Fed(7, 3),  None(8),  Fed(9, 3), None(10), Fed(11, 3),
                                           None(12), Fed(13, 3), None(14), Fed(15, 3)};
 
-constexpr LevelPlan kKonicaRows[] = {
+constexpr LevelPlan kKonicaPlans[] = {
     {4, 1, 1, 10, kFourOnTwo, kFourOnTwoFeeds},
     {2, 1, 1, 6, kTwoOnTwo, kTwoGroupFeeds},
     {3, 2, 2, 8, kThreeOnThree, kThreeOnThreeFeeds},
@@ -62,8 +52,8 @@ constexpr LevelPlan kKonicaRows[] = {
 
 } // namespace
 
-const std::span<const LevelPlan> kKonicaCheckPlans{kKonicaRows};
-const std::span<const LevelPlan> kKonicaDrawnPlans{kKonicaRows, 4}; // the rows above that draw
+const std::span<const LevelPlan> kKonicaCheckPlans{kKonicaPlans};
+const std::span<const LevelPlan> kKonicaDrawnPlans{kKonicaPlans, 4}; // the rows above that draw
 
 const LevelPlan* FindLevelPlan(std::initializer_list<std::span<const LevelPlan>> tables, int groups,
                                int levels) {

@@ -37,6 +37,18 @@ struct LevelDraw {
     CwcRule cwc = CwcRule::Any;
 };
 
+// The draws of the plan tables, written short: the upper and the lower block of head group g and the
+// labels of row r on a pass.
+constexpr LevelDraw U(int pass, int g, CwcRule cwc = CwcRule::Any) {
+    return {static_cast<std::int16_t>(pass), LevelFigure::Upper, static_cast<std::int16_t>(g), cwc};
+}
+constexpr LevelDraw D(int pass, int g, CwcRule cwc = CwcRule::Any) {
+    return {static_cast<std::int16_t>(pass), LevelFigure::Lower, static_cast<std::int16_t>(g), cwc};
+}
+constexpr LevelDraw Lab(int pass, int r, CwcRule cwc = CwcRule::Any) {
+    return {static_cast<std::int16_t>(pass), LevelFigure::Labels, static_cast<std::int16_t>(r), cwc};
+}
+
 // The feed after `pass`: times x F(share), F(k) = rows of a channel (HeadHoleNo x G) / k. A pass a plan
 // does not list is fed by F(1).
 struct LevelFeed {

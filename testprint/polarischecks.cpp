@@ -12,9 +12,6 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3 };
-
 // The width of the skew check and the bidirectional test: by GroupNo for six colours, `fourColours` for
 // four; -1 keeps the factory's.
 std::int32_t GroupWidth(const CTestPrintBase& p, std::int32_t fourColours) {

@@ -7,11 +7,6 @@ namespace testprint {
 
 namespace {
 
-constexpr auto kJob = XResolutionFrom::Job;
-constexpr auto kCali = XResolutionFrom::Calibration;
-constexpr auto kOne = PassIndexFrom::One;
-constexpr auto kZero = ResolutionIndexFrom::Zero;
-
 const TestCodeRow kPolarisRows[] = {
     {code::kHoriAlign, 2048, 800, kJob, 0, kOne, kZero, &Create<CPolarisTestHoriNew>, nullptr},
     {code::kHoriCheck, 1024, 960, kJob, 0, kOne, kZero, &Create<CPolarisHoriSmartTest>, nullptr},

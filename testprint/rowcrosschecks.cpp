@@ -37,7 +37,7 @@ constexpr auto kFourOnOneFeeds = [] {
         f[p] = {p, static_cast<std::int16_t>(p % 2), 2};
     return f;
 }();
-constexpr LevelPlan kRowCrossRows[] = {{4, 0, 0, 8, kFourOnOneDraws, kFourOnOneFeeds}};
+constexpr LevelPlan kRowCrossPlans[] = {{4, 0, 0, 8, kFourOnOneDraws, kFourOnOneFeeds}};
 
 // The bands of the bidirectional marks by head size; a size between two rows takes the smaller.
 constexpr BidiBandRow kRowCrossBidiBands[] = {bidibands::k128, bidibands::k256, bidibands::k382,
@@ -48,7 +48,7 @@ constexpr BidiBandRow kRowCrossBidiBands[] = {bidibands::k128, bidibands::k256, 
 // --- the horizontal check ---
 
 CRowCrossHoriSmartTest::CRowCrossHoriSmartTest(const PatternContext& context)
-    : CLevelCheckPattern(context, {kRowCrossRows, kKonicaCheckPlans}, 10) {
+    : CLevelCheckPattern(context, {kRowCrossPlans, kKonicaCheckPlans}, 10) {
     const auto& h = Heads(*this);
     const double s = XScale();
     const std::int32_t r = ToInt(ChannelRows(*this));
@@ -173,13 +173,14 @@ std::int32_t CRowCrossLeanCheck::GetPassFeed(int pass) {
 
 namespace {
 
-enum class BidiStep : std::uint8_t { None, GroupBars, ChannelBars, MarksAB, MarksBC, Labels };
-using BS = BidiStep;
-constexpr BidiStep kBidiPlain[] = {BS::ChannelBars, BS::None,    BS::MarksAB, BS::MarksBC,
-                                   BS::MarksAB,     BS::MarksBC, BS::Labels};
+enum class RowCrossBidiStep : std::uint8_t { None, GroupBars, ChannelBars, MarksAB, MarksBC, Labels };
+using BS = RowCrossBidiStep;
+constexpr RowCrossBidiStep kBidiPlain[] = {BS::ChannelBars, BS::None,    BS::MarksAB, BS::MarksBC,
+                                           BS::MarksAB,     BS::MarksBC, BS::Labels};
 // The offset white row's bars come first, the rest two passes later.
-constexpr BidiStep kBidiWhiteOffset[] = {BS::GroupBars, BS::None,    BS::ChannelBars, BS::None,  BS::MarksAB,
-                                         BS::MarksBC,   BS::MarksAB, BS::MarksBC,     BS::Labels};
+constexpr RowCrossBidiStep kBidiWhiteOffset[] = {BS::GroupBars, BS::None,    BS::ChannelBars,
+                                                 BS::None,      BS::MarksAB, BS::MarksBC,
+                                                 BS::MarksAB,   BS::MarksBC, BS::Labels};
 
 } // namespace
 
@@ -252,8 +253,9 @@ void CRowCrossTestBidiEffect::DrawLabels(int channel) {
 }
 
 void CRowCrossTestBidiEffect::DrawChannel(int pass, int channel) {
-    const std::span<const BidiStep> plan =
-        WhiteOffset() ? std::span<const BidiStep>(kBidiWhiteOffset) : std::span<const BidiStep>(kBidiPlain);
+    const std::span<const RowCrossBidiStep> plan = WhiteOffset()
+                                                       ? std::span<const RowCrossBidiStep>(kBidiWhiteOffset)
+                                                       : std::span<const RowCrossBidiStep>(kBidiPlain);
     if (pass < 0 || pass >= static_cast<int>(plan.size()))
         return;
     switch (plan[static_cast<std::size_t>(pass)]) {

@@ -11,8 +11,6 @@ namespace testprint {
 
 namespace {
 
-enum Colour { K = 0, W1 = 6 };
-
 // The lines of the blocks by head size; a size between two rows takes the smaller (256 and up alike).
 struct VertLines {
     int nozzles;

@@ -77,6 +77,11 @@ enum class ResolutionIndexFrom : std::uint8_t {
     Zero,
     Setting, // the Resolution setting
 };
+// Short names for the family tables.
+inline constexpr auto kJob = XResolutionFrom::Job;
+inline constexpr auto kCali = XResolutionFrom::Calibration;
+inline constexpr auto kOne = PassIndexFrom::One;
+inline constexpr auto kZero = ResolutionIndexFrom::Zero;
 
 using PatternCreator = std::unique_ptr<CTestPrintBase> (*)(const PatternContext& context);
 // Bytes per line of a code whose width follows from the settings; `task` holds what RunTestPrint has

@@ -16,10 +16,6 @@ namespace testprint {
 namespace {
 
 // Entry i of a per-head list; -1 past its end (a short list names no level and no merge bit).
-std::int32_t EntryOrNone(const IntList& list, std::int64_t i) {
-    return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)] : -1;
-}
-
 std::array<std::int32_t, 10> ColorOrderOf(const HeadArrangementRecord& h) {
     const int colours = h.ColorNo - h.WhiteColorNo;
     if (h.ColorNo == 5)

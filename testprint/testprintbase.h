@@ -33,6 +33,9 @@ struct TaskRecord;
 
 namespace testprint {
 
+// Entries of the colour-order table.
+enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6, W2 = 7, W3 = 8, W4 = 9 };
+
 struct TestPassSnapshot;
 // Sees every pass once it is drawn (and laid out), before it is packed.
 using PassObserver = std::function<void(const TestPassSnapshot&)>;
@@ -401,6 +404,10 @@ inline const HeadArrangementRecord& Heads(const CTestPrintBase& p) {
 }
 inline std::int64_t ChannelRows(const CTestPrintBase& p) {
     return std::int64_t{Heads(p).HeadHoleNo} * Heads(p).GroupNo;
+}
+// Entry i of a settings list, or -1 outside it.
+inline std::int32_t EntryOrNone(const IntList& list, std::int64_t i) {
+    return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? list[static_cast<std::size_t>(i)] : -1;
 }
 
 } // namespace testprint

@@ -1,5 +1,6 @@
 #include "testprint/twobithoricheck.h"
 
+#include "params/headlayout.h"
 #include "params/printparam.h"
 #include "tasks/taskrecord.h"
 #include "testprint/patternmath.h"
@@ -10,10 +11,6 @@ namespace testprint {
 
 namespace {
 
-const HeadArrangementRecord& Heads(const PrintParam& p) {
-    return p.MachineSettings.HeadArrangement;
-}
-
 // White heads offset along the feed, and white heads in line with the colour heads.
 bool WhiteOffset(const HeadArrangementRecord& h) {
     return h.WhiteColorNo != 0 && h.WhiteHeadVerPos != 0;
@@ -22,26 +19,16 @@ bool WhiteInLine(const HeadArrangementRecord& h) {
     return h.WhiteColorNo != 0 && h.WhiteHeadVerPos == 0;
 }
 
-using F = LevelFigure;
-constexpr LevelDraw U(int pass, int g) {
-    return {static_cast<std::int16_t>(pass), F::Upper, static_cast<std::int16_t>(g), CwcRule::Any};
-}
-constexpr LevelDraw D(int pass, int g) {
-    return {static_cast<std::int16_t>(pass), F::Lower, static_cast<std::int16_t>(g), CwcRule::Any};
-}
-constexpr LevelDraw Lab(int pass, int r) {
-    return {static_cast<std::int16_t>(pass), F::Labels, static_cast<std::int16_t>(r), CwcRule::Any};
-}
-constexpr LevelFeed Fed(int pass, int times) {
+constexpr LevelFeed FedWhole(int pass, int times) {
     return {static_cast<std::int16_t>(pass), static_cast<std::int16_t>(times), 1};
 }
 
 // One level: each group's upper and lower block, the second group fed a whole channel on.
-constexpr LevelDraw kOneLevel[] = {U(0, 0), Lab(0, 0), D(1, 0), U(2, 1), Lab(2, 1), D(3, 1)};
-constexpr LevelFeed kOneLevelFeeds[] = {Fed(0, 0), Fed(1, 1), Fed(2, 0), Fed(3, 0)};
-constexpr LevelPlan kTwoBitRows[] = {
-    {2, 0, 0, 4, kOneLevel, kOneLevelFeeds},
-    {1, 0, 0, 2, kOneLevel, kOneLevelFeeds},
+constexpr LevelDraw kOneLevelDraws[] = {U(0, 0), Lab(0, 0), D(1, 0), U(2, 1), Lab(2, 1), D(3, 1)};
+constexpr LevelFeed kOneLevelFeeds[] = {FedWhole(0, 0), FedWhole(1, 1), FedWhole(2, 0), FedWhole(3, 0)};
+constexpr LevelPlan kTwoBitLevelPlans[] = {
+    {2, 0, 0, 4, kOneLevelDraws, kOneLevelFeeds},
+    {1, 0, 0, 2, kOneLevelDraws, kOneLevelFeeds},
 };
 
 // The white row from pass 0, the colour rows from pass 2 and the varnish row from pass 4: each prints the
@@ -49,8 +36,9 @@ constexpr LevelPlan kTwoBitRows[] = {
 // pass. WcvDrawRow reads the row back from a draw.
 constexpr LevelDraw kRowsInTurn[] = {U(0, 0), D(1, 0), U(2, 1),   U(2, 0), Lab(2, 0), D(3, 1), D(3, 0),
                                      U(4, 1), U(4, 0), Lab(4, 1), D(5, 1), D(5, 0),   U(6, 1), D(7, 1)};
-constexpr LevelFeed kRowsInTurnFeeds[] = {Fed(0, 0), Fed(2, 0), Fed(4, 0), Fed(6, 0), Fed(8, 0), Fed(9, 0)};
-constexpr LevelPlan kWcvRows[] = {{kAnyGroups, 0, kAnyLevel, 8, kRowsInTurn, kRowsInTurnFeeds}};
+constexpr LevelFeed kRowsInTurnFeeds[] = {FedWhole(0, 0), FedWhole(2, 0), FedWhole(4, 0),
+                                          FedWhole(6, 0), FedWhole(8, 0), FedWhole(9, 0)};
+constexpr LevelPlan kWcvPlans[] = {{kAnyGroups, 0, kAnyLevel, 8, kRowsInTurn, kRowsInTurnFeeds}};
 
 WcvRow WcvDrawRow(const LevelDraw& d) {
     return static_cast<WcvRow>(std::clamp(d.pass / 2 - d.index, 0, 2));
@@ -134,7 +122,7 @@ int WcvRowStart(const PrintParam& param, int channel) {
 }
 
 CTwoBitHoriSmartTest::CTwoBitHoriSmartTest(const PatternContext& context)
-    : CLevelCheckPattern(context, {kTwoBitRows, kKonicaDrawnPlans}, 10) {
+    : CLevelCheckPattern(context, {kTwoBitLevelPlans, kKonicaDrawnPlans}, 10) {
     SetCheckLayout(*this, m_Layout);
     SetCheckWidth(*this, m_Layout, false);
 }
@@ -144,7 +132,7 @@ bool CTwoBitHoriSmartTest::SkipsChannel(int channel) const {
 }
 
 CWCVHoriSmartTest::CWCVHoriSmartTest(const PatternContext& context)
-    : CLevelCheckPattern(context, {kWcvRows}, 8) {
+    : CLevelCheckPattern(context, {kWcvPlans}, 8) {
     SetCheckLayout(*this, m_Layout);
     SetCheckWidth(*this, m_Layout, true);
 }

@@ -12,73 +12,74 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0 };
-
 // --- the step patterns ---
 
-constexpr StepVernierPass kVernierPasses[] = {
+constexpr StepVernierPass kVerOffsetVernierPasses[] = {
     {kStepK, false, StepFeed::Step},
     {kStepK, true, StepFeed::Rest},
     {kStepC, false, StepFeed::Step},
     {kStepC, true, StepFeed::Rest},
 };
 // Other head sizes take the row of the largest size below them.
-constexpr StepLineRow kVernierLines[] = {
+constexpr StepLineRow kVerOffsetVernierLines[] = {
     {128, 0, 12, 8},
     {256, 1, 15, 6},
     {256, 0, 20, 10},
 };
-constexpr StepVernierLayout kVernier{
-    kVernierPasses, kVernierLines, 0, false, StepNumberPlace::RowGroups, true};
+constexpr StepVernierLayout kVerOffsetVernier{
+    kVerOffsetVernierPasses, kVerOffsetVernierLines, 0, false, StepNumberPlace::RowGroups, true};
 
-std::int32_t BlocksWidth(const CTestPrintBase& p) {
+std::int32_t VerOffsetBlocksWidth(const CTestPrintBase& p) {
     const int colours = Heads(p).ColorNo;
     return Scaled(colours == 4 || colours == 8 ? 400 : (colours == 6 ? 600 : 800), p.XScale());
 }
 // The C channel's blocks stand three block widths and a gap right of K's.
-constexpr StepBlocksLayout kBlocks{kStepK | kStepC, 500, 500, 2, &BlocksWidth};
+constexpr StepBlocksLayout kVerOffsetBlocks{kStepK | kStepC, 500, 500, 2, &VerOffsetBlocksWidth};
 
-std::int32_t CheckWidth(const CTestPrintBase& p) {
+std::int32_t VerOffsetCheckWidth(const CTestPrintBase& p) {
     return Scaled(600, p.XScale());
 }
-constexpr StepCheckLayout kCheck{kStepK | kStepC, 330, false, false, false, false, &CheckWidth};
+constexpr StepCheckLayout kVerOffsetCheck{kStepK | kStepC,     330, false, false, false, false,
+                                          &VerOffsetCheckWidth};
 
 // --- the bidirectional plans ---
 
-enum class BidiOp : std::uint8_t { GroupBars, Bars, MarksAB, MarksBC, Labels };
+enum class VerOffsetBidiOp : std::uint8_t { GroupBars, Bars, MarksAB, MarksBC, Labels };
 enum class Who : std::uint8_t { Any, Level, Offset };
-struct BidiStep {
+struct VerOffsetBidiStep {
     std::int8_t pass;
-    BidiOp op;
+    VerOffsetBidiOp op;
     Who who;
 };
 // Five or seven channels: the offset white row's bars first, the rest two passes later.
-constexpr BidiStep kFiveOrSeven[] = {
-    {0, BidiOp::GroupBars, Who::Any}, {2, BidiOp::Bars, Who::Any},       {4, BidiOp::MarksAB, Who::Level},
-    {5, BidiOp::MarksBC, Who::Level}, {6, BidiOp::MarksAB, Who::Offset}, {7, BidiOp::MarksBC, Who::Offset},
-    {8, BidiOp::Labels, Who::Any},
+constexpr VerOffsetBidiStep kFiveOrSeven[] = {
+    {0, VerOffsetBidiOp::GroupBars, Who::Any},  {2, VerOffsetBidiOp::Bars, Who::Any},
+    {4, VerOffsetBidiOp::MarksAB, Who::Level},  {5, VerOffsetBidiOp::MarksBC, Who::Level},
+    {6, VerOffsetBidiOp::MarksAB, Who::Offset}, {7, VerOffsetBidiOp::MarksBC, Who::Offset},
+    {8, VerOffsetBidiOp::Labels, Who::Any},
 };
-constexpr BidiStep kOthers[] = {
-    {0, BidiOp::Bars, Who::Any},       {2, BidiOp::MarksAB, Who::Level},  {3, BidiOp::MarksBC, Who::Level},
-    {4, BidiOp::MarksAB, Who::Offset}, {5, BidiOp::MarksBC, Who::Offset}, {6, BidiOp::Labels, Who::Level},
-    {7, BidiOp::Labels, Who::Offset},
+constexpr VerOffsetBidiStep kOthers[] = {
+    {0, VerOffsetBidiOp::Bars, Who::Any},       {2, VerOffsetBidiOp::MarksAB, Who::Level},
+    {3, VerOffsetBidiOp::MarksBC, Who::Level},  {4, VerOffsetBidiOp::MarksAB, Who::Offset},
+    {5, VerOffsetBidiOp::MarksBC, Who::Offset}, {6, VerOffsetBidiOp::Labels, Who::Level},
+    {7, VerOffsetBidiOp::Labels, Who::Offset},
 };
 
 // The 512 row keeps the bars off the head's ends; sizes between take the row below them.
-constexpr BidiBandRow kBidiBands[] = {bidibands::k128, bidibands::k256, bidibands::k512Inset};
+constexpr BidiBandRow kVerOffsetBidiBands[] = {bidibands::k128, bidibands::k256, bidibands::k512Inset};
 
-constexpr ColourWidth kBidiWidths[] = {{6, 600}, {4, 450}, {5, 550}, {8, 650}};
+constexpr ColourWidth kVerOffsetBidiWidths[] = {{6, 600}, {4, 450}, {5, 550}, {8, 650}};
 
 } // namespace
 
 CVerOffsetStepTest::CVerOffsetStepTest(const PatternContext& context)
-    : StepVernierPattern(context, kVernier) {}
+    : StepVernierPattern(context, kVerOffsetVernier) {}
 
 CVerOffsetStepSmartTest::CVerOffsetStepSmartTest(const PatternContext& context)
-    : StepBlocksPattern(context, kBlocks) {}
+    : StepBlocksPattern(context, kVerOffsetBlocks) {}
 
-CVerOffsetStepCheck::CVerOffsetStepCheck(const PatternContext& context) : StepCheckPattern(context, kCheck) {}
+CVerOffsetStepCheck::CVerOffsetStepCheck(const PatternContext& context)
+    : StepCheckPattern(context, kVerOffsetCheck) {}
 
 // --- the head arrangement ---
 
@@ -203,7 +204,7 @@ CVerOffsetTestBidiEffect::CVerOffsetTestBidiEffect(const PatternContext& context
     const double s = XScale();
     Task().ColorOffsetFlag = 0;
     m_nPassCount = FiveOrSeven() ? 9 : 8;
-    if (const ColourWidth* w = WidthForColours(kBidiWidths, Heads(*this).ColorNo))
+    if (const ColourWidth* w = WidthForColours(kVerOffsetBidiWidths, Heads(*this).ColorNo))
         Task().BytesPerLine = Scaled(w->bytes, s);
     m_Bidi.SlotPitch = Scaled(300, s);
     m_Bidi.SlotStartX = Scaled(200, s);
@@ -212,7 +213,7 @@ CVerOffsetTestBidiEffect::CVerOffsetTestBidiEffect(const PatternContext& context
 }
 
 void CVerOffsetTestBidiEffect::PlanPasses() {
-    SetBidiBands(kBidiBands);
+    SetBidiBands(kVerOffsetBidiBands);
 }
 
 bool CVerOffsetTestBidiEffect::FiveOrSeven() const {
@@ -254,24 +255,25 @@ void CVerOffsetTestBidiEffect::Marks(int c, bool alt) {
 }
 
 void CVerOffsetTestBidiEffect::DrawChannel(int pass, int c) {
-    const std::span<const BidiStep> plan =
-        FiveOrSeven() ? std::span<const BidiStep>(kFiveOrSeven) : std::span<const BidiStep>(kOthers);
+    const std::span<const VerOffsetBidiStep> plan = FiveOrSeven()
+                                                        ? std::span<const VerOffsetBidiStep>(kFiveOrSeven)
+                                                        : std::span<const VerOffsetBidiStep>(kOthers);
     const bool level = IsLevel(c);
-    for (const BidiStep& step : plan) {
+    for (const VerOffsetBidiStep& step : plan) {
         if (step.pass != pass || (step.who == Who::Level && !level) || (step.who == Who::Offset && level))
             continue;
         switch (step.op) {
-        case BidiOp::GroupBars:
+        case VerOffsetBidiOp::GroupBars:
             DrawBidiGroupBars(c);
             break;
-        case BidiOp::Bars:
+        case VerOffsetBidiOp::Bars:
             ReferenceBars(c);
             break;
-        case BidiOp::MarksAB:
-        case BidiOp::MarksBC:
-            Marks(c, step.op == BidiOp::MarksBC);
+        case VerOffsetBidiOp::MarksAB:
+        case VerOffsetBidiOp::MarksBC:
+            Marks(c, step.op == VerOffsetBidiOp::MarksBC);
             break;
-        case BidiOp::Labels:
+        case VerOffsetBidiOp::Labels:
             if (c < m_nColorChannels)
                 DrawBidiLabels(c);
             break;

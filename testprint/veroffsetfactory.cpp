@@ -8,9 +8,6 @@ namespace testprint {
 
 namespace {
 
-constexpr auto kCali = XResolutionFrom::Calibration;
-constexpr auto kZero = ResolutionIndexFrom::Zero;
-
 TestCodeRow SkewRow() {
     TestCodeRow row = GenericLikeRow(code::kSkew, PassIndexFrom::One, &Create<CVerOffsetLeanCheck>);
     row.width = &VerOffsetSkewWidth;

@@ -8,9 +8,6 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3, W1 = 6 };
-
 // 128 nozzles take the narrow bands; any other head size the wide ones.
 constexpr HoriBandRow kBands[] = {horibands::Large(0), horibands::k128, horibands::Large(129)};
 

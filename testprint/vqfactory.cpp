@@ -11,10 +11,6 @@ namespace testprint {
 
 namespace {
 
-constexpr auto kJob = XResolutionFrom::Job;
-constexpr auto kCali = XResolutionFrom::Calibration;
-constexpr auto kZero = ResolutionIndexFrom::Zero;
-
 std::int32_t MediaBytes(double mm, const PrintParam& param) {
     return static_cast<std::int32_t>(std::trunc(mm / 25.4 * param.MachineSettings.CaliResolutionX * 0.125));
 }

@@ -10,9 +10,6 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6 };
-
 } // namespace
 
 CVqTestHori::CVqTestHori(const PatternContext& context) : CTestPrintBase(context) {

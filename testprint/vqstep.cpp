@@ -11,25 +11,26 @@ namespace testprint {
 
 namespace {
 
-constexpr StepVernierPass kVernierPasses[] = {
+constexpr StepVernierPass kVqVernierPasses[] = {
     {kStepKCM, false, StepFeed::Step},
     {kStepKCM, true, StepFeed::None},
 };
 
-constexpr StepLineRow kVernierLines[] = {
+constexpr StepLineRow kVqVernierLines[] = {
     {128, 0, 12, 8}, {256, 1, 15, 6}, {256, 0, 20, 10}, {512, 0, 12, 10}, {0, 0, 10, 6},
 };
 
 // C and M stand below K only where the head is tall enough to carry three figures.
-constexpr StepVernierLayout kVernier{kVernierPasses, kVernierLines, 512, true, StepNumberPlace::GroupShare};
+constexpr StepVernierLayout kVqVernier{kVqVernierPasses, kVqVernierLines, 512, true,
+                                       StepNumberPlace::GroupShare};
 
-std::int32_t BlocksWidth(const CTestPrintBase& p) {
+std::int32_t VqBlocksWidth(const CTestPrintBase& p) {
     return Scaled(1000, p.XScale());
 }
 
-constexpr StepBlocksLayout kBlocks{0, 500, 500, 2, &BlocksWidth};
+constexpr StepBlocksLayout kVqBlocks{0, 500, 500, 2, &VqBlocksWidth};
 
-std::int32_t CheckWidth(const CTestPrintBase& p) {
+std::int32_t VqCheckWidth(const CTestPrintBase& p) {
     const int colours = p.Param().MachineSettings.HeadArrangement.ColorNo;
     if (IsOneOf(colours, {4, 6, 8, 10}))
         return Scaled(750, p.XScale());
@@ -40,7 +41,7 @@ std::int32_t CheckWidth(const CTestPrintBase& p) {
     return p.Task().BytesPerLine;
 }
 
-constexpr StepCheckLayout kCheck{kStepKCM, 350, true, true, true, true, &CheckWidth};
+constexpr StepCheckLayout kVqCheck{kStepKCM, 350, true, true, true, true, &VqCheckWidth};
 
 // The position of `channel` among K, C and M; -1 for another channel.
 int EntryOf(const std::array<std::int32_t, 10>& order, int channel) {
@@ -52,11 +53,11 @@ int EntryOf(const std::array<std::int32_t, 10>& order, int channel) {
 
 } // namespace
 
-CVqStepTest::CVqStepTest(const PatternContext& context) : StepVernierPattern(context, kVernier) {}
+CVqStepTest::CVqStepTest(const PatternContext& context) : StepVernierPattern(context, kVqVernier) {}
 
-CVqStepSmartTest::CVqStepSmartTest(const PatternContext& context) : StepBlocksPattern(context, kBlocks) {}
+CVqStepSmartTest::CVqStepSmartTest(const PatternContext& context) : StepBlocksPattern(context, kVqBlocks) {}
 
-CVqStepCheck::CVqStepCheck(const PatternContext& context) : StepCheckPattern(context, kCheck) {}
+CVqStepCheck::CVqStepCheck(const PatternContext& context) : StepCheckPattern(context, kVqCheck) {}
 
 // --- lines over the whole media width ---
 

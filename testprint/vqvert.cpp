@@ -9,8 +9,6 @@ namespace testprint {
 
 namespace {
 
-enum Colour { K = 0, W1 = 6 };
-
 std::int32_t RowsPerPass(const PrintParam& param) {
     const auto& h = param.MachineSettings.HeadArrangement;
     return ToInt(std::int64_t{h.HeadHoleNo} * h.GroupNo);

@@ -8,21 +8,18 @@ namespace testprint {
 
 namespace {
 
-// Entries of the colour-order table.
-enum Colour { K = 0, C = 1, M = 2, Y = 3, Lc = 4, Lm = 5, W1 = 6, W2 = 7 };
-
 using Set = CxWhiteTestHori::Set;
 
 // One drawing step: the reference row `reference` (0 or more), else the verniers of `set` on head group
 // `group` in `band`.
-struct Step {
+struct XWhiteStep {
     int pass;
     int reference;
     Set set;
     int group;
     int band;
 };
-constexpr Step kPlan[] = {
+constexpr XWhiteStep kPlan[] = {
     {0, 0, Set::First, 0, 0},  {2, -1, Set::First, 0, 0},   {3, -1, Set::First, 0, 1},
     {4, 1, Set::First, 0, 0},  {6, -1, Set::Second, 0, 0},  {7, -1, Set::Second, 0, 1},
     {8, 2, Set::First, 0, 0},  {10, -1, Set::First, 1, 0},  {11, -1, Set::First, 1, 1},
@@ -136,7 +133,7 @@ void CxWhiteTestHori::DrawVerniers(int c, Set set, int g, int band, bool withK) 
 }
 
 void CxWhiteTestHori::DrawChannel(int pass, int channel) {
-    for (const Step& step : kPlan) {
+    for (const XWhiteStep& step : kPlan) {
         if (step.pass != pass)
             continue;
         if (step.reference >= 0)

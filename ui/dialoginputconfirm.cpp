@@ -13,7 +13,7 @@ namespace ui {
 
 namespace {
 
-NameEntryHandler installedHandler;
+NameEntryHandler installedNameEntryHandler;
 
 QString Text(int control) {
     return DialogText(CDialogInputConfirm::kDialogId, control);
@@ -48,8 +48,8 @@ void CDialogInputConfirm::done(int result) {
 
 std::optional<std::string> AskName(const std::string& prompt, const std::string& initialText,
                                    QWidget* owner) {
-    if (installedHandler) {
-        auto name = installedHandler(prompt, initialText);
+    if (installedNameEntryHandler) {
+        auto name = installedNameEntryHandler(prompt, initialText);
         InputConfirmText = name.value_or(initialText);
         return name;
     }
@@ -60,7 +60,7 @@ std::optional<std::string> AskName(const std::string& prompt, const std::string&
 }
 
 void SetNameEntryHandler(NameEntryHandler handler) {
-    installedHandler = std::move(handler);
+    installedNameEntryHandler = std::move(handler);
 }
 
 } // namespace ui

@@ -12,7 +12,7 @@ namespace ui {
 namespace {
 
 std::mutex handlerMutex;
-OpenFileHandler installedHandler;
+OpenFileHandler installedOpenFileHandler;
 OpenFilesHandler installedFilesHandler;
 SaveFileHandler installedSaveHandler;
 
@@ -30,14 +30,14 @@ QString NameFilterOf(const FileFilter& filter) {
 
 void SetOpenFileHandler(OpenFileHandler handler) {
     std::lock_guard lock(handlerMutex);
-    installedHandler = std::move(handler);
+    installedOpenFileHandler = std::move(handler);
 }
 
 std::optional<std::string> GetOpenFileName(QWidget* parent, FileFilter filter, std::string_view initialPath) {
     OpenFileHandler handler;
     {
         std::lock_guard lock(handlerMutex);
-        handler = installedHandler;
+        handler = installedOpenFileHandler;
     }
     if (handler)
         return handler(filter);

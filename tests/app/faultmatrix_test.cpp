@@ -25,11 +25,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::kSlowMotion;
 using testsupport::PrintFromMainWindow;
 namespace st = machine::state;
 
 constexpr int kJobLines = 640; // ten passes
-constexpr double kSlowMotion = 0.05;
 // The jobs give a silent board up after this, not after the machine's limit, and the machine's other
 // limits a fault waits out shrink in the same proportion: the card's high water, and the boards' data
 // timeout (at most the reply limit, as on the raster machine).

@@ -667,11 +667,7 @@ TEST_F(FrameTest, HelpOpensTheFileOfTheLanguageOrSaysItCannot) {
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
-} // namespace
-
 #include "mainframe_test.moc"
-
-namespace {
 
 TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
     Printer p = BasicPrinter("Demo");
@@ -713,8 +709,6 @@ TEST_F(FrameTest, TaskListShowsTheSavedTasksAndOpenAddsOne) {
     EXPECT_EQ(tasks->List().SelectedRow, 2);
     EXPECT_TRUE(frame->Document()->HasPreview());
 }
-
-} // namespace
 
 TEST_F(FrameTest, FineAdjustOfDoubleSidedPrintingOpensOnceBesideTheFrame) {
     WriteMachine({{"PrintVer", "4"}});
@@ -779,3 +773,5 @@ TEST_F(FrameTest, LayeredJobPrintsThroughTheFrameAndAConfirmedResetRestoresAtOnc
         asked = asked || box.text == "是否确定复位！";
     EXPECT_TRUE(asked);
 }
+
+} // namespace

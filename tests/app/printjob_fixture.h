@@ -39,6 +39,8 @@ constexpr int kWidthPixels = 256;
 constexpr int kNozzles = 64;
 constexpr int kWordBits = 16;
 constexpr int kColours = 4;
+// Moves that take a twentieth of their real time.
+constexpr double kSlowMotion = 0.05;
 
 class PrintFromMainWindow : public ProgramTest {
 protected:

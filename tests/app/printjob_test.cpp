@@ -33,6 +33,7 @@
 
 namespace {
 
+using testsupport::kSlowMotion;
 using testsupport::PrintFromMainWindow;
 namespace st = machine::state;
 
@@ -54,9 +55,8 @@ TEST_F(PrintFromMainWindow, ARasterFilePrintsFromTheTaskListAndTheMachineIsReady
     EXPECT_EQ(BoardCommands(0x392), 2) << "the engine's print end and the thread's";
 }
 
-// A job of ten passes on a machine whose moves take a twentieth of their real time.
+// A job of ten passes on a machine of slow moves.
 constexpr int kLongJobLines = 640;
-constexpr double kSlowMotion = 0.05;
 
 TEST_F(PrintFromMainWindow, CancelMidJobEndsInAReset) {
     // with the engine's pacing pauses the job is still under way when the cancel comes

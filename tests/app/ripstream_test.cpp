@@ -14,6 +14,7 @@
 #include "ripclient/ripclient.h"
 #include "tasks/ripfilewriter.h"
 #include "taskswin/taskview.h"
+#include "tests/app/printjob_fixture.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/rasterjob.h"
@@ -38,10 +39,10 @@ namespace {
 
 namespace st = machine::state;
 
-constexpr int kWidthPixels = 256;
-constexpr int kNozzles = 64;
-constexpr int kWordBits = 16;
-constexpr int kColours = 4;
+using testsupport::kColours;
+using testsupport::kNozzles;
+using testsupport::kWidthPixels;
+using testsupport::kWordBits;
 
 class RipStreamFrameTest : public testsupport::ProgramTest {
 protected:

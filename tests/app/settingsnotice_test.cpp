@@ -16,8 +16,6 @@ namespace {
 
 class SettingsNoticeTest : public testsupport::ProgramTest {};
 
-} // namespace
-
 TEST_F(SettingsNoticeTest, DamagedSettingsAreShownOnceAtStartUp) {
     struct Case {
         const char* name;
@@ -97,3 +95,4 @@ TEST_F(SettingsNoticeTest, TheNoticeSaysWhetherTheProgramGoesOn) {
         DestroyPrintParam(CurrentPrintParam());
     }
 }
+} // namespace

@@ -20,6 +20,7 @@
 #include "testprint/passsnapshot.h"
 #include "testprint/testprintjob.h"
 #include "testprint/vqfactory.h"
+#include "tests/app/printjob_fixture.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/rastermachine.h"
@@ -39,9 +40,9 @@ namespace {
 namespace st = machine::state;
 using testsupport::ChannelDots;
 using testsupport::ExpectHeadsPrinted;
+using testsupport::kColours;
+using testsupport::kWordBits;
 
-constexpr int kWordBits = 16;
-constexpr int kColours = 4;
 constexpr int kGroups = 2;
 
 class TestPrintFromMainWindow : public testsupport::ProgramTest {

@@ -13,12 +13,12 @@ namespace {
 using calibration::RowLabel;
 
 // The head arrangement settings the layout rules look at.
-struct Arrangement {
+struct LayoutArrangement {
     int colours = 4, whites = 0, groups = 1, verPos = 0, noDummy = 0, oil = 0, special = 0, maxVerOffset = 0,
         cw1RowVx = 0, wcv = 0, glass = 0;
 };
 
-PrintParam& With(PrintParam& p, const Arrangement& a) {
+PrintParam& With(PrintParam& p, const LayoutArrangement& a) {
     auto& h = p.MachineSettings.HeadArrangement;
     h.ColorNo = a.colours;
     h.WhiteColorNo = a.whites;
@@ -51,7 +51,7 @@ std::string Enabled(const calibration::VerticalHeader& header) {
 
 TEST(VerticalHeader, LabelsAndEditsFollowTheHeadArrangement) {
     struct Case {
-        Arrangement a;
+        LayoutArrangement a;
         const char* texts;
         const char* enabled; // V0 .. V7
     };
@@ -112,7 +112,7 @@ TEST(VerticalHeader, ColoursOfTheRelabelledColumns) {
 
 TEST(PanelRowLabels, FirstMatchingArrangementRelabelsLcLmWAndO) {
     struct Case {
-        Arrangement a;
+        LayoutArrangement a;
         const char* labels; // Lc Lm W O; "." kept, "-" hidden, "''" empty
     };
     const Case cases[] = {
@@ -147,7 +147,7 @@ TEST(PanelRowLabels, FirstMatchingArrangementRelabelsLcLmWAndO) {
 
 TEST(WhiteHorizontalTest, OfferedForEightWhiteAndShiftedWhiteHeads) {
     struct Case {
-        Arrangement a;
+        LayoutArrangement a;
         bool shown;
     };
     const Case cases[] = {

@@ -15,7 +15,7 @@ namespace {
 namespace cal = calibration;
 using testsupport::Arrangement;
 
-std::unique_ptr<PrintParam> Printer(const Arrangement& a = {}) {
+std::unique_ptr<PrintParam> CalibratedPrinter(const Arrangement& a = {}) {
     auto p = std::make_unique<PrintParam>();
     testsupport::ApplyArrangement(*p, a);
     auto& m = p->MachineSettings;
@@ -42,7 +42,7 @@ TEST(StepValuesTest, FineValuesConvertByThePulseLengthOfTheFeedInForce) {
                           {false, " 0.0100 ", 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        auto p = Printer();
+        auto p = CalibratedPrinter();
         if (c.roller)
             UseRoller(*p);
         ASSERT_EQ(cal::StoreStep(*p, 1, 0, 7, c.typed, 0), cal::StepStore::Stored);
@@ -51,7 +51,7 @@ TEST(StepValuesTest, FineValuesConvertByThePulseLengthOfTheFeedInForce) {
         EXPECT_EQ((c.roller ? k.StepPassRoller : k.StepPass)[1], 7);
         EXPECT_EQ((c.roller ? k.StepPassMicro : k.StepPassMicroRoller)[1], 0) << "the other feed's table";
     }
-    auto p = Printer();
+    auto p = CalibratedPrinter();
     UseRoller(*p);
     p->MachineSettings.Calibration.StepPassMicroRoller[1] = 31;
     EXPECT_EQ(cal::LoadStep(*p, 1, 0).fineText, "0.0310");
@@ -70,7 +70,7 @@ TEST(StepValuesTest, ShownFineValuesStayWithinTheirRangeAndNeedAPulseLength) {
         EXPECT_FALSE(cal::ParseMm(bad)) << bad;
 
     // no pulse length: the step value is stored, the fine value is refused
-    auto p = Printer();
+    auto p = CalibratedPrinter();
     p->MachineSettings.MmPerPulseY = 0;
     p->MachineSettings.Calibration.StepPassMicro[0] = 9;
     EXPECT_EQ(cal::StoreStep(*p, 0, 0, 5, "0.0125", 0), cal::StepStore::NoPulseLength);
@@ -103,7 +103,7 @@ TEST(StepValuesTest, TheLayerModePicksTheTableFamilyAndIsStored) {
                           {4, &CalibrationRecord::StepPass_CWKWC, &CalibrationRecord::StepPassMicro_CWKWC}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto p = Printer();
+        auto p = CalibratedPrinter();
         ASSERT_EQ(cal::StoreStep(*p, 4, c.mode, -3, "0.0050", 12), cal::StepStore::Stored);
         auto& k = p->MachineSettings.Calibration;
         EXPECT_EQ((k.*c.value)[4], -3);
@@ -115,7 +115,7 @@ TEST(StepValuesTest, TheLayerModePicksTheTableFamilyAndIsStored) {
         EXPECT_EQ(shown.value, -3);
     }
     // modes past 4 and entries past short tables change nothing and show nothing
-    auto p = Printer();
+    auto p = CalibratedPrinter();
     EXPECT_EQ(cal::StoreStep(*p, 0, 5, 9, "0.0100", 0), cal::StepStore::NoEntry);
     EXPECT_EQ(cal::StoreStep(*p, 6, 0, 9, "0.0100", 0), cal::StepStore::NoEntry);
     for (IntList* table : StepTables(p->MachineSettings.Calibration))
@@ -125,7 +125,7 @@ TEST(StepValuesTest, TheLayerModePicksTheTableFamilyAndIsStored) {
 }
 
 TEST(StepValuesTest, TheReferenceIsStoredInFlatModeOnlyAfterTheFineValueUsedTheOldOne) {
-    auto p = Printer();
+    auto p = CalibratedPrinter();
     // 2000/4000 halves the pulse; the fine value still counts pulses of 0.01 mm
     ASSERT_EQ(cal::StoreStep(*p, 0, 0, 0, "0.0100", 2000), cal::StepStore::Stored);
     EXPECT_EQ(p->MachineSettings.Calibration.StepPassMicro[0], 20);
@@ -136,7 +136,7 @@ TEST(StepValuesTest, TheReferenceIsStoredInFlatModeOnlyAfterTheFineValueUsedTheO
 }
 
 TEST(StepValuesTest, LayeringAndFeatherSelectionsFollowTheSettings) {
-    auto p = Printer({.colours = 5, .whites = 1, .groups = 1});
+    auto p = CalibratedPrinter({.colours = 5, .whites = 1, .groups = 1});
     auto& h = p->MachineSettings.HeadArrangement;
     EXPECT_FALSE(cal::OffersLayering(*p));
     h.IfPrintWhite = 1;
@@ -208,13 +208,13 @@ TEST(VerticalValuesTest, EveryArrangementDrivesItsRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a.colours << " colours, " << c.a.whites << " white, "
                                         << c.a.groups << " groups, verPos " << c.a.verPos);
-        EXPECT_EQ(Links(*Printer(c.a)), c.links);
+        EXPECT_EQ(Links(*CalibratedPrinter(c.a)), c.links);
     }
 }
 
 TEST(VerticalValuesTest, LoadAndStoreDriveTheSameHeadsAndKeepTheOthers) {
     // 2 groups of 5, level white: V6 shows and sets row 4 of both groups
-    auto p = Printer({.colours = 5, .whites = 1, .groups = 2});
+    auto p = CalibratedPrinter({.colours = 5, .whites = 1, .groups = 2});
     auto& verErr = p->MachineSettings.Calibration.VerErr;
     verErr = {0, 1, 10, 11, 20, 21, 30, 31, 40, 41};
     std::vector<int> work(128, 0);
@@ -227,7 +227,7 @@ TEST(VerticalValuesTest, LoadAndStoreDriveTheSameHeadsAndKeepTheOthers) {
     EXPECT_EQ(verErr, (IntList{0, 0, 3, 3, 20, 20, 30, 30, -7, -7}));
 
     // heads no value drives keep their offsets through a load and a store
-    auto q = Printer({.colours = 7, .groups = 6});
+    auto q = CalibratedPrinter({.colours = 7, .groups = 6});
     auto& qErr = q->MachineSettings.Calibration.VerErr;
     qErr.assign(42, 0);
     qErr[4 * 6 + 2] = 15; // row 4, group 2
@@ -237,13 +237,13 @@ TEST(VerticalValuesTest, LoadAndStoreDriveTheSameHeadsAndKeepTheOthers) {
     EXPECT_EQ(qErr[4 * 6 + 2], 15);
 
     // one group of seven: V4 and V5 go to rows 4 and 5; a short VerErr is brought to the heads
-    auto r = Printer({.colours = 7, .whites = 1, .groups = 1, .verPos = 1});
+    auto r = CalibratedPrinter({.colours = 7, .whites = 1, .groups = 1, .verPos = 1});
     std::vector<int> rWork(128, 0);
     cal::StoreVerticalValues(*r, rWork, {0, 1, 2, 3, 4, 5, 6, 7});
     EXPECT_EQ(r->MachineSettings.Calibration.VerErr, (IntList{0, 1, 2, 3, 4, 5, 0}));
 
     // 8 groups of 10: V7 shows row 8 and is stored back there, row 7 keeps its offset
-    auto s = Printer({.colours = 10, .whites = 2, .groups = 8});
+    auto s = CalibratedPrinter({.colours = 10, .whites = 2, .groups = 8});
     auto& sErr = s->MachineSettings.Calibration.VerErr;
     sErr.assign(80, 0);
     sErr[8 * 8] = 9;

@@ -8,6 +8,7 @@
 #include "params/textutil.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -83,6 +84,13 @@ inline void ApplyArrangement(PrintParam& p, const Arrangement& a, int entries = 
           &c.HoriPositiveErr02_2bit, &c.HoriNagetiveErr02_2bit, &c.HoriPositiveErr03_2bit,
           &c.HoriNagetiveErr03_2bit})
         stored->fill(IntList(static_cast<std::size_t>(heads), 0));
+}
+
+// A record of its own with the arrangement applied.
+inline std::unique_ptr<PrintParam> Printer(const Arrangement& a = {}, int entries = -1) {
+    auto p = std::make_unique<PrintParam>();
+    ApplyArrangement(*p, a, entries);
+    return p;
 }
 
 // The settings keys of an arrangement for a printer file: printer-section keys and list keys.

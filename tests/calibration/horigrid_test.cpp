@@ -16,12 +16,7 @@ namespace {
 namespace cal = calibration;
 using testsupport::Arrangement;
 using testsupport::ForwardEntry;
-
-std::unique_ptr<PrintParam> Printer(const Arrangement& a, int entries = -1) {
-    auto p = std::make_unique<PrintParam>();
-    testsupport::ApplyArrangement(*p, a, entries);
-    return p;
-}
+using testsupport::Printer;
 
 // The shown cells of a layout, row by row: "Y=3.0-2" is row Y showing groups 0 to 2 of head row 3;
 // "_" a column between that shows nothing; "*" after a run that takes no typing.

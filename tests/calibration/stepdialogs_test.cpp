@@ -23,12 +23,7 @@ namespace {
 
 namespace cal = calibration;
 using testsupport::Arrangement;
-
-std::unique_ptr<PrintParam> Printer(const Arrangement& a = {}) {
-    auto p = std::make_unique<PrintParam>();
-    testsupport::ApplyArrangement(*p, a);
-    return p;
-}
+using testsupport::Printer;
 
 TEST(FeatherLinesTest, CountsUpToHalfARowOfNozzlesAreTakenAsTyped) {
     auto p = Printer({.groups = 1});

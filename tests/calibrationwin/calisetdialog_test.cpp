@@ -27,7 +27,6 @@ namespace {
 
 namespace cal = calibration;
 using calibrationwin::CDlgCaliFile;
-using D = CDlgCaliFile;
 using testsupport::MessageBoxRecorder;
 
 class CaliSetDialogTest : public testsupport::ParamTest {
@@ -54,7 +53,7 @@ protected:
 
     static PrintParam& Param() { return *GetPrintParam(); }
     template <typename W> W* Control(int id) const { return ui::FindControl<W>(dialog.get(), id); }
-    QComboBox* Media() const { return Control<QComboBox>(D::IDC_MEDIA_LIST); }
+    QComboBox* Media() const { return Control<QComboBox>(CDlgCaliFile::IDC_MEDIA_LIST); }
     void Click(int id) const { Control<QPushButton>(id)->click(); }
     void Pick(int index) const {
         Media()->setCurrentIndex(index);
@@ -106,39 +105,40 @@ TEST_F(CaliSetDialogTest, EmptyListAndBadNamesAreToldAndChangeNothing) {
     Open({});
     const std::string before = SetFile();
     MessageBoxRecorder boxes;
-    Click(D::IDC_APPLY);
-    Click(D::IDC_SAVE);
-    Click(D::IDC_DELETE);
-    Click(D::IDC_ADD_MEDIA);
+    Click(CDlgCaliFile::IDC_APPLY);
+    Click(CDlgCaliFile::IDC_SAVE);
+    Click(CDlgCaliFile::IDC_DELETE);
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
     EXPECT_EQ(Shown(boxes),
               (Texts{cal::kNoMediaText, cal::kNoMediaText, cal::kNoMediaText, cal::kMediaNullText}));
     dialog.reset();
     boxes.Clear();
 
     Open({"Paper"});
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("Paper");
-    Click(D::IDC_ADD_MEDIA);
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("Paper");
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
     // refused by the set store, which says why; no success
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("a&b");
-    Click(D::IDC_ADD_MEDIA);
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("a&b");
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
     const Texts shown = Shown(boxes);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], cal::kMediaExistsText);
     EXPECT_NE(shown[1].find("cannot be used"), std::string::npos);
     EXPECT_EQ(Items(), Texts{"Paper"});
-    EXPECT_EQ(Control<QLineEdit>(D::IDC_NEW_MEDIA)->text(), "a&b") << "kept for the operator to mend";
+    EXPECT_EQ(Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->text(), "a&b")
+        << "kept for the operator to mend";
 }
 
 TEST_F(CaliSetDialogTest, AddStoresTheValuesInForceAsTheNewLastSet) {
     Open({"Paper", "Vinyl"});
     MessageBoxRecorder boxes;
     Param().MachineSettings.AjustForMmPerPulseY = 77;
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("Film");
-    Click(D::IDC_ADD_MEDIA);
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("Film");
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
     EXPECT_EQ(Shown(boxes), Texts{cal::kAddSuccessText});
     EXPECT_EQ(Items(), (Texts{"Paper", "Vinyl", "Film"}));
     EXPECT_EQ(Media()->currentIndex(), 2);
-    EXPECT_EQ(Control<QLineEdit>(D::IDC_NEW_MEDIA)->text(), "");
+    EXPECT_EQ(Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->text(), "");
     EXPECT_NE(Section("Film").find("AjustForMmPerPulseY=77"), std::string::npos);
     EXPECT_EQ(Load().MachineSettings.CaliFileCurIndex, 2) << "saved";
 }
@@ -146,13 +146,13 @@ TEST_F(CaliSetDialogTest, AddStoresTheValuesInForceAsTheNewLastSet) {
 TEST_F(CaliSetDialogTest, AFailedWriteIsToldAndNotASuccess) {
     Open({"Paper"});
     MessageBoxRecorder boxes;
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("Film");
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("Film");
     platform::profile::SetWriteFailureForTesting(true);
-    Click(D::IDC_ADD_MEDIA);
-    Click(D::IDC_SAVE);
-    Click(D::IDC_DELETE);
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
+    Click(CDlgCaliFile::IDC_SAVE);
+    Click(CDlgCaliFile::IDC_DELETE);
     platform::profile::SetWriteFailureForTesting(false);
-    const std::string failed = res::LoadString(res::DialogTextId(D::IDD, res::kStaticTexts + 4));
+    const std::string failed = res::LoadString(res::DialogTextId(CDlgCaliFile::IDD, res::kStaticTexts + 4));
     EXPECT_EQ(Shown(boxes), (Texts{failed, failed, failed}));
     EXPECT_EQ(Items(), Texts{"Paper"});
 }
@@ -161,7 +161,7 @@ TEST_F(CaliSetDialogTest, ApplyLoadsTheSelectedSetAndSavesOnlyOnSuccess) {
     Open({"Paper", "Vinyl"});
     MessageBoxRecorder boxes;
     Pick(1);
-    Click(D::IDC_APPLY);
+    Click(CDlgCaliFile::IDC_APPLY);
     EXPECT_EQ(Shown(boxes), Texts{cal::kLoadSuccessText});
     EXPECT_EQ(Param().MachineSettings.AjustForMmPerPulseY, 20);
     EXPECT_EQ(Load().MachineSettings.CaliFileCurIndex, 1);
@@ -174,7 +174,7 @@ TEST_F(CaliSetDialogTest, ApplyLoadsTheSelectedSetAndSavesOnlyOnSuccess) {
     dialog = std::make_unique<CDlgCaliFile>(frame, nullptr);
     const std::string printer = PrinterFile();
     Pick(1);
-    Click(D::IDC_APPLY);
+    Click(CDlgCaliFile::IDC_APPLY);
     const Texts shown = Shown(boxes);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "导入校准参数失败：指定的参数文件无有效参数！");
@@ -188,7 +188,7 @@ TEST_F(CaliSetDialogTest, SaveOverwritesTheSetAndLeavesIndexAndPrinterFile) {
     MessageBoxRecorder boxes;
     Pick(0);
     Param().MachineSettings.AjustForMmPerPulseY = 55;
-    Click(D::IDC_SAVE);
+    Click(CDlgCaliFile::IDC_SAVE);
     EXPECT_EQ(Shown(boxes), Texts{cal::kSaveSuccessText});
     EXPECT_NE(Section("Paper").find("AjustForMmPerPulseY=55"), std::string::npos);
     EXPECT_EQ(Param().MachineSettings.CaliFileCurIndex, 2);
@@ -207,7 +207,7 @@ TEST_F(CaliSetDialogTest, DeleteSelectsTheEntryAtItsPlaceOrTheNewLast) {
         Open({"Paper", "Vinyl", "Film"});
         MessageBoxRecorder boxes;
         Pick(c.deleted);
-        Click(D::IDC_DELETE);
+        Click(CDlgCaliFile::IDC_DELETE);
         EXPECT_EQ(Shown(boxes), Texts{cal::kDeleteSuccessText}) << c.deleted;
         EXPECT_EQ(Items(), c.left) << c.deleted;
         EXPECT_EQ(Media()->currentIndex(), c.selected) << c.deleted;
@@ -220,7 +220,7 @@ TEST_F(CaliSetDialogTest, DeleteSelectsTheEntryAtItsPlaceOrTheNewLast) {
 TEST_F(CaliSetDialogTest, DeletingTheOnlySetStoresNoIndex) {
     Open({"Paper"});
     MessageBoxRecorder boxes;
-    Click(D::IDC_DELETE);
+    Click(CDlgCaliFile::IDC_DELETE);
     EXPECT_EQ(Shown(boxes), Texts{cal::kDeleteSuccessText});
     EXPECT_EQ(Media()->count(), 0);
     EXPECT_EQ(Param().MachineSettings.CaliFileCurIndex, -1);
@@ -242,8 +242,8 @@ TEST_F(CaliSetDialogTest, EveryValueOfAnAddedSetComesBackByApply) {
     for (auto& list : c.HoriNagetiveErr)
         list.assign(list.size(), -6);
     MessageBoxRecorder boxes;
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("Film");
-    Click(D::IDC_ADD_MEDIA);
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("Film");
+    Click(CDlgCaliFile::IDC_ADD_MEDIA);
     const std::string stored = Section("Film");
     ASSERT_NE(stored, "");
 
@@ -256,7 +256,7 @@ TEST_F(CaliSetDialogTest, EveryValueOfAnAddedSetComesBackByApply) {
         list.assign(list.size(), 0);
     for (auto& list : c.HoriNagetiveErr)
         list.assign(list.size(), 0);
-    Click(D::IDC_APPLY);
+    Click(CDlgCaliFile::IDC_APPLY);
     EXPECT_EQ(Shown(boxes), (Texts{cal::kAddSuccessText, cal::kLoadSuccessText}));
     // the values in force, stored again, give the same keys
     ASSERT_TRUE(SaveCaliSet("Again"));
@@ -266,9 +266,9 @@ TEST_F(CaliSetDialogTest, EveryValueOfAnAddedSetComesBackByApply) {
 
 TEST_F(CaliSetDialogTest, ASelectionDropsTheUntakenNameAndOkStoresTheSelection) {
     Open({"Paper", "Vinyl"});
-    Control<QLineEdit>(D::IDC_NEW_MEDIA)->setText("typed");
+    Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->setText("typed");
     Pick(1);
-    EXPECT_EQ(Control<QLineEdit>(D::IDC_NEW_MEDIA)->text(), "");
+    EXPECT_EQ(Control<QLineEdit>(CDlgCaliFile::IDC_NEW_MEDIA)->text(), "");
     Click(ui::IDOK);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Load().MachineSettings.CaliFileCurIndex, 1);
@@ -276,7 +276,8 @@ TEST_F(CaliSetDialogTest, ASelectionDropsTheUntakenNameAndOkStoresTheSelection) 
 }
 
 TEST_F(CaliSetDialogTest, LinksEndWithOkAndAskTheFrame) {
-    for (auto [link, notice] : {std::pair{D::IDC_HORIZONTAL_LINK, 1447}, std::pair{D::IDC_STEP_LINK, 1448}}) {
+    for (auto [link, notice] :
+         {std::pair{CDlgCaliFile::IDC_HORIZONTAL_LINK, 1447}, std::pair{CDlgCaliFile::IDC_STEP_LINK, 1448}}) {
         Open({"Paper", "Vinyl"});
         Pick(1);
         emit Control<QLabel>(link)->linkActivated("");

@@ -22,7 +22,6 @@
 namespace {
 
 using calibrationwin::CXyMotorCaliDlg;
-using D = CXyMotorCaliDlg;
 using platform::MessageAnswer;
 using testsupport::MessageBoxRecorder;
 
@@ -64,47 +63,47 @@ protected:
 
 TEST_F(XyMotorDialogTest, OpensOnTheSettingsWithApplyAndComputeOff) {
     Open({{"MmPerPulseX", "0.0100012345"}});
-    EXPECT_EQ(Edit(D::IDC_X_PULSE)->text(), "0.0100012345");
-    EXPECT_EQ(Edit(D::IDC_Y_PULSE)->text(), "0.02");
-    EXPECT_EQ(Edit(D::IDC_X_MOVE_LENGTH)->text(), "1000");
-    EXPECT_EQ(Edit(D::IDC_Y_STEP_LENGTH)->text(), "500");
-    EXPECT_EQ(Edit(D::IDC_Y_ACTUAL_LENGTH)->text(), "500");
-    EXPECT_TRUE(Control<QRadioButton>(D::IDC_RIGHTWARD)->isChecked());
-    EXPECT_FALSE(Button(D::IDC_APPLY)->isEnabled());
-    EXPECT_FALSE(Button(D::IDC_COMPUTE)->isEnabled());
-    Type(D::IDC_X_MOVE_LENGTH, "900");
-    EXPECT_TRUE(Button(D::IDC_APPLY)->isEnabled());
-    EXPECT_FALSE(Button(D::IDC_COMPUTE)->isEnabled());
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_PULSE)->text(), "0.0100012345");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_PULSE)->text(), "0.02");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH)->text(), "1000");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_STEP_LENGTH)->text(), "500");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_ACTUAL_LENGTH)->text(), "500");
+    EXPECT_TRUE(Control<QRadioButton>(CXyMotorCaliDlg::IDC_RIGHTWARD)->isChecked());
+    EXPECT_FALSE(Button(CXyMotorCaliDlg::IDC_APPLY)->isEnabled());
+    EXPECT_FALSE(Button(CXyMotorCaliDlg::IDC_COMPUTE)->isEnabled());
+    Type(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH, "900");
+    EXPECT_TRUE(Button(CXyMotorCaliDlg::IDC_APPLY)->isEnabled());
+    EXPECT_FALSE(Button(CXyMotorCaliDlg::IDC_COMPUTE)->isEnabled());
 }
 
 TEST_F(XyMotorDialogTest, TheMeasuredFeedComputesYOnceAndZeroIsRefused) {
     Open();
-    Type(D::IDC_Y_ACTUAL_LENGTH, "499");
-    EXPECT_TRUE(Button(D::IDC_APPLY)->isEnabled());
-    ASSERT_TRUE(Button(D::IDC_COMPUTE)->isEnabled());
-    Button(D::IDC_COMPUTE)->click();
-    EXPECT_EQ(Edit(D::IDC_Y_PULSE)->text(), "0.01996");
-    EXPECT_FALSE(Button(D::IDC_COMPUTE)->isEnabled());
+    Type(CXyMotorCaliDlg::IDC_Y_ACTUAL_LENGTH, "499");
+    EXPECT_TRUE(Button(CXyMotorCaliDlg::IDC_APPLY)->isEnabled());
+    ASSERT_TRUE(Button(CXyMotorCaliDlg::IDC_COMPUTE)->isEnabled());
+    Button(CXyMotorCaliDlg::IDC_COMPUTE)->click();
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_PULSE)->text(), "0.01996");
+    EXPECT_FALSE(Button(CXyMotorCaliDlg::IDC_COMPUTE)->isEnabled());
     EXPECT_EQ(GetPrintParam()->MachineSettings.MmPerPulseY, 0.02) << "stored by Apply or OK only";
 
     MessageBoxRecorder boxes;
-    Type(D::IDC_Y_STEP_LENGTH, "0");
-    Type(D::IDC_Y_ACTUAL_LENGTH, "499");
-    Button(D::IDC_COMPUTE)->click();
+    Type(CXyMotorCaliDlg::IDC_Y_STEP_LENGTH, "0");
+    Type(CXyMotorCaliDlg::IDC_Y_ACTUAL_LENGTH, "499");
+    Button(CXyMotorCaliDlg::IDC_COMPUTE)->click();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, calibration::RefusalText(calibration::XyRefusal::YValues));
-    EXPECT_EQ(Edit(D::IDC_Y_PULSE)->text(), "0.01996");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_PULSE)->text(), "0.01996");
 }
 
 TEST_F(XyMotorDialogTest, ApplyAndOkStoreTheValuesThatComeBackWithTheirDigits) {
     Open();
-    Control<QRadioButton>(D::IDC_LEFTWARD)->click();
-    Type(D::IDC_X_PULSE, "0.01000125");
-    Type(D::IDC_Y_PULSE, "0.0199612345");
-    Type(D::IDC_X_MOVE_LENGTH, "1234.5678");
-    Type(D::IDC_Y_STEP_LENGTH, "321.25");
-    Button(D::IDC_APPLY)->click();
-    EXPECT_FALSE(Button(D::IDC_APPLY)->isEnabled());
+    Control<QRadioButton>(CXyMotorCaliDlg::IDC_LEFTWARD)->click();
+    Type(CXyMotorCaliDlg::IDC_X_PULSE, "0.01000125");
+    Type(CXyMotorCaliDlg::IDC_Y_PULSE, "0.0199612345");
+    Type(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH, "1234.5678");
+    Type(CXyMotorCaliDlg::IDC_Y_STEP_LENGTH, "321.25");
+    Button(CXyMotorCaliDlg::IDC_APPLY)->click();
+    EXPECT_FALSE(Button(CXyMotorCaliDlg::IDC_APPLY)->isEnabled());
     const auto& m = Load().MachineSettings;
     EXPECT_EQ(m.XMotorMoveDir, 0);
     EXPECT_EQ(m.MmPerPulseX, 0.01000125);
@@ -113,17 +112,17 @@ TEST_F(XyMotorDialogTest, ApplyAndOkStoreTheValuesThatComeBackWithTheirDigits) {
     EXPECT_EQ(m.YMotorMoveLength, 321.25);
     dialog.reset();
     dialog = std::make_unique<CXyMotorCaliDlg>(frame, nullptr);
-    EXPECT_EQ(Edit(D::IDC_X_PULSE)->text(), "0.01000125");
-    EXPECT_EQ(Edit(D::IDC_Y_PULSE)->text(), "0.0199612345");
-    EXPECT_EQ(Edit(D::IDC_X_MOVE_LENGTH)->text(), "1234.5678");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_PULSE)->text(), "0.01000125");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_Y_PULSE)->text(), "0.0199612345");
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH)->text(), "1234.5678");
 
     // a refused edit keeps the dialog open and stores nothing
     MessageBoxRecorder boxes;
-    Type(D::IDC_X_MOVE_LENGTH, "far");
+    Type(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH, "far");
     Button(ui::IDOK)->click();
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(dialog->isVisible() || dialog->result() != QDialog::Accepted);
-    Type(D::IDC_X_MOVE_LENGTH, "800");
+    Type(CXyMotorCaliDlg::IDC_X_MOVE_LENGTH, "800");
     Button(ui::IDOK)->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Load().MachineSettings.XMotorMoveLength, 800);
@@ -143,19 +142,19 @@ TEST_F(XyMotorDialogTest, WhileTheCarriageMovesTheDialogStays) {
             Button(ui::IDOK)->click();
             dialog->close();
             EXPECT_TRUE(dialog->Busy());
-            Button(D::IDC_X_CALIBRATE)->click(); // a second press: nothing more is sent
+            Button(CXyMotorCaliDlg::IDC_X_CALIBRATE)->click(); // a second press: nothing more is sent
         } else {
             machine::DataReceivedEvent.Set();
         }
     };
     dialog->show();
     machine::DataReceivedEvent.Reset();
-    Button(D::IDC_X_CALIBRATE)->click();
+    Button(CXyMotorCaliDlg::IDC_X_CALIBRATE)->click();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), 0);
     EXPECT_EQ(device.Codes(), (std::vector<int>{3222, 3054, 3222}));
-    EXPECT_EQ(Edit(D::IDC_X_PULSE)->text(), "0.01000125");
-    EXPECT_TRUE(Button(D::IDC_APPLY)->isEnabled());
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_PULSE)->text(), "0.01000125");
+    EXPECT_TRUE(Button(CXyMotorCaliDlg::IDC_APPLY)->isEnabled());
     EXPECT_EQ(boxes.Shown().size(), 1u);
     dialog->reject();
     EXPECT_FALSE(dialog->isVisible());
@@ -167,19 +166,19 @@ TEST_F(XyMotorDialogTest, TheMoveButtonPrintsTheYPatternAndTurnsComputeOn) {
              started = std::move(job);
              return true;
          }});
-    Type(D::IDC_Y_STEP_LENGTH, "250");
-    Button(D::IDC_Y_MOVE)->click();
+    Type(CXyMotorCaliDlg::IDC_Y_STEP_LENGTH, "250");
+    Button(CXyMotorCaliDlg::IDC_Y_MOVE)->click();
     ASSERT_TRUE(started);
     EXPECT_EQ(started->TestCode, testprint::code::kYMotorCali);
     EXPECT_EQ(frame.gate.MachineState(), machine::state::kPrinting);
-    EXPECT_TRUE(Button(D::IDC_COMPUTE)->isEnabled());
+    EXPECT_TRUE(Button(CXyMotorCaliDlg::IDC_COMPUTE)->isEnabled());
     EXPECT_EQ(Load().MachineSettings.YMotorMoveLength, 250);
 }
 
 TEST_F(XyMotorDialogTest, CtrlShortcutsAndArrowsReachTheFrame) {
     Open();
     dialog->show();
-    Edit(D::IDC_X_PULSE)->setFocus();
+    Edit(CXyMotorCaliDlg::IDC_X_PULSE)->setFocus();
     Key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     Key(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
     Key(QEvent::KeyRelease, Qt::Key_P, Qt::ControlModifier);
@@ -190,7 +189,7 @@ TEST_F(XyMotorDialogTest, CtrlShortcutsAndArrowsReachTheFrame) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RunCommand 32778"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "KeyDown 37"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "KeyUp 37"), calls.end());
-    EXPECT_EQ(Edit(D::IDC_X_PULSE)->text(), "0.01") << "the arrows do not reach the edit";
+    EXPECT_EQ(Edit(CXyMotorCaliDlg::IDC_X_PULSE)->text(), "0.01") << "the arrows do not reach the edit";
 }
 
 } // namespace

@@ -11,15 +11,9 @@ namespace {
 
 using namespace device;
 using devicetest::DeviceTest;
+using devicetest::Pattern;
 using devicetest::TwoCards;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Pattern(std::size_t n, std::uint8_t seed) {
-    Bytes v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return v;
-}
 
 Bytes DataOf(const sim::TraceEntry& e) {
     return {e.frame->data.begin(), e.frame->data.end()};

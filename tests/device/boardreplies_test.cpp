@@ -5,6 +5,7 @@
 
 #include "device/blocktransfers.h"
 #include "sim/boardpacket.h"
+#include "tests/device/device_fixture.h"
 #include "tests/device/machine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,8 @@ namespace {
 
 using namespace device;
 using devicetest::MachineDeviceTest;
+using devicetest::Pattern;
 using S = BoardReplyState;
-
-std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
-    std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return v;
-}
 
 // What a packet looked like at the card: its card, board and identifier word.
 struct Sent {

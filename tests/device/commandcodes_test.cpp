@@ -48,7 +48,7 @@ Settings Heads(std::string type, int outputCards, int moveCards) {
     };
 }
 
-void WhiteAhead(MachineSettingsRecord& m) {
+void WhiteAheadFeedTurned(MachineSettingsRecord& m) {
     m.YMotorAutoMoveDir = 2;
     m.HeadArrangement.IfPrintWhite = 1;
     m.HeadArrangement.WhiteHeadPrintStyle = 1;
@@ -98,7 +98,7 @@ TEST_F(CommandCodes, GoldenPackets) {
         {"continue", 3016, {}, Nothing, {{0, MB_FIRE, 0x0713, {}}, {0, MCB, 0x0398, {}}}},
         {"feed move, motor reversed", 3047, {500}, Set(&MachineSettingsRecord::YMotorAutoMoveDir, 2),
          {{0, MCB, 0x6313, {1, 1, 0xF4, 0x01, 0, 0}}}},
-        {"feed move, white ahead", 3047, {500}, WhiteAhead, {{0, MCB, 0x6313, {1, 0, 0xF4, 0x01, 0, 0}}}},
+        {"feed move, white ahead", 3047, {500}, WhiteAheadFeedTurned, {{0, MCB, 0x6313, {1, 0, 0xF4, 0x01, 0, 0}}}},
         {"feed move back, motor reversed", 3050, {500}, Set(&MachineSettingsRecord::YMotorAutoMoveDir, 2),
          {{0, MCB, 0x6313, {1, 0, 0xF4, 0x01, 0, 0}}}},
         {"feed hand move, motor's own sense", 3003, {}, Set(&MachineSettingsRecord::YMotorHandMoveDir, 1),

@@ -57,4 +57,32 @@ std::vector<std::string> ReadCommandLog(const std::filesystem::path& folder);
 // A sim configuration of two cards at 0 and 1 that report the given CARD_INDEX values.
 sim::SimConfig TwoCards(std::uint32_t index0 = 1, std::uint32_t index1 = 0);
 
+// `n` bytes from `seed` on in steps of 7: data that shows where each byte went.
+inline std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return v;
+}
+
+// `head` followed by the four bytes of `v`, low byte first.
+inline std::vector<std::uint8_t> With32(std::vector<std::uint8_t> head, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        head.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return head;
+}
+
+// The white heads print ahead of the colour heads.
+inline void WhiteAhead(MachineSettingsRecord& m) {
+    m.HeadArrangement.IfPrintWhite = 1;
+    m.HeadArrangement.WhiteHeadPrintStyle = 1;
+    m.HeadArrangement.WhiteHeadVerPos = 3;
+}
+
+// The media moves roll to flat.
+inline void RollToFlat(MachineSettingsRecord& m) {
+    m.RollerFlatIfInstall = 1;
+    m.RollerFlatMode = 1;
+}
+
 } // namespace devicetest

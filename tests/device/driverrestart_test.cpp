@@ -24,7 +24,8 @@ std::vector<std::pair<int, std::uint32_t>> StateChanges(sim::SimPcieDriver& driv
     return changes;
 }
 
-constexpr device::DriverRestartWaits kNoWaits{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+constexpr device::DriverRestartWaits kNoRestartWaits{std::chrono::milliseconds(0),
+                                                     std::chrono::milliseconds(0)};
 
 TEST(DriverRestart, DisablesAndEnablesOnlyOurCards) {
     auto config = testsupport::CardsAt({0, 3});
@@ -35,7 +36,7 @@ TEST(DriverRestart, DisablesAndEnablesOnlyOurCards) {
     };
     testsupport::SimulatedCards sim(config);
 
-    EXPECT_TRUE(device::RestartCardDriver(kNoWaits));
+    EXPECT_TRUE(device::RestartCardDriver(kNoRestartWaits));
     std::vector<std::pair<int, std::uint32_t>> expected;
     for (auto state : {2u, 3u, 1u, 3u})
         for (int number : {0, 3})
@@ -46,7 +47,7 @@ TEST(DriverRestart, DisablesAndEnablesOnlyOurCards) {
 TEST(DriverRestart, NothingMatchesWithoutCardsOrDriver) {
     {
         testsupport::SimulatedCards sim(testsupport::CardsAt({}));
-        EXPECT_FALSE(device::RestartCardDriver(kNoWaits));
+        EXPECT_FALSE(device::RestartCardDriver(kNoRestartWaits));
     }
     EXPECT_FALSE(device::RestartPcieDriver(platform::kCardSetupClass, DeviceStateChange::Disable));
 }

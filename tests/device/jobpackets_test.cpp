@@ -18,25 +18,11 @@ namespace {
 using namespace device;
 using devicetest::DeviceTest;
 using devicetest::Golden;
+using devicetest::RollToFlat;
+using devicetest::WhiteAhead;
+using devicetest::With32;
 
-std::vector<std::uint8_t> With32(std::vector<std::uint8_t> head, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        head.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return head;
-}
-
-using Change = std::function<void(MachineSettingsRecord&, JobPrintSettings&, PassCommandRecord&)>;
-
-void RollToFlat(MachineSettingsRecord& m) {
-    m.RollerFlatIfInstall = 1;
-    m.RollerFlatMode = 1;
-}
-
-void WhiteAhead(MachineSettingsRecord& m) {
-    m.HeadArrangement.IfPrintWhite = 1;
-    m.HeadArrangement.WhiteHeadPrintStyle = 1;
-    m.HeadArrangement.WhiteHeadVerPos = 3;
-}
+using JobChange = std::function<void(MachineSettingsRecord&, JobPrintSettings&, PassCommandRecord&)>;
 
 class JobPackets : public DeviceTest {
 protected:
@@ -52,7 +38,7 @@ protected:
     }
 
     // A connected device on the loaded settings changed by `change`, and a fresh pass record.
-    CVqPCIE& Prepare(const Change& change, bool twoCards = false) {
+    CVqPCIE& Prepare(const JobChange& change, bool twoCards = false) {
         Machine() = loaded;
         auto& dev = Connect(twoCards ? devicetest::TwoCards(1, 0) : testsupport::CardsAt({0}));
         auto& job = dev.JobSettings();
@@ -84,7 +70,7 @@ protected:
 TEST_F(JobPackets, PrintParameters) {
     struct Case {
         std::string name;
-        Change change;
+        JobChange change;
         std::vector<Golden> packets;
         int result = 1;
         bool twoCards = false;
@@ -131,7 +117,7 @@ TEST_F(JobPackets, PrintParameters) {
 TEST_F(JobPackets, PassLineCommands) {
     struct Case {
         std::string name;
-        Change change;
+        JobChange change;
         std::vector<Golden> packets;
         std::int32_t pixelsLeft;
     } cases[] = {
@@ -255,7 +241,7 @@ TEST_F(JobPackets, JitterOnlyWhenTheJobAsksForIt) {
 TEST_F(JobPackets, CarriageFeedAndLiftMoves) {
     struct Case {
         std::string name;
-        Change change;
+        JobChange change;
         std::function<int(CVqPCIE&)> send;
         std::vector<Golden> packets;
         int result = 16;

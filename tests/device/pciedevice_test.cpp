@@ -21,6 +21,7 @@ namespace {
 using namespace device;
 using namespace platform::cardreg;
 using devicetest::DeviceTest;
+using devicetest::Pattern;
 using devicetest::TwoCards;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -35,13 +36,6 @@ std::array<std::uint32_t, 4> WordsOf(const BoardPacket& packet) {
     BoardPacket p = packet;
     p.FillCheck();
     return ToFifoWords(p.Bytes());
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
-    std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return v;
 }
 
 // A card driver whose DMA writes hang, as a stuck transfer would: each waits for `release` at most

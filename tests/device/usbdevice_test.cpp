@@ -23,25 +23,11 @@ namespace {
 
 using namespace device;
 using devicetest::Golden;
+using devicetest::RollToFlat;
+using devicetest::WhiteAhead;
+using devicetest::With32;
 using Bytes = std::vector<std::uint8_t>;
 using FrameList = std::vector<Bytes>;
-
-void WhiteAhead(MachineSettingsRecord& m) {
-    m.HeadArrangement.IfPrintWhite = 1;
-    m.HeadArrangement.WhiteHeadPrintStyle = 1;
-    m.HeadArrangement.WhiteHeadVerPos = 3;
-}
-
-void RollToFlat(MachineSettingsRecord& m) {
-    m.RollerFlatIfInstall = 1;
-    m.RollerFlatMode = 1;
-}
-
-Bytes With32(Bytes head, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        head.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return head;
-}
 
 // Packets as the link must carry them: whole, check byte included.
 FrameList PacketFrames(const std::vector<Golden>& packets) {

@@ -3,6 +3,7 @@
 
 #include "devicewin/pciedebug.h"
 #include "devicewin/pcietransfertests.h"
+#include "tests/devicewin/servicedialog_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace {
 
 using namespace devicewin;
 using device::PacketBytes;
+using devicewintest::WithCheck;
 
 TEST(HexToInt, ReadsHexadecimalTextAndRefusesAnythingElse) {
     struct Case {
@@ -39,11 +41,6 @@ TEST(ReadHexField, StopsAtTheFirstCharacterThatIsNoDigit) {
     EXPECT_EQ(ReadHexField("31g3"), 0x31u);
     EXPECT_EQ(ReadHexField(""), 0u);
     EXPECT_EQ(ReadHexField("123456789ABC"), 0xFFFFFFFFu);
-}
-
-PacketBytes WithCheck(PacketBytes p) {
-    p[15] = device::Crc8(std::span(p).first(15));
-    return p;
 }
 
 TEST(BuildHandBuiltPacket, FieldsGoWhereTheBoardsReadThem) {

@@ -22,14 +22,10 @@ using namespace devicewin;
 using namespace platform::cardreg;
 using Dlg = CPcieYkDebugDlg;
 using device::PacketBytes;
+using devicewintest::WithCheck;
 
 DebugTiming FastTiming() {
     return {std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(1)};
-}
-
-PacketBytes WithCheck(PacketBytes p) {
-    p[15] = device::Crc8(std::span(p).first(15));
-    return p;
 }
 
 class DebugDialogTest : public devicewintest::ServiceDialogTest {

@@ -3,6 +3,7 @@
 // Service dialogs on simulated cards: the cards and their list, a recorder that answers the message
 // boxes, and shortcuts to click and read controls by identifier.
 
+#include "device/boardpacket.h"
 #include "device/pciecard.h"
 #include "sim/simdriver.h"
 #include "tests/support/messagebox_recorder.h"
@@ -56,5 +57,11 @@ protected:
 
 using testsupport::ReadBytes;
 using testsupport::WritePatternFile;
+
+// The packet with its check byte set.
+inline device::PacketBytes WithCheck(device::PacketBytes p) {
+    p[15] = device::Crc8(std::span(p).first(15));
+    return p;
+}
 
 } // namespace devicewintest

@@ -16,7 +16,6 @@ namespace {
 
 using namespace devicewin;
 using namespace platform::cardreg;
-using Dlg = CDialogUpgradeHardware;
 
 TEST(IsFileForTarget, NeedsTheTargetsCodesAnywhereInThePath) {
     struct Case {
@@ -53,25 +52,28 @@ TEST(FpgaImageWords, BigEndianWordsWithTheTailLeftAligned) {
     EXPECT_TRUE(FpgaImageWords({}).empty());
 }
 
-FpgaUploadTiming FastTiming() {
+FpgaUploadTiming FastUploadTiming() {
     using std::chrono::milliseconds;
     return {milliseconds(1), milliseconds(1), milliseconds(100), milliseconds(0), milliseconds(0)};
 }
 
 class UpgradeDialogTest : public devicewintest::ServiceDialogTest {
 protected:
-    std::unique_ptr<Dlg> Open(sim::SimCardConfig card = {}, FpgaUploadTiming timing = FastTiming()) {
+    std::unique_ptr<CDialogUpgradeHardware> Open(sim::SimCardConfig card = {},
+                                                 FpgaUploadTiming timing = FastUploadTiming()) {
         sim::SimConfig config;
         config.cards = {card};
-        return std::make_unique<Dlg>(nullptr, Cards(config), timing, std::chrono::milliseconds(5));
+        return std::make_unique<CDialogUpgradeHardware>(nullptr, Cards(config), timing,
+                                                        std::chrono::milliseconds(5));
     }
     // Sends `path` for `target` and waits until the dialog is idle again; a worker's message may still be
     // on its way then.
-    void Send(Dlg& dlg, const std::string& path, int target = kFpgaTarget) {
-        ui::FindControl<QComboBox>(&dlg, Dlg::IDC_TARGET)->setCurrentIndex(target);
-        Type(&dlg, Dlg::IDC_FILE_PATH, QString::fromStdString(path));
-        Click(&dlg, Dlg::IDC_SEND);
-        ASSERT_TRUE(WaitFor([&] { return !Upgrade().UpgradeBusy && Enabled(&dlg, Dlg::IDC_TARGET); }));
+    void Send(CDialogUpgradeHardware& dlg, const std::string& path, int target = kFpgaTarget) {
+        ui::FindControl<QComboBox>(&dlg, CDialogUpgradeHardware::IDC_TARGET)->setCurrentIndex(target);
+        Type(&dlg, CDialogUpgradeHardware::IDC_FILE_PATH, QString::fromStdString(path));
+        Click(&dlg, CDialogUpgradeHardware::IDC_SEND);
+        ASSERT_TRUE(WaitFor(
+            [&] { return !Upgrade().UpgradeBusy && Enabled(&dlg, CDialogUpgradeHardware::IDC_TARGET); }));
     }
     std::string Image(std::size_t size, const char* name = "FPGA_PCIE_v2.bin") {
         return devicewintest::WritePatternFile(folder / name, size);
@@ -80,7 +82,8 @@ protected:
 
 TEST_F(UpgradeDialogTest, AnImageIsClearedStreamedAndAcceptedOnTheCard) {
     auto dlg = Open();
-    EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), Dlg::IDC_PROGRESS)->isVisibleTo(dlg.get()));
+    EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), CDialogUpgradeHardware::IDC_PROGRESS)
+                     ->isVisibleTo(dlg.get()));
     Send(*dlg, Image(10));
     ASSERT_TRUE(WaitForMessage("Send Success!"));
     EXPECT_EQ(Messages(),
@@ -91,7 +94,8 @@ TEST_F(UpgradeDialogTest, AnImageIsClearedStreamedAndAcceptedOnTheCard) {
     // bytes 03 0A 11 18 | 1F 26 2D 34 | 3B 42: the last word carries two bytes in its upper half
     EXPECT_EQ(Writes(FPGA_IMAGE_DATA), (std::vector<std::uint32_t>{0x030A1118, 0x1F262D34, 0x3B420000}));
     EXPECT_EQ(Upgrade().UpgradeProgress, 51);
-    EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), Dlg::IDC_PROGRESS)->isVisibleTo(dlg.get()));
+    EXPECT_FALSE(ui::FindControl<QProgressBar>(dlg.get(), CDialogUpgradeHardware::IDC_PROGRESS)
+                     ->isVisibleTo(dlg.get()));
 }
 
 TEST_F(UpgradeDialogTest, FailuresOfTheCardAreReportedAndTheDialogReturnsToIdle) {
@@ -163,7 +167,8 @@ TEST_F(UpgradeDialogTest, RefusedSendsTouchNoCard) {
 
 TEST_F(UpgradeDialogTest, WithoutACardNothingIsTouched) {
     recorder.Clear();
-    Dlg dlg(nullptr, Cards(testsupport::CardsAt({})), FastTiming(), std::chrono::milliseconds(5));
+    CDialogUpgradeHardware dlg(nullptr, Cards(testsupport::CardsAt({})), FastUploadTiming(),
+                               std::chrono::milliseconds(5));
     Send(dlg, Image(10));
     EXPECT_EQ(Messages(), std::vector<std::string>{"ZorVan 设备未找到"});
 }
@@ -178,30 +183,30 @@ TEST_F(UpgradeDialogTest, BoardTargetsCheckTheNameOnlyAndReturnToIdle) {
 }
 
 TEST_F(UpgradeDialogTest, ProgressShowsTenWhileClearingAndFiftyOneBeforeTheLastLook) {
-    auto timing = FastTiming();
+    auto timing = FastUploadTiming();
     timing.clearPoll = std::chrono::milliseconds(20);
     timing.clearLimit = std::chrono::milliseconds(5000);
     timing.acceptSettle = std::chrono::milliseconds(300);
     sim::SimCardConfig card;
     card.fpgaClearBusyReads = 10;
     auto dlg = Open(card, timing);
-    Type(dlg.get(), Dlg::IDC_FILE_PATH, QString::fromStdString(Image(10)));
-    Click(dlg.get(), Dlg::IDC_SEND);
-    EXPECT_FALSE(Enabled(dlg.get(), Dlg::IDC_SEND));
-    EXPECT_FALSE(Enabled(dlg.get(), Dlg::IDCANCEL));
-    EXPECT_TRUE(WaitFor([&] { return Text(dlg.get(), Dlg::IDC_PERCENT) == "10%"; }));
-    EXPECT_TRUE(WaitFor([&] { return Text(dlg.get(), Dlg::IDC_PERCENT) == "51%"; }));
-    EXPECT_EQ(ui::FindControl<QProgressBar>(dlg.get(), Dlg::IDC_PROGRESS)->value(), 51);
+    Type(dlg.get(), CDialogUpgradeHardware::IDC_FILE_PATH, QString::fromStdString(Image(10)));
+    Click(dlg.get(), CDialogUpgradeHardware::IDC_SEND);
+    EXPECT_FALSE(Enabled(dlg.get(), CDialogUpgradeHardware::IDC_SEND));
+    EXPECT_FALSE(Enabled(dlg.get(), CDialogUpgradeHardware::IDCANCEL));
+    EXPECT_TRUE(WaitFor([&] { return Text(dlg.get(), CDialogUpgradeHardware::IDC_PERCENT) == "10%"; }));
+    EXPECT_TRUE(WaitFor([&] { return Text(dlg.get(), CDialogUpgradeHardware::IDC_PERCENT) == "51%"; }));
+    EXPECT_EQ(ui::FindControl<QProgressBar>(dlg.get(), CDialogUpgradeHardware::IDC_PROGRESS)->value(), 51);
     dlg->reject(); // refused while busy
     EXPECT_TRUE(WaitForMessage("Send Success!"));
 }
 
 TEST_F(UpgradeDialogTest, ClosingDuringAnUploadStopsItsWorkerPromptly) {
-    auto timing = FastTiming();
+    auto timing = FastUploadTiming();
     timing.progressStep = std::chrono::milliseconds(10000);
     auto dlg = Open({}, timing);
-    Type(dlg.get(), Dlg::IDC_FILE_PATH, QString::fromStdString(Image(10)));
-    Click(dlg.get(), Dlg::IDC_SEND);
+    Type(dlg.get(), CDialogUpgradeHardware::IDC_FILE_PATH, QString::fromStdString(Image(10)));
+    Click(dlg.get(), CDialogUpgradeHardware::IDC_SEND);
     ASSERT_TRUE(WaitFor([&] { return Writes(FPGA_IMAGE_DATA).size() == 3; }));
     QElapsedTimer clock;
     clock.start();

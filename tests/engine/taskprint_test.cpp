@@ -47,7 +47,7 @@ constexpr int kWidthPixels = 256;
 constexpr int kNozzles = 64;
 constexpr int kWordBits = 16;
 
-struct Layout {
+struct MachineLayout {
     int colours = 1;
     int groups = 1;
     int nozzles = kNozzles;
@@ -57,7 +57,7 @@ struct Layout {
 
 class TaskPrintOnSimulatedMachine : public testsupport::ParamTest {
 protected:
-    void StartMachine(const Layout& layout) {
+    void StartMachine(const MachineLayout& layout) {
         WriteSystemFile({BasicPrinter("P1")});
         Load();
         const sim::OlderHeadLayout older{layout.colours, layout.groups, layout.nozzles, layout.printVer,
@@ -288,7 +288,7 @@ TEST_F(TaskPrintOnSimulatedMachine, SeveralColoursAndHeadsWithoutFeatheringPrint
 TEST_F(TaskPrintOnSimulatedMachine, OlderBoardsPrintTheRasterInEveryLayoutTheyKnow) {
     const struct {
         const char* name;
-        Layout layout;
+        MachineLayout layout;
     } cases[] = {
         {"four by two", {4, 2, 64, 2}},
         {"four by two, first boards: nozzles in turned fours", {4, 2, 64, 1}},

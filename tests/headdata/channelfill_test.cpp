@@ -92,8 +92,6 @@ void FillMasks(FeatherMaskPlane& maskA, FeatherMaskPlane& maskB, int aStep, int 
         }
 }
 
-} // namespace
-
 TEST_F(FillTest, RandomPassMasksComeFromThePlaneOfThePassAndChannel) {
     std::vector<std::vector<std::uint8_t>> colourPlanes(
         2, std::vector<std::uint8_t>(PassMaskPlanes::kRows * 240));
@@ -518,8 +516,6 @@ TEST_F(FillTest, APlanKeptFromAnotherLayoutIsTheFreshOne) {
     }
 }
 
-namespace {
-
 std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(n);
     for (auto& b : bytes) {
@@ -528,8 +524,6 @@ std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
     }
     return bytes;
 }
-
-} // namespace
 
 // The fused fill and pack, a window of the table at a time, against every colour's fill of the whole
 // table followed by the plain pack: windows of one slot and a few bytes, windows ending inside the pass,
@@ -675,3 +669,5 @@ TEST_F(FillTest, FillAndPackByWindowsGivesTheWordsOfTheWholeTable) {
         }
     }
 }
+
+} // namespace

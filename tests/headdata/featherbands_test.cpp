@@ -31,8 +31,6 @@ protected:
 
 using Bands = std::vector<std::int32_t>;
 
-} // namespace
-
 TEST_F(FeatherBandTest, WithoutWhiteOneBandAndAHalfBand) {
     FeatherSetting feather;
     feather.FeatherMode = 1;
@@ -177,3 +175,5 @@ TEST_F(FeatherBandTest, FeatherModeTwoTakesTheJobsMasks) {
     EXPECT_EQ(t.JobMask5, &cwc1);
     EXPECT_EQ(t.JobMask6, nullptr);
 }
+
+} // namespace

@@ -44,8 +44,6 @@ protected:
     std::int64_t RowBytes(const CKonicaTransfer& t) const { return t.RowWidthBits / 8; }
 };
 
-} // namespace
-
 TEST_F(KonicaTest, SlotsRefuseANullTableAndLeaveABlankPassAlone) {
     auto t = MakeKonica();
     std::vector<std::uint8_t> out(64, 0x5A);
@@ -274,8 +272,6 @@ TEST_F(KonicaTest, ColourHeadsOfAWhiteLevelPrintNothing) {
     }
 }
 
-namespace {
-
 // Fills a table with the same pseudo-random bytes every run.
 void Scramble(std::vector<std::uint8_t>& bytes, std::uint32_t seed) {
     for (auto& b : bytes) {
@@ -304,8 +300,6 @@ bool PackThroughSlot(CKonicaTransfer& t, int bitWidth, int cards, Card& first, C
         return t.PackPass64(out, -1, &first.view, 0);
     }
 }
-
-} // namespace
 
 TEST_F(KonicaTest, WorkersPackTheSameWordsAsOnePlainPassOverTheTable) {
     param.MachineSettings.HeadArrangement.PreBlankHoleNo = 1; // an odd slot count
@@ -394,3 +388,5 @@ TEST_F(KonicaTest, AnEmptyPassWidthWritesNothing) {
         EXPECT_EQ(out, std::vector<std::uint8_t>(64, 0x5A)) << bitWidth;
     }
 }
+
+} // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,5 +67,13 @@ protected:
     TaskRecord task;
     testsupport::MessageBoxRecorder boxes;
 };
+
+// The lists one after the other.
+inline std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 } // namespace loadertest

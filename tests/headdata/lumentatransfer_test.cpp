@@ -85,8 +85,6 @@ protected:
     std::vector<std::uint8_t> out;
 };
 
-} // namespace
-
 TEST_F(LumentaTest, NozzlesGoToTheSlotsOfTheirLayout) {
     auto& h = param.MachineSettings.HeadArrangement;
     struct Case {
@@ -242,3 +240,5 @@ TEST_F(LumentaTest, FeatherBandsAreMaskedWhilePackingAndTheirTopRowsPutBack) {
     ASSERT_TRUE(bare->PackPass16(out.data(), 0, nullptr, 0));
     EXPECT_EQ(bare->Rows[static_cast<std::size_t>(bare->Heads[0].NozzleRow[6])][image], 0xFF);
 }
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "headdata/loaddata.h"
+#include "tests/headdata/loader_fixture.h"
 #include "tests/headdata/packer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+using loadertest::Join;
 using testsupport::PackerTest;
 using testsupport::TestPacker;
 
@@ -124,15 +126,6 @@ std::vector<int> Range(int from, int to) {
         v.push_back(i);
     return v;
 }
-
-std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-} // namespace
 
 TEST_F(PassAdvanceTest, RowsMoveUnderTheHeadsByHandleAndTheFreedRowsAreLoaded) {
     struct Case {
@@ -462,3 +455,5 @@ TEST_F(PassAdvanceTest, BeamMovesInWholeZPulsesLeaveTheFeedCarry) {
     EXPECT_EQ(packer.SetFeedOffsetMm(1.5), 1.5);
     EXPECT_EQ(packer.FeedOffsetMm, 1.5);
 }
+
+} // namespace

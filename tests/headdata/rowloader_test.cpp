@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+using loadertest::Join;
 using loadertest::LineNumberOf;
 using loadertest::LoaderTest;
 
@@ -22,12 +23,6 @@ std::vector<int> Lines(int first, int last) {
 }
 std::vector<int> Blank(int n) {
     return std::vector<int>(static_cast<size_t>(n), -1);
-}
-std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> v;
-    for (const auto& p : parts)
-        v.insert(v.end(), p.begin(), p.end());
-    return v;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace hd = headdrive;
 using hd::CellIndex;
 
 // A record with a head layout of `colours` x `groups`, HeadArrayOrder in row-major order.
-PrintParam Layout(int colours, int whites, int groups) {
+PrintParam RangedLayout(int colours, int whites, int groups) {
     PrintParam p;
     auto& h = p.MachineSettings.HeadArrangement;
     h.ColorNo = colours;
@@ -50,7 +50,7 @@ std::vector<int> Cells(std::initializer_list<std::pair<int, std::initializer_lis
 }
 
 TEST(VoltageLayout, TheFillShowsStoredTenthsAndTheMiddleForHeadsNeverSet) {
-    PrintParam p = Layout(4, 0, 2);
+    PrintParam p = RangedLayout(4, 0, 2);
     p.MachineSettings.VoltageAndInk.Voltage = {120, 0, 205};
     const auto cells = hd::FilledVoltageCells(p);
     EXPECT_FLOAT_EQ(cells[CellIndex(hd::kRowK, 0)], 12.0f);
@@ -79,7 +79,7 @@ TEST(VoltageLayout, StepsAndRevertsStayWithinTheRange) {
 }
 
 TEST(VoltageLayout, OkStoresEachPositionFromItsCellHeldToTheRange) {
-    PrintParam p = Layout(4, 0, 2);
+    PrintParam p = RangedLayout(4, 0, 2);
     hd::CellValues cells{};
     cells[CellIndex(hd::kRowK, 0)] = 31;
     cells[CellIndex(hd::kRowK, 1)] = 12.3f;
@@ -116,7 +116,7 @@ TEST(VoltageLayout, CellMapFollowsTheWhiteModes) {
         {"a column past the grid", 4, 0, 9, 0, 0, 0, 0, 8, -1},
     };
     for (const Case& c : cases) {
-        PrintParam p = Layout(c.colours, c.whites, c.groups);
+        PrintParam p = RangedLayout(c.colours, c.whites, c.groups);
         auto& h = p.MachineSettings.HeadArrangement;
         h.PrintHeadRowCWCMode = c.cwc;
         h.PrintHeadRowWCVMode = c.wcv;
@@ -127,17 +127,17 @@ TEST(VoltageLayout, CellMapFollowsTheWhiteModes) {
 }
 
 TEST(VoltageLayout, TheLayoutChooserLeavesTheLayoutsCellsEnabled) {
-    EXPECT_EQ(EnabledCells(Layout(4, 0, 2)),
+    EXPECT_EQ(EnabledCells(RangedLayout(4, 0, 2)),
               Cells({{hd::kRowK, {0, 1}}, {hd::kRowC, {0, 1}}, {hd::kRowM, {0, 1}}, {hd::kRowY, {0, 1}}}));
     EXPECT_EQ(
-        EnabledCells(Layout(6, 2, 1)),
+        EnabledCells(RangedLayout(6, 2, 1)),
         Cells({{hd::kRowK, {0}}, {hd::kRowC, {0}}, {hd::kRowM, {0}}, {hd::kRowY, {0}}, {hd::kRowW, {0, 1}}}));
-    EXPECT_EQ(EnabledCells(Layout(9, 0, 1)).size(), 64u) << "an unlisted colour count";
-    EXPECT_EQ(EnabledCells(Layout(8, 0, 6)).size(), 64u);
-    EXPECT_EQ(EnabledCells(Layout(8, 2, 6)).size(), 56u) << "every row but O";
+    EXPECT_EQ(EnabledCells(RangedLayout(9, 0, 1)).size(), 64u) << "an unlisted colour count";
+    EXPECT_EQ(EnabledCells(RangedLayout(8, 0, 6)).size(), 64u);
+    EXPECT_EQ(EnabledCells(RangedLayout(8, 2, 6)).size(), 56u) << "every row but O";
 
     // six colours in six groups with varnish: Lm heads whose second half is unused take no voltage
-    PrintParam varnish = Layout(6, 0, 6);
+    PrintParam varnish = RangedLayout(6, 0, 6);
     varnish.MachineSettings.HeadArrangement.IfHasOil = 1;
     varnish.MachineSettings.HeadArrangement.MergeBit.assign(72, 0);
     varnish.MachineSettings.HeadArrangement.MergeBit[2 * (5 * 6 + 2) + 1] = -1;
@@ -147,21 +147,21 @@ TEST(VoltageLayout, TheLayoutChooserLeavesTheLayoutsCellsEnabled) {
 }
 
 TEST(VoltageLayout, RowLabelsFollowTheLayout) {
-    PrintParam eight = Layout(8, 0, 1);
+    PrintParam eight = RangedLayout(8, 0, 1);
     eight.MachineSettings.SpecialEightColor = 1;
     const auto labels = hd::VoltageRowLabels(eight);
     std::vector<std::string> texts;
     for (const auto& l : labels)
         texts.push_back(l.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"B", "G", "R", "Br"}));
-    PrintParam varnish = Layout(6, 2, 4);
+    PrintParam varnish = RangedLayout(6, 2, 4);
     varnish.MachineSettings.HeadArrangement.OilColorNo = 1;
     EXPECT_EQ(hd::VoltageRowLabels(varnish)[2].kind, hd::RowLabel::Kind::Hidden);
-    EXPECT_EQ(hd::VoltageRowLabels(Layout(4, 0, 1))[0].kind, hd::RowLabel::Kind::Keep);
+    EXPECT_EQ(hd::VoltageRowLabels(RangedLayout(4, 0, 1))[0].kind, hd::RowLabel::Kind::Keep);
 }
 
 TEST(VoltageSet, PairsGoOutWhenTheirFirstChannelHasAVoltage) {
-    PrintParam p = Layout(4, 0, 2);
+    PrintParam p = RangedLayout(4, 0, 2);
     p.MachineSettings.CurrentPrinter.HeadManufacturer = "KM1024";
     // channels 2 and 8 belong to no head: pairs 1 and 4 stay out
     p.MachineSettings.VoltageAndInk.VoltBit = {0, 1, 9, 3, 4, 5, 6, 7};
@@ -185,7 +185,7 @@ TEST(VoltageSet, PairsGoOutWhenTheirFirstChannelHasAVoltage) {
 }
 
 TEST(VoltageSet, OlderBoardsTakeTheBlockAndSingleChannelsGoOneByOne) {
-    PrintParam p = Layout(4, 0, 1);
+    PrintParam p = RangedLayout(4, 0, 1);
     p.MachineSettings.VoltageAndInk.VoltBit = {3, 0, 40, 1};
     hd::CellValues cells{};
     cells[CellIndex(hd::kRowK, 0)] = 25.6f;
@@ -209,7 +209,7 @@ TEST(VoltageSet, OlderBoardsTakeTheBlockAndSingleChannelsGoOneByOne) {
 }
 
 TEST(VoltageSet, TheLayoutDecidesWhatGoesOut) {
-    PrintParam eight = Layout(8, 0, 1);
+    PrintParam eight = RangedLayout(8, 0, 1);
     eight.MachineSettings.OutputInterface = "UV_USB";
     eight.MachineSettings.VoltageAndInk.VoltBit = {0, 1, 2, 3, 4, 5, 6, 7};
     auto cells = hd::FilledVoltageCells(eight);
@@ -219,7 +219,7 @@ TEST(VoltageSet, TheLayoutDecidesWhatGoesOut) {
     ASSERT_EQ(send.commands.size(), 8u);
     EXPECT_EQ(send.commands[7].value, 255);
 
-    PrintParam twelve = Layout(12, 0, 2);
+    PrintParam twelve = RangedLayout(12, 0, 2);
     twelve.MachineSettings.VoltageAndInk.VoltBit.assign(24, 1);
     const auto nothing = hd::BuildVoltageSend(twelve, hd::FilledVoltageCells(twelve));
     EXPECT_TRUE(nothing.commands.empty());

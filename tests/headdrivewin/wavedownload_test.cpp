@@ -23,7 +23,6 @@
 namespace {
 
 using namespace headdrivewin;
-using D = CKyoceraWaveSetup;
 
 class WaveDownloadTest : public testsupport::ParamTest {
 protected:
@@ -42,12 +41,14 @@ protected:
         device.reset();
         ParamTest::TearDown();
     }
-    void Fill(D& dialog, const std::string& file, int head, int channel) {
-        ui::FindControl<QLineEdit>(&dialog, D::IDC_FILE)->setText(QString::fromStdString(file));
-        ui::FindControl<QLineEdit>(&dialog, D::IDC_HEAD)->setText(QString::number(head));
-        ui::FindControl<QLineEdit>(&dialog, D::IDC_CHANNEL)->setText(QString::number(channel));
+    void Fill(CKyoceraWaveSetup& dialog, const std::string& file, int head, int channel) {
+        ui::FindControl<QLineEdit>(&dialog, CKyoceraWaveSetup::IDC_FILE)
+            ->setText(QString::fromStdString(file));
+        ui::FindControl<QLineEdit>(&dialog, CKyoceraWaveSetup::IDC_HEAD)->setText(QString::number(head));
+        ui::FindControl<QLineEdit>(&dialog, CKyoceraWaveSetup::IDC_CHANNEL)
+            ->setText(QString::number(channel));
     }
-    void Click(D& dialog, int id) { ui::FindControl<QPushButton>(&dialog, id)->click(); }
+    void Click(CKyoceraWaveSetup& dialog, int id) { ui::FindControl<QPushButton>(&dialog, id)->click(); }
     std::vector<sim::BoardTraceEntry> Commands(std::uint16_t identifier) {
         std::vector<sim::BoardTraceEntry> found;
         for (const auto& e : machine.Boards().Trace())
@@ -72,10 +73,10 @@ TEST_F(WaveDownloadTest, KyoceraFileGoesToTheHeadAndComesBackTheSame) {
     testsupport::MessageBoxRecorder boxes(platform::MessageAnswer::No);
     folder.Write("wave.txt", Lines(224));
     folder.Write("short.txt", Lines(100));
-    D dialog(frame, nullptr);
+    CKyoceraWaveSetup dialog(frame, nullptr);
     dialog.SetHeadType("Kyocera");
     Fill(dialog, (folder / "wave.txt").string(), 31, 2);
-    Click(dialog, D::IDC_SEND);
+    Click(dialog, CKyoceraWaveSetup::IDC_SEND);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Head:31 Channel:2 Code:0 Success!");
     const auto headers = Commands(0x188);
@@ -84,13 +85,13 @@ TEST_F(WaveDownloadTest, KyoceraFileGoesToTheHeadAndComesBackTheSame) {
     EXPECT_EQ(headers[0].data[1], 2);
     boxes.Clear();
 
-    ui::FindControl<QCheckBox>(&dialog, D::IDC_COMPARE)->setChecked(true);
-    Click(dialog, D::IDC_READ_BACK);
+    ui::FindControl<QCheckBox>(&dialog, CKyoceraWaveSetup::IDC_COMPARE)->setChecked(true);
+    Click(dialog, CKyoceraWaveSetup::IDC_READ_BACK);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Waves are the same!\nHead:31 Channel:2 recevie! \nSave it?");
     boxes.Clear();
     Fill(dialog, (folder / "short.txt").string(), 31, 2);
-    Click(dialog, D::IDC_READ_BACK);
+    Click(dialog, CKyoceraWaveSetup::IDC_READ_BACK);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text.rfind("Waves are different!\n", 0), 0u);
     boxes.Clear();
@@ -103,13 +104,13 @@ TEST_F(WaveDownloadTest, KyoceraFileGoesToTheHeadAndComesBackTheSame) {
     };
     for (const auto& [file, message] : refusals) {
         Fill(dialog, (folder / file).string(), 0, 1);
-        Click(dialog, D::IDC_SEND);
+        Click(dialog, CKyoceraWaveSetup::IDC_SEND);
         ASSERT_EQ(boxes.Shown().size(), 1u) << file;
         EXPECT_EQ(boxes.Shown()[0].text, message);
         boxes.Clear();
     }
     Fill(dialog, (folder / "wave.txt").string(), 32, 1);
-    Click(dialog, D::IDC_SEND);
+    Click(dialog, CKyoceraWaveSetup::IDC_SEND);
     EXPECT_EQ(boxes.Shown().at(0).text, "Wrong value!");
     EXPECT_EQ(Commands(0x188).size(), 1u);
 }
@@ -123,15 +124,15 @@ TEST_F(WaveDownloadTest, RicohDatFileIsSetOnTheBoard) {
     std::memcpy(dat.data() + 24, &t, 8);
     std::memcpy(dat.data() + 32, &v, 8);
     folder.Write("wave.dat", std::string(dat.begin(), dat.end()));
-    D dialog(frame, nullptr);
+    CKyoceraWaveSetup dialog(frame, nullptr);
     dialog.SetHeadType("Ricoh");
-    EXPECT_TRUE(ui::FindControl<QPushButton>(&dialog, D::IDC_READ_BACK)->isHidden());
+    EXPECT_TRUE(ui::FindControl<QPushButton>(&dialog, CKyoceraWaveSetup::IDC_READ_BACK)->isHidden());
     Fill(dialog, (folder / "wave.dat").string(), 2, 1);
-    Click(dialog, D::IDC_SEND);
+    Click(dialog, CKyoceraWaveSetup::IDC_SEND);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Wave set success!");
     Fill(dialog, (folder / "wave.dat").string(), 256, 1);
-    Click(dialog, D::IDC_SEND);
+    Click(dialog, CKyoceraWaveSetup::IDC_SEND);
     EXPECT_EQ(boxes.Shown().at(1).text, "Wrong value!");
 }
 

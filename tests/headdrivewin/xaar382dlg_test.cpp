@@ -23,7 +23,6 @@
 namespace {
 
 using namespace headdrivewin;
-using D = CXaar382CommandDlg;
 
 // Records each Xaar command with its data; the data series goes through the real frame cutting, so the
 // progress it reports is the one the card would report.
@@ -51,8 +50,8 @@ protected:
         ParamTest::SetUp();
         frame.device = &device;
     }
-    void Click(D& dialog, int id) { ui::FindControl<QPushButton>(&dialog, id)->click(); }
-    void Type(D& dialog, int id, const QString& text) {
+    void Click(CXaar382CommandDlg& dialog, int id) { ui::FindControl<QPushButton>(&dialog, id)->click(); }
+    void Type(CXaar382CommandDlg& dialog, int id, const QString& text) {
         ui::FindControl<QLineEdit>(&dialog, id)->setText(text);
     }
 
@@ -62,7 +61,7 @@ protected:
 
 TEST_F(Xaar382DialogTest, SettingsGoOutAsTheirTextsAndBadValuesAreRefused) {
     testsupport::MessageBoxRecorder boxes;
-    D dialog(frame, nullptr);
+    CXaar382CommandDlg dialog(frame, nullptr);
     struct Case {
         int edit;
         const char* typed;
@@ -71,12 +70,14 @@ TEST_F(Xaar382DialogTest, SettingsGoOutAsTheirTextsAndBadValuesAreRefused) {
         const char* data;
     };
     const Case cases[] = {
-        {D::IDC_CHANNEL, "10", D::IDC_SEND_CHANNEL, 3210, "A"},
-        {D::IDC_CHANNEL, "16", D::IDC_SEND_CHANNEL, 0, "Value error\nRange 0 to 15"},
-        {D::IDC_VTRIM, "-1", D::IDC_SEND_VTRIM, 3203, "FF"},
-        {D::IDC_VTRIM, "127", D::IDC_SEND_VTRIM, 3203, "7F"},
-        {D::IDC_VTRIM, "-128", D::IDC_SEND_VTRIM, 3203, "80"},
-        {D::IDC_VTRIM, "-129", D::IDC_SEND_VTRIM, 0, "Vtrim value error\nVtrim range -128 to 127"},
+        {CXaar382CommandDlg::IDC_CHANNEL, "10", CXaar382CommandDlg::IDC_SEND_CHANNEL, 3210, "A"},
+        {CXaar382CommandDlg::IDC_CHANNEL, "16", CXaar382CommandDlg::IDC_SEND_CHANNEL, 0,
+         "Value error\nRange 0 to 15"},
+        {CXaar382CommandDlg::IDC_VTRIM, "-1", CXaar382CommandDlg::IDC_SEND_VTRIM, 3203, "FF"},
+        {CXaar382CommandDlg::IDC_VTRIM, "127", CXaar382CommandDlg::IDC_SEND_VTRIM, 3203, "7F"},
+        {CXaar382CommandDlg::IDC_VTRIM, "-128", CXaar382CommandDlg::IDC_SEND_VTRIM, 3203, "80"},
+        {CXaar382CommandDlg::IDC_VTRIM, "-129", CXaar382CommandDlg::IDC_SEND_VTRIM, 0,
+         "Vtrim value error\nVtrim range -128 to 127"},
     };
     for (const Case& c : cases) {
         device.sent.clear();
@@ -95,11 +96,11 @@ TEST_F(Xaar382DialogTest, SettingsGoOutAsTheirTextsAndBadValuesAreRefused) {
         }
     }
     device.sent.clear();
-    ui::FindControl<QComboBox>(&dialog, D::IDC_BANK)->setCurrentIndex(1);
-    Click(dialog, D::IDC_SEND_BANK);
-    ui::FindControl<QComboBox>(&dialog, D::IDC_WAVEFORM)->setCurrentIndex(3);
-    Click(dialog, D::IDC_SEND_WAVEFORM);
-    Click(dialog, D::IDC_RESET);
+    ui::FindControl<QComboBox>(&dialog, CXaar382CommandDlg::IDC_BANK)->setCurrentIndex(1);
+    Click(dialog, CXaar382CommandDlg::IDC_SEND_BANK);
+    ui::FindControl<QComboBox>(&dialog, CXaar382CommandDlg::IDC_WAVEFORM)->setCurrentIndex(3);
+    Click(dialog, CXaar382CommandDlg::IDC_SEND_WAVEFORM);
+    Click(dialog, CXaar382CommandDlg::IDC_RESET);
     ASSERT_EQ(device.sent.size(), 3u);
     EXPECT_EQ(device.sent[0].code, 3206);
     EXPECT_EQ(device.sent[0].data, "01");
@@ -110,18 +111,18 @@ TEST_F(Xaar382DialogTest, SettingsGoOutAsTheirTextsAndBadValuesAreRefused) {
 
 TEST_F(Xaar382DialogTest, AWaveFileGoesWholeWithItsProgressOrFailsWithAMessage) {
     testsupport::MessageBoxRecorder boxes;
-    D dialog(frame, nullptr);
-    auto* bar = ui::FindControl<QProgressBar>(&dialog, D::IDC_PROGRESS);
+    CXaar382CommandDlg dialog(frame, nullptr);
+    auto* bar = ui::FindControl<QProgressBar>(&dialog, CXaar382CommandDlg::IDC_PROGRESS);
     std::vector<int> seen;
     QObject::connect(bar, &QProgressBar::valueChanged, [&seen](int value) { seen.push_back(value); });
     folder.Write("wave.txt", std::string(100, 'w'));
     ui::SetOpenFileHandler(
         [&](ui::FileFilter) { return std::optional<std::string>((folder / "wave.txt").string()); });
-    Click(dialog, D::IDC_BROWSE);
+    Click(dialog, CXaar382CommandDlg::IDC_BROWSE);
     ui::SetOpenFileHandler({});
-    EXPECT_EQ(ui::FindControl<QLineEdit>(&dialog, D::IDC_WAVE_FILE)->text().toStdString(),
+    EXPECT_EQ(ui::FindControl<QLineEdit>(&dialog, CXaar382CommandDlg::IDC_WAVE_FILE)->text().toStdString(),
               (folder / "wave.txt").string());
-    Click(dialog, D::IDC_APPLY);
+    Click(dialog, CXaar382CommandDlg::IDC_APPLY);
     ASSERT_EQ(device.sent.size(), 1u);
     EXPECT_EQ(device.sent[0].code, 3207);
     EXPECT_EQ(device.sent[0].data, std::string(100, 'w'));
@@ -132,14 +133,15 @@ TEST_F(Xaar382DialogTest, AWaveFileGoesWholeWithItsProgressOrFailsWithAMessage) 
 
     // the card refuses the frames: reported, not taken as sent
     device.refuse = true;
-    Click(dialog, D::IDC_APPLY);
+    Click(dialog, CXaar382CommandDlg::IDC_APPLY);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Wave file transfer error!");
     boxes.Clear();
 
     device.sent.clear();
-    Type(dialog, D::IDC_WAVE_FILE, QString::fromStdString((folder / "missing.txt").string()));
-    Click(dialog, D::IDC_APPLY);
+    Type(dialog, CXaar382CommandDlg::IDC_WAVE_FILE,
+         QString::fromStdString((folder / "missing.txt").string()));
+    Click(dialog, CXaar382CommandDlg::IDC_APPLY);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Open file error: " + (folder / "missing.txt").string() + "!");
     EXPECT_TRUE(device.sent.empty());
@@ -167,8 +169,8 @@ TEST_F(Xaar382OnMachineTest, QueryShowsTheHeadsAnswersAndTheChannelItsEcho) {
     ASSERT_EQ(device->ReconnectDevice(), 1);
     frame.device = device.get();
     pump = std::make_unique<testsupport::ReplyPump>(*device);
-    D dialog(frame, nullptr);
-    ui::FindControl<QPushButton>(&dialog, D::IDC_QUERY)->click();
+    CXaar382CommandDlg dialog(frame, nullptr);
+    ui::FindControl<QPushButton>(&dialog, CXaar382CommandDlg::IDC_QUERY)->click();
     auto field = [&](int id) { return ui::FindControl<QLineEdit>(&dialog, id)->text().toStdString(); };
     EXPECT_EQ(field(1237), "123456");
     EXPECT_EQ(field(1238), "0107");
@@ -176,15 +178,15 @@ TEST_F(Xaar382OnMachineTest, QueryShowsTheHeadsAnswersAndTheChannelItsEcho) {
     EXPECT_EQ(field(1221), "35");
     EXPECT_EQ(field(1224), "f6  -10");
     EXPECT_EQ(field(1227), "77");
-    EXPECT_EQ(field(D::IDC_STATUS_BANK), "Dual-bank");
+    EXPECT_EQ(field(CXaar382CommandDlg::IDC_STATUS_BANK), "Dual-bank");
 
     testsupport::MessageBoxRecorder boxes;
     // a wave file of 100 bytes reaches the head board whole, in frames longer than the FIFO's 16 bytes
     folder.Write("wave.txt", std::string(100, 'w'));
     machine.Boards().ClearTrace();
-    ui::FindControl<QLineEdit>(&dialog, D::IDC_WAVE_FILE)
+    ui::FindControl<QLineEdit>(&dialog, CXaar382CommandDlg::IDC_WAVE_FILE)
         ->setText(QString::fromStdString((folder / "wave.txt").string()));
-    ui::FindControl<QPushButton>(&dialog, D::IDC_APPLY)->click();
+    ui::FindControl<QPushButton>(&dialog, CXaar382CommandDlg::IDC_APPLY)->click();
     EXPECT_TRUE(boxes.Shown().empty());
     ASSERT_TRUE(machine.Boards().WaitIdle(2000));
     std::vector<std::vector<std::uint8_t>> joined;
@@ -195,8 +197,8 @@ TEST_F(Xaar382OnMachineTest, QueryShowsTheHeadsAnswersAndTheChannelItsEcho) {
     expected.back().resize(16); // a frame that fits the FIFO is taken as it crossed it
     EXPECT_EQ(joined, expected);
 
-    ui::FindControl<QLineEdit>(&dialog, D::IDC_CHANNEL)->setText("12");
-    ui::FindControl<QPushButton>(&dialog, D::IDC_SEND_CHANNEL)->click();
+    ui::FindControl<QLineEdit>(&dialog, CXaar382CommandDlg::IDC_CHANNEL)->setText("12");
+    ui::FindControl<QPushButton>(&dialog, CXaar382CommandDlg::IDC_SEND_CHANNEL)->click();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "C");
 }

@@ -37,8 +37,6 @@ void ExpectSamePixels(const Image& a, const Image& b, int tolerance) {
         ASSERT_NEAR(a.Bytes()[i], b.Bytes()[i], tolerance) << "byte " << i;
 }
 
-} // namespace
-
 TEST(Image, RowsAreStoredBlueGreenRedTopFirstOrFlippedFromBottomUp) {
     // Two rows of one pixel: blue 1 green 2 red 3, then blue 4 green 5 red 6, with padding after each.
     const uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0};
@@ -188,8 +186,6 @@ TEST_F(ImageFiles, UnreadableOrMissingFilesFailWithAnErrorText) {
     }
 }
 
-namespace {
-
 std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -223,8 +219,6 @@ std::vector<uint8_t> ClaimingPng(std::vector<uint8_t> bytes, uint32_t width, uin
     PutBigEndian(bytes, 29, ~crc, 4);
     return bytes;
 }
-
-} // namespace
 
 // The size a picture file claims is believed only as far as its bytes can hold pixels, before any pixel
 // memory is taken; a plain picture of that many pixels compresses well within the bound and loads.
@@ -267,3 +261,4 @@ TEST_F(ImageFiles, APictureClaimingMoreThanItsBytesCanHoldIsRefused) {
     EXPECT_FALSE(endless.Load(dir_ / "endless.jpg"));
     EXPECT_NE(endless.LastError().find("not a regular file"), std::string::npos) << endless.LastError();
 }
+} // namespace

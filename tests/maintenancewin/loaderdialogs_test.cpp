@@ -6,6 +6,7 @@
 
 #include "machine/machinestate.h"
 #include "params/printparam.h"
+#include "tests/maintenancewin/mouse.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -35,13 +36,7 @@ using maintenancewin::CDlgRVYMoveSetup;
 using maintenancewin::CFrontBeamAutoControl;
 using Lines = std::vector<std::string>;
 
-void Mouse(QWidget* target, QEvent::Type type) {
-    const QPointF at(2, 2);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-    QApplication::processEvents();
-}
+using maintenancewintest::Mouse;
 
 class LoaderWindowTest : public testsupport::ParamTest {
 protected:

@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "tests/maintenance/lampboard.h"
+#include "tests/maintenancewin/mouse.h"
 #include "tests/support/machine_recorders.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
@@ -25,13 +26,7 @@ using maintenancewin::CZxisControl;
 using Z = CZxisControl;
 using Lines = std::vector<std::string>;
 
-void Mouse(QWidget* target, QEvent::Type type) {
-    const QPointF at(2, 2);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-    QApplication::processEvents();
-}
+using maintenancewintest::Mouse;
 
 class ZAxisWindowTest : public testsupport::ParamTest {
 protected:

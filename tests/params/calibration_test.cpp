@@ -28,8 +28,6 @@ IntList Zeros(size_t n) {
     return IntList(n, 0);
 }
 
-} // namespace
-
 TEST(CalibrationForms, HorizontalErrorsArePlacedByTheirGroups) {
     struct Case {
         const char* text;
@@ -283,3 +281,5 @@ TEST_F(CalibrationTest, HugeListsLoadCappedAndLogged) {
     ASSERT_TRUE(SaveParam());
     EXPECT_LT(std::filesystem::file_size(folder / "quillon.ini"), 4 * fileSize);
 }
+
+} // namespace

@@ -70,8 +70,6 @@ void ClearSetValues(PrintParam& p) {
     c.StepPass_FeatherLinesList.clear();
 }
 
-} // namespace
-
 TEST_F(CaliSetTest, ASavedSetLoadsBackWhatWasSaved) {
     PrintParam& p = LoadPrinter();
     auto& c = p.MachineSettings.Calibration;
@@ -394,3 +392,5 @@ TEST_F(CaliSetTest, PrintTypesAndSpeedLists) {
     EXPECT_FALSE(SelectSpeedListAt(-1, -1));
     EXPECT_EQ(speeds, (StringList{"7"}));
 }
+
+} // namespace

@@ -34,8 +34,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(HeadLayoutTest, HeadsAreFoundByCoordinateInsideTheLayoutOnly) {
     h.ColorNo = 2;
     h.GroupNo = 2;
@@ -267,3 +265,5 @@ TEST_F(LayoutTest, HelpersWithoutARecordFindNothing) {
     uint8_t buffer[510];
     EXPECT_FALSE(BuildCaliDataPacket(buffer, length));
 }
+
+} // namespace

@@ -24,8 +24,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(JobValuesTest, ResolutionAndPrintTypeLookups) {
     PrintParam& p = Record();
     auto& lists = p.PrintModeLists;
@@ -130,8 +128,6 @@ TEST_F(JobValuesTest, UvLampTravelCheck) {
     }
 }
 
-namespace {
-
 // Heads of `rows` x `groups`, head h at row h / groups, group h % groups, none merged.
 void HeadGrid(HeadArrangementRecord& h, int rows, int groups) {
     h.ColorNo = rows;
@@ -143,8 +139,6 @@ void HeadGrid(HeadArrangementRecord& h, int rows, int groups) {
     h.MergeBit.assign(2 * static_cast<size_t>(rows) * static_cast<size_t>(groups), -1);
     h.IsPrinted.assign(static_cast<size_t>(rows) * static_cast<size_t>(groups), 1);
 }
-
-} // namespace
 
 TEST_F(JobValuesTest, FeatherSetupOfAJob) {
     PrintParam& p = Record();
@@ -245,8 +239,6 @@ TEST_F(JobValuesTest, TwoWhiteRowLayoutNeedsItsWhiteHeadsFree) {
     EXPECT_EQ(out.FeatherLinesList, (IntList{0, 13, 25, 37}));
 }
 
-namespace {
-
 // The arc tables computed another way: each pass turns the point (b, C) by theta on the cylinder,
 // which is a multiplication by e^(i theta) of b + iC.
 struct ArcReference {
@@ -284,8 +276,6 @@ double ReferenceLever(double phi) {
     const double along = (distance * distance + 38.25 * 38.25 - 142.0 * 142.0) / (2 * 38.25);
     return std::atan2(y, x) - std::acos(along / distance);
 }
-
-} // namespace
 
 TEST_F(JobValuesTest, ArcTablesAreSymmetricAndFollowTheGeometry) {
     PrintParam& p = Record();
@@ -429,3 +419,5 @@ TEST(InkColours, NamesCompareExactly) {
     for (const auto& c : cases)
         EXPECT_EQ(GetInkDisplayColor(c.ink), c.colour) << c.ink;
 }
+
+} // namespace

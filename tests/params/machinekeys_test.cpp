@@ -57,8 +57,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MachineKeyTest, EdgeBeamVoltageAndInkScalars) {
     ExpectKeys({
         {"IfEdge", nullptr, 0, GET(IfEdge)},
@@ -410,3 +408,7 @@ TEST_F(MachineKeyTest, VoltageTablesThatWereNotReadAreNotWrittenOver) {
     CurrentPrintParam()->MachineSettings.VoltageAndInk.Voltage = {1, 1, 1, 1};
     EXPECT_TRUE(Has(WriteBack({"Voltage"}), "Voltage=1&1&1&1"));
 }
+
+#undef GET
+
+} // namespace

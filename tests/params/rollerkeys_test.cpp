@@ -31,16 +31,14 @@ protected:
     }
 };
 
-struct KeyCase {
+struct RollerKeyCase {
     const char* key;
     const char* text; // nullptr: the key is missing
     double expected;
 };
 
-} // namespace
-
 TEST_F(RollerKeyTest, MissingKeyAndOutOfRangeValue) {
-    const KeyCase cases[] = {
+    const RollerKeyCase cases[] = {
         // rollers and print modes
         {"RVIfUseMargin", nullptr, 1},
         {"RVIfUseMargin", "5", 0},
@@ -227,3 +225,5 @@ TEST(MachineKeys, EverySaverOrderNamesKeysOfThatSaver) {
         }
     }
 }
+
+} // namespace

@@ -187,8 +187,6 @@ protected:
 
 class SaveRoundTrip : public SaveTest, public ::testing::WithParamInterface<Layout> {};
 
-} // namespace
-
 // Everything a load gives comes back from the two saves alone: the file is stripped of every key the
 // saves write before they run.
 TEST_P(SaveRoundTrip, TheTwoSavesWriteEveryKeyTheReaderTakes) {
@@ -230,8 +228,6 @@ INSTANTIATE_TEST_SUITE_P(HeadLayouts, SaveRoundTrip,
                                            Layout{"CfgWide", 6, 4, 0, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-namespace {
-
 struct FormatCase {
     const char* what;
     std::map<std::string, std::string> keys;
@@ -240,8 +236,6 @@ struct FormatCase {
     std::vector<std::string> lines; // expected in the saved file
     std::vector<std::string> absent = {};
 };
-
-} // namespace
 
 TEST_F(SaveTest, NumberFormatsAndTheRulesOfTheDailySave) {
     const FormatCase cases[] = {
@@ -410,15 +404,11 @@ TEST_F(SaveTest, PrintSetupSaveChangesOnlyItsEighteenKeys) {
     EXPECT_TRUE(Has(after, "OriginPos=1.5000"));
 }
 
-namespace {
-
 // Every file write fails, as on a full disk, while the object lives.
 struct FailingWrites {
     FailingWrites() { platform::profile::SetWriteFailureForTesting(true); }
     ~FailingWrites() { platform::profile::SetWriteFailureForTesting(false); }
 };
-
-} // namespace
 
 TEST_F(SaveTest, AFailedWriteIsReportedAndLeavesTheFilesWhole) {
     const std::pair<const char*, bool (*)()> saves[] = {{"SaveSystemParam", SaveSystemParam},
@@ -452,3 +442,5 @@ TEST_F(SaveTest, WithoutAPrinterOnlyTheSystemSectionIsSaved) {
     EXPECT_FALSE(SaveMachineParam());
     EXPECT_FALSE(SavePrintSetupParam());
 }
+
+} // namespace

@@ -243,10 +243,6 @@ TEST_F(SimCardTest, TransferSizesBoundDmaLengths) {
     EXPECT_EQ(card.Tlp(), (platform::TlpSizeWord{64, 64, 32, 32}));
 }
 
-} // namespace
-
-namespace {
-
 struct FpgaLoadCase {
     const char* name;
     std::uint32_t clearResult;
@@ -255,8 +251,6 @@ struct FpgaLoadCase {
 };
 
 class SimFpgaLoad : public ::testing::TestWithParam<FpgaLoadCase> {};
-
-} // namespace
 
 TEST_P(SimFpgaLoad, ClearReadsBusyThenItsResultAndAnImageIsAcceptedAfterItsWords) {
     const auto& c = GetParam();
@@ -283,3 +277,5 @@ INSTANTIATE_TEST_SUITE_P(Results, SimFpgaLoad,
                                            FpgaLoadCase{"ClearFails", 201, 6, {2, 2, 201, 201}},
                                            FpgaLoadCase{"NotAccepted", 4, 5, {2, 2, 4, 5}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

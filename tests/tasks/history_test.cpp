@@ -33,8 +33,6 @@ HistoryJob Job() {
 
 class HistoryTest : public testsupport::ProgramFolderTest {};
 
-} // namespace
-
 TEST(HistoryLine, HasTheEightFieldsAndTheTextStreamLineEnd) {
     struct Case {
         const char* name;
@@ -182,3 +180,5 @@ TEST(OutputArchive, ReadsOldTimesAndRefusesImpossibleCounts) {
     EXPECT_FALSE(ReadOutputStatistics(std::string("\xff\xff\xff\xff", 4), days));
     EXPECT_TRUE(days.empty());
 }
+
+} // namespace

@@ -66,8 +66,6 @@ void ExpectColour(const Image& image, int x, int y, Rgb want, int tolerance = 6)
     EXPECT_NEAR(got.b, want.b, tolerance) << "at " << x << "," << y;
 }
 
-} // namespace
-
 TEST(PreviewRows, InksMixIntoTheColourAndWhitePicturesByPlaneCountAndLayout) {
     struct Case {
         const char* name;
@@ -336,3 +334,5 @@ TEST_F(PreviewFiles, WhiteLayerFlagComesFromTheRowModeOrFromOffsetWhiteHeads) {
         EXPECT_NEAR(white.g, c.white, 6) << c.name;
     }
 }
+
+} // namespace

@@ -45,8 +45,6 @@ protected:
 
 using Rows = std::vector<std::string>;
 
-} // namespace
-
 TEST_F(StatisticsTest, TotalsByDayMonthAndYear) {
     // numbered across the files; day 7's 0.000001 m2 and day 40 make no row
     const Rows kAllDays = {"1 1999 12 31 = 9.00", "2 2023 12 31 = 4.00", "3 2024 01 05 = 3.75",
@@ -133,3 +131,5 @@ TEST(StatisticsChoices, CoverTheYearsAndMonths) {
     EXPECT_EQ(months[0], "全部");
     EXPECT_EQ(months[12], "12");
 }
+
+} // namespace

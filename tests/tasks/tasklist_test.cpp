@@ -70,8 +70,6 @@ protected:
     testsupport::MessageBoxRecorder boxes;
 };
 
-} // namespace
-
 TEST_F(TaskListTest, CreatesTheWorksAndGroupsFolders) {
     TaskList list(settings, &rows);
     EXPECT_TRUE(fs::is_directory(folder / "Works/Groups"));
@@ -564,3 +562,5 @@ TEST_F(TaskListTest, DeletingATaskTakesItsRecordAndItsFiles) {
     EXPECT_TRUE(list.Tasks.empty());
     EXPECT_EQ(list.SavedTaskCount, 0);
 }
+
+} // namespace

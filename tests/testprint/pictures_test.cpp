@@ -145,10 +145,6 @@ TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {
     ExpectStoredPicture(picture, "generic_code0_small.png");
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAlignmentAsStored) {
     // Two groups of 128 nozzles on two levels, one group each.
     const auto out = folder / "konica0.png";
@@ -161,8 +157,6 @@ TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAlignmentAsStored) {
     ASSERT_TRUE(picture.Load(out));
     ExpectStoredPicture(picture, "konica_code0_small.png");
 }
-
-} // namespace
 
 TEST_F(PictureTest, TestPrintPngDrawsTheVerOffsetFiguresAsStored) {
     // Four colours in two groups of 128 nozzles, M and Y 64 nozzles along the feed.
@@ -298,3 +292,5 @@ TEST_F(PictureTest, TestPrintPngDrawsTheFourWhiteAlignmentsAsStored) {
         ExpectStoredPicture(picture, name);
     }
 }
+
+} // namespace

@@ -37,8 +37,6 @@ protected:
     void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
 };
 
-} // namespace
-
 TEST_F(QtMessageBoxes, QuestionReturnsTheOperatorsAnswer) {
     QThread* shownOn = nullptr;
     PressWhenShown(QMessageBox::No, &shownOn);
@@ -63,8 +61,6 @@ TEST_F(QtMessageBoxes, AWorkerThreadsBoxIsShownOnTheUserInterfaceThread) {
     EXPECT_EQ(shownOn, qApp->thread());
 }
 
-namespace {
-
 std::vector<QMessageBox*> OpenSystemBoxes() {
     std::vector<QMessageBox*> boxes;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -80,8 +76,6 @@ void PumpUntil(const std::atomic<bool>& done, int ms) {
     while (!done && std::chrono::steady_clock::now() < end)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
-
-} // namespace
 
 // A worker's question that nobody answers ends at its bound with the answer that changes nothing, and
 // its box goes; a message (OK only) does not hold the worker at all, and stays shown.
@@ -128,3 +122,5 @@ TEST_F(QtMessageBoxes, AWorkersQuestionEndsAtItsBoundAndAMessageDoesNotHoldIt) {
     EXPECT_EQ(shown[0]->text(), "Print job stopped");
     shown[0]->accept();
 }
+
+} // namespace
