@@ -34,7 +34,7 @@ else
 fi
 export CCACHE_DISABLE=1
 jobs=${QUILLON_JOBS:-$(nproc)}
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLON_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLON_BUILD_TYPE:-RelWithDebInfo}" ${QUILLON_COST_CMAKE_ARGS:-} >/dev/null
 start=$(date +%s.%N)
 cmake --build "$dir" -j "$jobs" "${targets[@]}" >"$dir/build-output.txt" || {
   tail -40 "$dir/build-output.txt"
@@ -44,11 +44,10 @@ end=$(date +%s.%N)
 
 echo "jobs: $jobs on $(nproc) processors"
 awk -v s="$start" -v e="$end" 'BEGIN { printf "build-seconds: %.1f\n", e - s }'
-# The step log holds one line per step run (start and end in ms, then the output); a step run twice
-# keeps its last line.
-awk -F'\t' 'NR > 1 { t[$4] = ($2 - $1) / 1000 }
-  END {
-    for (o in t) { sum += t[o]; n++ }
-    printf "build-step-seconds: %.1f (%d steps)\n", sum, n
-    for (o in t) printf "%.1f\t%s\n", t[o], o | "sort -rn | head -10"
-  }' "$dir/.ninja_log"
+# The step log holds a line for each output of each step run: start and end in ms, the output, the
+# command's hash. A step with several outputs counts once.
+steps=$(awk -F'\t' 'NR > 1 && !seen[$1 FS $2 FS $5]++ { printf "%.1f\t%s\n", ($2 - $1) / 1000, $4 }' \
+  "$dir/.ninja_log" | sort -rn)
+awk -F'\t' '{ sum += $1 } END { printf "build-step-seconds: %.1f (%d steps)\n", sum, NR }' <<<"$steps"
+echo "the ten most expensive steps (seconds):"
+head -10 <<<"$steps"
