@@ -9,8 +9,9 @@
 #   reaches the headers of the libraries it lists in DEPS (and of theirs) and nothing else: a core
 #   library that includes a higher library fails to compile.
 # - DEPS are PUBLIC (the library's headers use them); PRIVATE_DEPS only its sources.
-# - QT marks a window library: it links Qt Widgets and runs moc. Without QT, Qt's headers are not on the
-#   include path, so a core library that includes Qt fails to compile, and moc never runs on it.
+# - QT marks a window library: it links Qt Widgets, runs moc and shares the window libraries'
+#   precompiled header. Without QT, Qt's headers are not on the include path, so a core library that
+#   includes Qt fails to compile, and moc never runs on it.
 #
 # A new library is one line in its folder: quillon_library(engine DEPS headdata device tasks machine).
 function(quillon_library name)
@@ -25,6 +26,7 @@ function(quillon_library name)
   if(L_QT)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    quillon_use_pch(${name} window)
   endif()
 endfunction()
 

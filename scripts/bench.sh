@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds in release mode into ./build-release and runs every benchmark program; each prints its own
-# summary lines (such as "preview-seconds-2gb: <s>" or "feather-mask-cpu-ms-512-rows: <ms> ...") after
-# its table, and they are repeated together at the end. Extra arguments go to every program.
+# Builds the benchmarks (and only them) in release mode into ./build-release and runs every benchmark
+# program; each prints its own summary lines (such as "preview-seconds-2gb: <s>" or
+# "feather-mask-cpu-ms-512-rows: <ms> ...") after its table, and they are repeated together at the end.
+# Extra arguments go to every program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BENCH_DIR:-$root/build-release}
 "$root/scripts/install-deps.sh"
-QUILLON_BUILD_DIR="$build" QUILLON_BUILD_TYPE=Release "$root/scripts/build.sh"
+QUILLON_BUILD_DIR="$build" QUILLON_BUILD_TYPE=Release "$root/scripts/build.sh" benchmarks
 summary=()
 for program in "$build"/bin/*_bench; do
   [ -x "$program" ] || continue

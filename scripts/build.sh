@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the tree into ./build (Ninja, ccache when present).
+# Configures and builds the tree into ./build (Ninja, ccache when present): every target, or only the
+# targets named (`build.sh first_window`, `build.sh Cardwright`).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BUILD_DIR:-$root/build}
@@ -10,4 +11,8 @@ jobs=${QUILLON_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-cmake --build "$build" -j "$jobs"
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+cmake --build "$build" -j "$jobs" "${targets[@]}"

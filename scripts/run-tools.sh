@@ -21,12 +21,17 @@ usage() {
 [ $# -ge 1 ] || usage
 program=$1
 shift
+# only the tool and what it loads
 case "$program" in
-  cardwright | zorvansetup | ripclient | servicepassword | dialogshots) ;;
+  cardwright) targets=(Cardwright) ;;
+  zorvansetup) targets=(ZorvanSetup Halvora) ;;
+  ripclient) targets=(ripclientprog) ;;
+  servicepassword) targets=(servicepassword) ;;
+  dialogshots) targets=(dialogshots QnResEng_x64 QnResTur_x64) ;;
   *) usage ;;
 esac
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/build.sh" "${targets[@]}" >/dev/null
 bin=${QUILLON_BUILD_DIR:-$root/build}/bin
 if [ "$program" = cardwright ]; then
   exec "$bin/Cardwright" "$@"

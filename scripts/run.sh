@@ -13,7 +13,8 @@ build=${QUILLON_BUILD_DIR:-$root/build}
 prepare_only=${QUILLON_PREPARE_ONLY:-0}
 if [ "$prepare_only" != 1 ]; then
   "$root/scripts/install-deps.sh"
-  "$root/scripts/build.sh"
+  # only what this script starts and what fills the program folder: the tests wait for scripts/test.sh
+  "$root/scripts/build.sh" first_window
 fi
 
 home=${QUILLON_HOME:-$build/demo}

@@ -1,0 +1,2 @@
+// The target that compiles a precompiled header for the targets that share it.
+int main() { return 0; }
