@@ -169,6 +169,20 @@ TEST_F(DamagedFileTest, AFileThatCannotBeReadIsRefusedWithinASecond) {
     }
 }
 
+// An address-checked build runs a load several times slower; a load that grows with the square of a
+// value's length still takes far longer than this.
+#if defined(__has_feature)
+#define DAMAGED_FILE_HAS_FEATURE(x) __has_feature(x)
+#else
+#define DAMAGED_FILE_HAS_FEATURE(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || DAMAGED_FILE_HAS_FEATURE(address_sanitizer)
+constexpr double kTenMegabyteLoadSeconds = 4.0;
+#else
+constexpr double kTenMegabyteLoadSeconds = 1.0;
+#endif
+#undef DAMAGED_FILE_HAS_FEATURE
+
 // A load costs time in proportion to the file whatever one value holds: a printer list of one 10 MB
 // name, a number, a text and a number list of 10 MB each. Counted in this thread's processor time, which
 // a busy machine does not stretch.
@@ -197,7 +211,7 @@ TEST_F(DamagedFileTest, ATenMegabyteValueLoadsWithinASecond) {
         Load();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
         const double seconds = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
-        EXPECT_LT(seconds, 1.0) << c.name;
+        EXPECT_LT(seconds, kTenMegabyteLoadSeconds) << c.name;
     }
 }
 
