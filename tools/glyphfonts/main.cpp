@@ -155,6 +155,14 @@ int main(int argc, char** argv) {
     std::filesystem::path folder;
     std::string fontPath = kDefaultFont;
     std::string sheetPath;
+    constexpr const char* kUsage = "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--font" && i + 1 < argc)
@@ -164,12 +172,12 @@ int main(int argc, char** argv) {
         else if (folder.empty() && arg.rfind("--", 0) != 0)
             folder = arg;
         else {
-            std::fprintf(stderr, "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
