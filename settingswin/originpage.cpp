@@ -6,6 +6,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/strings.h"
 #include "settings/pagemessages.h"
 #include "settingswin/pagekit.h"
 #include "ui/controls.h"
@@ -190,10 +191,9 @@ void CPrintSettingOrigin::LoadFromParams() {
     PrintParam& p = Param();
     values_ = st::LoadFromParams(p);
     type_->clear();
-    // the names come from the settings file
-    ui::MarkDataText(type_);
+    // the names come from the settings file, in the installed language where they are the known words
     for (const auto& name : p.PrintModeLists.OriginPrintStyleList)
-        type_->addItem(ui::ToQString(name));
+        type_->addItem(ui::ToQString(res::ListEntryText(name)));
     Show();
     ApplyStates();
 }
