@@ -113,9 +113,11 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
                  {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
                   kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
                  {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
-    // the box shows every column of the job list whole
+    // the box shows every column of the job list whole, from the start (the list is hidden until asked for)
     jobs_->setMinimumWidth(jobs_->horizontalHeader()->length() + 2 * jobs_->frameWidth() +
                            jobs_->verticalScrollBar()->sizeHint().width());
+    box->setMinimumWidth(jobs_->minimumWidth() + boxLayout->contentsMargins().left() +
+                         boxLayout->contentsMargins().right());
     boxLayout->addWidget(totals_);
     boxLayout->addWidget(jobs_);
     layout->addWidget(box, 2, 0, 1, 4);

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -263,11 +265,28 @@ int TextWidth(const QFontMetrics& metrics, QString text) {
     return widest;
 }
 
+// The width of `w` that its parents up to the window leave to be seen; what a scroll area holds counts
+// whole, as it scrolls into view.
+int VisibleWidth(const QWidget* w, const QWidget* window) {
+    QRect seen = w->rect();
+    for (const QWidget* child = w; child != window && child->parentWidget(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            area && area->viewport() == parent)
+            return w->width();
+        seen.translate(child->pos());
+        seen &= parent->rect();
+    }
+    return seen.width();
+}
+
 // The controls that cannot show their whole text: labels, buttons, check boxes, group titles, the items of
 // lists and the column headings, each against the room its control gives it.
 QStringList ClippedTexts(QWidget& window) {
     QStringList clipped;
     const auto check = [&](QWidget* w, const QString& text, int needed, int room) {
+        // a control that its window or group cuts off shows less than its own room
+        room -= w->width() - VisibleWidth(w, &window);
         if (!text.isEmpty() && needed > room)
             clipped << QString("%1 \"%2\": %3 px wide, room for %4")
                            .arg(w->metaObject()->className(), text)
@@ -292,8 +311,12 @@ QStringList ClippedTexts(QWidget& window) {
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             check(w, radio->text(), radio->sizeHint().width(), radio->width());
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            const int margins = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
-                                2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+            // the style's frame and margins around the text, without its least width for buttons
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QSize wide(1000, metrics.height());
+            const int margins =
+                w->style()->sizeFromContents(QStyle::CT_PushButton, &option, wide, w).width() - wide.width();
             const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
             check(w, button->text(), TextWidth(metrics, button->text()) + margins + icon, button->width());
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {

@@ -103,6 +103,7 @@ TEST_F(OutputDialogTest, OnItsOwnItClosesAndShowsTheWholeJobList) {
                  "20240105100000>" + name + ">04>00>720X600>1.50>100.0>20240105090000\r\n");
     COutputDialog page(settings, folder.Path(), testsupport::LocalMoment(2024, 1, 5));
     page.show();
+    EXPECT_GE(page.width(), 692) << "room for the ten columns of the job list from the start";
     auto* close = ui::FindControl<QAbstractButton>(&page, COutputDialog::IDCANCEL);
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible());
