@@ -9,11 +9,13 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -113,11 +115,9 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
                  {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
                   kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
                  {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
+    listBox_ = box;
     // the box shows every column of the job list whole, from the start (the list is hidden until asked for)
-    jobs_->setMinimumWidth(jobs_->horizontalHeader()->length() + 2 * jobs_->frameWidth() +
-                           jobs_->verticalScrollBar()->sizeHint().width());
-    box->setMinimumWidth(jobs_->minimumWidth() + boxLayout->contentsMargins().left() +
-                         boxLayout->contentsMargins().right());
+    FitJobList();
     boxLayout->addWidget(totals_);
     boxLayout->addWidget(jobs_);
     layout->addWidget(box, 2, 0, 1, 4);
@@ -164,6 +164,29 @@ void COutputDialog::ShowJobList(bool shown) {
     totals_->setVisible(!shown);
     // Back leads from the job list to the totals only
     back_->setEnabled(shown);
+}
+
+void COutputDialog::FitJobList() {
+    // a column is never narrower than its title or its texts (a long file name above all)
+    constexpr int kCellPadding = 12;
+    const QFontMetrics metrics(jobs_->font()), titles(jobs_->horizontalHeader()->font());
+    for (int column = 0; column < jobs_->columnCount(); ++column) {
+        int widest = jobs_->columnWidth(column);
+        if (const QTableWidgetItem* title = jobs_->horizontalHeaderItem(column))
+            widest = std::max(widest, titles.horizontalAdvance(title->text()) + kCellPadding);
+        for (int row = 0; row < jobs_->rowCount(); ++row)
+            if (const QTableWidgetItem* item = jobs_->item(row, column))
+                widest = std::max(widest, metrics.horizontalAdvance(item->text()) + kCellPadding);
+        jobs_->setColumnWidth(column, widest);
+    }
+    // the page grows to the whole list; past the screen's width the list scrolls instead
+    constexpr int kPageMargins = 80;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shown ? shown->availableGeometry().width() - kPageMargins : 1200;
+    const int frame = 2 * jobs_->frameWidth() + jobs_->verticalScrollBar()->sizeHint().width();
+    jobs_->setMinimumWidth(std::min(jobs_->horizontalHeader()->length() + frame, room));
+    const QMargins margins = listBox_->layout() ? listBox_->layout()->contentsMargins() : QMargins();
+    listBox_->setMinimumWidth(jobs_->minimumWidth() + margins.left() + margins.right());
 }
 
 tasks::StatisticsFilter COutputDialog::Filter() const {
@@ -229,16 +252,7 @@ void COutputDialog::OnTotalsDblClk(int row) {
     for (size_t i = 0; i < list.Rows.size(); ++i)
         for (size_t column = 0; column < list.Rows[i].size(); ++column)
             SetCell(jobs_, int(i), int(column), list.Rows[i][column]);
-    // a column is never narrower than its texts (a long file name above all)
-    constexpr int kCellPadding = 12;
-    const QFontMetrics metrics(jobs_->font());
-    for (int column = 0; column < jobs_->columnCount(); ++column) {
-        int widest = jobs_->columnWidth(column);
-        for (int row = 0; row < jobs_->rowCount(); ++row)
-            if (const QTableWidgetItem* item = jobs_->item(row, column))
-                widest = std::max(widest, metrics.horizontalAdvance(item->text()) + kCellPadding);
-        jobs_->setColumnWidth(column, widest);
-    }
+    FitJobList();
     ShowJobList(true);
     SayUnreadable(list.UnreadableFiles);
 }

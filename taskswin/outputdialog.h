@@ -58,6 +58,9 @@ protected:
 private:
     // The job list instead of the totals, or the totals again.
     void ShowJobList(bool shown);
+    // Widens the job list's columns to their titles and texts, and the page to the whole list, as far as
+    // the screen allows.
+    void FitJobList();
     tasks::StatisticsFilter Filter() const;
     void ShowTotals(const tasks::TotalsTable& table);
     void SayUnreadable(const std::vector<std::filesystem::path>& files);
@@ -74,6 +77,7 @@ private:
     QLabel* today_ = nullptr;
     QTableWidget* totals_ = nullptr;
     QTableWidget* jobs_ = nullptr;
+    QWidget* listBox_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* close_ = nullptr;
 };

@@ -3,16 +3,22 @@
 
 #include "params/printparam.h"
 #include "taskswin/outputdialog.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/localmoment.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "ui/controls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace taskswin;
 
@@ -95,8 +101,10 @@ TEST_F(OutputDialogTest, TotalsDrillDownAndUnreadableFiles) {
 }
 
 // On its own the page closes with its Close button and is wide enough for the whole job list, whose name
-// column takes the longest name; inside the Setup sheet the sheet's buttons close it.
+// column takes the longest name and no column is narrower than its title (in English here); inside the
+// Setup sheet the sheet's buttons close it.
 TEST_F(OutputDialogTest, OnItsOwnItClosesAndShowsTheWholeJobList) {
+    testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
     const std::string name = "a-very-long-job-name-from-the-raster-image-processor.prn";
     std::filesystem::remove_all(folder / "History"); // one day's job only
     folder.Write("History/202401.dat",
@@ -114,6 +122,15 @@ TEST_F(OutputDialogTest, OnItsOwnItClosesAndShowsTheWholeJobList) {
     EXPECT_GE(jobs->columnWidth(2), jobs->fontMetrics().horizontalAdvance(QString::fromStdString(name)));
     EXPECT_GE(page.width(), jobs->minimumWidth());
     EXPECT_GE(jobs->minimumWidth(), 692) << "the ten columns of the job list";
+    const QFontMetrics titles(jobs->horizontalHeader()->font());
+    for (int c = 0; c < jobs->columnCount(); ++c)
+        EXPECT_GE(jobs->columnWidth(c), titles.horizontalAdvance(jobs->horizontalHeaderItem(c)->text()))
+            << jobs->horizontalHeaderItem(c)->text().toStdString();
+    // the page grows to the whole list, as far as the screen allows
+    QApplication::processEvents();
+    const int screen = page.screen()->availableGeometry().width();
+    EXPECT_LE(page.frameGeometry().width(), screen);
+    EXPECT_GE(jobs->viewport()->width(), std::min(jobs->horizontalHeader()->length(), screen - 100));
     close->click();
     EXPECT_FALSE(page.isVisible());
 
