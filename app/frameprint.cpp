@@ -63,8 +63,11 @@ void CMainFrame::ApplyFeedCorrection(std::int32_t& pulses) {
 }
 
 void CMainFrame::PumpMessages() {
-    if (OnGuiThread())
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!OnGuiThread())
+        return;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // the stream's messages as well, when the wait runs inside one of them (its timer is not re-entered)
+    PollRipChannel();
 }
 
 control::PrintThreadHooks CMainFrame::MakePrintThreadHooks() {

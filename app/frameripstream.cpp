@@ -96,8 +96,16 @@ void CMainFrame::CreateRipStreamLink() {
         const auto job = RipStreamJob();
         return job && job->ReceiveRipChunk(bytes);
     };
-    hooks.pump = [](int ms) { ui::WaitPumpingUntil([] { return false; }, ms); };
-    hooks.pumpDialog = [](int ms) { ui::WaitPumpingWithInput([] { return false; }, ms); };
+    // A print message waits inside the channel's timer, which does not fire again until it returns: its
+    // waits serve the channel themselves, so that other senders are answered meanwhile.
+    hooks.pump = [this](int ms) {
+        PollRipChannel();
+        ui::WaitPumpingUntil([] { return false; }, ms);
+    };
+    hooks.pumpDialog = [this](int ms) {
+        PollRipChannel();
+        ui::WaitPumpingWithInput([] { return false; }, ms);
+    };
     ripLink_ = std::make_unique<control::RipStreamLink>(std::move(hooks));
     ripStreamActive = [this] { return ripLink_->IsRipStreamActive(); };
     setRipStreamActive = [this](bool active) { ripLink_->SetRipStreamActive(active); };
@@ -122,12 +130,14 @@ bool CMainFrame::ListenRipChannel(const std::filesystem::path& channel) {
         return false;
     }
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (ripServer_)
-            ripServer_->Poll(0);
-    });
+    connect(timer, &QTimer::timeout, this, &CMainFrame::PollRipChannel);
     timer->start(10);
     return true;
+}
+
+void CMainFrame::PollRipChannel() {
+    if (ripServer_)
+        ripServer_->Poll(0);
 }
 
 std::int64_t CMainFrame::OnRipLinkMessage(std::int64_t wParam, std::int64_t lParam) {

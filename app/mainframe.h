@@ -252,6 +252,8 @@ public:
     std::filesystem::path ripChannel; // empty: the user's own channel
     std::string ripBlockName;         // empty: the raster image processor's own block
     bool ListenRipChannel(const std::filesystem::path& channel);
+    // Serves whatever the channel's senders have sent meanwhile.
+    void PollRipChannel();
     std::int64_t OnRipLinkMessage(std::int64_t wParam, std::int64_t lParam);
     bool ShowRipSetDialog();
     void StartRipStreamPrint();

@@ -5,6 +5,7 @@
 #include "params/paramsave.h"
 #include "params/printmodes.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
 #include "ui/spinedit.h"
@@ -121,7 +122,7 @@ void CTestVertDlg::OnInitDialog() {
                 ui::DialogText(kSpeedNamesDialog, res::kStaticTexts + kFirstTurkishSpeed + speed));
     } else {
         for (const std::string& speed : param.PrintModeLists.SpeedDisplayList)
-            speed_->addItem(ui::ToQString(speed));
+            speed_->addItem(ui::ToQString(res::ListEntryText(speed)));
     }
     speed_->setCurrentIndex(param.MachineSettings.Speed);
     for (const std::string& resolution : param.PrintModeLists.HoriPrintResolutionList)

@@ -82,11 +82,13 @@ bool InList(std::size_t size, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
 
-// An entry of a display list as the list column shows it: past the end the first entry.
+// An entry of a display list as the list column shows it (res::ListEntryText): past the end the first
+// entry.
 std::string ListCell(const StringList& list, int value) {
     if (list.empty())
         return {};
-    return InList(list.size(), value) ? list[static_cast<std::size_t>(value)] : list.front();
+    return res::ListEntryText(InList(list.size(), value) ? list[static_cast<std::size_t>(value)]
+                                                         : list.front());
 }
 
 const StringList* ColumnList(const PrintParam& p, int column) {
@@ -336,7 +338,7 @@ std::string LaminationJob::GetOptionText(int column, int index) const {
         return res::LoadString(index == 0 ? kForwardText : kReverseText);
     if (column == 6)
         return res::LoadString(kLampModeTexts[index]);
-    return (*ColumnList(*params_, column))[static_cast<std::size_t>(index)];
+    return ListCell(*ColumnList(*params_, column), index);
 }
 
 std::string LaminationJob::GetCellText(int layer, int column) const {

@@ -69,8 +69,11 @@ std::int64_t RipStreamLink::OnRipLinkMessage(std::int64_t wParam, std::int64_t l
 
 std::int64_t RipStreamLink::OnHeader(std::int64_t bytes) {
     // A header arriving while a print message waits would pull the stream from under it.
-    if (printing_)
+    if (printing_) {
+        params::WriteLog("command.log", "raster stream: a header was refused: the print of the stream before "
+                                        "is still being handled");
         return 0;
+    }
     active_ = true;
     machine::RipStopFlag = 0;
     const auto block = hooks_.readHeader ? hooks_.readHeader() : std::nullopt;

@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return driversetup::RunZorvanSetup(args, driversetup::HalvoraCalls(), std::cerr);
+    return driversetup::RunZorvanSetup(args, driversetup::HalvoraCalls(), std::cerr, std::cout);
 }

@@ -31,8 +31,13 @@ std::string InstallPackagePath(std::string_view argument, std::string& why) {
     return absolute.lexically_normal().string();
 }
 
-int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err) {
+int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err,
+                   std::ostream& out) {
     const std::string hardwareId(platform::kCardHardwareId);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out << kUsage;
+        return 0;
+    }
     if (args.empty()) {
         err << kUsage;
         return 0;

@@ -33,9 +33,12 @@ inline constexpr std::string_view kUsage =
     "driver-setup library's result byte; of an installation 1 when the driver was installed, 0 when not.\n";
 
 // Runs the command line (without the program's name) and returns the exit code: 0 without an action (the
-// usage then goes to `err`); for a removal the library's result byte; for an installation 1 when it
-// succeeded, else 0. Warnings and refusals go to `err`.
-int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err);
+// usage then goes to `err`, or to `out` when the one argument is "--help" or "-h"); for a removal the
+// library's result byte; for an installation 1 when it succeeded, else 0. Warnings and refusals go to
+// `err`. A call that asks for nothing keeps exit code 0, the code of an installation that did not take
+// place: 1 says installed, so a code for the mistake could be read as success.
+int RunZorvanSetup(const std::vector<std::string>& args, const DriverSetupCalls& calls, std::ostream& err,
+                   std::ostream& out);
 
 // The package an installation may hand on: an existing regular file whose name does not begin with "-",
 // as an absolute path; empty (with the reason in `why`) otherwise.

@@ -13,6 +13,7 @@
 #include "platform/messagebox.h"
 #include "platform/saturate.h"
 #include "res/stringids.h"
+#include "res/strings.h"
 #include "tasks/taskrecord.h"
 
 #include <algorithm>
@@ -140,6 +141,12 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
     case st::kPauseRequested: {
         send(3048, m.FlashFrequency, (10 - m.FlashIntensity) * 10);
         send(3001);
+        // The task's row says that its job is paused, until it prints again or is stopped.
+        const auto showState = [this](int id) {
+            if (m_pTaskView && !m_bTestPrint)
+                m_pTaskView->SetTaskStateText(res::LoadString(id));
+        };
+        showState(res::kStatePaused);
         // Paused until the operator continues and the boards print again. A lost machine, a cancel or
         // a given-up job end the wait, and a continue seen only once printing has resumed still counts.
         bool continued = false;
@@ -181,6 +188,7 @@ bool CPrint::WaitForPrintResume(std::uint8_t machineState, std::uint8_t& abortRe
             return false;
         };
         machine::WaitSliced(slice, {.limit = platform::kNoWaitLimit, .slice = m_monitorWaits.statePoll});
+        showState(printing ? res::kTaskPrinting : res::kTaskHeld);
         return printing ? goOn() : stop();
     }
     case st::kCancelRequested:

@@ -2,6 +2,7 @@
 
 #include "enginewin/ripsetrules.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "ui/controls.h"
 #include "ui/text.h"
 
@@ -43,10 +44,11 @@ CRipSetDlg::CRipSetDlg(const PrintParam& param, const RipFileHeader& headerCopy,
     m_edSize = ReadOnlyEdit(this, IDC_SIZE);
     m_edResolution = ReadOnlyEdit(this, IDC_RESOLUTION);
     m_edColors = ReadOnlyEdit(this, IDC_COLORS);
-    // the lists hold the print modes, speeds and directions of the settings
+    // the lists hold the print modes, speeds and directions of the settings; the print modes are the
+    // settings' own names
     m_cbPrintMode = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_PRINT_MODE));
-    m_cbSpeed = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_SPEED));
-    m_cbDirection = ui::MarkDataText(ui::SetControlId(new QComboBox(this), IDC_DIRECTION));
+    m_cbSpeed = ui::SetControlId(new QComboBox(this), IDC_SPEED);
+    m_cbDirection = ui::SetControlId(new QComboBox(this), IDC_DIRECTION);
     auto* ok = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDOK), this), IDOK);
     auto* cancel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     ok->setDefault(true);
@@ -80,8 +82,8 @@ bool CRipSetDlg::OnInitDialog() {
     m_edSize->setText(m_strSize);
     const auto& lists = param_.PrintModeLists;
     Fill(m_cbPrintMode, lists.PrintTypeDisplayList);
-    Fill(m_cbSpeed, lists.SpeedDisplayList);
-    Fill(m_cbDirection, lists.DirectionList);
+    Fill(m_cbSpeed, res::ListEntryTexts(lists.SpeedDisplayList));
+    Fill(m_cbDirection, res::ListEntryTexts(lists.DirectionList));
     return true;
 }
 

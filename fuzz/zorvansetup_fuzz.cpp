@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             return false;
                                         }};
     std::ostringstream err;
-    int code = driversetup::RunZorvanSetup(args, calls, err);
+    int code = driversetup::RunZorvanSetup(args, calls, err, err);
     if (code < 0 || code > 255)
         std::abort();
     for (const auto& path : installed)

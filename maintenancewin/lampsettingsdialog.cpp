@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace maintenancewin {
@@ -237,9 +238,12 @@ QWidget* CDialogSetLight::BuildLampGroup() {
     progress_ = MakeWarmUpBar(IDC_PROGRESS, box);
     grid->addWidget(progress_, 4, 0, 1, 6);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{leftLevel_, rightLevel_, leftPower_, rightPower_, shutter_,
-                                         intervalPass_, auxLeft_, auxRight_, lampWidth_, plateWidth_})
+         std::initializer_list<QWidget*>{leftLevel_, rightLevel_, leftPower_, rightPower_, intervalPass_,
+                                         auxLeft_, auxRight_, lampWidth_, plateWidth_})
         w->setFixedWidth(130);
+    // the shutter modes are longer in words than the numbers beside them
+    shutter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    shutter_->setMinimumWidth(std::max(130, shutter_->sizeHint().width()));
     grid->setColumnStretch(6, 1);
     return box;
 }

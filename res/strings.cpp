@@ -707,6 +707,20 @@ static_assert(std::is_sorted(std::begin(kChinese), std::end(kChinese),
 constexpr StringEntry kWindowTexts[] = {
 #define QN_WINDOW_TEXT(id, chinese, english, turkish) {id, chinese},
 #include "res/windowtexts.inc"
+#undef QN_LIST_WORD
+#undef QN_WINDOW_TEXT
+};
+
+// The display lists' words in every language's form, to know them in a settings file.
+struct ListWord {
+    int id;
+    const char* forms[3];
+};
+constexpr ListWord kListWords[] = {
+#define QN_WINDOW_TEXT(id, chinese, english, turkish)
+#define QN_LIST_WORD(id, chinese, english, turkish) {id, {chinese, english, turkish}},
+#include "res/windowtexts.inc"
+#undef QN_LIST_WORD
 #undef QN_WINDOW_TEXT
 };
 
@@ -758,6 +772,28 @@ void SetLanguageTable(std::span<const StringEntry> table) {
 
 std::span<const StringEntry> BaseTable() {
     return Chinese();
+}
+
+std::string ListEntryText(const std::string& entry) {
+    {
+        // The built-in texts show the settings' lists as the files write them.
+        std::shared_lock lock(languageLock);
+        if (languageTable.empty())
+            return entry;
+    }
+    for (const ListWord& word : kListWords)
+        for (const char* form : word.forms)
+            if (entry == form)
+                return LoadString(word.id);
+    return entry;
+}
+
+std::vector<std::string> ListEntryTexts(const std::vector<std::string>& entries) {
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const std::string& entry : entries)
+        texts.push_back(ListEntryText(entry));
+    return texts;
 }
 
 } // namespace res

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace res {
 
@@ -49,5 +50,13 @@ void SetLanguageTable(std::span<const StringEntry> table);
 
 // The built-in table, for language libraries and tests that walk every id.
 std::span<const StringEntry> BaseTable();
+
+// An entry of the settings' display lists (speeds, directions, strip positions, origin styles, ink types)
+// as an installed language shows it: a word the program knows, in whichever language the settings file
+// writes it, becomes that language's text; any other entry (a name of the machine's own) stays as it is,
+// and so does every entry under the built-in texts, which show the files as written. The entries keep
+// their places, so an index into a list is one into its texts.
+std::string ListEntryText(const std::string& entry);
+std::vector<std::string> ListEntryTexts(const std::vector<std::string>& entries);
 
 } // namespace res

@@ -15,10 +15,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
-  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end | servicepassword [--default] | dialogshots [--out DIR] [--lang CHS|ENU|TUR]... [--size WxH]... [--window NAME]..." >&2
-  exit 2
+  echo "usage: bash scripts/run-tools.sh cardwright | zorvansetup [ARGS...] | ripclient FILE.prn|--cancel|--pause|--continue|--end | servicepassword [--default] | dialogshots [--out DIR] [--lang CHS|ENU|TUR]... [--size WxH]... [--window NAME]..."
 }
-[ $# -ge 1 ] || usage
+case "${1:-}" in
+  --help | -h) usage; exit 0 ;;
+esac
+[ $# -ge 1 ] || { usage >&2; exit 2; }
 program=$1
 shift
 # only the tool and what it loads
@@ -28,7 +30,7 @@ case "$program" in
   ripclient) targets=(ripclientprog) ;;
   servicepassword) targets=(servicepassword) ;;
   dialogshots) targets=(dialogshots QnResEng_x64 QnResTur_x64) ;;
-  *) usage ;;
+  *) usage >&2; exit 2 ;;
 esac
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "${targets[@]}" >/dev/null
@@ -56,6 +58,10 @@ if [ "$program" = dialogshots ]; then
   esac
   QUILLON_HOME="$home" QT_QPA_PLATFORM=offscreen "$bin/dialogshots" "${args[@]}"
   exit $?
+fi
+# asked for its usage, the installer answers with it
+if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+  exec "$bin/ZorvanSetup" "$1"
 fi
 # ZorvanSetup's exit code says different things for its two actions (a removal: the library's result
 # byte, 0 when every device went; an installation: 1 when it succeeded, 0 when it failed); this script

@@ -6,6 +6,7 @@
 #include "params/paramsave.h"
 #include "params/printparam.h"
 #include "platform/messagebox.h"
+#include "res/strings.h"
 #include "settings/pagemessages.h"
 #include "settingswin/pagekit.h"
 #include "ui/controls.h"
@@ -82,7 +83,12 @@ void CPrintSettingOrigin::Build() {
     og->addWidget(new QLabel(Text(1133), this), 1, 1);
     og->addWidget(x_, 1, 2);
     og->addWidget(xMinimum_, 1, 3);
-    og->addWidget(button(1126), 1, 4);
+    // the reading buttons keep room around their words, which run long in some languages
+    const auto roomy = [](QPushButton* b) {
+        b->setMinimumWidth(b->sizeHint().width() + 2 * b->fontMetrics().averageCharWidth());
+        return b;
+    };
+    og->addWidget(roomy(button(1126)), 1, 4);
     originY_ = check(1370);
     y_ = ui::SetControlId(new QLineEdit(this), 354);
     yMinimum_ = label(1481, Text(1481));
@@ -90,7 +96,7 @@ void CPrintSettingOrigin::Build() {
     og->addWidget(label(1373, Text(1373)), 2, 1);
     og->addWidget(y_, 2, 2);
     og->addWidget(yMinimum_, 2, 3);
-    og->addWidget(button(1372), 2, 4);
+    og->addWidget(roomy(button(1372)), 2, 4);
     redDot_ = check(821);
     og->addWidget(redDot_, 3, 0, 1, 2);
     og->addWidget(button(1604), 3, 2);
@@ -190,10 +196,9 @@ void CPrintSettingOrigin::LoadFromParams() {
     PrintParam& p = Param();
     values_ = st::LoadFromParams(p);
     type_->clear();
-    // the names come from the settings file
-    ui::MarkDataText(type_);
+    // the names come from the settings file, in the installed language where they are the known words
     for (const auto& name : p.PrintModeLists.OriginPrintStyleList)
-        type_->addItem(ui::ToQString(name));
+        type_->addItem(ui::ToQString(res::ListEntryText(name)));
     Show();
     ApplyStates();
 }

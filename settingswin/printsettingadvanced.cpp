@@ -107,7 +107,6 @@ void CPrintSettingAdvanced::Build() {
                      kMask4Tip, 2);
     layout->setRowStretch(3, 1);
 
-    ui::MarkDataText(combos_[1067]); // the settings' own names
     ModifiedOnChange(std::array{1067}, std::array{1016, 1017, 557, 1334, 802, 1499});
     connect(checks_[1333], &QCheckBox::clicked, this, [this] { SetModified(); });
     connect(checks_[1583], &QCheckBox::clicked, this, [this] { OnWhiteToggle(false); });
@@ -131,7 +130,7 @@ void CPrintSettingAdvanced::LoadFromParam() {
     values_ = st::LoadAdvancedPage(p);
     combos_[1067]->clear();
     for (const std::string& item : st::StripPositionItems(p.PrintModeLists.StripPosList))
-        combos_[1067]->addItem(ui::ToQString(item));
+        combos_[1067]->addItem(ui::ToQString(res::ListEntryText(item)));
     ShowValues();
 }
 

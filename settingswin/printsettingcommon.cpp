@@ -13,6 +13,7 @@
 #include "headdata/masklist.h"
 #include "machine/framelink.h"
 #include "params/printparam.h"
+#include "res/strings.h"
 #include "ui/controls.h"
 #include "ui/exchange.h"
 #include "ui/text.h"
@@ -156,8 +157,9 @@ void CPrintSettingCommon::Build() {
 
     ModifiedOnChange(std::array{1007, 1015, 1009, 1170, 1755, 1986, 1702, 1337},
                      std::array{1006, 1010, 1011, 1012, 359});
-    // lists of the settings and mask names: the settings' own texts, not the program's
-    for (int id : {1004, 1007, 1015, 1009, 579})
+    // printers, print modes and mask names: the settings' own texts, not the program's (the speeds and
+    // directions are the words of res::ListEntryText)
+    for (int id : {1004, 1015, 579})
         ui::MarkDataText(combos_[id]);
     connect(combos_[579], &QComboBox::activated, this, &CPrintSettingCommon::OnMaskChosen);
     connect(combos_[1004], &QComboBox::activated, this, &CPrintSettingCommon::OnPrinterChanged);
@@ -197,10 +199,10 @@ void CPrintSettingCommon::LoadFromParam() {
         for (int i = 0; i < 3; ++i)
             combos_[1007]->addItem(StaticText(kTurkishSpeeds + i));
     } else {
-        Fill(combos_[1007], p.PrintModeLists.SpeedDisplayList);
+        Fill(combos_[1007], res::ListEntryTexts(p.PrintModeLists.SpeedDisplayList));
     }
     Fill(combos_[1015], p.PrintModeLists.PrintTypeDisplayList);
-    Fill(combos_[1009], p.PrintModeLists.DirectionList);
+    Fill(combos_[1009], res::ListEntryTexts(p.PrintModeLists.DirectionList));
     featherMax_->setText(QString("%1)").arg(st::FeatherLineMax(p)));
     ShowValues();
 }

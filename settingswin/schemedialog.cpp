@@ -2,6 +2,7 @@
 
 #include "params/printparam.h"
 #include "platform/profile.h"
+#include "res/strings.h"
 #include "settings/printschemes.h"
 #include "ui/controls.h"
 #include "ui/dialoginputconfirm.h"
@@ -105,11 +106,11 @@ CDiaologSetProject::CDiaologSetProject(QWidget* parent) : QDialog(parent), param
     auto* shutter = combo(IDC_SHUTTER);
     AddStaticItems(shutter, kFirstShutterMode, settings::kSchemeShutterModes);
     addRow(IDC_SHUTTER, shutter);
-    addRow(IDC_DIRECTION, ui::MarkDataText(combo(IDC_DIRECTION)));
+    addRow(IDC_DIRECTION, combo(IDC_DIRECTION));
     auto* negative = combo(IDC_NEGATIVE);
     AddStaticItems(negative, kSchemeFirstDirection, 2);
     addRow(IDC_NEGATIVE, negative);
-    addRow(IDC_SPEED, ui::MarkDataText(combo(IDC_SPEED)));
+    addRow(IDC_SPEED, combo(IDC_SPEED));
     feather_ = ui::SetControlId(new QCheckBox(Text(IDC_FEATHER), group), IDC_FEATHER);
     grid->addWidget(feather_, row++, 0, 1, 2);
     featherLines_ = ui::SetControlId(new QLineEdit(group), IDC_FEATHER_LINES);
@@ -156,8 +157,8 @@ QComboBox* CDiaologSetProject::Combo(int id) const {
 void CDiaologSetProject::OnInitDialog() {
     const auto& lists = param_->PrintModeLists;
     AddListItems(Combo(IDC_PRINT_TYPE), lists.PrintTypeDisplayList);
-    AddListItems(Combo(IDC_DIRECTION), lists.DirectionList);
-    AddListItems(Combo(IDC_SPEED), lists.SpeedDisplayList);
+    AddListItems(Combo(IDC_DIRECTION), res::ListEntryTexts(lists.DirectionList));
+    AddListItems(Combo(IDC_SPEED), res::ListEntryTexts(lists.SpeedDisplayList));
     ShowProject(Store().GetDefaultProjectIndex(), true);
 }
 

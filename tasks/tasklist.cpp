@@ -167,8 +167,9 @@ TaskList::TaskList(const PrintParam& settings, TaskRowServices* rows) : settings
 
 std::string TaskList::SnapshotSavedTasks() {
     std::vector<const TaskRecord*> saved;
+    // A streamed task has no file: its data ended with the stream, so it is not kept for a later start.
     for (const auto& task : Tasks) {
-        if (!task->SavedInList)
+        if (!task->SavedInList || IsStreamTask(*task))
             continue;
         if (TaskRecordFits(*task)) {
             saved.push_back(task.get());
@@ -271,6 +272,9 @@ bool TaskList::LoadTasks() {
     std::vector<TaskRecord> records, leftOut;
     std::string bytes;
     bool ok = missing || (ReadWholeFile(TasksFile(), bytes) && ReadTaskFile(bytes, records, &leftOut));
+    if (std::erase_if(records, [](const TaskRecord& task) { return IsStreamTask(task); }) > 0)
+        params::WriteLog(params::kCommandLog,
+                         "Tasks.dat: a streamed task kept by an earlier run was left out");
     for (auto& record : records)
         ok = ok && AdoptLoadedTask(record);
     if (!ok) {
@@ -396,7 +400,7 @@ bool TaskList::DeleteTask(const TaskRecord* task, bool withFile) {
     for (const auto& member : members)
         member->DeletePreviews();
     gone->DeletePreviews();
-    if (withFile && gone->FilePath != "RIP" && !gone->IsGroup) {
+    if (withFile && !IsStreamTask(*gone) && !gone->IsGroup) {
         std::error_code ec;
         fs::remove(gone->FilePath, ec);
     }

@@ -85,6 +85,12 @@ struct TaskRecord {
     void DeletePreviews() const;
 };
 
+// The file path of a task fed by the outside raster image processor's stream.
+inline constexpr const char* kStreamTaskPath = "RIP";
+inline bool IsStreamTask(const TaskRecord& task) {
+    return task.FilePath == kStreamTaskPath;
+}
+
 // The size and times of the file at `path` as the task keeps them (no name); zeros where the file system
 // gives none. The file system keeps no creation time here: the last write stands for it.
 FileStatusRecord ReadFileStatus(const std::string& path);

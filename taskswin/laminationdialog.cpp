@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +154,8 @@ void CDialogLaminationPrint::BuildLayout() {
     auto* taskGrid = new QGridLayout(taskBox);
     auto* name = ui::MarkDataText(label(IDC_TASK_NAME, ui::DialogText(IDD, IDC_TASK_NAME)));
     name->setAlignment(Qt::AlignCenter);
-    taskGrid->addWidget(name, 0, 0, 1, 4);
+    // the name, then the state beside it in the row's other half
+    taskGrid->addWidget(name, 0, 0, 1, 2);
     const int fields[] = {IDC_STATE,  IDC_COLORS,   IDC_RESOLUTION, IDC_GREY,
                           IDC_MIRROR, IDC_VERTICAL, IDC_HORIZONTAL};
     int at = 2;
@@ -253,9 +256,15 @@ void CDialogLaminationPrint::RefreshList() {
 }
 
 void CDialogLaminationPrint::ResizeColumns() {
+    // each column its share of the width, but never narrower than its title
+    constexpr int kTitlePadding = 16;
     const int width = list_->viewport()->width();
-    for (int c = 0; c < kColumns; ++c)
-        list_->setColumnWidth(c, width / kColumnSpecs[static_cast<std::size_t>(c)].divisor);
+    const QFontMetrics metrics(list_->horizontalHeader()->font());
+    for (int c = 0; c < kColumns; ++c) {
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        list_->setColumnWidth(c, std::max(width / kColumnSpecs[static_cast<std::size_t>(c)].divisor,
+                                          metrics.horizontalAdvance(title) + kTitlePadding));
+    }
 }
 
 void CDialogLaminationPrint::OnTimer() {
@@ -473,6 +482,9 @@ void CDialogLaminationPrint::WatchKeys(QWidget* widget) {
 
 bool CDialogLaminationPrint::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    // the columns share the list's width, which it has only once it is laid out
+    if (type == QEvent::Resize && watched == list_->viewport())
+        ResizeColumns();
     if (type == QEvent::FocusOut && (watched == combo_ || watched == edit_)) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // the drop-down's own list takes the focus while it is open

@@ -12,6 +12,7 @@
 #include "ui/text.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -119,15 +120,26 @@ bool CMultipleTaskDlg::SetupColWidth(int a) {
     }
     const int first = grid_->columnWidth(0);
     const int share = a == 0 ? grid_->viewport()->width() - first : a - first - 4;
-    for (int c = 1; c < kColumns; ++c)
-        grid_->setColumnWidth(c, std::max(1, static_cast<int>(share * kColumnShares[c])));
+    // a column's share of the width, but never narrower than its title
+    constexpr int kTitlePadding = 16;
+    const QFontMetrics metrics(grid_->horizontalHeader()->font());
+    for (int c = 1; c < kColumns; ++c) {
+        const QTableWidgetItem* title = grid_->horizontalHeaderItem(c);
+        const int least = title ? metrics.horizontalAdvance(title->text()) + kTitlePadding : 1;
+        grid_->setColumnWidth(c, std::max(least, static_cast<int>(share * kColumnShares[c])));
+    }
     return true;
 }
 
 void CMultipleTaskDlg::OnSize(int cx, int cy) {
-    moveUp_->setGeometry(23, cy - 35, 75, 23);
-    moveDown_->setGeometry(120, cy - 35, 75, 23);
-    save_->setGeometry(217, cy - 35, 75, 23);
+    // the buttons in their row, each at least as wide as its text
+    constexpr int kButtonWidth = 75, kButtonGap = 22;
+    int x = 23;
+    for (QPushButton* button : {moveUp_, moveDown_, save_}) {
+        const int width = std::max(kButtonWidth, button->sizeHint().width());
+        button->setGeometry(x, cy - 35, width, 23);
+        x += width + kButtonGap;
+    }
     grid_->setGeometry(0, 0, cx, std::max(0, cy - 50));
     SetupColWidth(cx);
 }
@@ -192,8 +204,8 @@ void CMultipleTaskDlg::FillMemberRow(TaskRecord& member, int row) {
     SetCell(row, 3, Pair(size.width, size.height));
     SetCell(row, 4, Pair(member.FileXResolution, member.FileYResolution));
     SetCell(row, 5, EntryOrFirst(lists.PrintTypeDisplayList, member.PrintTypeIndex));
-    SetCell(row, 6, EntryOrFirst(lists.SpeedDisplayList, member.SpeedIndex));
-    SetCell(row, 7, EntryOrFirst(lists.DirectionList, member.DirectionIndex));
+    SetCell(row, 6, EntryOrFirst(res::ListEntryTexts(lists.SpeedDisplayList), member.SpeedIndex));
+    SetCell(row, 7, EntryOrFirst(res::ListEntryTexts(lists.DirectionList), member.DirectionIndex));
     SetCell(row, 8, std::to_string(member.GroupCopies));
     SetCell(row, 9, std::to_string(member.HorizontalCopies));
 }
@@ -265,9 +277,11 @@ void CMultipleTaskDlg::OnGridClick(int row, int column) {
         EnableMoveButtons();
         QTableWidgetItem* item = grid_->item(row - 1, column);
         const auto& lists = settings_.PrintModeLists;
+        const std::vector<std::string> speeds = res::ListEntryTexts(lists.SpeedDisplayList),
+                                       directions = res::ListEntryTexts(lists.DirectionList);
         const std::vector<std::string>* options = column == 5   ? &lists.PrintTypeDisplayList
-                                                  : column == 6 ? &lists.SpeedDisplayList
-                                                  : column == 7 ? &lists.DirectionList
+                                                  : column == 6 ? &speeds
+                                                  : column == 7 ? &directions
                                                                 : nullptr;
         bool editable =
             column == 8 || (column == 9 && settings_.MachineSettings.CurrentPrinter.PrinterSeries == "RV");
@@ -330,9 +344,9 @@ void CMultipleTaskDlg::OnListCloseUp(int row, int column, const std::string& tex
                 SetCell(row, 3, Pair(size.width, size.height));
             }
         } else if (column == 6) {
-            FindIndex(lists.SpeedDisplayList, text, member.SpeedIndex);
+            FindIndex(res::ListEntryTexts(lists.SpeedDisplayList), text, member.SpeedIndex);
         } else if (column == 7) {
-            FindIndex(lists.DirectionList, text, member.DirectionIndex);
+            FindIndex(res::ListEntryTexts(lists.DirectionList), text, member.DirectionIndex);
         }
     }
     ReadAllRows();
@@ -350,8 +364,8 @@ void CMultipleTaskDlg::ReadAllRows() {
 void CMultipleTaskDlg::ReadRowIntoMember(int row) {
     TaskRecord& member = *members_[static_cast<std::size_t>(row - 1)];
     const auto& lists = settings_.PrintModeLists;
-    FindIndex(lists.SpeedDisplayList, CellText(row, 6), member.SpeedIndex);
-    FindIndex(lists.DirectionList, CellText(row, 7), member.DirectionIndex);
+    FindIndex(res::ListEntryTexts(lists.SpeedDisplayList), CellText(row, 6), member.SpeedIndex);
+    FindIndex(res::ListEntryTexts(lists.DirectionList), CellText(row, 7), member.DirectionIndex);
     member.GroupCopies = ParseCopies(CellText(row, 8), member.GroupCopies);
     member.HorizontalCopies = ParseCopies(CellText(row, 9), member.HorizontalCopies);
 }

@@ -9,12 +9,18 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace taskswin {
 
@@ -83,7 +89,8 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
     year_ = ui::SetControlId(new QComboBox(this), IDC_YEAR);
     month_ = ui::SetControlId(new QComboBox(this), IDC_MONTH);
     auto* query = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_QUERY), this), IDC_QUERY);
-    auto* back = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BACK), this), IDC_BACK);
+    back_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_BACK), this), IDC_BACK);
+    close_ = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDCANCEL), this), IDCANCEL);
     auto* excel = ui::SetControlId(new QPushButton(ui::DialogText(IDD, IDC_EXCEL), this), IDC_EXCEL);
     auto* list = ui::SetControlId(new QListWidget(this), IDC_LIST);
     excel->setVisible(false);
@@ -108,12 +115,20 @@ COutputDialog::COutputDialog(const PrintParam& settings, std::filesystem::path p
                  {kNumberHeading, kDateHeading, kFileNameHeading, kJobAreaHeading, kPercentHeading,
                   kPassesHeading, kDirectionHeading, kResolutionHeading, kStartTimeHeading, kEndTimeHeading},
                  {40, 70, 120, 52, 50, 40, 50, 70, 100, 100});
+    listBox_ = box;
+    // the box shows every column of the job list whole, from the start (the list is hidden until asked for)
+    FitJobList();
     boxLayout->addWidget(totals_);
     boxLayout->addWidget(jobs_);
     layout->addWidget(box, 2, 0, 1, 4);
-    layout->addWidget(back, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(back_);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons, 3, 0, 1, 4);
     connect(query, &QPushButton::clicked, this, &COutputDialog::OnQuery);
-    connect(back, &QPushButton::clicked, this, &COutputDialog::OnBack);
+    connect(back_, &QPushButton::clicked, this, &COutputDialog::OnBack);
+    connect(close_, &QPushButton::clicked, this, &COutputDialog::reject);
     connect(totals_, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { OnTotalsDblClk(row + 1); });
     OnInitDialog();
@@ -135,8 +150,43 @@ void COutputDialog::OnInitDialog() {
     month_->setCurrentIndex(0);
     todayArea_ = tasks::TodayArea(programFolder_, now_);
     today_->setText(QString::asprintf("%.2f", todayArea_));
-    jobs_->setVisible(false);
-    totals_->setVisible(true);
+    ShowJobList(false);
+}
+
+void COutputDialog::showEvent(QShowEvent* event) {
+    // On its own it closes itself; as a page of the Setup sheet the sheet's buttons close it.
+    close_->setVisible(isWindow());
+    QDialog::showEvent(event);
+}
+
+void COutputDialog::ShowJobList(bool shown) {
+    jobs_->setVisible(shown);
+    totals_->setVisible(!shown);
+    // Back leads from the job list to the totals only
+    back_->setEnabled(shown);
+}
+
+void COutputDialog::FitJobList() {
+    // a column is never narrower than its title or its texts (a long file name above all)
+    constexpr int kCellPadding = 12;
+    const QFontMetrics metrics(jobs_->font()), titles(jobs_->horizontalHeader()->font());
+    for (int column = 0; column < jobs_->columnCount(); ++column) {
+        int widest = jobs_->columnWidth(column);
+        if (const QTableWidgetItem* title = jobs_->horizontalHeaderItem(column))
+            widest = std::max(widest, titles.horizontalAdvance(title->text()) + kCellPadding);
+        for (int row = 0; row < jobs_->rowCount(); ++row)
+            if (const QTableWidgetItem* item = jobs_->item(row, column))
+                widest = std::max(widest, metrics.horizontalAdvance(item->text()) + kCellPadding);
+        jobs_->setColumnWidth(column, widest);
+    }
+    // the page grows to the whole list; past the screen's width the list scrolls instead
+    constexpr int kPageMargins = 80;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = shown ? shown->availableGeometry().width() - kPageMargins : 1200;
+    const int frame = 2 * jobs_->frameWidth() + jobs_->verticalScrollBar()->sizeHint().width();
+    jobs_->setMinimumWidth(std::min(jobs_->horizontalHeader()->length() + frame, room));
+    const QMargins margins = listBox_->layout() ? listBox_->layout()->contentsMargins() : QMargins();
+    listBox_->setMinimumWidth(jobs_->minimumWidth() + margins.left() + margins.right());
 }
 
 tasks::StatisticsFilter COutputDialog::Filter() const {
@@ -202,15 +252,14 @@ void COutputDialog::OnTotalsDblClk(int row) {
     for (size_t i = 0; i < list.Rows.size(); ++i)
         for (size_t column = 0; column < list.Rows[i].size(); ++column)
             SetCell(jobs_, int(i), int(column), list.Rows[i][column]);
-    jobs_->setVisible(true);
-    totals_->setVisible(false);
+    FitJobList();
+    ShowJobList(true);
     SayUnreadable(list.UnreadableFiles);
 }
 
 void COutputDialog::OnBack() {
     jobs_->setRowCount(0);
-    jobs_->setVisible(false);
-    totals_->setVisible(true);
+    ShowJobList(false);
 }
 
 void COutputDialog::SayUnreadable(const std::vector<std::filesystem::path>& files) {

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 struct PrintParam;
 
@@ -34,6 +35,7 @@ public:
         IDC_BACK = 1720,
         IDC_EXCEL = 644,
         IDC_LIST = 1342,
+        IDCANCEL = 2, // closes the page when it runs on its own
     };
 
     // Finds the history files below `programFolder` once; `now` gives today for today's area.
@@ -50,7 +52,15 @@ public:
     void ShowMonthlyTotals();
     void ShowYearlyTotals();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The job list instead of the totals, or the totals again.
+    void ShowJobList(bool shown);
+    // Widens the job list's columns to their titles and texts, and the page to the whole list, as far as
+    // the screen allows.
+    void FitJobList();
     tasks::StatisticsFilter Filter() const;
     void ShowTotals(const tasks::TotalsTable& table);
     void SayUnreadable(const std::vector<std::filesystem::path>& files);
@@ -67,6 +77,9 @@ private:
     QLabel* today_ = nullptr;
     QTableWidget* totals_ = nullptr;
     QTableWidget* jobs_ = nullptr;
+    QWidget* listBox_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 } // namespace taskswin

@@ -40,6 +40,10 @@ constexpr int kHeaderIds[kTaskColumns] = {0,   157, 158, 159, 163, 224,   160,  
 constexpr int kMirrorTextIds[] = {4120, 4121};
 constexpr int kMenuTextBase = 0x10000;
 constexpr int kPrintingState = 10;
+// The states a job reports into its row (ready, printing, stopped, paused), kept by id in the cell so that
+// a language switch shows them again.
+constexpr int kReportedStateIds[] = {res::kTaskReady, res::kTaskPrinting, res::kTaskHeld, res::kStatePaused};
+constexpr int kStateIdRole = Qt::UserRole + 1;
 
 QString Text(int id) {
     return ui::ToQString(res::LoadString(id));
@@ -169,9 +173,9 @@ const std::vector<std::string>& CTaskView::OptionsOfColumn(int column) const {
     case 6:
         return lists.PrintTypeDisplayList;
     case 7:
-        return lists.SpeedDisplayList;
+        return SpeedOptions;
     case 8:
-        return lists.DirectionList;
+        return DirectionOptions;
     case 13:
         return MirrorOptions;
     case 14:
@@ -192,6 +196,8 @@ bool CTaskView::SetupColumns() {
         for (int id : kMirrorTextIds)
             MirrorOptions.push_back(res::LoadString(id));
         InterpolationOptions = {"NO", "YES"};
+        SpeedOptions = res::ListEntryTexts(settings_.PrintModeLists.SpeedDisplayList);
+        DirectionOptions = res::ListEntryTexts(settings_.PrintModeLists.DirectionList);
     };
     auto lock = list_.LockRecords();
     if (list_.Tasks.empty()) {
@@ -200,12 +206,23 @@ bool CTaskView::SetupColumns() {
     }
     if (grid_->rowCount() != TaskCount())
         return false;
-    for (int i = 0; i < TaskCount(); ++i)
+    // What a job reported into its row stays, in the new language: the state by its text's id, the
+    // time left as it was.
+    std::vector<std::pair<int, std::string>> reported;
+    for (int i = 0; i < TaskCount(); ++i) {
         ReadRowIntoTask(i);
+        const QTableWidgetItem* state = grid_->item(i, 2);
+        reported.emplace_back(state ? state->data(kStateIdRole).toInt() : 0, CellText(i + 1, 10));
+    }
     refillOptions();
     grid_->setRowCount(0);
     for (auto& task : list_.Tasks)
         AddTaskRow(*task);
+    for (int i = 0; i < TaskCount(); ++i) {
+        if (reported[i].first != 0)
+            SetStateCell(i + 1, reported[i].first);
+        SetCell(i + 1, 10, reported[i].second);
+    }
     NumberRows();
     return true;
 }
@@ -308,8 +325,8 @@ void CTaskView::FillRow(int row, const TaskRecord& task) {
                               ? task.PrintTypeIndex
                               : 0;
     SetCell(row, 6, Entry(lists.PrintTypeDisplayList, printType));
-    SetCell(row, 7, Entry(lists.SpeedDisplayList, task.SpeedIndex));
-    SetCell(row, 8, Entry(lists.DirectionList, task.DirectionIndex));
+    SetCell(row, 7, Entry(SpeedOptions, task.SpeedIndex));
+    SetCell(row, 8, Entry(DirectionOptions, task.DirectionIndex));
     SetCell(row, 9, std::to_string(EntryNumber(lists.ToTalPassList, task.TotalPassIndex)));
     SetCell(row, 10, task.RemainingTimeText);
     SetCell(row, 11, std::to_string(task.VerticalCopies));
@@ -511,7 +528,17 @@ bool CTaskView::SetTaskStateTextNow(const std::string& text) {
     if (!TaskAtRow(row))
         return false;
     SetCell(row, 2, text);
+    int id = 0;
+    for (int known : kReportedStateIds)
+        if (res::LoadString(known) == text)
+            id = known;
+    grid_->item(row - 1, 2)->setData(kStateIdRole, id);
     return true;
+}
+
+void CTaskView::SetStateCell(int row, int textId) {
+    SetCell(row, 2, res::LoadString(textId));
+    grid_->item(row - 1, 2)->setData(kStateIdRole, textId);
 }
 
 bool CTaskView::SetRemainingTimeTextNow(const std::string& text) {
@@ -964,7 +991,7 @@ bool CTaskView::AddRipStreamTask(const RipFileHeader& header) {
     const auto& lists = settings_.PrintModeLists;
     const int printType = settings_.MachineSettings.PrintTypeID;
     auto task = std::make_unique<TaskRecord>(NewTask(settings_));
-    task->FilePath = "RIP";
+    task->FilePath = kStreamTaskPath;
     task->BytesPerLine = header.BytesPerLine;
     task->ColorCount = header.Colours;
     task->LineCount = header.Lines;
@@ -987,14 +1014,14 @@ bool CTaskView::AddRipStreamTask(const RipFileHeader& header) {
     list_.PrintingTask = &added;
     AppendRow();
     const int row = grid_->rowCount();
-    SetCell(row, 1, "RIP" + std::to_string(row));
+    SetCell(row, 1, kStreamTaskPath + std::to_string(row));
     SetCell(row, 2, res::LoadString(kTaskReadyTextId));
     SetCell(row, 3, std::to_string(added.ColorCount));
     SetCell(row, 4, SizeText(OneImageSizeMm(added.PixelWidth, added.LineCount, x, y, settings_)));
     SetCell(row, 5, Resolution(header.XResolution, header.YResolution));
     SetCell(row, 6, Entry(lists.PrintTypeDisplayList, printType));
-    SetCell(row, 7, Entry(lists.SpeedDisplayList, added.SpeedIndex));
-    SetCell(row, 8, Entry(lists.DirectionList, added.DirectionIndex));
+    SetCell(row, 7, Entry(SpeedOptions, added.SpeedIndex));
+    SetCell(row, 8, Entry(DirectionOptions, added.DirectionIndex));
     SetCell(row, 9, std::to_string(EntryNumber(lists.ToTalPassList, added.TotalPassIndex)));
     SetCell(row, 11, "1");
     SetCell(row, 12, "1");

@@ -168,6 +168,9 @@ public:
     int EditCellColumn = -1;
     std::vector<std::string> MirrorOptions;
     std::vector<std::string> InterpolationOptions;
+    // The settings' speeds and directions in the installed language (res::ListEntryTexts).
+    std::vector<std::string> SpeedOptions;
+    std::vector<std::string> DirectionOptions;
 
 signals:
     // The list changed its selection (for the task list dialog and the frame).
@@ -186,6 +189,8 @@ private:
     bool ListCall(bool (tasks::TaskList::*operation)());
     std::unique_ptr<QMenu> BuildMenu(const std::vector<MenuItemState>& items);
     void SetCell(int row, int column, const std::string& text);
+    // The state column of `row`: the text of `textId`, remembered by its id.
+    void SetStateCell(int row, int textId);
     TaskRecord* TaskAtRow(int row) const;
     int RowOfPrintingOrSelected() const;
     void FillTaskSettings(TaskRecord& task, int printType);

@@ -42,12 +42,12 @@ void CTestPrintBase::Bars(int c, int g, std::int64_t x, std::int64_t count, Nozz
 }
 
 void CTestPrintBase::Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle,
-                           int rowStep) {
+                           int rowStep, bool orIn) {
     CDataTransfer* t = Transfer(c);
     if (!t)
         return;
     const GlyphBitmap glyph = GetChannelLabelGlyph(labelChannel, labelGroup, rowStep);
-    t->CopyBitmapToNozzles(g, ToInt(x), nozzle, glyph.data(), LabelWidth(), LabelHeight(), 0);
+    t->CopyBitmapToNozzles(g, ToInt(x), nozzle, glyph.data(), LabelWidth(), LabelHeight(), orIn ? 1 : 0);
 }
 
 void CTestPrintBase::Number(int c, int value, int g, std::int64_t x, int nozzle) {
@@ -102,11 +102,14 @@ void CTestPrintBase::DrawHoriScale(int c, int g) {
                        labelNozzle);
         }
     }
+    // The label is laid over the figure rather than copied in: the labels of the fonts for 600 dpi and
+    // more are wider than the room between the numbers beside the centre pair at X scale 1, and a copy
+    // would blank out the +1 and the end of the -1 with the label's empty margins.
     if (h.LabelMode == 2)
         Label(c, h.LabelChannel, h.LabelGroup, g,
               std::int64_t{h.StartX} + h.LabelShiftA + h.LabelShiftB - Trunc(h.XScale * 20) -
                   4 * LabelWidth(),
-              labelNozzle);
+              labelNozzle, 2, true);
 }
 
 void CTestPrintBase::DrawWhiteVerniers(int channel, int band) {

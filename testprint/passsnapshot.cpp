@@ -139,7 +139,9 @@ imaging::Image AsPrintedPicture::Picture() const {
     return image;
 }
 
-imaging::Image DrawAsPrinted(CTestPrintBase& pattern, int step) {
+imaging::Image DrawAsPrinted(CTestPrintBase& pattern, int step, int* fittingStep) {
+    if (fittingStep)
+        *fittingStep = 0;
     if (!pattern.PrepareWithoutDevice())
         return {};
     const auto& m = pattern.Param().MachineSettings;
@@ -162,6 +164,28 @@ imaging::Image DrawAsPrinted(CTestPrintBase& pattern, int step) {
         rows = std::max<std::int64_t>(rows, static_cast<std::int64_t>(pattern.Transfer(c)->Rows.size()));
     const CDataTransfer* first = pattern.Transfer(0);
     const std::int64_t dots = first ? std::int64_t{first->ImageBytes} * 8 / pattern.BitsPerPixel() : 0;
+    if (fittingStep) {
+        std::int64_t lines = rows;
+        for (std::int64_t feed : feeds)
+            lines += std::max<std::int64_t>(feed, 0);
+        const auto fits = [&](std::int64_t s) {
+            return imaging::Image::SizeAllowed((std::max<std::int64_t>(dots, 0) + s - 1) / s,
+                                               (lines + s - 1) / s);
+        };
+        std::int64_t s = std::max(step, 1);
+        while (!fits(s) && s < (std::int64_t{1} << 30))
+            s *= 2;
+        if (s != std::max(step, 1)) {
+            // the smallest between the last step too small and the first that fits
+            std::int64_t low = s / 2;
+            while (s - low > 1) {
+                const std::int64_t mid = low + (s - low) / 2;
+                (fits(mid) ? s : low) = mid;
+            }
+            *fittingStep = static_cast<int>(s);
+            return {};
+        }
+    }
     AsPrintedPicture picture(pattern.Param(), feeds, rows, dots, step);
     for (int p = 0; p < pattern.m_nPassCount; ++p)
         picture.Add(pattern.DrawPassWithoutDevice(p));

@@ -65,8 +65,9 @@ private:
 };
 
 // A pattern drawn without a device into its picture; an invalid picture when the pattern cannot be
-// laid out for its task or the picture would be too large.
-imaging::Image DrawAsPrinted(CTestPrintBase& pattern, int step = 1);
+// laid out for its task or the picture would be too large. For a picture too large `fittingStep`, when
+// given, receives the smallest step at which it fits (0 otherwise).
+imaging::Image DrawAsPrinted(CTestPrintBase& pattern, int step = 1, int* fittingStep = nullptr);
 
 // The colour a channel prints in the pictures, by its ink in the head layout.
 imaging::Rgb ChannelColour(const PrintParam& param, int channel);

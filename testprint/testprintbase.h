@@ -187,9 +187,10 @@ public:
     void BidiBar(int c, std::int64_t a, int step = 1);
     void BidiMark(int c, int g, std::int64_t a, NozzleBand first, NozzleBand second, int step);
     // Into channel c on head group g: the label (labelChannel, labelGroup) with its first line on nozzle
-    // n and its first byte at column x, replacing the bytes under it (rowStep as GetChannelLabelGlyph
-    // takes it); the signed-number glyph of `value` the same way.
-    void Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle, int rowStep = 2);
+    // n and its first byte at column x, replacing the bytes under it, or OR-ed into them with `orIn`
+    // (rowStep as GetChannelLabelGlyph takes it); the signed-number glyph of `value` the same way.
+    void Label(int c, int labelChannel, int labelGroup, int g, std::int64_t x, int nozzle, int rowStep = 2,
+               bool orIn = false);
     void Number(int c, int value, int g, std::int64_t x, int nozzle);
     // Lines x .. x + BlockWidth on nozzles f .. l (counted over all head groups, divided by GroupNo) of
     // channel c, group g; label (d, e) in its middle when d is 0 or more.

@@ -40,7 +40,7 @@ constexpr res::StringEntry kEnglish[] = {
     {176, "Continue"},
     {187, "Ready"},
     {188, "Printing"},
-    {189, "Held"},
+    {189, "Stopped"},
     {192, "Offline"},
     {193, "Ready"},
     {194, "Moving"},

@@ -40,7 +40,7 @@ constexpr res::StringEntry kTurkish[] = {
     {176, "Devam"},
     {187, "Hazır"},
     {188, "Baskıda"},
-    {189, "Beklemede"},
+    {189, "Durduruldu"},
     {192, "Bağlı değil"},
     {193, "Hazır"},
     {194, "Hareket"},

@@ -229,7 +229,7 @@ TEST_P(DemoSamples, OpenShowingItsPrintModeAndPrintDotForDot) {
 // The label at 1200 x 1200, the A4 page at 600 x 1200, the 1 m banner, the white and the two-bit samples.
 INSTANTIATE_TEST_SUITE_P(
     Shipped, DemoSamples,
-    ::testing::Values(SampleCase{0, "1200*1200 8Pass", "16"}, SampleCase{1, "600*1200 4Pass", "8"},
+    ::testing::Values(SampleCase{0, "1200*1200 16Pass", "16"}, SampleCase{1, "600*1200 8Pass", "8"},
                       SampleCase{2, "600*600 4Pass", "4"}, SampleCase{3, "600*600 4Pass", "4"},
                       SampleCase{4, "600*600 4Pass", "4"}),
     [](const auto& info) {

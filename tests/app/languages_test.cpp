@@ -1,7 +1,8 @@
 // The program in English and in Turkish on the shipped demo machine: every window of the catalogue, the
 // main window with its menus, bars and panes among them, shows only texts of the active language's table
-// (exactly, or filled into one of its formats). A text the table lacks, a Chinese text left over, or a
-// text written into the code would show up here.
+// (exactly, or filled into one of its formats), no Chinese character anywhere, and every text whole in its
+// control. A text the table lacks, a Chinese text left over, a text written into the code or one cut by a
+// control too small for it would show up here.
 
 #include "app/language.h"
 #include "app/mainframe.h"
@@ -9,6 +10,7 @@
 #include "dialogshots/dialogshots.h"
 #include "dialogshots/windowcatalog.h"
 #include "tasks/ripfilewriter.h"
+#include "taskswin/taskview.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/demofolder.h"
 #include "tests/support/messagebox_recorder.h"
@@ -17,16 +19,27 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTextDocumentFragment>
 #include <QToolBox>
 #include <gtest/gtest.h>
 
@@ -91,6 +104,9 @@ public:
     }
 
     bool Has(const QString& shown) const {
+        // a link label's word, wrapped in its link by the table or by the window
+        if (Qt::mightBeRichText(shown) && Has(QTextDocumentFragment::fromHtml(shown).toPlainText()))
+            return true;
         QString text = Normalised(shown);
         // a table text numbered on the screen ("White1")
         static const QRegularExpression trailingNumber("\\s*\\d+$");
@@ -205,6 +221,127 @@ QStringList ShownTexts(QWidget& window) {
     return texts;
 }
 
+// The task list's cells that show the program's words rather than the job's data: the state, the speed,
+// the direction and the mirror mode.
+void AddTaskGridWords(QWidget& window, QStringList& texts) {
+    for (const auto* grid :
+         window.findChildren<QTableWidget*>(QString::number(taskswin::CTaskView::kGridId))) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column : {2, 7, 8, 13})
+                if (const QTableWidgetItem* item = grid->item(row, column))
+                    texts << item->text();
+    }
+}
+
+// Every text of a window, data too: edits, table cells, tool tips.
+QStringList EveryText(QWidget& window) {
+    QStringList texts = ShownTexts(window);
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        texts << w->toolTip();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->text();
+        else if (auto* table = qobject_cast<QTableWidget*>(w))
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    if (const QTableWidgetItem* item = table->item(r, c))
+                        texts << item->text();
+    }
+    return texts;
+}
+
+bool HasChinese(const QString& text) {
+    static const QRegularExpression han("[\\x{3400}-\\x{9fff}\\x{f900}-\\x{faff}\\x{ff01}-\\x{ff5e}]");
+    return text.contains(han);
+}
+
+// The width a text takes on one line, its key mark left out.
+int TextWidth(const QFontMetrics& metrics, QString text) {
+    text.replace("&&", "\x01").remove('&').replace("\x01", "&");
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The width of `w` that its parents up to the window leave to be seen; what a scroll area holds counts
+// whole, as it scrolls into view.
+int VisibleWidth(const QWidget* w, const QWidget* window) {
+    QRect seen = w->rect();
+    for (const QWidget* child = w; child != window && child->parentWidget(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            area && area->viewport() == parent)
+            return w->width();
+        seen.translate(child->pos());
+        seen &= parent->rect();
+    }
+    return seen.width();
+}
+
+// The controls that cannot show their whole text: labels, buttons, check boxes, group titles, the items of
+// lists and the column headings, each against the room its control gives it.
+QStringList ClippedTexts(QWidget& window) {
+    QStringList clipped;
+    const auto check = [&](QWidget* w, const QString& text, int needed, int room) {
+        // a control that its window or group cuts off shows less than its own room
+        room -= w->width() - VisibleWidth(w, &window);
+        if (!text.isEmpty() && needed > room)
+            clipped << QString("%1 \"%2\": %3 px wide, room for %4")
+                           .arg(w->metaObject()->className(), text)
+                           .arg(needed)
+                           .arg(room);
+    };
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || w->width() <= 0)
+            continue;
+        const QFontMetrics metrics(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+                continue;
+            if (label->wordWrap())
+                check(w, label->text(), label->heightForWidth(label->contentsRect().width()),
+                      label->contentsRect().height());
+            else
+                check(w, label->text(), TextWidth(metrics, label->text()),
+                      label->contentsRect().width() - 2 * label->margin());
+        } else if (auto* check_ = qobject_cast<QCheckBox*>(w)) {
+            check(w, check_->text(), check_->sizeHint().width(), check_->width());
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            check(w, radio->text(), radio->sizeHint().width(), radio->width());
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            // the style's frame and margins around the text, without its least width for buttons
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QSize wide(1000, metrics.height());
+            const int margins =
+                w->style()->sizeFromContents(QStyle::CT_PushButton, &option, wide, w).width() - wide.width();
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            check(w, button->text(), TextWidth(metrics, button->text()) + margins + icon, button->width());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            check(w, group->title(), TextWidth(metrics, group->title()) + 8, group->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int room =
+                combo->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                    .width();
+            for (int i = 0; i < combo->count(); ++i)
+                check(w, combo->itemText(i), TextWidth(metrics, combo->itemText(i)), room);
+        } else if (auto* header = qobject_cast<QHeaderView*>(w);
+                   header && header->model() && header->orientation() == Qt::Horizontal) {
+            for (int c = 0; c < header->model()->columnCount(); ++c) {
+                const QString text = header->model()->headerData(c, Qt::Horizontal).toString();
+                if (!header->isSectionHidden(c))
+                    check(w, text, TextWidth(QFontMetrics(header->font()), text) + 8, header->sectionSize(c));
+            }
+        }
+    }
+    return clipped;
+}
+
 // The catalogue is walked in parts at the same time: part `p` of kParts takes every kParts-th window from
 // the p-th on, first in English, then in Turkish.
 constexpr int kParts = 4;
@@ -260,8 +397,9 @@ TEST_P(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
         for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += kParts) {
             const auto& window = windows[i];
             SCOPED_TRACE(language.library + std::string(" ") + window.name.toStdString());
-            const bool shown = windowcatalog::ShowWindow(*frame, window, [&](QWidget& w) {
+            const auto look = [&](QWidget& w) {
                 QStringList texts = ShownTexts(w);
+                AddTaskGridWords(w, texts);
                 if (&w == frame) {
                     const auto* pane = frame->StateView();
                     texts << pane->StateText() << pane->Prompt() << pane->ProgressText()
@@ -272,6 +410,22 @@ TEST_P(Languages, EveryWindowShowsOnlyTextsOfTheActiveTable) {
                         ++checked;
                         EXPECT_TRUE(table.Has(text)) << "not in the table: \"" << text.toStdString() << "\"";
                     }
+                }
+                for (const QString& text : EveryText(w))
+                    EXPECT_FALSE(HasChinese(text)) << "Chinese: \"" << text.toStdString() << "\"";
+                for (const QString& text : ClippedTexts(w))
+                    ADD_FAILURE() << "cut: " << text.toStdString();
+            };
+            // a dialog with tabs is looked at tab by tab, as the operator opens them
+            const bool shown = windowcatalog::ShowWindow(*frame, window, [&](QWidget& w) {
+                auto* tabs = &w == frame ? nullptr : w.findChild<QTabWidget*>();
+                if (!tabs || !tabs->isVisibleTo(&w))
+                    return look(w);
+                for (int page = 0; page < tabs->count(); ++page) {
+                    SCOPED_TRACE("tab " + std::to_string(page));
+                    tabs->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    look(w);
                 }
             });
             EXPECT_TRUE(shown) << "the window did not come up";

@@ -208,6 +208,62 @@ TEST_F(RipStreamFrameTest, TheOperatorAnswersTheDialogAndACancelTellsTheSender) 
         ADD_FAILURE() << box.text;
 }
 
+// While a print message waits for the operator's settings the program answers its other senders: a cancel
+// is served, a second stream's header is refused at once, and a second client cannot take the shared block
+// from the first. Once the operator cancels, the first sender learns that its job is not printed.
+TEST_F(RipStreamFrameTest, OtherSendersAreAnsweredWhileTheSettingsWait) {
+    app::CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const auto file = Job(100);
+    // The operator cancels once the other senders have had their answers (the print message waits inside
+    // this thread's loop meanwhile).
+    std::atomic<bool> shown{false}, sideDone{false}, clicked{false};
+    answerDialog = [&](enginewin::CRipSetDlg& dialog) {
+        shown = true;
+        if (sideDone && !clicked.exchange(true))
+            Click(ui::FindControl<QPushButton>(&dialog, enginewin::CRipSetDlg::IDCANCEL));
+    };
+    std::string firstError;
+    std::atomic<bool> firstDone{false};
+    std::thread first([&] {
+        EXPECT_FALSE(ripclient::StreamRipFile(file, options, {}, &firstError));
+        firstDone = true;
+    });
+    ripclient::Options quick = options;
+    quick.answerTimeoutMs = 5000;
+    std::optional<std::int64_t> cancelAnswer, headerAnswer;
+    std::string secondError;
+    bool secondOpened = true;
+    std::thread side([&] {
+        for (int i = 0; i < 3000 && !shown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ripclient::RipClient second(quick);
+        secondOpened = second.Open(&secondError);
+        std::string ignored;
+        ripclient::SendRipCode(machine::kRipLinkCancel, quick,
+                               [&](const ripclient::Answer& a) { cancelAnswer = a.result; }, &ignored);
+        ripclient::Options other = quick;
+        other.blockName += "-other";
+        ripclient::RipClient third(other);
+        if (third.Open(&ignored)) {
+            const auto header = testsupport::ReadFile(file);
+            third.Place(reinterpret_cast<const std::uint8_t*>(header.data()), kRipHeaderBytes);
+            headerAnswer = third.Send(machine::kRipLinkHeader, kRipHeaderBytes, {});
+        }
+        sideDone = true;
+    });
+    EXPECT_TRUE(ui::WaitPumpingUntil([&] { return firstDone.load(); }, 60000));
+    side.join();
+    first.join();
+    EXPECT_FALSE(secondOpened);
+    EXPECT_NE(secondError.find("another client"), std::string::npos) << secondError;
+    EXPECT_EQ(cancelAnswer, 1) << "a cancel is answered while the settings wait";
+    EXPECT_EQ(headerAnswer, 0) << "a second stream's header is refused at once";
+    EXPECT_NE(firstError.find("did not take the job"), std::string::npos) << firstError;
+    EXPECT_TRUE(frame->TaskList()->List().Tasks.empty());
+    boxes.Clear();
+}
+
 // Cancel (code 2) during a stream print ends the job and the stream; a chunk announced larger than the
 // shared block is refused by the job.
 TEST_F(RipStreamFrameTest, CancelDuringTheStreamPrintAndAnOversizedChunk) {

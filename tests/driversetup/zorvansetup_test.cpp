@@ -68,35 +68,40 @@ TEST_F(ZorvanSetupTest, TheFirstArgumentChoosesTheAction) {
     };
     for (const auto& c : cases) {
         Recorded library{{}, c.result, c.flag};
-        std::ostringstream err;
-        EXPECT_EQ(RunZorvanSetup(c.args, library.Calls(), err), c.exit) << testing::PrintToString(c.args);
+        std::ostringstream err, out;
+        EXPECT_EQ(RunZorvanSetup(c.args, library.Calls(), err, out), c.exit)
+            << testing::PrintToString(c.args);
         EXPECT_EQ(library.calls, c.call.empty() ? std::vector<std::string>{} : std::vector{c.call})
             << testing::PrintToString(c.args);
     }
 }
 
 TEST_F(ZorvanSetupTest, ArgumentsThatAskForNothingGetTheUsage) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"1"}, {"--help"}, {"x"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"1"}, {"--help"}, {"-h"}, {"x"}, {"--bogus"}}) {
         Recorded library;
-        std::ostringstream err;
-        EXPECT_EQ(RunZorvanSetup(args, library.Calls(), err), 0) << testing::PrintToString(args);
-        EXPECT_EQ(err.str(), driversetup::kUsage) << testing::PrintToString(args);
+        std::ostringstream err, out;
+        EXPECT_EQ(RunZorvanSetup(args, library.Calls(), err, out), 0) << testing::PrintToString(args);
+        // asked for, the usage is the answer; else it says why nothing was done
+        const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+        EXPECT_EQ((help ? out : err).str(), driversetup::kUsage) << testing::PrintToString(args);
+        EXPECT_EQ((help ? err : out).str(), "") << testing::PrintToString(args);
         EXPECT_TRUE(library.calls.empty());
     }
     Recorded library;
-    std::ostringstream err;
-    RunZorvanSetup({"0"}, library.Calls(), err);
-    EXPECT_EQ(err.str(), "") << "an action prints no usage";
+    std::ostringstream err, out;
+    RunZorvanSetup({"0"}, library.Calls(), err, out);
+    EXPECT_EQ(err.str() + out.str(), "") << "an action prints no usage";
 }
 
 TEST_F(ZorvanSetupTest, AFailedRemovalWarnsOnStandardError) {
     Recorded library{{}, false, 3};
-    std::ostringstream err;
-    EXPECT_EQ(RunZorvanSetup({"0"}, library.Calls(), err), 3);
+    std::ostringstream err, out;
+    EXPECT_EQ(RunZorvanSetup({"0"}, library.Calls(), err, out), 3);
     EXPECT_EQ(err.str(), "Warning: Not all devices un-installed\n");
     library.result = true;
     err.str("");
-    RunZorvanSetup({"0"}, library.Calls(), err);
+    RunZorvanSetup({"0"}, library.Calls(), err, out);
     EXPECT_EQ(err.str(), "");
 }
 
@@ -108,16 +113,17 @@ TEST_F(ZorvanSetupTest, OnlyAnExistingRegularFileIsHandedOnAsAnAbsolutePath) {
     for (const char* refused : {"-dash.inf", "--help", "missing.inf", "dir", "", "-"}) {
         Recorded library;
         std::ostringstream err;
-        EXPECT_EQ(RunZorvanSetup({"1", refused}, library.Calls(), err), 0) << refused;
+        EXPECT_EQ(RunZorvanSetup({"1", refused}, library.Calls(), err, err), 0) << refused;
         EXPECT_TRUE(library.calls.empty()) << refused;
         EXPECT_NE(err.str().find("refused"), std::string::npos) << refused;
     }
     Recorded library;
     std::ostringstream err;
-    EXPECT_EQ(RunZorvanSetup({"1", "sub/../zorvan.inf"}, library.Calls(), err), 1);
+    EXPECT_EQ(RunZorvanSetup({"1", "sub/../zorvan.inf"}, library.Calls(), err, err), 1);
     EXPECT_EQ(library.calls, std::vector<std::string>{"install " + (folder.Path() / "zorvan.inf").string() +
                                                       " " + kHardwareId});
-    EXPECT_EQ(RunZorvanSetup({"1", "./sub/-dash.inf"}, library.Calls(), err), 1) << "a path, not an option";
+    EXPECT_EQ(RunZorvanSetup({"1", "./sub/-dash.inf"}, library.Calls(), err, err), 1)
+        << "a path, not an option";
 }
 
 // Halvora records its calls in the program folder and answers as its state file says. The library keeps
@@ -182,6 +188,7 @@ TEST_F(HalvoraTest, TheProgramsExitCodesFollowTheLibrarysResults) {
     } cases[] = {
         {"", {}, 0, "", false},
         {"", {"1"}, 0, "", false},
+        {"", {"--help"}, 0, "", false},
         {"", {"1", package}, 1, "InstallDeviceDriver", false},
         {"Install=0", {"x", package}, 0, "InstallDeviceDriver", false},
         {"", {"", package}, 1, "InstallDeviceDriver", false},
@@ -196,8 +203,11 @@ TEST_F(HalvoraTest, TheProgramsExitCodesFollowTheLibrarysResults) {
         EXPECT_EQ(run.exit, c.exit) << testing::PrintToString(c.args);
         EXPECT_EQ(Get("Function"), c.function) << testing::PrintToString(c.args);
         EXPECT_EQ(run.err.find("Not all devices un-installed") != std::string::npos, c.warning) << run.err;
-        EXPECT_EQ(run.err.find("usage:") != std::string::npos, c.function.empty() && c.args.size() < 2)
+        const bool help = c.args == std::vector<std::string>{"--help"};
+        EXPECT_EQ(run.err.find("usage:") != std::string::npos,
+                  c.function.empty() && c.args.size() < 2 && !help)
             << testing::PrintToString(c.args);
+        EXPECT_EQ(run.out.find("usage:") != std::string::npos, help) << testing::PrintToString(c.args);
     }
 }
 

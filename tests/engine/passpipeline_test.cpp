@@ -11,6 +11,8 @@
 #include "machine/flags.h"
 #include "params/printparam.h"
 #include "platform/carddriver.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "sim/simdriver.h"
 #include "tasks/taskrecord.h"
 #include "tests/support/feedbackloop.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -529,6 +532,11 @@ TEST_F(SimulatedPassPipeline, PauseStopAndPurgeRequestsBetweenPasses) {
     operatorThread.join();
     EXPECT_EQ(BoardCommands(kMotionBoard, 0x396), 1);
     EXPECT_EQ(LineCommands(), 3);
+    // the task's row says paused while the boards hold, printing once they go on
+    const auto states = view.StateTexts();
+    const auto paused = std::find(states.begin(), states.end(), res::LoadBaseString(res::kStatePaused));
+    ASSERT_NE(paused, states.end());
+    EXPECT_NE(std::find(paused, states.end(), res::LoadBaseString(res::kTaskPrinting)), states.end());
 
     struct Case {
         std::uint8_t state;

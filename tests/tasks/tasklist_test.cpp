@@ -102,6 +102,15 @@ TEST_F(TaskListTest, SaveWritesTheSavedTasksAndTheSelectedOne) {
     ASSERT_TRUE(list.SaveAllTasks());
     EXPECT_EQ(SavedTasks().size(), 3u);
     EXPECT_EQ(list.SavedTaskCount, 3);
+
+    // a streamed task's data ended with its stream: it is never kept, not even while it prints
+    list.Tasks.push_back(Task(kStreamTaskPath));
+    list.PrintingTask = list.Tasks.back().get();
+    ASSERT_TRUE(list.SaveResumePoint(100, 1));
+    EXPECT_EQ(SavedTasks().size(), 3u);
+    ASSERT_TRUE(list.SaveAllTasks());
+    EXPECT_EQ(SavedTasks().size(), 3u);
+    EXPECT_EQ(list.SavedTaskCount, 3);
 }
 
 TEST_F(TaskListTest, AFailedSaveKeepsTheOldList) {
@@ -157,7 +166,9 @@ TEST_F(TaskListTest, LoadTakesTasksAndGroups) {
     group.FilePath = "Group0012_4711.prtm";
     TaskRecord older = group;
     older.FilePath = "Group0003_11.prtm";
-    WriteTasksFile({plain, group, older});
+    TaskRecord streamed; // kept by an earlier run: its stream is gone
+    streamed.FilePath = kStreamTaskPath;
+    WriteTasksFile({plain, streamed, group, older});
 
     TaskList list(settings, &rows);
     ASSERT_TRUE(list.LoadTasks());

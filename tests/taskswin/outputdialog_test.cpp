@@ -3,16 +3,22 @@
 
 #include "params/printparam.h"
 #include "taskswin/outputdialog.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/localmoment.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/programfolder_fixture.h"
 #include "ui/controls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace taskswin;
 
@@ -54,6 +60,8 @@ TEST_F(OutputDialogTest, TotalsDrillDownAndUnreadableFiles) {
     EXPECT_EQ(mode->itemText(0), "按日");
     EXPECT_EQ(year->itemText(24), "2024");
     EXPECT_FALSE(jobs->isVisibleTo(&page));
+    auto* back = ui::FindControl<QAbstractButton>(&page, COutputDialog::IDC_BACK);
+    EXPECT_FALSE(back->isEnabled()) << "Back leads only from the job list";
 
     ui::FindControl<QAbstractButton>(&page, COutputDialog::IDC_QUERY)->click();
     // Days in list order of the files; the day of 0.000001 m2 makes no row.
@@ -84,10 +92,54 @@ TEST_F(OutputDialogTest, TotalsDrillDownAndUnreadableFiles) {
     EXPECT_EQ(Column(jobs, 0), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(Column(jobs, 6), (std::vector<std::string>{"Bidi", "Unbidi", "Bidi", "Bidi"}));
     EXPECT_EQ(Column(jobs, 9)[0], "10:00:00");
+    EXPECT_TRUE(back->isEnabled());
 
-    ui::FindControl<QAbstractButton>(&page, COutputDialog::IDC_BACK)->click();
+    back->click();
     EXPECT_EQ(jobs->rowCount(), 0);
     EXPECT_TRUE(totals->isVisibleTo(&page));
+    EXPECT_FALSE(back->isEnabled());
+}
+
+// On its own the page closes with its Close button and is wide enough for the whole job list, whose name
+// column takes the longest name and no column is narrower than its title (in English here); inside the
+// Setup sheet the sheet's buttons close it.
+TEST_F(OutputDialogTest, OnItsOwnItClosesAndShowsTheWholeJobList) {
+    testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
+    const std::string name = "a-very-long-job-name-from-the-raster-image-processor.prn";
+    std::filesystem::remove_all(folder / "History"); // one day's job only
+    folder.Write("History/202401.dat",
+                 "20240105100000>" + name + ">04>00>720X600>1.50>100.0>20240105090000\r\n");
+    COutputDialog page(settings, folder.Path(), testsupport::LocalMoment(2024, 1, 5));
+    page.show();
+    EXPECT_GE(page.width(), 692) << "room for the ten columns of the job list from the start";
+    auto* close = ui::FindControl<QAbstractButton>(&page, COutputDialog::IDCANCEL);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    auto* jobs = ui::FindControl<QTableWidget>(&page, COutputDialog::IDC_JOBS);
+    page.OnQuery();
+    page.OnTotalsDblClk(1);
+    ASSERT_EQ(jobs->rowCount(), 1);
+    EXPECT_GE(jobs->columnWidth(2), jobs->fontMetrics().horizontalAdvance(QString::fromStdString(name)));
+    EXPECT_GE(page.width(), jobs->minimumWidth());
+    EXPECT_GE(jobs->minimumWidth(), 692) << "the ten columns of the job list";
+    const QFontMetrics titles(jobs->horizontalHeader()->font());
+    for (int c = 0; c < jobs->columnCount(); ++c)
+        EXPECT_GE(jobs->columnWidth(c), titles.horizontalAdvance(jobs->horizontalHeaderItem(c)->text()))
+            << jobs->horizontalHeaderItem(c)->text().toStdString();
+    // the page grows to the whole list, as far as the screen allows
+    QApplication::processEvents();
+    const int screen = page.screen()->availableGeometry().width();
+    EXPECT_LE(page.frameGeometry().width(), screen);
+    EXPECT_GE(jobs->viewport()->width(), std::min(jobs->horizontalHeader()->length(), screen - 100));
+    close->click();
+    EXPECT_FALSE(page.isVisible());
+
+    QWidget sheet;
+    auto* inside = new COutputDialog(settings, folder.Path(), testsupport::LocalMoment(2024, 1, 5), &sheet);
+    inside->setWindowFlags(Qt::Widget);
+    sheet.show();
+    EXPECT_FALSE(ui::FindControl<QAbstractButton>(inside, COutputDialog::IDCANCEL)->isVisible());
+    boxes.Clear();
 }
 
 } // namespace

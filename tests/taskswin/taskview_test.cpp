@@ -3,8 +3,11 @@
 
 #include "imaging/image.h"
 #include "params/printparam.h"
+#include "res/stringids.h"
+#include "res/strings.h"
 #include "tasks/taskarchive.h"
 #include "taskswin/taskview.h"
+#include "tests/support/installed_language.h"
 #include "tests/support/messagebox_recorder.h"
 #include "tests/support/params_fixture.h"
 #include "tests/taskswin/taskview_fixture.h"
@@ -86,6 +89,17 @@ TEST_F(TaskViewTest, EditedCellsAreReadBackAndBadCopiesRefused) {
     EXPECT_EQ(view->List().Tasks[0]->PrintTypeIndex, 1);
     EXPECT_EQ(view->List().Tasks[0]->PassCount, 8);
     EXPECT_EQ(view->CellText(1, 9), "16");
+
+    // In Turkish the speeds the program knows show in Turkish and are read back by their place; a
+    // direction named by the machine's own word stays as the settings write it.
+    testsupport::InstalledLanguage turkish(testsupport::kTurkishLibraryPath);
+    ASSERT_TRUE(view->SetupColumns());
+    EXPECT_EQ(view->CellText(1, 7), "Yavas");
+    EXPECT_EQ(view->CellText(1, 8), "Both");
+    EXPECT_EQ(view->OptionsOfColumn(7), (std::vector<std::string>{"Hizli", "Yavas"}));
+    grid->item(0, 7)->setText("Hizli");
+    view->OnNotify(1, 7);
+    EXPECT_EQ(view->List().Tasks[0]->SpeedIndex, 0);
 }
 
 TEST_F(TaskViewTest, MenuOnlyForTheSelectedRow) {
@@ -352,6 +366,15 @@ TEST_F(TaskViewTest, SettersFromAnotherThreadReachTheGridQueued) {
     std::vector<TaskRecord> saved;
     ASSERT_TRUE(tasks::ReadTaskFile(folder.Read("Works/Tasks.dat"), saved));
     EXPECT_EQ(saved[0].ResumeStart, 5);
+
+    // A language switch fills the rows again: what the job reported stays, in the new language.
+    link.SetTaskStateText(res::LoadString(res::kStatePaused));
+    QApplication::processEvents();
+    testsupport::InstalledLanguage english(testsupport::kEnglishLibraryPath);
+    ASSERT_TRUE(view->SetupColumns());
+    EXPECT_EQ(view->CellText(1, 2), res::LoadString(res::kStatePaused));
+    EXPECT_NE(view->CellText(1, 2), res::LoadBaseString(res::kStatePaused));
+    EXPECT_EQ(view->CellText(1, 10), "00:10");
 }
 
 } // namespace

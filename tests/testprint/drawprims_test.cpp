@@ -3,6 +3,9 @@
 
 #include "tests/testprint/primitive_fixture.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using testsupport::SetUpTestLayout;
@@ -59,6 +62,42 @@ TEST_F(ScaleTest, AReferenceScaleIsNumberedFromTheCentre) {
         const int column = 50 + i * 140 + 10 - 4 * p.NumberWidth();
         const int expected = i == 10 ? 0 : 21 + (10 - i); // cell 20 + value; none at the centre
         EXPECT_EQ(ByteAt(1, 0, nozzle, column), expected) << i;
+    }
+}
+
+// The label stands where the centre pair has no number, on the numbers' line. With the shipped fonts for
+// 600 dpi and more at X scale 1 its cell reaches into those of +1 and -1 (generic geometry: pairs 60
+// columns wide, 140 apart): it is laid over them, and its ink keeps clear of theirs.
+TEST_F(ScaleTest, TheLabelKeepsClearOfTheNumbersBesideIt) {
+    ASSERT_EQ(std::system(
+                  (std::string(GLYPHFONTS_PATH) + " " + folder.Path().string() + " >/dev/null 2>&1").c_str()),
+              0);
+    auto& p = Pattern();
+    ASSERT_EQ(p.LabelWidth(), 30);
+    const auto draw = [&](int channel, int isReference, int labelMode) {
+        Scale(p, 0, 2, 10);
+        p.m_Hori.IsReference = isReference;
+        p.m_Hori.PairWidth = 60;
+        p.m_Hori.BandB = {20, 24}; // the label's 32 lines fit the 64 nozzles
+        p.m_Hori.LabelMode = labelMode;
+        p.m_Hori.LabelChannel = 1;
+        p.m_Hori.LabelGroup = 0;
+        p.m_Hori.LabelShiftA = 10 * 140;
+        p.m_Hori.LabelShiftB = 35;
+        p.m_Hori.XScale = 1.0;
+        p.DrawHoriScale(channel, 0);
+    };
+    draw(1, 1, 2);          // the scale with its label
+    draw(2, 1, 0);          // the scale alone
+    draw(3, 0, 2);          // the label alone
+    const int nearest = 40; // columns between the label's ink and a number's, 1.4 mm at 720 dpi
+    for (int n = 24 + 5; n < 24 + 5 + p.LabelHeight(); ++n) {
+        SCOPED_TRACE(n);
+        const auto numbers = Columns(2, 0, n), label = Columns(3, 0, n);
+        EXPECT_EQ(Columns(1, 0, n), Join({numbers, label}));
+        for (int x : label)
+            for (int y : numbers)
+                ASSERT_GE(std::abs(x - y), nearest) << x << " / " << y;
     }
 }
 

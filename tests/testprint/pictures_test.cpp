@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/wait.h>
 
 namespace {
 
@@ -143,6 +144,38 @@ TEST_F(PictureTest, TestPrintPngDrawsTheGenericAlignmentAsStored) {
     imaging::Image picture;
     ASSERT_TRUE(picture.Load(out));
     ExpectStoredPicture(picture, "generic_code0_small.png");
+}
+
+// The tool answers --help with its usage and exits non-zero on misuse, writing nothing; a picture too large
+// to draw dot for dot names the step that draws it.
+TEST_F(PictureTest, TestPrintPngAnswersHelpAndRefusesMisuse) {
+    const auto tool = std::string(TESTPRINTPNG_PATH);
+    const auto said = folder / "said.txt";
+    const auto run = [&](const std::string& arguments) {
+        const int status = std::system(("cd " + folder.Path().string() + " && " + tool + " " + arguments +
+                                        " >" + said.string() + " 2>&1")
+                                           .c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const struct {
+        const char* arguments;
+        bool ok;
+        const char* says;
+    } cases[] = {
+        {"--help", true, "usage: testprintpng"},  {"-h", true, "usage: testprintpng"},
+        {"", false, "usage: testprintpng"},       {"--code 0", false, "usage: testprintpng"},
+        {"x.png --code abc", false, "--code"},    {"x.png --code", false, "--code"},
+        {"x.png --step 0", false, "--step"},      {"x.png --bogus 1", false, "--bogus"},
+        {"x.png --code 99", false, "no code 99"}, {"x.png --code 15", false, "--step "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const int code = run(c.arguments);
+        EXPECT_EQ(code == 0, c.ok) << code;
+        EXPECT_NE(folder.Read("said.txt").find(c.says), std::string::npos) << folder.Read("said.txt");
+        for (const char* written : {"x.png", "--help", "-h", "--code"})
+            EXPECT_FALSE(std::filesystem::exists(folder / written)) << written;
+    }
 }
 
 TEST_F(PictureTest, TestPrintPngDrawsTheKonicaAlignmentAsStored) {

@@ -2,7 +2,9 @@
 // Bold: colour-name labels with their numbers, white-channel labels, signed scale numbers, small digits
 // and three sizes of text, each in one-bit and two-bit form. A dot is one bit (two bits, both set, in
 // the two-bit text files); every cell is centred and stored bottom line first, because line i of a
-// glyph goes to nozzle i and the nozzles count up the printed picture.
+// glyph goes to nozzle i and the nozzles count up the printed picture. A label's number stands against
+// the name to its right instead, so that the label reads as one word and keeps clear of what is printed
+// to its left.
 //
 //   glyphfonts <folder> [--font <ttf>] [--sheet <png>]
 //
@@ -28,13 +30,14 @@ namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
-// One file: its name, the size of its cells (bytes x lines), the text of each cell (empty: blank) and
-// the bits of one dot.
+// One file: its name, the size of its cells (bytes x lines), the text of each cell (empty: blank), the
+// bits of one dot and the cells drawn against their right edge rather than centred.
 struct FontFile {
     std::string name;
     std::vector<std::pair<int, int>> sizes; // per cell: width in bytes, height in lines
     std::vector<QString> texts;
     int dotBits = 1;
+    std::vector<bool> toTheRight; // per cell; none listed: all centred
 };
 
 // The largest pixel size at which every text fits its cell with a dot to spare on each side.
@@ -57,8 +60,8 @@ int FittingPixelSize(const QFont& base, const FontFile& file) {
     return 4;
 }
 
-// The dots of one cell: width x height, top line first.
-QImage DrawCell(const QFont& font, const QString& text, int width, int height) {
+// The dots of one cell: width x height, top line first; its ink centred, or one dot from the right edge.
+QImage DrawCell(const QFont& font, const QString& text, int width, int height, bool toTheRight) {
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(255);
     if (text.isEmpty())
@@ -67,8 +70,7 @@ QImage DrawCell(const QFont& font, const QString& text, int width, int height) {
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QRect box = QFontMetrics(font).tightBoundingRect(text);
-    // The ink's box, centred.
-    const int x = (width - box.width()) / 2 - box.left();
+    const int x = (toTheRight ? width - 1 - box.width() : (width - box.width()) / 2) - box.left();
     const int y = (height - box.height()) / 2 - box.top();
     painter.drawText(x, y, text);
     return image;
@@ -102,21 +104,23 @@ std::vector<FontFile> Files() {
         int numberPart, namePart, numberCell;
     } sizes[] = {{"H", 10, 20, 15}, {"L", 6, 10, 10}, {"M", 4, 7, 7}, {"S", 3, 5, 5}};
     for (const Size& s : sizes) {
-        FontFile label{std::string("ZiMoC") + s.suffix + ".bin", {}, {}, 1};
+        FontFile label{std::string("ZiMoC") + s.suffix + ".bin", {}, {}, 1, {}};
         for (const QString& name : names) {
             label.sizes.push_back({s.namePart, 32});
             label.texts.push_back(name);
         }
+        label.toTheRight.assign(16, false);
         for (int n = 0; n < 100; ++n) {
             label.sizes.push_back({s.numberPart, 32});
             label.texts.push_back(QString::number(n));
+            label.toTheRight.push_back(true);
         }
-        FontFile white{std::string("ZiMoW") + s.suffix + ".bin", {}, {}, 1};
+        FontFile white{std::string("ZiMoW") + s.suffix + ".bin", {}, {}, 1, {}};
         for (int k = 0; k < 16; ++k) {
             white.sizes.push_back({s.namePart, 32});
             white.texts.push_back(k == 0 ? QString() : QString("W%1").arg(k));
         }
-        FontFile numbers{std::string("DiGi") + s.suffix + ".bin", {}, {}, 1};
+        FontFile numbers{std::string("DiGi") + s.suffix + ".bin", {}, {}, 1, {}};
         for (int v = -20; v <= 20; ++v) {
             numbers.sizes.push_back({s.numberCell, 20});
             numbers.texts.push_back(v > 0 ? QString("+%1").arg(v) : QString::number(v));
@@ -125,7 +129,7 @@ std::vector<FontFile> Files() {
         files.push_back(std::move(white));
         files.push_back(std::move(numbers));
     }
-    FontFile digits{"DiGiSS.bin", {}, {}, 1};
+    FontFile digits{"DiGiSS.bin", {}, {}, 1, {}};
     for (int d = 0; d < 10; ++d) {
         digits.sizes.push_back({2, 12});
         digits.texts.push_back(QString::number(d));
@@ -138,7 +142,7 @@ std::vector<FontFile> Files() {
                  {"ZimoASC6432.bin", 8, 32, 1},  {"ZimoASC6420.bin", 8, 20, 2},
                  {"ZimoASC9628.bin", 12, 28, 2}, {"ZimoASC12832.bin", 16, 32, 2}};
     for (const Text& t : texts) {
-        FontFile file{t.name, {}, {}, t.bits};
+        FontFile file{t.name, {}, {}, t.bits, {}};
         // Codes 32 to 127; the last (DEL) stays blank.
         for (int c = 32; c <= 127; ++c) {
             file.sizes.push_back({t.width, t.height});
@@ -155,6 +159,14 @@ int main(int argc, char** argv) {
     std::filesystem::path folder;
     std::string fontPath = kDefaultFont;
     std::string sheetPath;
+    constexpr const char* kUsage = "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--font" && i + 1 < argc)
@@ -164,12 +176,12 @@ int main(int argc, char** argv) {
         else if (folder.empty() && arg.rfind("--", 0) != 0)
             folder = arg;
         else {
-            std::fprintf(stderr, "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: glyphfonts <folder> [--font <ttf>] [--sheet <png>]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -207,7 +219,9 @@ int main(int argc, char** argv) {
         int x = 0, lineHeight = 0;
         for (std::size_t i = 0; i < file.texts.size(); ++i) {
             const auto [widthBytes, height] = file.sizes[i];
-            const QImage dots = DrawCell(font, file.texts[i], widthBytes * 8 / file.dotBits, height);
+            const bool toTheRight = i < file.toTheRight.size() && file.toTheRight[i];
+            const QImage dots =
+                DrawCell(font, file.texts[i], widthBytes * 8 / file.dotBits, height, toTheRight);
             const auto bytes = CellBytes(dots, widthBytes, file.dotBits);
             out.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));

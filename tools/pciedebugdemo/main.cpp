@@ -8,14 +8,28 @@
 #include "params/printparam.h"
 #include "platform/carddriver.h"
 #include "sim/simmachine.h"
+#include "ui/commandline.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
 
 #include <cstring>
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pciedebugdemo [--upgrade]\n"
+    "Opens the PCIe debug dialog, or with --upgrade the hardware upgrade dialog, on "
+    "the simulated machine.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (const auto done = ui::AnswerHelp(argc, argv, kUsage))
+        return *done;
     QApplication app(argc, argv);
+    if (const auto done = ui::RefuseUnknownArguments(argc, argv, kUsage, {"--upgrade"}))
+        return *done;
     // the name message boxes take as their caption; as the display name Qt would add it to every title
     QApplication::setApplicationName("Quillon");
     ui::InstallMessageBoxes(nullptr);

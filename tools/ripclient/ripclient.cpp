@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +34,9 @@ RipClient::~RipClient() {
     if (view_)
         munmap(view_, static_cast<std::size_t>(blockBytes_));
     if (blockFd_ >= 0) {
-        close(blockFd_);
+        // still locked: no other client uses the name meanwhile
         shm_unlink(blockName_.c_str());
+        close(blockFd_);
     }
 }
 
@@ -46,15 +48,41 @@ bool RipClient::Open(std::string* error) {
     };
     if (options_.blockBytes < kRipHeaderBytes)
         return fail("the shared block must hold at least the header");
-    const int fd = shm_open(blockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = -1;
+    // The block is held locked while it is used: a second client would overwrite what the printer
+    // program has yet to read, and removing the name at the end must not take it from a client that
+    // uses it. A block whose name went (its client ended just now) is not the one the printer opens.
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = shm_open(blockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return fail("cannot create the shared block " + blockName_);
+        struct stat block {};
+        // A block left by another user, or one that others may write, is not ours to fill.
+        if (fstat(fd, &block) != 0 || !engine::IsRipBlockTrusted(block, geteuid()) || fchmod(fd, 0600) != 0) {
+            close(fd);
+            return fail("the shared block " + blockName_ + " is not this user's own");
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return fail("another client streams through the shared block " + blockName_ +
+                        ": try again once it has ended");
+        }
+        const int named = shm_open(blockName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        struct stat now {};
+        const bool same = named >= 0 && fstat(named, &now) == 0 && now.st_dev == block.st_dev &&
+                          now.st_ino == block.st_ino;
+        if (named >= 0)
+            close(named);
+        if (!same) {
+            close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return fail("cannot create the shared block " + blockName_);
-    struct stat block {};
-    // A block left by another user, or one that others may write, is not ours to fill.
-    if (fstat(fd, &block) != 0 || !engine::IsRipBlockTrusted(block, geteuid()) || fchmod(fd, 0600) != 0 ||
-        ftruncate(fd, static_cast<off_t>(options_.blockBytes)) != 0) {
+        return fail("the shared block " + blockName_ + " keeps being replaced by another client");
+    if (ftruncate(fd, static_cast<off_t>(options_.blockBytes)) != 0) {
         close(fd);
-        return fail("the shared block " + blockName_ + " is not this user's own");
+        return fail("cannot size the shared block " + blockName_);
     }
     void* view = mmap(nullptr, static_cast<std::size_t>(options_.blockBytes), PROT_READ | PROT_WRITE,
                       MAP_SHARED, fd, 0);
@@ -117,7 +145,9 @@ bool StreamRipFile(const std::filesystem::path& file, const Options& options, co
         return *result == 1 || fail(refused);
     };
     client.Place(headerBytes.data(), kRipHeaderBytes);
-    if (!send(machine::kRipLinkHeader, kRipHeaderBytes, "the printer program could not read the job's header") ||
+    if (!send(machine::kRipLinkHeader, kRipHeaderBytes,
+              "the printer program refused the job's header: it is still handling the print of a stream "
+              "before, or it could not open the shared block (its command log says which)") ||
         !send(machine::kRipLinkPrint, kRipHeaderBytes,
               "the printer program did not take the job: its settings were cancelled, or the print was refused "
               "(the printer program says why)"))
@@ -147,6 +177,10 @@ bool SendRipCode(int code, const Options& options, const Reporter& report, std::
     const auto result = client.Send(0, code, options.answerTimeoutMs);
     if (report)
         report(Answer{code, 0, result});
+    if (result != 1 && error)
+        *error = result ? "the printer program answered " + std::to_string(*result) + " to code " +
+                              std::to_string(code)
+                        : "the printer program did not answer code " + std::to_string(code);
     return result == 1;
 }
 

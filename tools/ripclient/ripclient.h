@@ -17,7 +17,8 @@ struct Options {
     std::string blockName;             // empty: "mySharedMemory"
     std::filesystem::path channel;     // empty: the user's "ZORVANMESSAGE" channel
     std::int64_t blockBytes = 2097152; // the shared block's size, and so the largest chunk
-    int answerTimeoutMs = 600000;      // print waits for the operator's settings
+    // A print waits for the operator's settings; the printer program gives up on them first and says so.
+    int answerTimeoutMs = 660000;
 };
 
 // One message and the printer program's answer (nothing when it did not answer).
@@ -35,8 +36,9 @@ public:
     RipClient(const RipClient&) = delete;
     RipClient& operator=(const RipClient&) = delete;
 
-    // Creates (or takes over the user's own) shared block and connects to the channel. False with a
-    // reason in `error` when the block belongs to someone else or nobody of this user listens.
+    // Creates (or takes over the user's own) shared block, holds it locked, and connects to the channel.
+    // False with a reason in `error` when the block belongs to someone else, another client streams
+    // through it, or nobody of this user listens.
     bool Open(std::string* error);
     // Places `count` bytes at the start of the block; false when they do not fit it.
     bool Place(const std::uint8_t* bytes, std::int64_t count);
@@ -59,7 +61,8 @@ private:
 // `error` (a print answered 0 was cancelled in the printer program's dialog or refused there).
 bool StreamRipFile(const std::filesystem::path& file, const Options& options, const Reporter& report,
                    std::string* error);
-// Sends one code without data (cancel, pause, continue, end); true when it was answered with 1.
+// Sends one code without data (cancel, pause, continue, end); true when it was answered with 1, else
+// the answer (or that none came) in `error`.
 bool SendRipCode(int code, const Options& options, const Reporter& report, std::string* error);
 
 } // namespace ripclient

@@ -20,11 +20,11 @@
 
 namespace {
 
-int Usage() {
-    std::cerr
+int Usage(int code = 2) {
+    (code == 0 ? std::cout : std::cerr)
         << "usage: servicepassword [--folder DIR] [--default]\n"
            "  writes the hash of a new service password to DIR/quillon.apw (default: the program folder)\n";
-    return 2;
+    return code;
 }
 
 // Echo off while a password is typed at a terminal; back as it was when it goes.
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--default") == 0)
             markDefault = true;
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return Usage(0);
         else
             return Usage();
     }

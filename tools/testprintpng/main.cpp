@@ -4,6 +4,7 @@
 //
 //   testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B] [--fonts DIR]
 //                [--step N] [--debug D] [--time SECONDS] [Key=Value ...]
+//   testprintpng --help
 //
 // NAME: generic (default), konica, fourwhite, twobit, wcv, rowcross, km1024, polaris, veroffset,
 // eightcolor or xwhite.
@@ -29,9 +30,12 @@
 #include "testprint/vqfactory.h"
 #include "testprint/xwhitefactory.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -68,11 +72,33 @@ const std::map<std::string, Factory>& Families() {
     return families;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B]\n"
-                         "                    [--fonts DIR] [--step N] [--debug D] [--time SECONDS]\n"
-                         "                    [Key=Value ...]\n");
-    return 2;
+constexpr const char* kUsage =
+    "usage: testprintpng <out.png> [--family NAME] [--code N] [--xres DPI] [--bits B]\n"
+    "                    [--fonts DIR] [--step N] [--debug D] [--time SECONDS] [Key=Value ...]\n"
+    "Draws the test pattern of code N (default 0) as the media would carry it and writes it to out.png.\n"
+    "  --family NAME   generic (default), konica, fourwhite, twobit, wcv, rowcross, km1024, polaris,\n"
+    "                  veroffset, eightcolor or xwhite\n"
+    "  --xres DPI      the task's X resolution (default 720); --bits B bits a pixel (default 1)\n"
+    "  --fonts DIR     the glyph fonts (default: the program folder)\n"
+    "  --step N        one picture dot for N x N printed dots (default 1)\n"
+    "  --debug D       the IsDebug setting; --time SECONDS the printed date and time (since 1970)\n"
+    "  Key=Value       a key of the printer's settings file (a small four-colour layout by default)\n";
+
+int Usage(int code = 2) {
+    std::fputs(kUsage, code == 0 ? stdout : stderr);
+    return code;
+}
+
+// A whole decimal number, or nothing.
+std::optional<long long> Number(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return std::nullopt;
+    return value;
 }
 
 // The printer's keys: a small plain layout unless the arguments say otherwise.
@@ -143,7 +169,11 @@ bool WriteSettings(const std::filesystem::path& folder, const std::map<std::stri
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2)
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return Usage(0);
+    // the picture's name comes first; an option in its place is a mistake, not a file to write
+    if (argc < 2 || argv[1][0] == '-' || argv[1][0] == '\0')
         return Usage();
     const std::filesystem::path out = argv[1];
     std::string family = "generic";
@@ -153,27 +183,54 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> keys = BaseKeys();
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--family")
-            family = value();
-        else if (arg == "--code")
-            code = std::atoi(value().c_str());
+        std::optional<std::string> value;
+        if (i + 1 < argc)
+            value = argv[i + 1];
+        // an option's number: a whole number in [low, high], else the usage
+        auto number = [&](int& into, long long low, long long high) {
+            const auto n = value ? Number(*value) : std::nullopt;
+            if (!n || *n < low || *n > high)
+                return false;
+            into = static_cast<int>(*n);
+            ++i;
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--family" || arg == "--fonts") {
+            ok = value.has_value();
+            if (ok) {
+                if (arg == "--family")
+                    family = *value;
+                else
+                    fonts = *value;
+                ++i;
+            }
+        } else if (arg == "--code")
+            ok = number(code, 0, 1000);
         else if (arg == "--xres")
-            xres = std::atoi(value().c_str());
+            ok = number(xres, 1, 100000);
         else if (arg == "--bits")
-            bits = std::atoi(value().c_str());
-        else if (arg == "--fonts")
-            fonts = value();
+            ok = number(bits, 1, 2);
         else if (arg == "--step")
-            step = std::atoi(value().c_str());
+            ok = number(step, 1, 1 << 20);
         else if (arg == "--debug")
-            debug = std::atoi(value().c_str());
-        else if (arg == "--time")
-            time = std::atoll(value().c_str());
-        else if (const auto eq = arg.find('='); eq != std::string::npos && eq > 0)
+            ok = number(debug, INT32_MIN, INT32_MAX);
+        else if (arg == "--time") {
+            const auto n = value ? Number(*value) : std::nullopt;
+            ok = n.has_value();
+            if (ok) {
+                time = *n;
+                ++i;
+            }
+        } else if (const auto eq = arg.find('='); eq != std::string::npos && eq > 0)
             keys[arg.substr(0, eq)] = arg.substr(eq + 1);
         else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "testprintpng: %s: a missing or wrong value, or no such option\n",
+                         arg.c_str());
             return Usage();
+        }
     }
     const auto found = Families().find(family);
     if (found == Families().end()) {
@@ -224,8 +281,21 @@ int main(int argc, char** argv) {
                      family.c_str());
         return 1;
     }
-    imaging::Image picture = testprint::DrawAsPrinted(*pattern, step);
-    if (!picture.IsValid() || !picture.SavePng(out)) {
+    int fittingStep = 0;
+    imaging::Image picture = testprint::DrawAsPrinted(*pattern, step, &fittingStep);
+    if (fittingStep > 0) {
+        std::fprintf(stderr,
+                     "testprintpng: the picture of code %d is too large to draw dot for dot: --step %d draws "
+                     "it\n",
+                     code, fittingStep);
+        return 1;
+    }
+    if (!picture.IsValid()) {
+        std::fprintf(stderr, "testprintpng: code %d of the %s family cannot be laid out for these settings\n",
+                     code, family.c_str());
+        return 1;
+    }
+    if (!picture.SavePng(out)) {
         std::fprintf(stderr, "testprintpng: no picture written to %s\n", out.string().c_str());
         return 1;
     }
