@@ -1,5 +1,6 @@
 #include "bench/benchsupport.h"
 
+#include <string>
 #include <vector>
 
 namespace benchsupport {
@@ -48,6 +49,21 @@ int Main(int argc, char** argv, const std::function<void(const RunTimes&)>& summ
     benchmark::Shutdown();
     summarise(times);
     return 0;
+}
+
+std::string TakeFlag(int& argc, char** argv, const std::string& name) {
+    const std::string prefix = "--" + name + "=";
+    std::string value;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(prefix, 0) == 0)
+            value = argument.substr(prefix.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
 }
 
 } // namespace benchsupport

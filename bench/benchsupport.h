@@ -18,4 +18,8 @@ using RunTimes = std::map<std::string, double>;
 // Runs the benchmarks selected on the command line, then calls `summarise` with their times.
 int Main(int argc, char** argv, const std::function<void(const RunTimes&)>& summarise);
 
+// The value of the program's own flag "--name=value", taken out of the command line before the benchmark
+// library reads it; empty when it is not there.
+std::string TakeFlag(int& argc, char** argv, const std::string& name);
+
 } // namespace benchsupport

@@ -10,7 +10,9 @@
 // on shows what the sleeps add.
 //
 // Summary: "pack-ratio" is the largest (fill + pack) / memcpy of the reference pass on one core over
-// all its configurations, "pack-ratio-two-cores" the same with the workers.
+// all its configurations, "pack-ratio-two-cores" the same with the workers, and "pack-unit" the vector
+// unit they ran on. "--pack_unit=avx2" (or sse2, avx512, wide) holds the pack to that unit, so that a
+// machine with wider units shows what one without them packs at.
 
 #include "bench/benchsupport.h"
 #include "headdata/fastpack.h"
@@ -302,6 +304,12 @@ BENCHMARK(FillAndPack)
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string unitName = benchsupport::TakeFlag(argc, argv, "pack_unit");
+    headdata::FastPackUnit unit{};
+    if (!unitName.empty() && !(headdata::FastPackUnitNamed(unitName, unit) && headdata::SetDefaultFastPackUnit(unit))) {
+        std::fprintf(stderr, "this machine does not run the pack unit \"%s\"\n", unitName.c_str());
+        return 1;
+    }
     const auto folder = std::filesystem::temp_directory_path() / ("pack_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     platform::SetProgramFolder(folder);
@@ -319,6 +327,7 @@ int main(int argc, char** argv) {
                             std::string(cores) == "one" ? "pack-ratio" : "pack-ratio-two-cores", worst,
                             which.c_str());
         }
+        std::printf("pack-unit: %s\n", headdata::FastPackUnitName(headdata::DefaultFastPackUnit()));
     });
     if (status == 0) {
         std::error_code ignored;

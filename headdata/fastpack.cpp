@@ -57,7 +57,7 @@ struct FastPackScratch::Memory {
     alignas(64) __m128i turned[kBlockRows];
     alignas(64) std::uint8_t stage[kStageBytes];
     alignas(64) std::uint8_t stages[kStepBytes * kStageBytes];
-    // the line units' turned rows and fragments of a block, as 512- or as 256-bit vectors
+    // the line units' turned rows and the fragments of a block, as 512- or 256-bit vectors
     union {
         struct {
             __m512i turned512[64];
@@ -775,35 +775,48 @@ ChunkColumns ChunkColumnsOf(const PackJob& job, const ColumnPlaces& p, const Lin
     return c;
 }
 
+// What the gathering of a chunk's lines needs, copied where it runs: its stores of bytes could otherwise
+// be taken to change the job's fields and have them read again for every line.
+struct LineChunk {
+    ChunkColumns columns;
+    std::int64_t bytes = 0; // of each line's column (pixel)
+    int wordBytes = 0;
+    bool pairs = false;
+    bool stream = false;
+    const void* fragments = nullptr; // of the block's groups
+};
+
+LineChunk LineChunkOf(const PackJob& job, const LineTarget& t, const ChunkColumns& columns, const void* fragments) {
+    return {columns, t.bytes, job.wordBytes, job.pairWidth != 0, t.stream, fragments};
+}
+
 // Stores one column's (pixel's) line of a block: whole lines past the caches, else the block's bytes.
 // For pixel pairs `line` is the pixel's second bit column and `first` its first.
-HEADDATA_AVX512 inline void PutLine512(const PackJob& job, const LineTarget& t, std::uint8_t* dest, __m512i line,
-                                       __m512i first) {
+HEADDATA_AVX512 inline void PutLine512(const LineChunk& c, std::uint8_t* dest, __m512i line, __m512i first) {
     __m512i second = line;
-    if (job.pairWidth != 0) {
-        const __m512i lo =
-            job.wordBytes == 4 ? _mm512_unpacklo_epi32(line, first) : _mm512_unpacklo_epi64(line, first);
-        const __m512i hi =
-            job.wordBytes == 4 ? _mm512_unpackhi_epi32(line, first) : _mm512_unpackhi_epi64(line, first);
+    if (c.pairs) {
+        const __m512i lo = c.wordBytes == 4 ? _mm512_unpacklo_epi32(line, first) : _mm512_unpacklo_epi64(line, first);
+        const __m512i hi = c.wordBytes == 4 ? _mm512_unpackhi_epi32(line, first) : _mm512_unpackhi_epi64(line, first);
         line = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi);
         second = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
     }
-    if (t.stream) {
+    if (c.stream) {
         _mm512_stream_si512(reinterpret_cast<__m512i*>(dest), line);
-        if (job.pairWidth != 0)
+        if (c.pairs)
             _mm512_stream_si512(reinterpret_cast<__m512i*>(dest + 64), second);
         return;
     }
     alignas(64) std::uint8_t bytes[2 * kLineBytes];
     _mm512_store_si512(bytes, line);
     _mm512_store_si512(bytes + 64, second);
-    std::memcpy(dest, bytes, static_cast<std::size_t>(t.bytes));
+    std::memcpy(dest, bytes, static_cast<std::size_t>(c.bytes));
 }
 
-// Gathers the lines of the `groups` groups' fragments of the `n` byte columns from j and stores them:
-// fragment p of the groups, turned as 8 x 8 qwords, gives the lines of bit p's columns in its eight lanes.
-HEADDATA_AVX512 void StoreLines512(const PackJob& job, const LineTarget& t, const ChunkColumns& c,
-                                   const __m512i (*fragments)[64]) {
+// Gathers the lines of the chunk's groups' fragments and stores them: fragment p of the groups, turned as
+// 8 x 8 qwords, gives the lines of bit p's columns in its eight lanes.
+HEADDATA_AVX512 void StoreLines512(const LineChunk& chunk) {
+    const LineChunk c = chunk;
+    const auto* fragments = static_cast<const __m512i (*)[64]>(c.fragments);
     for (int p = 0; p < 64; p += 2) {
         __m512i y[2][8];
         for (int h = 0; h < 2; ++h) {
@@ -815,8 +828,9 @@ HEADDATA_AVX512 void StoreLines512(const PackJob& job, const LineTarget& t, cons
         // Bits p and p + 1 are a pixel's two bit columns, p + 1 its first.
         for (int h = 0; h < 2; ++h) {
             const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
-            for (int q = 0, k = p / 8; k < c.end[b]; ++q, k += 8)
-                PutLine512(job, t, c.base[b] + k * c.step, y[h][q], y[1 - h][q]);
+            std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
+            for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step)
+                PutLine512(c, dest, y[h][q], y[1 - h][q]);
         }
     }
 }
@@ -838,8 +852,9 @@ HEADDATA_AVX2 void MergePair256(const std::uint8_t* second, const std::uint8_t* 
     }
 }
 
-HEADDATA_AVX2 void StoreLines256(const PackJob& job, const LineTarget& t, const ChunkColumns& c,
-                                 const __m256i (*fragments)[64]) {
+HEADDATA_AVX2 void StoreLines256(const LineChunk& chunk) {
+    const LineChunk c = chunk;
+    const auto* fragments = static_cast<const __m256i (*)[64]>(c.fragments);
     alignas(64) std::uint8_t lines[2][4][kLineBytes];
     alignas(64) std::uint8_t pair[2 * kLineBytes];
     for (int p = 0; p < 64; p += 2) {
@@ -861,20 +876,20 @@ HEADDATA_AVX2 void StoreLines256(const PackJob& job, const LineTarget& t, const 
             }
         for (int h = 0; h < 2; ++h) {
             const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
-            for (int q = 0, k = p / 8; k < c.end[b]; ++q, k += 8) {
-                std::uint8_t* dest = c.base[b] + k * c.step;
-                const std::uint8_t* from = lines[h][q];
-                if (job.pairWidth != 0) {
-                    MergePair256(from, lines[1 - h][q], job.wordBytes, pair);
-                    from = pair;
+            std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
+            for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step) {
+                const std::uint8_t* line = lines[h][q];
+                if (c.pairs) {
+                    MergePair256(line, lines[1 - h][q], c.wordBytes, pair);
+                    line = pair;
                 }
-                if (!t.stream) {
-                    std::memcpy(dest, from, static_cast<std::size_t>(t.bytes));
+                if (!c.stream) {
+                    std::memcpy(dest, line, static_cast<std::size_t>(c.bytes));
                     continue;
                 }
-                for (std::int64_t a = 0; a < t.bytes; a += 32)
+                for (std::int64_t a = 0; a < c.bytes; a += 32)
                     _mm256_stream_si256(reinterpret_cast<__m256i*>(dest + a),
-                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(from + a)));
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(line + a)));
             }
         }
     }
@@ -882,8 +897,8 @@ HEADDATA_AVX2 void StoreLines256(const PackJob& job, const LineTarget& t, const 
 
 // Packs rows [firstRow, endRow) on the 256- or 512-bit unit a block of 512 rows at a time, each block over
 // every byte column of the job, 64 (or 32) at a time: every group of 64 rows of the block is turned, then
-// the lines are gathered. What the groups cannot take (rows short of a group, and on the 256-bit unit
-// byte columns short of 32) goes through the turn and staging of PackStep.
+// the lines are gathered. What the groups cannot take (rows short of a group, and on the 256-bit unit byte columns short of
+// 32) goes through the turn and staging of PackStep.
 void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
                FastPackScratch::Memory& memory) {
     const bool wide = unit == FastPackUnit::Avx512;
@@ -895,9 +910,12 @@ void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, F
         const LineTarget target = LineTargetOf(job, block, lineRows);
         const std::uint8_t* const* rp = job.rows + (block - job.firstRow);
         // the lines of a block short of 512 rows gather zeros for the groups it lacks
-        if (groups < kLineGroups)
+        if (groups < kLineGroups && wide)
             std::memset(static_cast<void*>(memory.fragments512[groups]), 0,
                         sizeof memory.fragments512[0] * static_cast<std::size_t>(kLineGroups - groups));
+        else if (groups < kLineGroups)
+            std::memset(static_cast<void*>(memory.fragments256[groups]), 0,
+                        sizeof memory.fragments256[0] * static_cast<std::size_t>(kLineGroups - groups));
         for (std::int64_t j = job.firstByte; j < job.endByte;) {
             const std::int64_t left = job.endByte - j;
             const int bytes = static_cast<int>(wide ? std::min<std::int64_t>(64, left) : left >= 32 ? 32 : 0);
@@ -916,13 +934,14 @@ void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, F
                     TurnGroup512(rp + 64 * g, j - job.firstByte, bytes, ahead, memory.turned512,
                                  memory.fragments512[g]);
                 else
-                    TurnGroup256(rp + 64 * g, j - job.firstByte, ahead, memory.turned256, memory.fragments256[g]);
+                    TurnGroup256(rp + 64 * g, j - job.firstByte, ahead, memory.turned256,
+                                 memory.fragments256[g]);
             }
             const ChunkColumns columns = ChunkColumnsOf(job, places, target, j, bytes);
             if (wide)
-                StoreLines512(job, target, columns, memory.fragments512);
+                StoreLines512(LineChunkOf(job, target, columns, memory.fragments512));
             else
-                StoreLines256(job, target, columns, memory.fragments256);
+                StoreLines256(LineChunkOf(job, target, columns, memory.fragments256));
             for (std::int64_t step = j; step < j + bytes && lineRows < rows; step += kStepBytes)
                 PackStep(job, nullptr, block + lineRows, rows - lineRows, step,
                          static_cast<int>(std::min(kStepBytes, j + bytes - step)), FastPackUnit::Avx2, {}, memory);
