@@ -33,7 +33,6 @@
 #include <random>
 #include <sched.h>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,14 +176,6 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Milliseconds of CPU time the calling thread has used: what one core spends on it, however often the
-// machine's other work takes the core away.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void FillAndPack(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int bits = static_cast<int>(state.range(1));
@@ -249,7 +240,7 @@ void FillAndPack(benchmark::State& state) {
     Result best{1e30, 1e30};
     double pacingMs = 0;
     // One core: CPU time of this thread; the workers: wall time.
-    const auto now = [cores] { return cores == 1 ? ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
+    const auto now = [cores] { return cores == 1 ? benchsupport::ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
     for (auto _ : state) {
         const double t0 = now();
         const bool ok = fillAndPack();
