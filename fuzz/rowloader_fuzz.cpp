@@ -98,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((before == LoadFault::ShortRead || before == LoadFault::ReadFailed) && got != 0)
             __builtin_trap();
         // Past the lines a plain or reversed read delivered its buffer is blank: no line of a read before
-        // into the same buffer stays.
-        if (mode == 0 && task.VerticalCopies <= 1 && (o[1] & 1) == 0 && loader.LastFault() == before) {
+        // into the same buffer stays. (A loader that stopped reads nothing and keeps its last buffer.)
+        if (mode == 0 && task.VerticalCopies <= 1 && (o[1] & 1) == 0 && before == LoadFault::None &&
+            loader.LastFault() == LoadFault::None) {
             const int64_t lineBytes = int64_t{loader.Colours} * loader.LineBytes;
             for (int32_t line = got + 1; line < loader.BufferLines; ++line)
                 if (const uint8_t* bytes = loader.LastReadLine(line))

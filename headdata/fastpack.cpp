@@ -828,6 +828,8 @@ HEADDATA_AVX512 void StoreLines512(const LineChunk& chunk) {
         // Bits p and p + 1 are a pixel's two bit columns, p + 1 its first.
         for (int h = 0; h < 2; ++h) {
             const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
+            if (c.columns.end[b] <= p / 8)
+                continue; // a column the layout leaves out has no place
             std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
             for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step)
                 PutLine512(c, dest, y[h][q], y[1 - h][q]);
@@ -876,6 +878,8 @@ HEADDATA_AVX2 void StoreLines256(const LineChunk& chunk) {
             }
         for (int h = 0; h < 2; ++h) {
             const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
+            if (c.columns.end[b] <= p / 8)
+                continue; // a column the layout leaves out has no place
             std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
             for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step) {
                 const std::uint8_t* line = lines[h][q];
