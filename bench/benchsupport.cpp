@@ -95,12 +95,13 @@ void PrintFarthestFromLimit(const std::string& label, const LimitRuns& runs, con
     const LimitRuns::value_type* farthest = nullptr;
     for (const auto& run : runs)
         if (run.first.rfind(prefix, 0) == 0 &&
-            (!farthest || run.second.ms / run.second.limitMs > farthest->second.ms / farthest->second.limitMs))
+            (!farthest ||
+             run.second.ms / run.second.limitMs > farthest->second.ms / farthest->second.limitMs))
             farthest = &run;
     if (farthest)
         std::printf("%s: %.2f (%s: %.1f ms, its limit %.1f ms; target under 2)\n", label.c_str(),
-                    farthest->second.ms / farthest->second.limitMs, farthest->first.c_str(), farthest->second.ms,
-                    farthest->second.limitMs);
+                    farthest->second.ms / farthest->second.limitMs, farthest->first.c_str(),
+                    farthest->second.ms, farthest->second.limitMs);
 }
 
 } // namespace benchsupport

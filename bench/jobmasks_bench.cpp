@@ -17,9 +17,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -78,7 +78,8 @@ benchsupport::LimitRuns measured;
 
 // Times the loop of `state` on this thread's CPU and puts the build's time beside its limit.
 template <typename Build>
-void MeasureAgainstLimit(benchmark::State& state, const std::string& name, std::int64_t bytes, Build&& build) {
+void MeasureAgainstLimit(benchmark::State& state, const std::string& name, std::int64_t bytes,
+                         Build&& build) {
     const double from = benchsupport::ThreadCpuMs();
     for (auto _ : state)
         if (!build()) {
@@ -112,7 +113,8 @@ void FeatherMasks(benchmark::State& state) {
     ReferenceJob job(kReferencePasses, bits, false);
     const std::string name = "FeatherMasks/mode:" + std::to_string(mode) + "/rows:" + std::to_string(rows) +
                              "/bits:" + std::to_string(bits);
-    MeasureAgainstLimit(state, name, FeatherPairBytes(rows, bits), [&] { return job.BuildFeather(mode, rows, bits); });
+    MeasureAgainstLimit(state, name, FeatherPairBytes(rows, bits),
+                        [&] { return job.BuildFeather(mode, rows, bits); });
 }
 
 // Everything one job builds: its random pass masks and its feather masks.
@@ -121,8 +123,8 @@ void JobMasks(benchmark::State& state) {
     const int bits = static_cast<int>(state.range(1));
     ReferenceJob job(kReferencePasses, bits, false);
     const std::string name = "JobMasks/mode:" + std::to_string(mode) + "/bits:" + std::to_string(bits);
-    MeasureAgainstLimit(state, name, PassMaskBytes(kReferencePasses) + FeatherPairBytes(kReferenceZoneRows, bits),
-                        [&] {
+    MeasureAgainstLimit(state, name,
+                        PassMaskBytes(kReferencePasses) + FeatherPairBytes(kReferenceZoneRows, bits), [&] {
                             job.BuildPassMasks(bits);
                             return job.BuildFeather(mode, kReferenceZoneRows, bits);
                         });

@@ -240,7 +240,9 @@ void FillAndPack(benchmark::State& state) {
     Result best{1e30, 1e30};
     double pacingMs = 0;
     // One core: CPU time of this thread; the workers: wall time.
-    const auto now = [cores] { return cores == 1 ? benchsupport::ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
+    const auto now = [cores] {
+        return cores == 1 ? benchsupport::ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now());
+    };
     for (auto _ : state) {
         const double t0 = now();
         const bool ok = fillAndPack();
@@ -297,7 +299,8 @@ BENCHMARK(FillAndPack)
 int main(int argc, char** argv) {
     const std::string unitName = benchsupport::TakeFlag(argc, argv, "pack_unit");
     headdata::FastPackUnit unit{};
-    if (!unitName.empty() && !(headdata::FastPackUnitNamed(unitName, unit) && headdata::SetDefaultFastPackUnit(unit))) {
+    if (!unitName.empty() &&
+        !(headdata::FastPackUnitNamed(unitName, unit) && headdata::SetDefaultFastPackUnit(unit))) {
         std::fprintf(stderr, "this machine does not run the pack unit \"%s\"\n", unitName.c_str());
         return 1;
     }

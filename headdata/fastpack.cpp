@@ -620,9 +620,9 @@ constexpr std::uint64_t kSwapMasks[] = {0x5555555555555555, 0x3333333333333333, 
                                         0x00FF00FF00FF00FF, 0x0000FFFF0000FFFF, 0x00000000FFFFFFFF};
 
 // Swaps bit p + s of `a` (row r) with bit p of `b` (row r + s), for every p whose bit s is clear.
-template <int kShift>
-HEADDATA_AVX512 inline void SwapBlocks512(__m512i& a, __m512i& b) {
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kSwapMasks[std::countr_zero(unsigned{kShift})]));
+template <int kShift> HEADDATA_AVX512 inline void SwapBlocks512(__m512i& a, __m512i& b) {
+    const __m512i mask =
+        _mm512_set1_epi64(static_cast<long long>(kSwapMasks[std::countr_zero(unsigned{kShift})]));
     // (a >> s ^ b) & mask
     const __m512i t = _mm512_ternarylogic_epi64(_mm512_srli_epi64(a, kShift), b, mask, 0x28);
     b = _mm512_xor_si512(b, t);
@@ -630,8 +630,7 @@ HEADDATA_AVX512 inline void SwapBlocks512(__m512i& a, __m512i& b) {
 }
 
 // The rounds of 8 rows v[0..7] that lie `kRowStep` rows apart: blocks of 4, 2 and 1 times kRowStep.
-template <int kRowStep>
-HEADDATA_AVX512 inline void SwapEight512(__m512i* v) {
+template <int kRowStep> HEADDATA_AVX512 inline void SwapEight512(__m512i* v) {
     for (int i = 0; i < 4; ++i)
         SwapBlocks512<4 * kRowStep>(v[i], v[i + 4]);
     for (int i : {0, 1, 4, 5})
@@ -643,8 +642,8 @@ HEADDATA_AVX512 inline void SwapEight512(__m512i* v) {
 // Turns the 64 rows from rp[0] for the `bytes` (up to 64) byte columns from `at` of each: fragments[p]
 // gets row p of the turned matrices. Each row is read a line at a time, bytes past `bytes` as zeros, and
 // its line `ahead` further on is asked for on the way (none when `ahead` is negative).
-HEADDATA_AVX512 void TurnGroup512(const std::uint8_t* const* rp, std::int64_t at, int bytes, std::int64_t ahead,
-                                  __m512i* turned, __m512i* fragments) {
+HEADDATA_AVX512 void TurnGroup512(const std::uint8_t* const* rp, std::int64_t at, int bytes,
+                                  std::int64_t ahead, __m512i* turned, __m512i* fragments) {
     const __mmask64 readable = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
     for (int m = 0; m < 8; ++m) {
         __m512i v[8];
@@ -669,8 +668,7 @@ HEADDATA_AVX512 void TurnGroup512(const std::uint8_t* const* rp, std::int64_t at
 }
 
 // The same on the 256-bit unit for 32 byte columns, all readable: four lanes.
-template <int kShift>
-HEADDATA_AVX2 inline void SwapBlocks256(__m256i& a, __m256i& b) {
+template <int kShift> HEADDATA_AVX2 inline void SwapBlocks256(__m256i& a, __m256i& b) {
     const __m256i mask =
         _mm256_set1_epi64x(static_cast<long long>(kSwapMasks[std::countr_zero(unsigned{kShift})]));
     const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(a, kShift), b), mask);
@@ -678,8 +676,7 @@ HEADDATA_AVX2 inline void SwapBlocks256(__m256i& a, __m256i& b) {
     a = _mm256_xor_si256(a, _mm256_slli_epi64(t, kShift));
 }
 
-template <int kRowStep>
-HEADDATA_AVX2 inline void SwapEight256(__m256i* v) {
+template <int kRowStep> HEADDATA_AVX2 inline void SwapEight256(__m256i* v) {
     for (int i = 0; i < 4; ++i)
         SwapBlocks256<4 * kRowStep>(v[i], v[i + 4]);
     for (int i : {0, 1, 4, 5})
@@ -786,7 +783,8 @@ struct LineChunk {
     const void* fragments = nullptr; // of the block's groups
 };
 
-LineChunk LineChunkOf(const PackJob& job, const LineTarget& t, const ChunkColumns& columns, const void* fragments) {
+LineChunk LineChunkOf(const PackJob& job, const LineTarget& t, const ChunkColumns& columns,
+                      const void* fragments) {
     return {columns, t.bytes, job.wordBytes, job.pairWidth != 0, t.stream, fragments};
 }
 
@@ -795,8 +793,10 @@ LineChunk LineChunkOf(const PackJob& job, const LineTarget& t, const ChunkColumn
 HEADDATA_AVX512 inline void PutLine512(const LineChunk& c, std::uint8_t* dest, __m512i line, __m512i first) {
     __m512i second = line;
     if (c.pairs) {
-        const __m512i lo = c.wordBytes == 4 ? _mm512_unpacklo_epi32(line, first) : _mm512_unpacklo_epi64(line, first);
-        const __m512i hi = c.wordBytes == 4 ? _mm512_unpackhi_epi32(line, first) : _mm512_unpackhi_epi64(line, first);
+        const __m512i lo =
+            c.wordBytes == 4 ? _mm512_unpacklo_epi32(line, first) : _mm512_unpacklo_epi64(line, first);
+        const __m512i hi =
+            c.wordBytes == 4 ? _mm512_unpackhi_epi32(line, first) : _mm512_unpackhi_epi64(line, first);
         line = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi);
         second = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
     }
@@ -816,7 +816,7 @@ HEADDATA_AVX512 inline void PutLine512(const LineChunk& c, std::uint8_t* dest, _
 // 8 x 8 qwords, gives the lines of bit p's columns in its eight lanes.
 HEADDATA_AVX512 void StoreLines512(const LineChunk& chunk) {
     const LineChunk c = chunk;
-    const auto* fragments = static_cast<const __m512i (*)[64]>(c.fragments);
+    const auto* fragments = static_cast<const __m512i(*)[64]>(c.fragments);
     for (int p = 0; p < 64; p += 2) {
         __m512i y[2][8];
         for (int h = 0; h < 2; ++h) {
@@ -848,7 +848,8 @@ HEADDATA_AVX2 void MergePair256(const std::uint8_t* second, const std::uint8_t* 
         const __m256i f = _mm256_load_si256(reinterpret_cast<const __m256i*>(first + 32 * h));
         const __m256i lo = wordBytes == 4 ? _mm256_unpacklo_epi32(s, f) : _mm256_unpacklo_epi64(s, f);
         const __m256i hi = wordBytes == 4 ? _mm256_unpackhi_epi32(s, f) : _mm256_unpackhi_epi64(s, f);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64 * h), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64 * h),
+                           _mm256_permute2x128_si256(lo, hi, 0x20));
         _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64 * h + 32),
                            _mm256_permute2x128_si256(lo, hi, 0x31));
     }
@@ -856,7 +857,7 @@ HEADDATA_AVX2 void MergePair256(const std::uint8_t* second, const std::uint8_t* 
 
 HEADDATA_AVX2 void StoreLines256(const LineChunk& chunk) {
     const LineChunk c = chunk;
-    const auto* fragments = static_cast<const __m256i (*)[64]>(c.fragments);
+    const auto* fragments = static_cast<const __m256i(*)[64]>(c.fragments);
     alignas(64) std::uint8_t lines[2][4][kLineBytes];
     alignas(64) std::uint8_t pair[2 * kLineBytes];
     for (int p = 0; p < 64; p += 2) {
@@ -901,8 +902,8 @@ HEADDATA_AVX2 void StoreLines256(const LineChunk& chunk) {
 
 // Packs rows [firstRow, endRow) on the 256- or 512-bit unit a block of 512 rows at a time, each block over
 // every byte column of the job, 64 (or 32) at a time: every group of 64 rows of the block is turned, then
-// the lines are gathered. What the groups cannot take (rows short of a group, and on the 256-bit unit byte columns short of
-// 32) goes through the turn and staging of PackStep.
+// the lines are gathered. What the groups cannot take (rows short of a group, and on the 256-bit unit byte
+// columns short of 32) goes through the turn and staging of PackStep.
 void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
                FastPackScratch::Memory& memory) {
     const bool wide = unit == FastPackUnit::Avx512;
@@ -948,7 +949,8 @@ void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, F
                 StoreLines256(LineChunkOf(job, target, columns, memory.fragments256));
             for (std::int64_t step = j; step < j + bytes && lineRows < rows; step += kStepBytes)
                 PackStep(job, nullptr, block + lineRows, rows - lineRows, step,
-                         static_cast<int>(std::min(kStepBytes, j + bytes - step)), FastPackUnit::Avx2, {}, memory);
+                         static_cast<int>(std::min(kStepBytes, j + bytes - step)), FastPackUnit::Avx2, {},
+                         memory);
             j += bytes;
         }
     }
@@ -1055,8 +1057,7 @@ std::vector<FastPackUnit> FastPackUnitsHere() {
                         __builtin_cpu_supports("avx512bw");
     if (avx512)
         units.push_back(FastPackUnit::Avx512);
-    if (avx512 && __builtin_cpu_supports("avx512vbmi") &&
-        __builtin_cpu_supports("gfni"))
+    if (avx512 && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
         units.push_back(FastPackUnit::Wide);
     return units;
 }

@@ -119,7 +119,8 @@ int32_t CLoadFromDefault::ReadForward(int32_t n, bool withCut, bool measureWindo
             result = r;
     }
     const bool window = withCut && Cut && measureWindow;
-    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, window ? CutLeft : -1, window ? CutRight : -1);
+    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, window ? CutLeft : -1,
+                        window ? CutRight : -1);
     SwitchBuffer();
     LinePosition += firstResult;
     return result;

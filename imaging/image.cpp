@@ -233,7 +233,8 @@ void BlurLine(uint8_t* first, int count, int64_t step, const std::vector<float>&
         std::memcpy(&copy[static_cast<size_t>(i) * 3], first + i * step, 3);
     for (int i = count - 1; i >= 0; --i)
         runEnd[static_cast<size_t>(i)] =
-            i + 1 < count && std::memcmp(&copy[static_cast<size_t>(i) * 3], &copy[static_cast<size_t>(i) * 3 + 3], 3) == 0
+            i + 1 < count && std::memcmp(&copy[static_cast<size_t>(i) * 3],
+                                         &copy[static_cast<size_t>(i) * 3 + 3], 3) == 0
                 ? runEnd[static_cast<size_t>(i) + 1]
                 : i;
     for (int i = 0; i < count; ++i) {

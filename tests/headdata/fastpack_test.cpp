@@ -88,12 +88,14 @@ TEST(FastPack, WritesTheSameBytesAsThePlainTransposeOnRandomTables) {
             for (const std::int64_t from : {std::int64_t{0}, first}) {
                 std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5);
                 std::vector<std::uint8_t> memory(static_cast<std::size_t>(bytes + 64), 0xA5);
-                std::uint8_t* fast = memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
+                std::uint8_t* fast =
+                    memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
                 const std::int64_t count = l.packedSlots - from;
                 ASSERT_TRUE(PackHeadWords(l, view, from, count, plain.data(), bytes)) << Describe(l);
                 ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast, bytes, unit)) << Describe(l);
                 ASSERT_TRUE(std::equal(plain.begin(), plain.end(), fast))
-                    << Describe(l) << ", slots from " << from << ", unit " << headdata::FastPackUnitName(unit);
+                    << Describe(l) << ", slots from " << from << ", unit "
+                    << headdata::FastPackUnitName(unit);
             }
         }
 }
