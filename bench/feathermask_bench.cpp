@@ -8,13 +8,17 @@
 // fresh ones from the system. The first build of a zone finds none and pays for fresh pages, which on a
 // virtual machine whose host backs its memory only when first touched costs many times over; it runs
 // before the timed ones, and its time is reported on its own ("feather-mask-first-build-cpu-ms-...").
+//
+// Beside each build's CPU time stands its limit: the CPU time to write the bytes of the masks it delivers
+// (rows x row bytes of every mask read) from the same generator, a draw a byte, on one core; "ratio" is
+// the build's time over it, and "feather-mask-ratio-<rows>-rows" the largest for each zone.
 
 #include "bench/benchsupport.h"
 #include "headdata/feathermask.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <string>
 #include <tuple>
@@ -37,15 +41,11 @@ MaskChannelTables MixedChannels() {
     return t;
 }
 
-// CPU time of the calling thread in milliseconds, the system's work for it included.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The untimed first build of each zone size, slowest over kinds and widths.
 std::map<int, double> firstBuildMs;
+
+// Each build's CPU time and its limit, by zone size and then by the run's arguments.
+std::map<int, benchsupport::LimitRuns> measured;
 
 void FeatherMask(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
@@ -69,14 +69,22 @@ void FeatherMask(benchmark::State& state) {
     static std::map<std::tuple<int, int, int>, bool> built;
     if (!built[{kind, rows, bits}]) {
         built[{kind, rows, bits}] = true;
-        const double from = ThreadCpuMs();
+        const double from = benchsupport::ThreadCpuMs();
         build();
-        firstBuildMs[rows] = std::max(firstBuildMs[rows], ThreadCpuMs() - from);
+        firstBuildMs[rows] = std::max(firstBuildMs[rows], benchsupport::ThreadCpuMs() - from);
     }
+    const double from = benchsupport::ThreadCpuMs();
     for (auto _ : state)
         build();
+    const double buildMs = (benchsupport::ThreadCpuMs() - from) / static_cast<double>(state.iterations());
+    const int masks = perChannel ? 2 * (kFeatherY - kFeatherK + 1) : 2;
+    const std::int64_t bytes = std::int64_t{rows} * (rowBytes + kFeatherRowSlack) * masks;
+    const double limitMs = benchsupport::RandomWriteCpuMs(bytes, headdata::MaskRandom(2024));
     state.counters["rows"] = rows;
     state.counters["bits"] = bits;
+    state.counters["limit_ms"] = limitMs;
+    state.counters["ratio"] = buildMs / limitMs;
+    measured[rows]["kind:" + std::to_string(kind) + "/bits:" + std::to_string(bits)] = {buildMs, limitMs};
 }
 
 BENCHMARK(FeatherMask)
@@ -99,6 +107,8 @@ int main(int argc, char** argv) {
             if (worst)
                 std::printf("feather-mask-cpu-ms-%d-rows: %.1f (slowest: %s; target under 200)\n", rows,
                             worst->second, worst->first.c_str());
+            benchsupport::PrintFarthestFromLimit("feather-mask-ratio-" + std::to_string(rows) + "-rows",
+                                                 measured[rows], "");
             if (firstBuildMs.count(rows) != 0)
                 std::printf(
                     "feather-mask-first-build-cpu-ms-%d-rows: %.1f (the slowest first build of the "

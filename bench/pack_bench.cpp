@@ -10,7 +10,9 @@
 // on shows what the sleeps add.
 //
 // Summary: "pack-ratio" is the largest (fill + pack) / memcpy of the reference pass on one core over
-// all its configurations, "pack-ratio-two-cores" the same with the workers.
+// all its configurations, "pack-ratio-two-cores" the same with the workers, and "pack-unit" the vector
+// unit they ran on. "--pack_unit=avx2" (or sse2, avx512, wide) holds the pack to that unit, so that a
+// machine with wider units shows what one without them packs at.
 
 #include "bench/benchsupport.h"
 #include "headdata/fastpack.h"
@@ -31,7 +33,6 @@
 #include <random>
 #include <sched.h>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,14 +176,6 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Milliseconds of CPU time the calling thread has used: what one core spends on it, however often the
-// machine's other work takes the core away.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void FillAndPack(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int bits = static_cast<int>(state.range(1));
@@ -247,7 +240,9 @@ void FillAndPack(benchmark::State& state) {
     Result best{1e30, 1e30};
     double pacingMs = 0;
     // One core: CPU time of this thread; the workers: wall time.
-    const auto now = [cores] { return cores == 1 ? ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now()); };
+    const auto now = [cores] {
+        return cores == 1 ? benchsupport::ThreadCpuMs() : Ms(Clock::time_point{}, Clock::now());
+    };
     for (auto _ : state) {
         const double t0 = now();
         const bool ok = fillAndPack();
@@ -302,6 +297,13 @@ BENCHMARK(FillAndPack)
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string unitName = benchsupport::TakeFlag(argc, argv, "pack_unit");
+    headdata::FastPackUnit unit{};
+    if (!unitName.empty() &&
+        !(headdata::FastPackUnitNamed(unitName, unit) && headdata::SetDefaultFastPackUnit(unit))) {
+        std::fprintf(stderr, "this machine does not run the pack unit \"%s\"\n", unitName.c_str());
+        return 1;
+    }
     const auto folder = std::filesystem::temp_directory_path() / ("pack_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     platform::SetProgramFolder(folder);
@@ -319,6 +321,7 @@ int main(int argc, char** argv) {
                             std::string(cores) == "one" ? "pack-ratio" : "pack-ratio-two-cores", worst,
                             which.c_str());
         }
+        std::printf("pack-unit: %s\n", headdata::FastPackUnitName(headdata::DefaultFastPackUnit()));
     });
     if (status == 0) {
         std::error_code ignored;

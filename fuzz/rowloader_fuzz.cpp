@@ -1,7 +1,8 @@
 // The row loader on any raster file: whatever the header and the data, opening refuses or accepts the
 // file, and every kind of pass read and placement stays within its buffers and rows. The last bytes of
 // the input choose the job: copies, gap, cut, reversed line order, rear-side shear, start line. A file
-// found shorter than its header delivers nothing after the read that found it.
+// found shorter than its header delivers nothing after the read that found it, and a plain or reversed
+// read leaves its buffer blank past the lines it delivered.
 
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
@@ -96,6 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A file found short or unreadable ends the job: nothing more is delivered.
         if ((before == LoadFault::ShortRead || before == LoadFault::ReadFailed) && got != 0)
             __builtin_trap();
+        // Past the lines a plain or reversed read delivered its buffer is blank: no line of a read before
+        // into the same buffer stays. (A loader that stopped reads nothing and keeps its last buffer.)
+        if (mode == 0 && task.VerticalCopies <= 1 && (o[1] & 1) == 0 && before == LoadFault::None &&
+            loader.LastFault() == LoadFault::None) {
+            const int64_t lineBytes = int64_t{loader.Colours} * loader.LineBytes;
+            for (int32_t line = got + 1; line < loader.BufferLines; ++line)
+                if (const uint8_t* bytes = loader.LastReadLine(line))
+                    for (int64_t b = 0; b < lineBytes; ++b)
+                        if (bytes[b] != 0)
+                            __builtin_trap();
+        }
         for (int32_t channel = 0; channel < 6; ++channel) {
             loader.FillPassRows(set, 0, linesPerPass, pass, channel, got, pass & 1, pass & 1, pass & 2);
             loader.FillPassRowsTypeset(set, 0, linesPerPass, 1, channel, 4, gaps, enabled, got, 1, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <immintrin.h>
 #define HEADDATA_VECTOR_PACK 1
 #define HEADDATA_AVX2 __attribute__((target("avx2")))
+#define HEADDATA_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 #define HEADDATA_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,gfni")))
 #endif
 
@@ -35,6 +37,18 @@ constexpr std::int64_t kStageBytes = 8 * kBlockRows / 8 + kBlockRows / 4; // and
 constexpr std::int64_t kPrefetchBytes = 256;
 // Most bytes of whole column pieces a window's step gathers before they leave for the output.
 constexpr std::int64_t kMaxPieceStage = std::int64_t{4} << 20;
+// The 256- and 512-bit units without the affine step go through the rows 512 at a time: a column's
+// bits of those rows are one line of the output, gathered whole and stored past the caches. A block
+// reads no more rows than the address translation keeps at hand (some processors keep 1536 pages), and
+// its lines of the rows stay in the second-level cache from one step to the next.
+constexpr std::int64_t kLineRows = 512;
+constexpr std::int64_t kLineBytes = kLineRows / 8;
+// The line units read a whole line of each row at a visit and ask for the line two further on: by the
+// time they come back for it a block's other rows have passed.
+constexpr std::int64_t kLinePrefetchBytes = 128;
+// Groups of 64 rows of a block. A group's turn leaves the 8 bytes of each of its bit columns (its
+// fragments) in order, 4 KB; the lines of a block are then gathered from the fragments of its groups.
+constexpr int kLineGroups = static_cast<int>(kLineRows / 64);
 
 } // namespace
 
@@ -43,6 +57,17 @@ struct FastPackScratch::Memory {
     alignas(64) __m128i turned[kBlockRows];
     alignas(64) std::uint8_t stage[kStageBytes];
     alignas(64) std::uint8_t stages[kStepBytes * kStageBytes];
+    // the line units' turned rows and the fragments of a block, as 512- or 256-bit vectors
+    union {
+        struct {
+            __m512i turned512[64];
+            __m512i fragments512[kLineGroups][64];
+        };
+        struct {
+            __m256i turned256[64];
+            __m256i fragments256[kLineGroups][64];
+        };
+    };
     std::vector<std::uint8_t> pieces;
     std::vector<const std::uint8_t*> rows; // of a table or window whose rows lie a stride apart
 };
@@ -364,7 +389,7 @@ struct GroupsToColumns {
 constexpr GroupsToColumns kGroupsToColumns;
 
 // Transposes 8 x 8 qwords: y[b] qword m is z[m] qword b.
-HEADDATA_WIDE inline void TransposeQwords(const __m512i* z, __m512i* y) {
+HEADDATA_AVX512 inline void TransposeQwords(const __m512i* z, __m512i* y) {
     __m512i u[8];
     for (int i = 0; i < 4; ++i) {
         u[2 * i] = _mm512_unpacklo_epi64(z[2 * i], z[2 * i + 1]);
@@ -578,6 +603,361 @@ void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, s
     }
 }
 
+// (The 512-bit intrinsics' warnings as above.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The line units read 64 rows at a time, each row's eight bytes from byte column j0 + 8q a 64 x 64 bit
+// matrix (row r, bit p of its little-endian qword) in lane q of the vectors: six rounds of block swaps
+// turn it, after which the vector of row p holds in lane q the 64 bits of bit p's column, row r at bit r
+// (a fragment of that column's line). Bit p is bit 7 - p mod 8 of byte j0 + 8q + p / 8, so the columns
+// come out in an order of their own that the gathering of the lines follows. A round is shifts and logic
+// within each lane: it takes no shuffles.
+constexpr std::uint64_t kSwapMasks[] = {0x5555555555555555, 0x3333333333333333, 0x0F0F0F0F0F0F0F0F,
+                                        0x00FF00FF00FF00FF, 0x0000FFFF0000FFFF, 0x00000000FFFFFFFF};
+
+// Swaps bit p + s of `a` (row r) with bit p of `b` (row r + s), for every p whose bit s is clear.
+template <int kShift> HEADDATA_AVX512 inline void SwapBlocks512(__m512i& a, __m512i& b) {
+    const __m512i mask =
+        _mm512_set1_epi64(static_cast<long long>(kSwapMasks[std::countr_zero(unsigned{kShift})]));
+    // (a >> s ^ b) & mask
+    const __m512i t = _mm512_ternarylogic_epi64(_mm512_srli_epi64(a, kShift), b, mask, 0x28);
+    b = _mm512_xor_si512(b, t);
+    a = _mm512_xor_si512(a, _mm512_slli_epi64(t, kShift));
+}
+
+// The rounds of 8 rows v[0..7] that lie `kRowStep` rows apart: blocks of 4, 2 and 1 times kRowStep.
+template <int kRowStep> HEADDATA_AVX512 inline void SwapEight512(__m512i* v) {
+    for (int i = 0; i < 4; ++i)
+        SwapBlocks512<4 * kRowStep>(v[i], v[i + 4]);
+    for (int i : {0, 1, 4, 5})
+        SwapBlocks512<2 * kRowStep>(v[i], v[i + 2]);
+    for (int i : {0, 2, 4, 6})
+        SwapBlocks512<kRowStep>(v[i], v[i + 1]);
+}
+
+// Turns the 64 rows from rp[0] for the `bytes` (up to 64) byte columns from `at` of each: fragments[p]
+// gets row p of the turned matrices. Each row is read a line at a time, bytes past `bytes` as zeros, and
+// its line `ahead` further on is asked for on the way (none when `ahead` is negative).
+HEADDATA_AVX512 void TurnGroup512(const std::uint8_t* const* rp, std::int64_t at, int bytes,
+                                  std::int64_t ahead, __m512i* turned, __m512i* fragments) {
+    const __mmask64 readable = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    for (int m = 0; m < 8; ++m) {
+        __m512i v[8];
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t* row = rp[8 * m + i];
+            if (ahead >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(row + ahead), _MM_HINT_T1);
+            v[i] = _mm512_maskz_loadu_epi8(readable, row + at);
+        }
+        SwapEight512<1>(v);
+        for (int i = 0; i < 8; ++i)
+            turned[8 * m + i] = v[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        __m512i v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = turned[i + 8 * k];
+        SwapEight512<8>(v);
+        for (int k = 0; k < 8; ++k)
+            fragments[i + 8 * k] = v[k];
+    }
+}
+
+// The same on the 256-bit unit for 32 byte columns, all readable: four lanes.
+template <int kShift> HEADDATA_AVX2 inline void SwapBlocks256(__m256i& a, __m256i& b) {
+    const __m256i mask =
+        _mm256_set1_epi64x(static_cast<long long>(kSwapMasks[std::countr_zero(unsigned{kShift})]));
+    const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(a, kShift), b), mask);
+    b = _mm256_xor_si256(b, t);
+    a = _mm256_xor_si256(a, _mm256_slli_epi64(t, kShift));
+}
+
+template <int kRowStep> HEADDATA_AVX2 inline void SwapEight256(__m256i* v) {
+    for (int i = 0; i < 4; ++i)
+        SwapBlocks256<4 * kRowStep>(v[i], v[i + 4]);
+    for (int i : {0, 1, 4, 5})
+        SwapBlocks256<2 * kRowStep>(v[i], v[i + 2]);
+    for (int i : {0, 2, 4, 6})
+        SwapBlocks256<kRowStep>(v[i], v[i + 1]);
+}
+
+HEADDATA_AVX2 void TurnGroup256(const std::uint8_t* const* rp, std::int64_t at, std::int64_t ahead,
+                                __m256i* turned, __m256i* fragments) {
+    for (int m = 0; m < 8; ++m) {
+        __m256i v[8];
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t* row = rp[8 * m + i];
+            if (ahead >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(row + ahead), _MM_HINT_T1);
+            v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + at));
+        }
+        SwapEight256<1>(v);
+        for (int i = 0; i < 8; ++i)
+            turned[8 * m + i] = v[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        __m256i v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = turned[i + 8 * k];
+        SwapEight256<8>(v);
+        for (int k = 0; k < 8; ++k)
+            fragments[i + 8 * k] = v[k];
+    }
+}
+
+// Where the lines of a block go: the offset of the block's rows in each output column (pixel) and the
+// bytes they take there; whole lines of 512 rows on line boundaries are stored past the caches.
+struct LineTarget {
+    std::int64_t inColumn = 0;
+    std::int64_t bytes = 0;
+    bool stream = false;
+};
+
+LineTarget LineTargetOf(const PackJob& job, std::int64_t block, std::int64_t rows) {
+    LineTarget t;
+    t.inColumn = InColumn(job, block);
+    t.bytes = job.pairWidth == 0 ? rows / 8 : rows / 4;
+    t.stream = rows == kLineRows && job.columnBytes % 64 == 0 &&
+               reinterpret_cast<std::uintptr_t>(job.out + t.inColumn) % 64 == 0;
+    return t;
+}
+
+// The rank among its byte's kept columns (pixels) of each bit column of a byte, -1 for one the layout
+// leaves out; for pixel pairs the pixel's second bit column names the pixel and its first none.
+struct ColumnPlaces {
+    std::array<std::int8_t, 8> rank{};
+    std::array<std::int8_t, 8> firstOfPair{}; // pixel pairs: the pixel's first bit column
+};
+
+ColumnPlaces ColumnPlacesOf(const PackJob& job) {
+    ColumnPlaces p;
+    p.rank.fill(-1);
+    const ByteMap& m = job.map;
+    for (int i = 0; i < m.count; i += job.pairWidth == 0 ? 1 : 2) {
+        const auto& c = m.kept[static_cast<std::size_t>(i)];
+        p.rank[static_cast<std::size_t>(c.bit)] = static_cast<std::int8_t>(c.rank);
+        if (job.pairWidth != 0)
+            p.firstOfPair[static_cast<std::size_t>(c.bit)] =
+                static_cast<std::int8_t>(m.kept[static_cast<std::size_t>(i + 1)].bit);
+    }
+    return p;
+}
+
+// Where the lines of the n byte columns from j go: bit b of byte j + k to base[b] + k x step, for k below
+// end[b]. end[b] is 0 for a bit column the layout leaves out, and in reverse order stops before the
+// columns of the pass's last byte that fall before column 0.
+struct ChunkColumns {
+    std::array<std::uint8_t*, 8> base{};
+    std::array<int, 8> end{};
+    std::int64_t step = 0;
+};
+
+ChunkColumns ChunkColumnsOf(const PackJob& job, const ColumnPlaces& p, const LineTarget& t, std::int64_t j,
+                            int n) {
+    ChunkColumns c;
+    const ByteMap& m = job.map;
+    c.step = (m.forward ? 1 : -1) * m.perByte * job.columnBytes;
+    for (std::size_t b = 0; b < 8; ++b) {
+        const int rank = p.rank[b];
+        const std::int64_t position = m.forward ? m.perByte * j + rank : m.last - m.perByte * j - rank;
+        if (rank < 0 || position < 0)
+            continue;
+        c.base[b] = job.out + position * job.columnBytes + t.inColumn;
+        c.end[b] = m.forward ? n : static_cast<int>(std::min<std::int64_t>(n, position / m.perByte + 1));
+    }
+    return c;
+}
+
+// What the gathering of a chunk's lines needs, copied where it runs: its stores of bytes could otherwise
+// be taken to change the job's fields and have them read again for every line.
+struct LineChunk {
+    ChunkColumns columns;
+    std::int64_t bytes = 0; // of each line's column (pixel)
+    int wordBytes = 0;
+    bool pairs = false;
+    bool stream = false;
+    const void* fragments = nullptr; // of the block's groups
+};
+
+LineChunk LineChunkOf(const PackJob& job, const LineTarget& t, const ChunkColumns& columns,
+                      const void* fragments) {
+    return {columns, t.bytes, job.wordBytes, job.pairWidth != 0, t.stream, fragments};
+}
+
+// Stores one column's (pixel's) line of a block: whole lines past the caches, else the block's bytes.
+// For pixel pairs `line` is the pixel's second bit column and `first` its first.
+HEADDATA_AVX512 inline void PutLine512(const LineChunk& c, std::uint8_t* dest, __m512i line, __m512i first) {
+    __m512i second = line;
+    if (c.pairs) {
+        const __m512i lo =
+            c.wordBytes == 4 ? _mm512_unpacklo_epi32(line, first) : _mm512_unpacklo_epi64(line, first);
+        const __m512i hi =
+            c.wordBytes == 4 ? _mm512_unpackhi_epi32(line, first) : _mm512_unpackhi_epi64(line, first);
+        line = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi);
+        second = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
+    }
+    if (c.stream) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dest), line);
+        if (c.pairs)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(dest + 64), second);
+        return;
+    }
+    alignas(64) std::uint8_t bytes[2 * kLineBytes];
+    _mm512_store_si512(bytes, line);
+    _mm512_store_si512(bytes + 64, second);
+    std::memcpy(dest, bytes, static_cast<std::size_t>(c.bytes));
+}
+
+// Gathers the lines of the chunk's groups' fragments and stores them: fragment p of the groups, turned as
+// 8 x 8 qwords, gives the lines of bit p's columns in its eight lanes.
+HEADDATA_AVX512 void StoreLines512(const LineChunk& chunk) {
+    const LineChunk c = chunk;
+    const auto* fragments = static_cast<const __m512i(*)[64]>(c.fragments);
+    for (int p = 0; p < 64; p += 2) {
+        __m512i y[2][8];
+        for (int h = 0; h < 2; ++h) {
+            __m512i z[8];
+            for (int g = 0; g < 8; ++g)
+                z[g] = fragments[g][p + h];
+            TransposeQwords(z, y[h]);
+        }
+        // Bits p and p + 1 are a pixel's two bit columns, p + 1 its first.
+        for (int h = 0; h < 2; ++h) {
+            const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
+            if (c.columns.end[b] <= p / 8)
+                continue; // a column the layout leaves out has no place
+            std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
+            for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step)
+                PutLine512(c, dest, y[h][q], y[1 - h][q]);
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
+// Pixel pairs: each slot's word of the pixel's second bit column, then that of its first, for the 128
+// bytes of two lines (`wordBytes` 4 or 8); `pair` gets them.
+HEADDATA_AVX2 void MergePair256(const std::uint8_t* second, const std::uint8_t* first, int wordBytes,
+                                std::uint8_t* pair) {
+    for (int h = 0; h < 2; ++h) {
+        const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(second + 32 * h));
+        const __m256i f = _mm256_load_si256(reinterpret_cast<const __m256i*>(first + 32 * h));
+        const __m256i lo = wordBytes == 4 ? _mm256_unpacklo_epi32(s, f) : _mm256_unpacklo_epi64(s, f);
+        const __m256i hi = wordBytes == 4 ? _mm256_unpackhi_epi32(s, f) : _mm256_unpackhi_epi64(s, f);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64 * h),
+                           _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64 * h + 32),
+                           _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+HEADDATA_AVX2 void StoreLines256(const LineChunk& chunk) {
+    const LineChunk c = chunk;
+    const auto* fragments = static_cast<const __m256i(*)[64]>(c.fragments);
+    alignas(64) std::uint8_t lines[2][4][kLineBytes];
+    alignas(64) std::uint8_t pair[2 * kLineBytes];
+    for (int p = 0; p < 64; p += 2) {
+        // Four lanes of four groups at a time, a 4 x 4 transpose of qwords.
+        for (int h = 0; h < 2; ++h)
+            for (int quad = 0; quad < 2; ++quad) {
+                __m256i r[4];
+                for (int g = 0; g < 4; ++g)
+                    r[g] = fragments[4 * quad + g][p + h];
+                const __m256i t0 = _mm256_unpacklo_epi64(r[0], r[1]), t1 = _mm256_unpackhi_epi64(r[0], r[1]);
+                const __m256i t2 = _mm256_unpacklo_epi64(r[2], r[3]), t3 = _mm256_unpackhi_epi64(r[2], r[3]);
+                __m256i* at[4];
+                for (int q = 0; q < 4; ++q)
+                    at[q] = reinterpret_cast<__m256i*>(lines[h][q] + 32 * quad);
+                _mm256_store_si256(at[0], _mm256_permute2x128_si256(t0, t2, 0x20));
+                _mm256_store_si256(at[1], _mm256_permute2x128_si256(t1, t3, 0x20));
+                _mm256_store_si256(at[2], _mm256_permute2x128_si256(t0, t2, 0x31));
+                _mm256_store_si256(at[3], _mm256_permute2x128_si256(t1, t3, 0x31));
+            }
+        for (int h = 0; h < 2; ++h) {
+            const auto b = static_cast<std::size_t>(7 - (p + h) % 8);
+            if (c.columns.end[b] <= p / 8)
+                continue; // a column the layout leaves out has no place
+            std::uint8_t* dest = c.columns.base[b] + p / 8 * c.columns.step;
+            for (int q = 0, k = p / 8; k < c.columns.end[b]; ++q, k += 8, dest += 8 * c.columns.step) {
+                const std::uint8_t* line = lines[h][q];
+                if (c.pairs) {
+                    MergePair256(line, lines[1 - h][q], c.wordBytes, pair);
+                    line = pair;
+                }
+                if (!c.stream) {
+                    std::memcpy(dest, line, static_cast<std::size_t>(c.bytes));
+                    continue;
+                }
+                for (std::int64_t a = 0; a < c.bytes; a += 32)
+                    _mm256_stream_si256(reinterpret_cast<__m256i*>(dest + a),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(line + a)));
+            }
+        }
+    }
+}
+
+// Packs rows [firstRow, endRow) on the 256- or 512-bit unit a block of 512 rows at a time, each block over
+// every byte column of the job, 64 (or 32) at a time: every group of 64 rows of the block is turned, then
+// the lines are gathered. What the groups cannot take (rows short of a group, and on the 256-bit unit byte
+// columns short of 32) goes through the turn and staging of PackStep.
+void PackLines(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
+               FastPackScratch::Memory& memory) {
+    const bool wide = unit == FastPackUnit::Avx512;
+    const ColumnPlaces places = ColumnPlacesOf(job);
+    for (std::int64_t block = firstRow; block < endRow; block += kLineRows) {
+        const std::int64_t rows = std::min(kLineRows, endRow - block);
+        const std::int64_t lineRows = rows / 64 * 64;
+        const int groups = static_cast<int>(lineRows / 64);
+        const LineTarget target = LineTargetOf(job, block, lineRows);
+        const std::uint8_t* const* rp = job.rows + (block - job.firstRow);
+        // the lines of a block short of 512 rows gather zeros for the groups it lacks
+        if (groups < kLineGroups && wide)
+            std::memset(static_cast<void*>(memory.fragments512[groups]), 0,
+                        sizeof memory.fragments512[0] * static_cast<std::size_t>(kLineGroups - groups));
+        else if (groups < kLineGroups)
+            std::memset(static_cast<void*>(memory.fragments256[groups]), 0,
+                        sizeof memory.fragments256[0] * static_cast<std::size_t>(kLineGroups - groups));
+        for (std::int64_t j = job.firstByte; j < job.endByte;) {
+            const std::int64_t left = job.endByte - j;
+            const int bytes = static_cast<int>(wide ? std::min<std::int64_t>(64, left) : left >= 32 ? 32 : 0);
+            if (bytes == 0 || groups == 0) {
+                const int n = static_cast<int>(std::min(kStepBytes, left));
+                PackStep(job, nullptr, block, rows, j, n, FastPackUnit::Avx2, {}, memory);
+                j += n;
+                continue;
+            }
+            const std::int64_t line = j & ~std::int64_t{63};
+            const std::int64_t ahead = job.prefetch && line + kLinePrefetchBytes < job.sourceBytes
+                                           ? line + kLinePrefetchBytes - job.firstByte
+                                           : -1;
+            for (int g = 0; g < groups; ++g) {
+                if (wide)
+                    TurnGroup512(rp + 64 * g, j - job.firstByte, bytes, ahead, memory.turned512,
+                                 memory.fragments512[g]);
+                else
+                    TurnGroup256(rp + 64 * g, j - job.firstByte, ahead, memory.turned256,
+                                 memory.fragments256[g]);
+            }
+            const ChunkColumns columns = ChunkColumnsOf(job, places, target, j, bytes);
+            if (wide)
+                StoreLines512(LineChunkOf(job, target, columns, memory.fragments512));
+            else
+                StoreLines256(LineChunkOf(job, target, columns, memory.fragments256));
+            for (std::int64_t step = j; step < j + bytes && lineRows < rows; step += kStepBytes)
+                PackStep(job, nullptr, block + lineRows, rows - lineRows, step,
+                         static_cast<int>(std::min(kStepBytes, j + bytes - step)), FastPackUnit::Avx2, {},
+                         memory);
+            j += bytes;
+        }
+    }
+    // The streamed lines reach memory before whoever waits for this part reads them.
+    _mm_sfence();
+}
+
 // Table rows of slots follow one another (row slot x W + channel), and so do the bits of a column's
 // words, so the rows of a run of slots are packed without regard to where one slot ends. A block's rows
 // are turned 16 byte columns at a time; then each byte's columns are gathered in the staging area and
@@ -588,6 +968,10 @@ void PackStep(const PackJob& job, const PackJob* pieceJob, std::int64_t block, s
 // the output as long runs, one after the other.
 void PackRows(const PackJob& job, std::int64_t firstRow, std::int64_t endRow, FastPackUnit unit,
               FastPackScratch::Memory& memory) {
+    if (unit == FastPackUnit::Avx2 || unit == FastPackUnit::Avx512) {
+        PackLines(job, firstRow, endRow, unit, memory);
+        return;
+    }
     std::vector<std::uint8_t>& pieces = memory.pieces;
     const std::int64_t pieceBytes = InColumn(job, endRow - firstRow);
     const std::int64_t stride = (job.map.entries + 1) * pieceBytes;
@@ -669,17 +1053,18 @@ std::vector<FastPackUnit> FastPackUnitsHere() {
     std::vector<FastPackUnit> units{FastPackUnit::Sse2};
     if (__builtin_cpu_supports("avx2"))
         units.push_back(FastPackUnit::Avx2);
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-        __builtin_cpu_supports("gfni"))
+    const bool avx512 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                        __builtin_cpu_supports("avx512bw");
+    if (avx512)
+        units.push_back(FastPackUnit::Avx512);
+    if (avx512 && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
         units.push_back(FastPackUnit::Wide);
     return units;
 }
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
                        std::int64_t slotCount, std::uint8_t* out, std::int64_t outBytes) {
-    static const FastPackUnit widest = FastPackUnitsHere().back();
-    return PackHeadWordsFast(layout, table, firstSlot, slotCount, out, outBytes, widest);
+    return PackHeadWordsFast(layout, table, firstSlot, slotCount, out, outBytes, DefaultFastPackUnit());
 }
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& table, std::int64_t firstSlot,
@@ -697,8 +1082,7 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const PassChannelTable& tab
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes) {
-    static const FastPackUnit widest = FastPackUnitsHere().back();
-    return PackHeadWordsFast(layout, window, out, outBytes, widest);
+    return PackHeadWordsFast(layout, window, out, outBytes, DefaultFastPackUnit());
 }
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
@@ -709,8 +1093,7 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
                        std::int64_t outBytes, FastPackScratch& scratch) {
-    static const FastPackUnit widest = FastPackUnitsHere().back();
-    return PackHeadWordsFast(layout, window, out, outBytes, widest, scratch);
+    return PackHeadWordsFast(layout, window, out, outBytes, DefaultFastPackUnit(), scratch);
 }
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, std::uint8_t* out,
@@ -725,8 +1108,7 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableWindow& window, 
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
                        std::int64_t outBytes, FastPackScratch& scratch) {
-    static const FastPackUnit widest = FastPackUnitsHere().back();
-    return PackHeadWordsFast(layout, rows, out, outBytes, widest, scratch);
+    return PackHeadWordsFast(layout, rows, out, outBytes, DefaultFastPackUnit(), scratch);
 }
 
 bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std::uint8_t* out,
@@ -790,6 +1172,42 @@ bool PackHeadWordsFast(const HeadWordLayout& layout, const TableRows& rows, std:
 struct FastPackScratch::Memory {};
 
 #endif
+
+namespace {
+
+std::atomic<FastPackUnit>& DefaultUnit() {
+    static std::atomic<FastPackUnit> unit{FastPackUnitsHere().back()};
+    return unit;
+}
+
+constexpr const char* kUnitNames[] = {"plain", "sse2", "avx2", "avx512", "wide"};
+
+} // namespace
+
+FastPackUnit DefaultFastPackUnit() {
+    return DefaultUnit().load(std::memory_order_relaxed);
+}
+
+bool SetDefaultFastPackUnit(FastPackUnit unit) {
+    const auto here = FastPackUnitsHere();
+    if (std::find(here.begin(), here.end(), unit) == here.end())
+        return false;
+    DefaultUnit().store(unit, std::memory_order_relaxed);
+    return true;
+}
+
+const char* FastPackUnitName(FastPackUnit unit) {
+    return kUnitNames[static_cast<int>(unit)];
+}
+
+bool FastPackUnitNamed(const std::string& name, FastPackUnit& unit) {
+    for (int u = 0; u < static_cast<int>(std::size(kUnitNames)); ++u)
+        if (name == kUnitNames[u]) {
+            unit = static_cast<FastPackUnit>(u);
+            return true;
+        }
+    return false;
+}
 
 FastPackScratch::FastPackScratch() = default;
 FastPackScratch::~FastPackScratch() = default;

@@ -16,13 +16,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace headdata {
 
-// The vector units the fast transpose can run on: 128-bit (every x86-64), 256-bit, and 512-bit with the
-// Galois-field affine step that turns 8 x 8 bits at once; Plain where the machine has none of ours.
-enum class FastPackUnit { Plain, Sse2, Avx2, Wide };
+// The vector units the fast transpose can run on: 128-bit (every x86-64), 256-bit, 512-bit with byte and
+// mask instructions, and 512-bit with the Galois-field affine step that turns 8 x 8 bits at once; Plain
+// where the machine has none of ours.
+enum class FastPackUnit { Plain, Sse2, Avx2, Avx512, Wide };
 
 // The working memory of the fast transpose (some 40 KiB, and the column pieces of a window's step). A
 // caller that packs many windows on one thread keeps one and hands it to every call; the calls without
@@ -41,8 +43,16 @@ private:
     std::unique_ptr<Memory> memory_;
 };
 
-// The units this machine runs, narrowest first; PackHeadWordsFast takes the last.
+// The units this machine runs, narrowest first.
 std::vector<FastPackUnit> FastPackUnitsHere();
+// The unit the calls below without one take: the widest this machine runs, or the one set here, as a
+// benchmark sets a narrower one to show what a machine without the wider units packs at. False, changing
+// nothing, for a unit this machine does not run.
+FastPackUnit DefaultFastPackUnit();
+bool SetDefaultFastPackUnit(FastPackUnit unit);
+// "plain", "sse2", "avx2", "avx512" or "wide"; FastPackUnitNamed gives the unit of such a name, or false.
+const char* FastPackUnitName(FastPackUnit unit);
+bool FastPackUnitNamed(const std::string& name, FastPackUnit& unit);
 
 // Same contract as PackHeadWords: packs slots [firstSlot, firstSlot + slotCount) of `table` into `out`,
 // or returns false, writing nothing, when the arguments do not describe a pack.

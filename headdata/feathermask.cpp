@@ -72,8 +72,7 @@ int TruncatedIn(double v, int lo, int hi) {
 inline void AdjustDot(uint8_t& cell, int j, const DecisionPlanes& d, int p, MaskRandom& rng) {
     if (p < 50) {
         if (cell) {
-            rng.Next();
-            int c = rng.Next();
+            int c = rng.NextButOne();
             if (c % 50 < 50 - p && d.ModRows(c) > j)
                 cell = 0;
         }

@@ -81,11 +81,20 @@ bool CLoadData::PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int so
         for (auto& pair : buffers_)
             for (auto& buffer : pair)
                 buffer.assign(static_cast<size_t>(bytes), 0);
+        zeroFrom_.assign(static_cast<size_t>(sources), {0, 0});
     } catch (const std::bad_alloc&) {
         buffers_.clear();
+        zeroFrom_.clear();
         return false;
     }
     return true;
+}
+
+void CLoadData::ZeroBufferTail(int source, int64_t from) {
+    int64_t& zero = zeroFrom_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)];
+    if (from < zero)
+        std::memset(BufferBeforeTail(source) + from, 0, static_cast<size_t>(zero - from));
+    zero = from;
 }
 
 const uint8_t* CLoadData::BufferLine(int32_t line, int32_t file) const {

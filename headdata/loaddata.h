@@ -145,9 +145,20 @@ protected:
     int64_t LineSize() const { return int64_t{Colours} * LineBytes; }
     // Allocates the two buffers of every source (`sources` of them) and fills the plane table.
     bool PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int sources);
+    // The current buffer of `source`, for any write: its zero tail is forgotten.
     uint8_t* Buffer(int source) {
+        zeroFrom_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)] = BufferBytes();
         return buffers_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)].data();
     }
+    // The same for looking at the buffer, or for a read that writes only the bytes before some `from` and
+    // then calls ZeroBufferTail(source, from): a pass's read fills the same lines each time, and the lines
+    // past them, zero since the read before, are not cleared again. ForgetBufferTail after a read that
+    // failed part way.
+    uint8_t* BufferBeforeTail(int source) {
+        return buffers_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)].data();
+    }
+    void ZeroBufferTail(int source, int64_t from);
+    void ForgetBufferTail(int source) { Buffer(source); }
     int64_t BufferBytes() const { return int64_t{BufferLines} * LineSize(); }
     void SwitchBuffer() { currentBuffer_ ^= 1; }
     void SetFault(LoadFault fault) { fault_ = fault; }
@@ -159,6 +170,8 @@ protected:
 
 private:
     std::vector<std::array<std::vector<uint8_t>, 2>> buffers_;
+    // Where each buffer is known to hold zeros to its end.
+    std::vector<std::array<int64_t, 2>> zeroFrom_;
     int32_t currentBuffer_ = 0;
     std::deque<MarginEntry> margins_;
     std::array<int32_t, 8> planeTable_{};

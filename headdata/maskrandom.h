@@ -19,7 +19,12 @@ public:
 
     // 0 .. 32767
     int Next() {
-        state_ = state_ * 214013u + 2531011u;
+        state_ = state_ * kMultiplier + kIncrement;
+        return static_cast<int>((state_ >> 16) & 0x7FFF);
+    }
+    // The draw after the next one, which is passed over: the two steps of the generator in one.
+    int NextButOne() {
+        state_ = state_ * (kMultiplier * kMultiplier) + (kMultiplier * kIncrement + kIncrement);
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }
 
@@ -30,6 +35,8 @@ public:
     }
 
 private:
+    static constexpr uint32_t kMultiplier = 214013u;
+    static constexpr uint32_t kIncrement = 2531011u;
     uint32_t state_;
 };
 

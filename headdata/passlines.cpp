@@ -63,7 +63,7 @@ int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded) 
     int32_t result = n;
     if (countedBytes < int64_t{n} * lb)
         result = rounded ? RoundedLines(countedBytes, lb) : static_cast<int32_t>(countedBytes / lb);
-    MeasureBlankMargins(Buffer(0), int64_t{n} * lb, false, -1, -1);
+    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, -1, -1);
     SwitchBuffer();
     return result;
 }
@@ -105,11 +105,13 @@ int32_t CLoadFromDefault::ReadForward(int32_t n, bool withCut, bool measureWindo
         e = std::min<int64_t>(n, int64_t{CutLastLine} + 1 - line);
     int32_t result = n, firstResult = n;
     for (int s = 0; s < SourceCount(); ++s) {
-        uint8_t* buffer = Buffer(s);
+        uint8_t* buffer = BufferBeforeTail(s);
         int64_t got = e > 0 ? ReadImageLines(s, line, e, buffer) : 0;
-        if (got < 0)
+        if (got < 0) {
+            ForgetBufferTail(s);
             return 0;
-        std::memset(buffer + got, 0, static_cast<size_t>(BufferBytes() - got));
+        }
+        ZeroBufferTail(s, got);
         int32_t r = got < n * lb ? RoundedLines(got, lb) : n;
         if (s == 0)
             firstResult = r;
@@ -117,7 +119,8 @@ int32_t CLoadFromDefault::ReadForward(int32_t n, bool withCut, bool measureWindo
             result = r;
     }
     const bool window = withCut && Cut && measureWindow;
-    MeasureBlankMargins(Buffer(0), int64_t{n} * lb, false, window ? CutLeft : -1, window ? CutRight : -1);
+    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, window ? CutLeft : -1,
+                        window ? CutRight : -1);
     SwitchBuffer();
     LinePosition += firstResult;
     return result;
@@ -187,12 +190,14 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
             const int32_t k = std::min(available, c - i);
             const int64_t lowest = int64_t{top} - LinePosition - k + 1;
             for (int s = 0; s < SourceCount(); ++s) {
-                uint8_t* out = Buffer(s) + int64_t{i} * lb;
+                uint8_t* out = BufferBeforeTail(s) + int64_t{i} * lb;
                 headdata::RasterFile& file = SourceFile(s);
                 const int64_t offset = kRipHeaderBytes + lowest * lb;
                 int64_t got = file.ReadLinesReversed(offset, lb, k, out);
-                if (ReadFault(file, offset, k * lb, got, lb))
+                if (ReadFault(file, offset, k * lb, got, lb)) {
+                    ForgetBufferTail(s);
                     return 0;
+                }
                 // Lines past the end of a short file are blank; they are the first ones taken.
                 const int64_t whole = got / lb;
                 if (whole < k) {
@@ -208,7 +213,7 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
         } else if (CopyIndex < Copies) {
             if (GapDone < GapLines) {
                 for (int s = 0; s < SourceCount(); ++s)
-                    std::memset(Buffer(s) + int64_t{i} * lb, 0, static_cast<size_t>(lb));
+                    std::memset(BufferBeforeTail(s) + int64_t{i} * lb, 0, static_cast<size_t>(lb));
                 ++GapDone;
                 counted += lb;
                 ++i;
@@ -222,7 +227,7 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
         }
     }
     for (int s = 0; s < SourceCount(); ++s)
-        std::memset(Buffer(s) + int64_t{i} * lb, 0, static_cast<size_t>(BufferBytes() - int64_t{i} * lb));
+        ZeroBufferTail(s, int64_t{i} * lb);
     return Finish(counted, n, true);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/regularfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -206,14 +207,42 @@ std::vector<float> GaussianKernel(int radius) {
     return kernel;
 }
 
-// One blur pass along a line of `count` pixels `step` bytes apart, edges repeated.
-void BlurLine(uint8_t* first, int count, int64_t step, const std::vector<float>& kernel,
-              std::vector<uint8_t>& copy) {
+// A blurred channel as a whole number 0-255: what std::lround gives for a sum that is never negative,
+// without its call.
+inline uint8_t RoundedLevel(float sum) {
+    return static_cast<uint8_t>(std::min(static_cast<long>(static_cast<double>(sum) + 0.5), 255L));
+}
+
+// What the working lines of one blur keep: a line's pixels, where each run of equal pixels ends, and the
+// blur of a window of one value, v in every tap, by v.
+struct BlurWork {
+    std::vector<uint8_t> copy;
+    std::vector<int> runEnd;
+    std::array<uint8_t, 256> uniform{};
+};
+
+// One blur pass along a line of `count` pixels `step` bytes apart, edges repeated. A window of one colour
+// (a picture's plain areas, a shadow's inside) takes its value from the table, summed in the same order.
+void BlurLine(uint8_t* first, int count, int64_t step, const std::vector<float>& kernel, BlurWork& work) {
     int radius = static_cast<int>(kernel.size() / 2);
+    std::vector<uint8_t>& copy = work.copy;
+    std::vector<int>& runEnd = work.runEnd;
     copy.resize(static_cast<size_t>(count) * 3);
+    runEnd.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         std::memcpy(&copy[static_cast<size_t>(i) * 3], first + i * step, 3);
+    for (int i = count - 1; i >= 0; --i)
+        runEnd[static_cast<size_t>(i)] =
+            i + 1 < count && std::memcmp(&copy[static_cast<size_t>(i) * 3],
+                                         &copy[static_cast<size_t>(i) * 3 + 3], 3) == 0
+                ? runEnd[static_cast<size_t>(i) + 1]
+                : i;
     for (int i = 0; i < count; ++i) {
+        if (runEnd[static_cast<size_t>(std::max(i - radius, 0))] >= std::min(i + radius, count - 1)) {
+            for (int c = 0; c < 3; ++c)
+                first[i * step + c] = work.uniform[copy[static_cast<size_t>(i) * 3 + c]];
+            continue;
+        }
         float sum[3] = {0, 0, 0};
         for (int k = -radius; k <= radius; ++k) {
             int j = std::clamp(i + k, 0, count - 1);
@@ -221,7 +250,7 @@ void BlurLine(uint8_t* first, int count, int64_t step, const std::vector<float>&
                 sum[c] += kernel[static_cast<size_t>(k + radius)] * copy[static_cast<size_t>(j) * 3 + c];
         }
         for (int c = 0; c < 3; ++c)
-            first[i * step + c] = static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+            first[i * step + c] = RoundedLevel(sum[c]);
     }
 }
 
@@ -231,11 +260,17 @@ void Image::GaussianBlur(int radius) {
     if (!IsValid() || radius < 1)
         return;
     auto kernel = GaussianKernel(radius);
-    std::vector<uint8_t> copy;
+    BlurWork work;
+    for (int v = 0; v < 256; ++v) {
+        float sum = 0;
+        for (const float k : kernel)
+            sum += k * static_cast<uint8_t>(v);
+        work.uniform[static_cast<size_t>(v)] = RoundedLevel(sum);
+    }
     for (int y = 0; y < height_; ++y)
-        BlurLine(Row(y), width_, 3, kernel, copy);
+        BlurLine(Row(y), width_, 3, kernel, work);
     for (int x = 0; x < width_; ++x)
-        BlurLine(pixels_.data() + x * 3, height_, RowBytes(), kernel, copy);
+        BlurLine(pixels_.data() + x * 3, height_, RowBytes(), kernel, work);
 }
 
 void Image::Paste(const Image& source, int x, int y) {

@@ -3,6 +3,7 @@
 #include "tasks/ripread.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,15 @@
 #include <unistd.h>
 
 namespace {
+
+// The set bits of every byte value: a table, as the processors the program is built for need not count
+// bits in one instruction.
+constexpr std::array<uint8_t, 256> kBitCounts = [] {
+    std::array<uint8_t, 256> counts{};
+    for (int v = 0; v < 256; ++v)
+        counts[static_cast<size_t>(v)] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(v)));
+    return counts;
+}();
 
 // Coverage of one plane for every output pixel: each sampled byte adds its set bits, so whole bytes are
 // counted rather than single pixels. Planes the file lacks stay blank.
@@ -30,7 +40,7 @@ void PlaneCoverage(const PreviewSampling& s, const uint8_t* row, int32_t plane,
             int64_t a = int64_t{px} * s.ColumnStep;
             for (int32_t j = 0; j < s.SamplesPerPixel; ++j, a += stride) {
                 int64_t index = s.BitsPerPixel == 2 ? 2 * (a / 8) : a / 8;
-                bits += std::popcount(bytes[index]);
+                bits += kBitCounts[bytes[index]];
             }
             coverage[static_cast<size_t>(px)] += bits * perBit;
         }

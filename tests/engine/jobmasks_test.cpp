@@ -194,6 +194,43 @@ TEST_F(JobMasks, AFixedSeedRepeatsTheRandomMasks) {
     EXPECT_EQ(first->MaskRowOffset(), 0);
 }
 
+// The random pass masks of a fixed seed, recorded: every plane's bytes and the generator's state after
+// the build, by pass count, bits a dot and thickness (colour and white alike). The draws go to the dots
+// as they always have, however the build goes through them.
+TEST_F(JobMasks, FixedSeedsGiveTheRecordedPassMasks) {
+    param.SystemSettings.IsAutoMaskGen = 1;
+    struct Case {
+        int passes, bits, thickness2, thickness4;
+        std::uint64_t digest;
+        std::uint32_t state;
+    };
+    const Case cases[] = {
+        {1, 1, 100, 100, 0xf1b2dddf33cc3383, 0x86119267}, {2, 1, 100, 100, 0x372abcf4313eb25b, 0x86119267},
+        {2, 1, 160, 100, 0x22c80454dd5400c7, 0x86119267}, {2, 2, 200, 100, 0xa5d656fe664fce1f, 0x2308d267},
+        {3, 1, 100, 100, 0x36eb7a7ab0ec43f3, 0x86119267}, {4, 1, 100, 250, 0x96eb7b715f8ba0f4, 0x291a5267},
+        {4, 2, 100, 400, 0x363747caeb8f1364, 0xcc8d3267}, {4, 1, 100, 100, 0x9a4dd4c3887af3ab, 0x291a5267},
+        {8, 1, 100, 100, 0xfb05445c303a6ef3, 0x86119267}, {8, 2, 100, 100, 0xec2b5e5f332ec623, 0x2308d267},
+    };
+    for (const Case& c : cases) {
+        auto& m = param.MachineSettings;
+        m.Mask2TimesThickness = m.Mask2WTimesThickness = c.thickness2;
+        m.Mask4TimesThickness = c.thickness4;
+        m.Mask4WTimesThickness = c.thickness4 == 100 ? 100 : c.thickness4 - 60;
+        auto e = Make(c.passes, c.bits);
+        c.bits == 2 ? e->BuildRandomPassMasks2Bit() : e->BuildRandomPassMasks1Bit();
+        std::uint64_t digest = 1469598103934665603u; // FNV-1a over the planes, colour then white
+        for (const bool colour : {true, false})
+            for (int p = 0; p < c.passes; ++p) {
+                const std::uint8_t* plane = colour ? e->MaskPlaneA(p) : e->MaskPlaneB(p);
+                for (int i = 0; i < CPrint::kMaskPlaneSize; ++i)
+                    digest = (digest ^ plane[i]) * 1099511628211u;
+            }
+        EXPECT_EQ(digest, c.digest) << c.passes << " passes, " << c.bits << " bits";
+        EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state)
+            << c.passes << " passes, " << c.bits << " bits";
+    }
+}
+
 // Each dot of row j of the zone (row bytes wide) is in exactly one of `a` and `b`, as a whole dot of
 // `bits`; the slack past the row stays clear.
 using RowOf = std::function<const std::uint8_t*(int)>;

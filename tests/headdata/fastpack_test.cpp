@@ -27,12 +27,16 @@ std::string Describe(const HeadWordLayout& l) {
            std::to_string(l.rowBytes) + ", w " + std::to_string(l.passWidth);
 }
 
-// Every layout the packer can be asked for, on tables whose sizes cross the 16- and 64-byte steps of the
-// fast path: byte columns past the pass width, rows shorter than a step, odd slot counts, and blocks of
-// 512 rows and more with rows left over.
-std::vector<HeadWordLayout> AllLayouts() {
-    const Shape shapes[] = {
-        {3, 3, 3, 17}, {5, 4, 20, 153}, {9, 9, 81, 640}, {2, 1, 130, 1033}, {41, 39, 40, 313}};
+// Tables whose sizes cross the 16-, 32- and 64-byte steps of the fast path: byte columns past the pass
+// width, rows shorter than a step, odd slot counts, and blocks of 512 rows and more with rows left over.
+const std::vector<Shape> kShapes = {
+    {3, 3, 3, 17}, {5, 4, 20, 153}, {9, 9, 81, 640}, {2, 1, 130, 1033}, {41, 39, 40, 313}};
+// Columns of whole lines at every width, so that whole 512-row blocks go to an aligned output past the
+// caches.
+const std::vector<Shape> kLineShapes = {{64, 64, 70, 555}};
+
+// Every layout the packer can be asked for, on tables of the given shapes.
+std::vector<HeadWordLayout> AllLayouts(const std::vector<Shape>& shapes = kShapes) {
     std::vector<HeadWordLayout> layouts;
     for (const Shape& shape : shapes)
         for (const int bitWidth : {16, 24, 32, 48, 64})
@@ -70,21 +74,28 @@ std::vector<std::uint8_t> RandomTable(const HeadWordLayout& l, std::mt19937& ran
 
 TEST(FastPack, WritesTheSameBytesAsThePlainTransposeOnRandomTables) {
     std::mt19937 random(20261217);
+    std::vector<HeadWordLayout> layouts = AllLayouts(), lines = AllLayouts(kLineShapes);
+    layouts.insert(layouts.end(), lines.begin(), lines.end());
     for (const auto unit : headdata::FastPackUnitsHere())
-        for (const HeadWordLayout& l : AllLayouts()) {
+        for (const HeadWordLayout& l : layouts) {
             std::vector<std::uint8_t> table = RandomTable(l, random);
             const PassChannelTable view{table.data(), static_cast<std::int64_t>(table.size())};
             const std::int64_t bytes = OutputBytesNeeded(l);
             ASSERT_GT(bytes, 0) << Describe(l);
-            // Whole tables and one worker's part; bytes neither writes must stay as they were.
+            // Whole tables and one worker's part; bytes neither writes must stay as they were. The fast
+            // output starts on a line, as the engine's buffers do.
             const std::int64_t first = l.packedSlots / 2;
             for (const std::int64_t from : {std::int64_t{0}, first}) {
-                std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5), fast(plain);
+                std::vector<std::uint8_t> plain(static_cast<std::size_t>(bytes), 0xA5);
+                std::vector<std::uint8_t> memory(static_cast<std::size_t>(bytes + 64), 0xA5);
+                std::uint8_t* fast =
+                    memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
                 const std::int64_t count = l.packedSlots - from;
                 ASSERT_TRUE(PackHeadWords(l, view, from, count, plain.data(), bytes)) << Describe(l);
-                ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast.data(), bytes, unit)) << Describe(l);
-                ASSERT_EQ(fast, plain)
-                    << Describe(l) << ", slots from " << from << ", unit " << static_cast<int>(unit);
+                ASSERT_TRUE(PackHeadWordsFast(l, view, from, count, fast, bytes, unit)) << Describe(l);
+                ASSERT_TRUE(std::equal(plain.begin(), plain.end(), fast))
+                    << Describe(l) << ", slots from " << from << ", unit "
+                    << headdata::FastPackUnitName(unit);
             }
         }
 }

@@ -143,6 +143,36 @@ TEST_F(LoaderTest, PlainReadAtTheEndOfTheImageDeliversWhatIsLeft) {
     EXPECT_EQ(loader->LastReadLine(0)[2 * 4 + 2], 3);
 }
 
+// Each buffer is used by every other read; a read of fewer lines than the one before into the same buffer
+// leaves no line of that read behind, in either direction. The whole buffer is looked at: its lines past
+// the pass are blank too.
+TEST_F(LoaderTest, AShorterReadLeavesNoLineOfTheReadBeforeInItsBuffer) {
+    const auto path = Raster({.Colours = 2, .Width = 32, .Lines = 100});
+    std::vector<int> fromBottom;
+    for (int line = 99; line >= 0; --line)
+        fromBottom.push_back(line);
+    for (const int reversed : {0, 1}) {
+        SCOPED_TRACE(reversed ? "reversed" : "forward");
+        param.MachineSettings.WhiteForwardFlag = reversed;
+        auto loader = Open(path, 64);
+        const int wholeBuffer = loader->BufferLines;
+        const auto order = [&](int first, int count) {
+            if (!reversed)
+                return Lines(first, first + count - 1);
+            return std::vector<int>(fromBottom.begin() + first, fromBottom.begin() + first + count);
+        };
+        EXPECT_EQ(loader->ReadPassLines(64, 0), 64);
+        EXPECT_EQ(LinesRead(*loader, wholeBuffer), Join({order(0, 64), Blank(wholeBuffer - 64)}));
+        EXPECT_EQ(loader->ReadPassLines(30, 0), 30);
+        EXPECT_EQ(LinesRead(*loader, wholeBuffer), Join({order(64, 30), Blank(wholeBuffer - 30)}));
+        // The last 6 lines go into the buffer that held the first 64.
+        EXPECT_EQ(loader->ReadPassLines(64, 0), 6);
+        EXPECT_EQ(LinesRead(*loader, wholeBuffer), Join({order(94, 6), Blank(wholeBuffer - 6)}));
+        EXPECT_EQ(loader->ReadPassLines(64, 0), 0);
+        EXPECT_EQ(LinesRead(*loader, wholeBuffer), Blank(wholeBuffer));
+    }
+}
+
 // A file that holds fewer lines than its header says, from the start: its lines print up to the read
 // that reaches the first one missing, which stops the job (blank lines would count as printed).
 TEST_F(LoaderTest, AFileShorterThanItsHeaderStopsAtItsFirstMissingLine) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,17 @@ TEST(Image, ExpandPasteAndBlurKeepThePictureAndPaintTheMargins) {
     EXPECT_GT(edge.Pixel(9, 0).r, 0);
     EXPECT_LT(edge.Pixel(10, 0).r, 255);
     EXPECT_EQ(edge.Pixel(19, 0).r, 255);
+    // Every pixel as the kernel weighs it (sigma half the radius, edges repeated): the plain stretches
+    // and the pixels whose window reaches the step alike.
+    for (int x = 0; x < 20; ++x) {
+        double weights = 0, sum = 0;
+        for (int k = -3; k <= 3; ++k) {
+            const double w = std::exp(-k * k / 4.5);
+            weights += w;
+            sum += w * (std::clamp(x + k, 0, 19) >= 10 ? 255 : 0);
+        }
+        EXPECT_NEAR(edge.Pixel(x, 0).r, sum / weights, 0.51) << "pixel " << x;
+    }
 }
 
 TEST_F(ImageFiles, JpegAndPngRoundTripsKeepSizeAndPixels) {
