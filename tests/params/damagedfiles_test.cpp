@@ -169,15 +169,16 @@ TEST_F(DamagedFileTest, AFileThatCannotBeReadIsRefusedWithinASecond) {
     }
 }
 
-// An address-checked build runs a load several times slower; a load that grows with the square of a
-// value's length still takes far longer than this.
+// A build checked for addresses or threads runs a load several times slower; a load that grows with the
+// square of a value's length still takes far longer than this.
 #if defined(__has_feature)
 #define DAMAGED_FILE_HAS_FEATURE(x) __has_feature(x)
 #else
 #define DAMAGED_FILE_HAS_FEATURE(x) 0
 #endif
-#if defined(__SANITIZE_ADDRESS__) || DAMAGED_FILE_HAS_FEATURE(address_sanitizer)
-constexpr double kTenMegabyteLoadSeconds = 4.0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || DAMAGED_FILE_HAS_FEATURE(address_sanitizer) || \
+    DAMAGED_FILE_HAS_FEATURE(thread_sanitizer)
+constexpr double kTenMegabyteLoadSeconds = 8.0;
 #else
 constexpr double kTenMegabyteLoadSeconds = 1.0;
 #endif
