@@ -101,13 +101,11 @@ constexpr int kHelpCannotOpen = 3, kNotAvailableYet = 22;
 // The status bar's lock indicators by their pane ids, with their texts (static texts 40 to 42).
 constexpr std::pair<int, int> kLockPanes[] = {{59137, 40}, {59138, 41}, {59139, 42}};
 
-QString Text(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
+using ui::StringText;
 
 // A button's label: its menu text without the shortcut, the mnemonic and the dots.
 QString ButtonText(int command) {
-    QString text = Text(kMenuTextBase + command);
+    QString text = StringText(kMenuTextBase + command);
     text = text.section('\t', 0, 0);
     text.remove(QRegularExpression("\\(&.\\)|\\.\\.\\.$"));
     return text.remove('&');
@@ -378,18 +376,18 @@ void CMainFrame::BuildMainMenu() {
                 menu->addSeparator();
             } else if (item < 0) {
                 const auto& sub = popups[static_cast<std::size_t>(-item)];
-                QMenu* child = menu->addMenu(Text(sub.textId));
+                QMenu* child = menu->addMenu(StringText(sub.textId));
                 child->setObjectName(QString("popup%1").arg(-item));
                 fill(child, sub);
             } else if (!removed.count(item)) {
                 QAction* action = MakeAction(item);
-                action->setText(Text(kMenuTextBase + item));
+                action->setText(StringText(kMenuTextBase + item));
                 menu->addAction(action);
             }
         }
     };
     for (int i = 0; i < MainMenuTopLevelCount(); ++i) {
-        QMenu* menu = bar->addMenu(Text(popups[static_cast<std::size_t>(i)].textId));
+        QMenu* menu = bar->addMenu(StringText(popups[static_cast<std::size_t>(i)].textId));
         menu->setObjectName(QString("popup%1").arg(i));
         fill(menu, popups[static_cast<std::size_t>(i)]);
     }
@@ -496,7 +494,7 @@ void CMainFrame::CreateToolBarControls() {
     for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
         QAction* place = placeholders_.at(def.command);
         auto* toolBar = qobject_cast<QToolBar*>(place->parent());
-        auto* box = new QCheckBox(Text(def.labelId), toolBar);
+        auto* box = new QCheckBox(StringText(def.labelId), toolBar);
         ui::SetControlId(box, def.command);
         box->setEnabled(CheckBoxEnabled(def.command, *params_));
         connect(box, &QCheckBox::clicked, this, [this, command = def.command] { RunCommand(command); });
@@ -521,7 +519,7 @@ void CMainFrame::RelabelCheckBoxes() {
     const QFontMetrics metrics(font());
     for (const ToolBarCheckBox& def : ToolBarCheckBoxes()) {
         QCheckBox* box = checkBoxes_.at(def.command);
-        box->setText(Text(def.labelId));
+        box->setText(StringText(def.labelId));
         if (def.hidden) {
             box->setFixedWidth(0);
             continue;

@@ -17,10 +17,7 @@ inline PrintParam& Param() {
     return *GetPrintParam();
 }
 
-// String `id` of the string table.
-inline QString Str(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
+using ui::StringText;
 
 // A combo box with its control id.
 inline QComboBox* MakeCombo(int id, QWidget* parent) {

@@ -272,7 +272,7 @@ QWidget* CDialogSetLight::BuildFurtherGroup() {
     auto* group = ui::SetControlId(new QGroupBox(LampText(IDC_FURTHER_GROUP), this), IDC_FURTHER_GROUP);
     auto* grid = new QGridLayout(group);
     protection_ = ui::SetControlId(new QLineEdit(group), IDC_PROTECTION);
-    protection_->setToolTip(Str(res::kLampProtectionTip));
+    protection_->setToolTip(StringText(res::kLampProtectionTip));
     grid->addWidget(MakeLabel(IDC_PROTECTION_LABEL, LampText(IDC_PROTECTION_LABEL), group), 0, 0);
     grid->addWidget(protection_, 0, 1);
     grid->addWidget(MakeLabel(IDC_PROTECTION_UNIT, LampText(IDC_PROTECTION_UNIT), group), 0, 2);
@@ -298,7 +298,7 @@ void CDialogSetLight::OnInitDialog() {
     const bool led = m.UvLampType == 1;
     leftLevel_->setEnabled(!led);
     rightLevel_->setEnabled(!led);
-    shutterLabel_->setText(Str(led ? res::kLedModeLabel : res::kShutterModeLabel));
+    shutterLabel_->setText(StringText(led ? res::kLedModeLabel : res::kShutterModeLabel));
     lampWidth_->setText(QString::asprintf("%.2f", m.UVlampWidth));
     plateWidth_->setText(QString::asprintf("%.2f", m.UVPlateWidth));
     ShowByLampType();

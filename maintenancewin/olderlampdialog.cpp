@@ -187,7 +187,7 @@ QWidget* CUVlampContral::BuildLampGroup() {
     grid->addWidget(new QLabel(OlderLampStaticText(kLampTypeLabel), group), 3, 0);
     grid->addWidget(lampType_, 3, 1);
     protection_ = MakeEdit(IDC_PROTECTION, group);
-    protection_->setToolTip(Str(res::kLampProtectionTip));
+    protection_->setToolTip(StringText(res::kLampProtectionTip));
     grid->addWidget(new QLabel(OlderLampStaticText(kProtectionLabel), group), 4, 0);
     grid->addWidget(protection_, 4, 1);
     grid->addWidget(new QLabel(OlderLampStaticText(kProtectionUnit), group), 4, 2);
@@ -236,7 +236,7 @@ QWidget* CUVlampContral::BuildWidthGroup() {
         auto* pair = new QHBoxLayout;
         for (int id : {plus, minus}) {
             auto* button = OlderLampButton(id, box);
-            button->setToolTip(Str(tip));
+            button->setToolTip(StringText(tip));
             button->setFixedWidth(32);
             pair->addWidget(button);
         }
@@ -324,7 +324,7 @@ void CUVlampContral::OnLampTypeChanged(int type) {
     const bool led = type == 1;
     leftLevel_->setEnabled(!led);
     rightLevel_->setEnabled(!led);
-    shutterLabel_->setText(Str(led ? res::kLedModeLabel : res::kShutterModeLabel));
+    shutterLabel_->setText(StringText(led ? res::kLedModeLabel : res::kShutterModeLabel));
 }
 
 // ---- handlers ----

@@ -17,10 +17,7 @@ inline PrintParam& Param() {
     return *GetPrintParam();
 }
 
-// String `id` of the string table.
-inline QString StringText(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
+using ui::StringText;
 
 inline const QColor kCellBackground{255, 255, 224};
 

@@ -72,9 +72,7 @@ constexpr int kTaskGroup = 1, kSaveFailedText = 2;
 // The list's text buffer, as the cells are copied into it.
 constexpr int kCellTextBuffer = 259;
 
-QString StringText(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
+using ui::StringText;
 
 void Refuse() {
     platform::ShowMessageBox("", res::LoadString(res::kPromptNotAllowed));

@@ -45,9 +45,7 @@ constexpr int kPrintingState = 10;
 constexpr int kReportedStateIds[] = {res::kTaskReady, res::kTaskPrinting, res::kTaskHeld, res::kStatePaused};
 constexpr int kStateIdRole = Qt::UserRole + 1;
 
-QString Text(int id) {
-    return ui::ToQString(res::LoadString(id));
-}
+using ui::StringText;
 
 const std::string& Entry(const std::vector<std::string>& list, int index) {
     static const std::string empty;
@@ -188,7 +186,7 @@ const std::vector<std::string>& CTaskView::OptionsOfColumn(int column) const {
 bool CTaskView::SetupColumns() {
     QStringList headers;
     for (int id : kHeaderIds)
-        headers << (id == 0 ? QString() : Text(id));
+        headers << (id == 0 ? QString() : StringText(id));
     grid_->setHorizontalHeaderLabels(headers);
     FitColumns();
     auto refillOptions = [this] {
@@ -725,7 +723,7 @@ std::unique_ptr<QMenu> CTaskView::BuildMenu(const std::vector<MenuItemState>& it
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(Text(kMenuTextBase + item.command));
+        QAction* action = menu->addAction(StringText(kMenuTextBase + item.command));
         action->setObjectName(QString::number(item.command));
         action->setEnabled(item.enabled);
         connect(action, &QAction::triggered, this,

@@ -14,10 +14,6 @@ namespace ui {
 
 namespace {
 
-QString Message(int id) {
-    return ToQString(res::LoadString(id));
-}
-
 void SetTextIfChanged(QLineEdit* edit, const QString& text) {
     // an unchanged text raises no change notice, as the edit controls of the templates behave
     if (edit->text() != text)
@@ -45,9 +41,9 @@ DataExchange& DataExchange::Int(QLineEdit* edit, int& value, int low, int high) 
     bool isNumber = false;
     const int number = edit->text().trimmed().toInt(&isNumber, 10);
     if (!isNumber)
-        Fail(edit, Message(kEnterInteger));
+        Fail(edit, StringText(kEnterInteger));
     else if (number < low || number > high)
-        Fail(edit, Message(kEnterIntegerBetween).arg(low).arg(high));
+        Fail(edit, StringText(kEnterIntegerBetween).arg(low).arg(high));
     else
         value = number;
     return *this;
@@ -63,7 +59,7 @@ template <typename Number> DataExchange& DataExchange::RealValue(QLineEdit* edit
     if (auto number = ParseReal<Number>(edit))
         value = *number;
     else
-        Fail(edit, Message(kEnterNumber));
+        Fail(edit, StringText(kEnterNumber));
     return *this;
 }
 
@@ -84,7 +80,7 @@ DataExchange& DataExchange::Text(QLineEdit* edit, std::string& value, int maxCha
     }
     const QString text = edit->text();
     if (maxChars >= 0 && text.size() > maxChars)
-        Fail(edit, Message(kEnterAtMostChars).arg(maxChars));
+        Fail(edit, StringText(kEnterAtMostChars).arg(maxChars));
     else
         value = text.toStdString();
     return *this;
@@ -92,7 +88,7 @@ DataExchange& DataExchange::Text(QLineEdit* edit, std::string& value, int maxCha
 
 DataExchange& DataExchange::Refuse(QLineEdit* edit, int messageId) {
     if (ok_)
-        Fail(edit, Message(messageId));
+        Fail(edit, StringText(messageId));
     return *this;
 }
 

@@ -17,6 +17,11 @@ inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// String `id` of the string table in the installed language.
+inline QString StringText(int id) {
+    return ToQString(res::LoadString(id));
+}
+
 // A text of a dialog template in the installed language (res::DialogTextId).
 inline QString DialogText(int dialog, int control) {
     return ToQString(res::LoadString(res::DialogTextId(dialog, control)));
