@@ -34,6 +34,27 @@ public:
         return n > 0 ? (v * n) >> 15 : 0;
     }
 
+    // n steps of the generator as one: the state after them is state x multiplier + increment.
+    struct Steps {
+        uint32_t multiplier = 1;
+        uint32_t increment = 0;
+        constexpr uint32_t After(uint32_t state) const { return state * multiplier + increment; }
+    };
+    static constexpr Steps StepsOf(uint64_t n) {
+        Steps all;
+        Steps power{kMultiplier, kIncrement};
+        for (; n != 0; n >>= 1) {
+            if (n & 1)
+                all = {all.multiplier * power.multiplier, all.increment * power.multiplier + power.increment};
+            power = {power.multiplier * power.multiplier, power.increment * power.multiplier + power.increment};
+        }
+        return all;
+    }
+    // Passes over n draws.
+    void Skip(uint64_t n) { state_ = StepsOf(n).After(state_); }
+    // The draw a state gives.
+    static constexpr int DrawOf(uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFF); }
+
 private:
     static constexpr uint32_t kMultiplier = 214013u;
     static constexpr uint32_t kIncrement = 2531011u;
