@@ -34,6 +34,24 @@ public:
         return n > 0 ? (v * n) >> 15 : 0;
     }
 
+    // A run of steps in one: the state after them is state x mul + add. Steps of the generator compose
+    // into one such step, so a builder can start a generator anywhere in the sequence.
+    struct Leap {
+        uint32_t mul = 1, add = 0;
+        uint32_t Of(uint32_t state) const { return state * mul + add; }
+    };
+    static constexpr Leap LeapOf(uint64_t steps) {
+        Leap all, step{kMultiplier, kIncrement};
+        for (; steps != 0; steps >>= 1) {
+            if (steps & 1)
+                all = {all.mul * step.mul, all.add * step.mul + step.add};
+            step = {step.mul * step.mul, step.add * step.mul + step.add};
+        }
+        return all;
+    }
+    // The generator as `steps` draws would leave it, without making them.
+    void Skip(uint64_t steps) { state_ = LeapOf(steps).Of(state_); }
+
 private:
     static constexpr uint32_t kMultiplier = 214013u;
     static constexpr uint32_t kIncrement = 2531011u;
