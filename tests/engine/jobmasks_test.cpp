@@ -1,5 +1,6 @@
 #include "engine/packerjob.h"
 #include "engine/print.h"
+#include "engine/randompassmasks.h"
 #include "headdata/feathermask.h"
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
@@ -228,6 +229,50 @@ TEST_F(JobMasks, FixedSeedsGiveTheRecordedPassMasks) {
         EXPECT_EQ(digest, c.digest) << c.passes << " passes, " << c.bits << " bits";
         EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state)
             << c.passes << " passes, " << c.bits << " bits";
+    }
+}
+
+// Every unit this machine runs fills the bytes of the plain fill and leaves the generator where it
+// does: on the recorded cases, on planes that end inside a vector, and on thresholds past the draw.
+TEST(RandomPassMasks, EveryUnitFillsThePlanesOfThePlainFill) {
+    constexpr int kTile = CPrint::kMaskPlaneSize;
+    struct Case {
+        int passes, bits, size;
+        engine::PassMaskThickness t;
+    };
+    const Case cases[] = {
+        {1, 1, kTile, {0, 0, 0, 0}},     {2, 1, kTile, {0, 0, 0, 0}},    {2, 1, kTile, {60, 60, 0, 0}},
+        {2, 2, kTile, {100, 100, 0, 0}}, {3, 1, kTile, {0, 0, 0, 0}},    {4, 1, kTile, {0, 0, 50, 30}},
+        {4, 2, kTile, {0, 0, 100, 80}},  {4, 1, kTile, {0, 0, 0, 0}},    {8, 1, kTile, {0, 0, 0, 0}},
+        {8, 2, kTile, {0, 0, 0, 0}},     {2, 1, 1013, {-7, 250, 0, 0}},  {4, 2, 1013, {0, 0, 101, 2}},
+        {4, 1, 1013, {0, 0, -3, 1000}},  {5, 1, 1013, {40, 40, 40, 40}}, {16, 2, 1013, {0, 0, 0, 0}},
+    };
+    using Planes = std::vector<std::vector<std::uint8_t>>;
+    auto fill = [](const Case& c, engine::PassMaskUnit unit, Planes& colour, Planes& white) {
+        // stale bytes in the planes, as a job's second build finds them
+        colour.assign(c.passes, std::vector<std::uint8_t>(c.size, 0x5A));
+        white.assign(c.passes, std::vector<std::uint8_t>(c.size, 0xA5));
+        std::vector<std::uint8_t*> a, b;
+        for (int k = 0; k < c.passes; ++k) {
+            a.push_back(colour[k].data());
+            b.push_back(white[k].data());
+        }
+        headdata::MaskRandom rng(4711);
+        engine::FillRandomPassMasks(a, b, c.size, c.bits, c.t, rng, unit);
+        return rng.State();
+    };
+    const std::vector<engine::PassMaskUnit> units = engine::PassMaskUnitsHere();
+    const char* const kUnitNames[] = {"plain", "avx2", "avx512"};
+    for (const Case& c : cases) {
+        Planes plainColour, plainWhite, colour, white;
+        const std::uint32_t plainState = fill(c, engine::PassMaskUnit::Plain, plainColour, plainWhite);
+        for (std::size_t u = 1; u < units.size(); ++u) {
+            SCOPED_TRACE(testing::Message() << kUnitNames[static_cast<int>(units[u])] << ", " << c.passes
+                                            << " passes, " << c.bits << " bits, " << c.size << " bytes");
+            EXPECT_EQ(fill(c, units[u], colour, white), plainState);
+            EXPECT_TRUE(colour == plainColour);
+            EXPECT_TRUE(white == plainWhite);
+        }
     }
 }
 
