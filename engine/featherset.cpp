@@ -32,31 +32,15 @@ inline void SetDot(std::uint8_t* row, std::int64_t d, int bitsPerDot) {
         row[d >> 3] |= static_cast<std::uint8_t>(0x80 >> (d & 7));
 }
 
-// a mod d for a fixed d of at least 1, by multiplication (the zone loops take one per dot and row).
-class Modulo {
-public:
-    explicit Modulo(std::uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
-    std::uint32_t operator()(std::uint32_t a) const {
-        const std::uint64_t low = m_ * a;
-        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
-    }
+using headdata::Modulo;
 
-private:
-    std::uint64_t m_;
-    std::uint32_t d_;
-};
-
-// Draws with the process-wide generator through a copy held for the loop, stored back when done.
-class Draws {
+// Draws of the process-wide generator, made ahead for the loop and stored back when it is done.
+class Draws : public headdata::DrawStream {
 public:
-    Draws() : rng_(headdata::ProcessMaskRandom()) {}
-    ~Draws() { headdata::ProcessMaskRandom() = rng_; }
+    Draws() : DrawStream(headdata::ProcessMaskRandom()) {}
+    ~Draws() { headdata::ProcessMaskRandom() = State(); }
     Draws(const Draws&) = delete;
     Draws& operator=(const Draws&) = delete;
-    int Next() { return rng_.Next(); }
-
-private:
-    headdata::MaskRandom rng_;
 };
 
 // Splits every dot column of a zone between two pairs of tables: row j of a column goes to `lower`
@@ -68,14 +52,18 @@ void SplitColumns(std::initializer_list<MaskRowTable*> lower, std::initializer_l
     const Modulo modulo(static_cast<std::uint32_t>(rows) + 1);
     int previous = 0;
     for (std::int64_t d = 0; d < dots; ++d) {
+        rng.Reserve(2 * static_cast<std::size_t>(rows));
+        const std::uint16_t* r = rng.Here();
+        std::size_t at = 0;
         for (int j = 0; j < rows; ++j) {
-            int draw = rng.Next();
+            int draw = r[at++];
             if (skipRepeatedDraws && draw == previous)
-                draw = rng.Next();
+                draw = r[at++];
             previous = draw;
             for (MaskRowTable* table : j < static_cast<int>(modulo(draw)) ? lower : upper)
                 SetDot((*table)[j].data(), d, bitsPerDot);
         }
+        rng.Take(at);
     }
 }
 
@@ -124,9 +112,14 @@ void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsP
             std::uint8_t* cell = toB.data() + byte;
             for (int j = 0; j < drawFrom; ++j)
                 cell[j * kBlockBytes] |= bits;
+            // one draw a row between; which mask a row takes follows the draw, so no branch on it
+            const auto between = static_cast<std::size_t>(drawTo - drawFrom);
+            rng.Reserve(between);
+            const std::uint16_t* r = rng.Here();
             for (int j = drawFrom; j < drawTo; ++j)
-                if (j - edge < static_cast<int>(modulo(static_cast<std::uint32_t>(rng.Next()))))
-                    cell[j * kBlockBytes] |= bits;
+                cell[j * kBlockBytes] |= static_cast<std::uint8_t>(
+                    bits & -static_cast<int>(j - edge < static_cast<int>(modulo(r[j - drawFrom]))));
+            rng.Take(between);
         }
         for (int j = 0; j < rows; ++j) {
             const std::uint8_t* cells = toB.data() + static_cast<std::size_t>(j) * kBlockBytes;

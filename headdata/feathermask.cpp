@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+using headdata::DrawStream;
 using headdata::MaskRandom;
+using headdata::Modulo;
 
 namespace {
 
@@ -88,20 +90,6 @@ int DrawsScaledBelow(int64_t k, int64_t n) {
     return static_cast<int>(std::min<int64_t>((k * kDraws + n - 1) / n, kDraws));
 }
 
-// x % d for a divisor fixed over many draws, without a division: exact for every 32-bit x and d >= 1.
-class Modulo {
-public:
-    explicit Modulo(uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
-    uint32_t Of(uint32_t x) const {
-        const uint64_t fraction = m_ * x;
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * d_) >> 64);
-    }
-
-private:
-    uint64_t m_;
-    uint32_t d_;
-};
-
 // The rows near row 0 are thinned (p < 50) and those near the last row filled (p > 50): a set cell of
 // row j is cleared by a draw c (the second of two) when c % 50 < 50 - p and c % rows > j; an empty cell
 // is set by a draw c (one) when c % 50 < p - 50 and c % rows < j. The table holds, for every draw, the
@@ -126,60 +114,6 @@ public:
 private:
     int p_;
     std::array<int32_t, kDraws> row_{};
-};
-
-// The generator's draws, made ahead into a buffer for loops whose draws do not hang on the draws
-// before them: several independent steps at a time instead of one chain. State() is the generator
-// after the draws taken.
-class DrawStream {
-public:
-    explicit DrawStream(MaskRandom from) : base_(from.State()) {}
-
-    // Makes at least n draws readable from Here() on.
-    void Reserve(size_t n) {
-        if (end_ - at_ >= n)
-            return;
-        // the buffer restarts at the next draw
-        base_ = MaskRandom::StepsOf(at_).After(base_);
-        std::memmove(draws_.data(), draws_.data() + at_, (end_ - at_) * sizeof(draws_[0]));
-        end_ -= at_;
-        at_ = 0;
-        const size_t want = std::max(n, kChunk);
-        if (draws_.size() < want + kLanes)
-            draws_.resize(want + kLanes);
-        const size_t count = (want - end_ + kLanes - 1) / kLanes * kLanes;
-        MakeDraws(draws_.data() + end_, count, MaskRandom::StepsOf(end_).After(base_));
-        end_ += count;
-    }
-    const uint16_t* Here() const { return draws_.data() + at_; }
-    void Take(size_t n) { at_ += n; }
-    int Next() {
-        Reserve(1);
-        return draws_[at_++];
-    }
-    MaskRandom State() const { return MaskRandom(MaskRandom::StepsOf(at_).After(base_)); }
-
-private:
-    static constexpr size_t kLanes = 16;
-
-    // `count` (a multiple of kLanes) draws of the generator from `state` on: kLanes independent
-    // generators, each kLanes steps at a time.
-    static void MakeDraws(uint16_t* out, size_t count, uint32_t state) {
-        constexpr MaskRandom::Steps kStride = MaskRandom::StepsOf(kLanes);
-        std::array<uint32_t, kLanes> lane;
-        for (size_t l = 0; l < kLanes; ++l)
-            lane[l] = MaskRandom::StepsOf(l + 1).After(state);
-        for (size_t k = 0; k < count; k += kLanes)
-            for (size_t l = 0; l < kLanes; ++l) {
-                out[k + l] = static_cast<uint16_t>((lane[l] >> 16) & 0x7FFF);
-                lane[l] = lane[l] * kStride.multiplier + kStride.increment;
-            }
-    }
-    static constexpr size_t kChunk = size_t{1} << 15;
-    uint32_t base_;          // the generator before draws_[0]
-    std::vector<uint16_t> draws_;
-    size_t at_ = 0;          // the next draw
-    size_t end_ = 0;         // draws made
 };
 
 // Adjusts the cells of a column already decided: a thinned set cell takes the second of two draws, a
@@ -341,7 +275,7 @@ template <typename Mark> void PlaceEvenly(int count, size_t planes, DrawStream& 
         } else {
             const Modulo span(static_cast<uint32_t>(b - q));
             for (size_t p = 0; p < planes; ++p)
-                mark(p, q + static_cast<int>(span.Of(static_cast<uint32_t>(rng.Next()))));
+                mark(p, q + static_cast<int>(span(static_cast<uint32_t>(rng.Next()))));
             q = b;
         }
     }
@@ -453,7 +387,7 @@ void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRando
             int k = j - o;
             int u = r[at];
             bool inBand = k >= 0 && k <= w + 1;
-            bool sparse = k < 0 || (inBand && k < static_cast<int>(band.Of(r[at + 1])));
+            bool sparse = k < 0 || (inBand && k < static_cast<int>(band(r[at + 1])));
             at += inBand ? 2 : 1;
             column[j] = u < (sparse ? sparseBelow : denseBelow) ? 1 : 0;
         }

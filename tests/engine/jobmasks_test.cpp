@@ -424,4 +424,41 @@ TEST_F(JobMasks, AZoneThatCannotBeAllocatedLeavesTheSetEmpty) {
     EXPECT_EQ(GetFeatherMaskBuilder(), nullptr);
 }
 
+// Feather masks of a fixed seed, as checksums of every table a build fills, and the generator's state
+// after them: the draw order stays bit-identical through any rework of the loops.
+TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
+    struct Case {
+        int mode, bits;
+        uint64_t checksum;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {1, 1, 430028557600954177ull, 341690237u},    {1, 2, 11550932989756545653ull, 136956149u},
+        {2, 1, 2920973653414415137ull, 1881072539u},  {2, 2, 15717135778321744685ull, 3761810233u},
+        {3, 1, 11752355775459881389ull, 712861761u},
+    };
+    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1; // the random build splits its columns too
+    constexpr int kRows = 37, kRowBytes = 70;
+    for (const Case& c : cases) {
+        auto e = Make(4, c.bits);
+        ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, c.mode, 720, 3, 0, 1));
+        const engine::FeatherMaskSet& set = e->FeatherMasks();
+        uint64_t hash = 1469598103934665603ull;
+        auto add = [&](const uint8_t* row, std::size_t bytes) {
+            for (std::size_t k = 0; k < bytes; ++k)
+                hash = (hash ^ row[k]) * 1099511628211ull;
+        };
+        for (int j = 0; j < kRows; ++j) {
+            add(set.MaskA->Row(j), kRowBytes + kFeatherRowSlack);
+            add(set.MaskB->Row(j), kRowBytes + kFeatherRowSlack);
+        }
+        for (const engine::MaskRowTable* t :
+             {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
+            for (const auto& row : *t)
+                add(row.data(), row.size());
+        EXPECT_EQ(hash, c.checksum) << "mode " << c.mode << " bits " << c.bits;
+        EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state) << "mode " << c.mode << " bits " << c.bits;
+    }
+}
+
 } // namespace
