@@ -7,6 +7,8 @@
 #include "params/logwriter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,31 +34,15 @@ inline void SetDot(std::uint8_t* row, std::int64_t d, int bitsPerDot) {
         row[d >> 3] |= static_cast<std::uint8_t>(0x80 >> (d & 7));
 }
 
-// a mod d for a fixed d of at least 1, by multiplication (the zone loops take one per dot and row).
-class Modulo {
-public:
-    explicit Modulo(std::uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
-    std::uint32_t operator()(std::uint32_t a) const {
-        const std::uint64_t low = m_ * a;
-        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
-    }
+using headdata::Modulo;
 
-private:
-    std::uint64_t m_;
-    std::uint32_t d_;
-};
-
-// Draws with the process-wide generator through a copy held for the loop, stored back when done.
-class Draws {
+// Draws of the process-wide generator, made ahead for the loop and stored back when it is done.
+class Draws : public headdata::DrawStream {
 public:
-    Draws() : rng_(headdata::ProcessMaskRandom()) {}
-    ~Draws() { headdata::ProcessMaskRandom() = rng_; }
+    Draws() : DrawStream(headdata::ProcessMaskRandom()) {}
+    ~Draws() { headdata::ProcessMaskRandom() = State(); }
     Draws(const Draws&) = delete;
     Draws& operator=(const Draws&) = delete;
-    int Next() { return rng_.Next(); }
-
-private:
-    headdata::MaskRandom rng_;
 };
 
 // Splits every dot column of a zone between two pairs of tables: row j of a column goes to `lower`
@@ -68,14 +54,18 @@ void SplitColumns(std::initializer_list<MaskRowTable*> lower, std::initializer_l
     const Modulo modulo(static_cast<std::uint32_t>(rows) + 1);
     int previous = 0;
     for (std::int64_t d = 0; d < dots; ++d) {
+        rng.Reserve(2 * static_cast<std::size_t>(rows));
+        const std::uint16_t* r = rng.Here();
+        std::size_t at = 0;
         for (int j = 0; j < rows; ++j) {
-            int draw = rng.Next();
+            int draw = r[at++];
             if (skipRepeatedDraws && draw == previous)
-                draw = rng.Next();
+                draw = r[at++];
             previous = draw;
             for (MaskRowTable* table : j < static_cast<int>(modulo(draw)) ? lower : upper)
                 SetDot((*table)[j].data(), d, bitsPerDot);
         }
+        rng.Take(at);
     }
 }
 
@@ -96,37 +86,109 @@ const char* ModeText(int kind) {
     }
 }
 
+// x % d for draws (below 32768) and d of 1 to 32768 in 32-bit steps the vector units take: the quotient
+// is x * m >> k, exact for every draw.
+struct DrawModulo {
+    std::uint32_t d, m;
+    int k;
+    explicit DrawModulo(std::uint32_t divisor) : d(divisor) {
+        int bits = 0;
+        while ((std::uint32_t{1} << bits) < d)
+            ++bits;
+        k = 15 + bits;
+        m = static_cast<std::uint32_t>(((std::uint64_t{1} << k) + d - 1) / d);
+    }
+};
+
+// One dot column of a zone, a byte a row: 1 (mask B) for the rows above `from`; for the rows from `from`
+// to `to`, 1 where j - edge is below the row's draw mod the span; 0 (mask A) below them.
+__attribute__((always_inline)) inline void EdgeColumnOf(std::uint8_t* out, int rows, int from, int to, int edge,
+                                                        const std::uint16_t* draws, DrawModulo mod) {
+    for (int j = 0; j < from; ++j)
+        out[j] = 1;
+    for (int j = from; j < to; ++j) {
+        const std::uint32_t x = draws[j - from];
+        const std::uint32_t rest = x - (x * mod.m >> mod.k) * mod.d;
+        out[j] = static_cast<std::uint32_t>(j - edge) < rest ? 1 : 0;
+    }
+    for (int j = to; j < rows; ++j)
+        out[j] = 0;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void EdgeColumnAvx2(std::uint8_t* out, int rows, int from, int to, int edge,
+                                                    const std::uint16_t* draws, DrawModulo mod) {
+    EdgeColumnOf(out, rows, from, to, edge, draws, mod);
+}
+#endif
+
+void EdgeColumn(std::uint8_t* out, int rows, int from, int to, int edge, const std::uint16_t* draws,
+                DrawModulo mod) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        EdgeColumnAvx2(out, rows, from, to, edge, draws, mod);
+        return;
+    }
+#endif
+    EdgeColumnOf(out, rows, from, to, edge, draws, mod);
+}
+
 // The edge of a wave or curve feather, dot column by dot column: rows of column d above edgeOf(d) go to
 // mask B, rows past edgeOf(d) + span - 1 to mask A, the rows between by a draw mod `span` each, drawn
-// in column and then row order. Every dot of the row goes to one of the two masks. The columns are
-// gathered a few bytes at a time in a small buffer of every row, which is then written out row by row.
+// in column and then row order. Every dot of the row goes to one of the two masks. The columns of a
+// byte are made a byte a row and then combined eight rows at a time into a small buffer of every row,
+// which is written out row by row a few bytes at a time.
 template <typename EdgeOf>
 void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsPerDot, int span,
                EdgeOf edgeOf) {
+    static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
     constexpr int kBlockBytes = 16;
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
     const int rows = a.Rows();
     const int dotsPerByte = 8 / bitsPerDot;
-    const Modulo modulo(static_cast<std::uint32_t>(span));
+    const std::size_t columnBytes = (static_cast<std::size_t>(rows) + 7) / 8 * 8;
     std::vector<std::uint8_t> toB(static_cast<std::size_t>(rows) * kBlockBytes);
+    std::vector<std::uint8_t> columns(columnBytes * dotsPerByte);
+    const bool drawModulo = span >= 1 && span <= 32768;
+    const DrawModulo small(drawModulo ? static_cast<std::uint32_t>(span) : 1);
+    const Modulo modulo(static_cast<std::uint32_t>(span));
     Draws rng;
     for (int first = 0; first < rowBytes; first += kBlockBytes) {
         const int bytes = std::min(kBlockBytes, rowBytes - first);
-        std::fill(toB.begin(), toB.end(), 0);
-        for (std::int64_t d = std::int64_t{first} * dotsPerByte;
-             d < std::int64_t{first + bytes} * dotsPerByte; ++d) {
-            const int byte = static_cast<int>(d / dotsPerByte) - first;
-            const auto bits =
-                static_cast<std::uint8_t>(bitsPerDot == 2 ? 0xC0 >> (2 * (d & 3)) : 0x80 >> (d & 7));
-            const int edge = edgeOf(d);
-            const int drawFrom = std::clamp(edge, 0, rows);
-            const int drawTo =
-                static_cast<int>(std::clamp<std::int64_t>(std::int64_t{edge} + span, drawFrom, rows));
-            std::uint8_t* cell = toB.data() + byte;
-            for (int j = 0; j < drawFrom; ++j)
-                cell[j * kBlockBytes] |= bits;
-            for (int j = drawFrom; j < drawTo; ++j)
-                if (j - edge < static_cast<int>(modulo(static_cast<std::uint32_t>(rng.Next()))))
-                    cell[j * kBlockBytes] |= bits;
+        for (int byte = 0; byte < bytes; ++byte) {
+            for (int k = 0; k < dotsPerByte; ++k) {
+                const std::int64_t d = std::int64_t{first + byte} * dotsPerByte + k;
+                const int edge = edgeOf(d);
+                const int drawFrom = std::clamp(edge, 0, rows);
+                const int drawTo =
+                    static_cast<int>(std::clamp<std::int64_t>(std::int64_t{edge} + span, drawFrom, rows));
+                const auto between = static_cast<std::size_t>(drawTo - drawFrom);
+                rng.Reserve(between);
+                std::uint8_t* column = columns.data() + k * columnBytes;
+                if (drawModulo) {
+                    EdgeColumn(column, rows, drawFrom, drawTo, edge, rng.Here(), small);
+                } else {
+                    const std::uint16_t* r = rng.Here();
+                    for (int j = 0; j < rows; ++j)
+                        column[j] = j < drawFrom || (j < drawTo && j - edge < static_cast<int>(modulo(
+                                                                                 r[j - drawFrom])));
+                }
+                rng.Take(between);
+            }
+            // a cell of 0 or 1 times 255 is its dot's mask, which never carries into the next byte
+            for (std::size_t j0 = 0; j0 < columnBytes; j0 += 8) {
+                std::uint64_t cells = 0;
+                for (int k = 0; k < dotsPerByte; ++k) {
+                    std::uint64_t column;
+                    std::memcpy(&column, columns.data() + k * columnBytes + j0, 8);
+                    const auto bits = static_cast<std::uint64_t>(bitsPerDot == 2 ? 0xC0 >> (2 * k) : 0x80 >> k);
+                    cells |= column * 0xFF & bits * kEveryByte;
+                }
+                const std::size_t n = std::min<std::size_t>(8, static_cast<std::size_t>(rows) - j0);
+                for (std::size_t r = 0; r < n; ++r)
+                    toB[(j0 + r) * kBlockBytes + byte] = static_cast<std::uint8_t>(cells >> (8 * r));
+            }
         }
         for (int j = 0; j < rows; ++j) {
             const std::uint8_t* cells = toB.data() + static_cast<std::size_t>(j) * kBlockBytes;

@@ -1,6 +1,7 @@
 // The pass-mask planes of a job: which pass prints each dot of a 3200 x 240-byte tile.
 
 #include "engine/print.h"
+#include "engine/randompassmasks.h"
 #include "headdata/maskrandom.h"
 
 #include <algorithm>
@@ -32,56 +33,6 @@ void FillFixedPatterns(const std::vector<std::uint8_t*>& planes) {
             std::memset(plane + row, 0, kRowBytes);
         for (int k = 0; k < kRowBytes; ++k)
             planes[(r + k) % passes][row + k] = 0xFF;
-    }
-}
-
-// The settings a random build reads, thresholds of the 1-100 thickness draw.
-struct Thickness {
-    int colour2, white2; // two passes: the other pass too below these
-    int colour4, white4; // four passes: a subset of the other three too below these
-};
-
-// Every dot of the tile goes to one random pass; with two or four passes a thickness draw may add it
-// to further passes. Dot positions outer, bytes inner, as the draws are made.
-void FillRandom(const std::vector<std::uint8_t*>& colour, const std::vector<std::uint8_t*>& white,
-                int bitsPerDot, const Thickness& t, headdata::MaskRandom& rng) {
-    const int passes = static_cast<int>(colour.size());
-    // The three other passes of each pass of four, ascending, and the subsets of them a draw of 0-6
-    // selects: {a}, {b}, {c}, {a, b}, {a, c}, {b, c}, {a, b, c}.
-    static constexpr int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
-    static constexpr int kSubset[7] = {1, 2, 4, 3, 5, 6, 7};
-    const int dotsPerByte = 8 / bitsPerDot;
-    const int dotBits = bitsPerDot == 2 ? 0xC0 : 0x80;
-    for (int position = 0; position < dotsPerByte; ++position) {
-        const auto mask = static_cast<std::uint8_t>(dotBits >> (position * bitsPerDot));
-        for (int i = 0; i < kSize; ++i) {
-            const int q = static_cast<int>(rng.Scaled(passes));
-            colour[q][i] |= mask;
-            white[q][i] |= mask;
-            const int g = static_cast<int>(rng.Scaled(100)) + 1;
-            if (passes == 2) {
-                const int o = 1 - q;
-                if (g < t.white2)
-                    white[o][i] |= mask;
-                if (g < t.colour2)
-                    colour[o][i] |= mask;
-            } else if (passes == 4) {
-                const int subset = kSubset[rng.Scaled(7)];
-                const bool toWhite = g < t.white4;
-                const bool toColour = g < t.colour4;
-                if (!toWhite && !toColour)
-                    continue;
-                for (int s = 0; s < 3; ++s) {
-                    if ((subset >> s & 1) == 0)
-                        continue;
-                    const int p = kOthers[q][s];
-                    if (toWhite)
-                        white[p][i] |= mask;
-                    if (toColour)
-                        colour[p][i] |= mask;
-                }
-            }
-        }
     }
 }
 
@@ -118,15 +69,11 @@ void CPrint::BuildPassMasks(int bitsPerDot) {
         FillFixedPatterns(colour);
         return;
     }
-    for (int i = 0; i < passes; ++i) {
-        std::memset(colour[i], 0, kSize);
-        std::memset(white[i], 0, kSize);
-    }
     headdata::SeedMaskRandomWithTime();
     headdata::MaskRandom rng = headdata::ProcessMaskRandom();
-    const Thickness t{m_nMask2Thickness - 100, m_nMask2WThickness - 100, (m_nMask4Thickness - 100) / 3,
-                      (m_nMask4WThickness - 100) / 3};
-    FillRandom(colour, white, bitsPerDot == 2 ? 2 : 1, t, rng);
+    const PassMaskThickness t{m_nMask2Thickness - 100, m_nMask2WThickness - 100,
+                              (m_nMask4Thickness - 100) / 3, (m_nMask4WThickness - 100) / 3};
+    FillRandomPassMasks(colour, white, kSize, bitsPerDot == 2 ? 2 : 1, t, rng);
     headdata::ProcessMaskRandom() = rng;
 }
 

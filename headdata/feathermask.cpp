@@ -1,6 +1,7 @@
 #include "headdata/feathermask.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+using headdata::DrawStream;
 using headdata::MaskRandom;
+using headdata::Modulo;
 
 namespace {
 
@@ -21,29 +24,41 @@ constexpr float kStartCap = 0.995f;
 // The masks of a zone are a few hundred megabytes on the widest machines; a zone asking for more comes
 // from settings gone wrong and is refused like a failed allocation.
 constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
+// Draws are 0 .. 32767: a draw is below a limit of 32768 always.
+constexpr int kDraws = MaskRandom::kMax + 1;
 
 // The decision planes: one byte a dot over the tile, 1 for the first mask of the pair and 0 for the
-// second. Held column by column, since most kinds decide a column at a time.
+// second. Held column by column, since most kinds decide a column at a time. The columns stand a
+// cache line further apart than their rows need: zones are mostly a power of two rows high, and
+// columns a power of two apart would share a few cache sets among them when a row is walked across.
 class DecisionPlanes {
 public:
-    explicit DecisionPlanes(int rows) : rows_(rows), size_(static_cast<size_t>(rows) * W) {
+    explicit DecisionPlanes(int rows)
+        : rows_(rows), stride_((static_cast<size_t>(rows) + 63) / 64 * 64 + 64), size_(stride_ * W) {
         for (auto& p : cells_)
             p = platform::LargeBuffer(size_);
-        // the dot adjustment takes draws modulo the rows for every cell; a draw is below 32768
-        for (int c = 0; rows > 0 && c <= MaskRandom::kMax; ++c)
-            modRows_[c] = static_cast<uint16_t>(c % rows);
     }
     int Rows() const { return rows_; }
-    uint8_t* Column(int plane, int i) { return cells_[plane].data() + static_cast<size_t>(i) * rows_; }
+    // Bytes from a column to the next.
+    size_t Stride() const { return stride_; }
+    uint8_t* Column(int plane, int i) { return cells_[plane].data() + static_cast<size_t>(i) * stride_; }
     uint8_t& At(int plane, int i, int j) { return Column(plane, i)[j]; }
     void CopyPlane(int to, int from) { std::memcpy(cells_[to].data(), cells_[from].data(), size_); }
-    int ModRows(int draw) const { return modRows_[draw]; }
+
+    // Room for a plane turned into rows: RowStride() bytes a row, the rows rounded up to eight.
+    static constexpr size_t RowStride() { return W + 64; } // rows not a power of two apart
+    uint8_t* RowScratch() {
+        if (rowScratch_.size() == 0)
+            rowScratch_ = platform::LargeBuffer((static_cast<size_t>(rows_) + 7) / 8 * 8 * RowStride());
+        return rowScratch_.data();
+    }
 
 private:
     int rows_;
+    size_t stride_;
     size_t size_;
     std::array<platform::LargeBuffer, kFeatherChannels> cells_;
-    std::array<uint16_t, MaskRandom::kMax + 1> modRows_{};
+    platform::LargeBuffer rowScratch_;
 };
 
 // What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
@@ -68,80 +83,170 @@ int TruncatedIn(double v, int lo, int hi) {
     return static_cast<int>(v);
 }
 
-// Thins (p < 50) the rows near row 0 or fills (p > 50) the rows near the last row.
-inline void AdjustDot(uint8_t& cell, int j, const DecisionPlanes& d, int p, MaskRandom& rng) {
-    if (p < 50) {
-        if (cell) {
-            int c = rng.NextButOne();
-            if (c % 50 < 50 - p && d.ModRows(c) > j)
-                cell = 0;
-        }
-    } else if (p > 50 && !cell) {
-        int c = rng.Next();
-        if (c % 50 < p - 50 && d.ModRows(c) < j)
-            cell = 1;
-    }
+// The draws u with floor(u x n / 32768) < k are exactly those below this (n > 0).
+int DrawsScaledBelow(int64_t k, int64_t n) {
+    if (k <= 0)
+        return 0;
+    return static_cast<int>(std::min<int64_t>((k * kDraws + n - 1) / n, kDraws));
 }
 
-// The hot loops draw from a local copy of the generator and hand its state back when they end: the
-// byte writes into the planes may alias anything, so a generator reached through a reference would be
-// stored and reloaded at every draw.
+// The rows near row 0 are thinned (p < 50) and those near the last row filled (p > 50): a set cell of
+// row j is cleared by a draw c (the second of two) when c % 50 < 50 - p and c % rows > j; an empty cell
+// is set by a draw c (one) when c % 50 < p - 50 and c % rows < j. The table holds, for every draw, the
+// c % rows it compares with j, or a value no row compares with when the draw leaves the cell.
+class DotAdjustment {
+public:
+    DotAdjustment(int p, int rows) : p_(p) {
+        if (p == 50 || rows <= 0)
+            return;
+        for (int c = 0; c < kDraws; ++c) {
+            bool acts = p < 50 ? c % 50 < 50 - p : c % 50 < p - 50;
+            row_[c] = acts ? c % rows : p < 50 ? -1 : INT32_MAX;
+        }
+    }
+    bool Thins() const { return p_ < 50; }
+    bool Fills() const { return p_ > 50; }
+    // For a set cell of row j and its draw (thinning): whether the cell stays set.
+    bool Keeps(int draw, int j) const { return row_[draw] <= j; }
+    // For an empty cell of row j and its draw (filling): whether the cell is set.
+    bool Sets(int draw, int j) const { return row_[draw] < j; }
+
+private:
+    int p_;
+    std::array<int32_t, kDraws> row_{};
+};
+
+// Adjusts the cells of a column already decided: a thinned set cell takes the second of two draws, a
+// filled empty cell one; other cells take none. The draws are known from the cells, so they come
+// from the stream.
+void AdjustColumn(uint8_t* column, int rows, const DotAdjustment& adjust, DrawStream& draws) {
+    draws.Reserve(2 * static_cast<size_t>(rows) + 1);
+    const uint16_t* d = draws.Here();
+    size_t at = 0;
+    if (adjust.Thins()) {
+        for (int j = 0; j < rows; ++j) {
+            const int on = column[j];
+            column[j] = static_cast<uint8_t>(on & static_cast<int>(adjust.Keeps(d[at + 1], j)));
+            at += 2 * static_cast<size_t>(on);
+        }
+    } else {
+        for (int j = 0; j < rows; ++j) {
+            const int on = column[j];
+            column[j] = static_cast<uint8_t>(on | static_cast<int>(adjust.Sets(d[at], j)));
+            at += static_cast<size_t>(1 - on);
+        }
+    }
+    draws.Take(at);
+}
 
 void AdjustPlanes(DecisionPlanes& d, const PlaneSet& set, MaskRandom& shared) {
-    MaskRandom rng = shared;
+    DrawStream draws(shared);
     int rows = d.Rows();
     for (int plane : set.planes) {
         int p = set.proportion[plane];
         if (p == 50)
             continue;
-        for (int i = 0; i < W; ++i) {
-            uint8_t* column = d.Column(plane, i);
-            for (int j = 0; j < rows; ++j)
-                AdjustDot(column[j], j, d, p, rng);
-        }
+        const auto adjust = std::make_unique<DotAdjustment>(p, rows);
+        for (int i = 0; i < W; ++i)
+            AdjustColumn(d.Column(plane, i), rows, *adjust, draws);
     }
-    shared = rng;
+    shared = draws.State();
 }
 
-// Decides every cell of each plane by `rule` (columns outer, rows inner), adjusting it right after.
-template <typename Rule>
-void DecideCells(DecisionPlanes& d, const PlaneSet& set, MaskRandom& shared, Rule rule) {
-    MaskRandom rng = shared;
-    int rows = d.Rows();
+// `below` where value < limit, else `otherwise`, without a branch: the choice follows a random draw,
+// which no branch predictor foresees, and compilers turn the plain form back into a branch.
+inline uint32_t PickBelow(uint64_t value, uint64_t limit, uint32_t below, uint32_t otherwise) {
+#if defined(__x86_64__)
+    uint32_t out;
+    asm("movl %[otherwise], %[out]\n\tcmpq %[limit], %[value]\n\tcmovbl %[below], %[out]"
+        : [out] "=&r"(out)
+        : [value] "r"(value), [limit] "r"(limit), [below] "r"(below), [otherwise] "r"(otherwise)
+        : "cc");
+    return out;
+#else
+    return value < limit ? below : otherwise;
+#endif
+}
+
+// Decides every cell of each plane (columns outer, rows inner): set when its draw is below
+// below[j], then adjusted right after. A cell's draws follow from the draw before, so they stay one
+// chain; it is kept short: the states after one, two and three draws are all made from the state
+// before the cell, and the cell picks its next state without a branch.
+void DecideCells(DecisionPlanes& d, const PlaneSet& set, MaskRandom& shared, const std::vector<int>& below) {
+    constexpr MaskRandom::Steps k1 = MaskRandom::StepsOf(1);
+    constexpr MaskRandom::Steps k2 = MaskRandom::StepsOf(2);
+    constexpr MaskRandom::Steps k3 = MaskRandom::StepsOf(3);
+    // The state after one draw shifted left by one, made beside it rather than from it: the draw's
+    // bits on top, so that a draw is below b when this is below b << 17.
+    constexpr MaskRandom::Steps kDrawOnTop{2 * k1.multiplier, 2 * k1.increment};
+    const int rows = d.Rows();
+    std::vector<uint64_t> limit(rows);
+    for (int j = 0; j < rows; ++j)
+        limit[j] = static_cast<uint64_t>(below[j]) << 17;
+    uint32_t s = shared.State();
     for (int plane : set.planes) {
-        int p = set.proportion[plane];
+        const int p = set.proportion[plane];
+        const auto adjust = std::make_unique<DotAdjustment>(p, rows);
         for (int i = 0; i < W; ++i) {
             uint8_t* column = d.Column(plane, i);
-            for (int j = 0; j < rows; ++j) {
-                column[j] = rule(j, rng) ? 1 : 0;
-                if (p != 50)
-                    AdjustDot(column[j], j, d, p, rng);
+            if (adjust->Thins()) {
+                for (int j = 0; j < rows; ++j) {
+                    const uint32_t s1 = k1.After(s);
+                    const uint32_t s3 = k3.After(s);
+                    const uint64_t drawOnTop = kDrawOnTop.After(s);
+                    const bool on = drawOnTop < limit[j];
+                    const bool keeps = adjust->Keeps(MaskRandom::DrawOf(s3), j);
+                    column[j] = static_cast<uint8_t>(on & keeps);
+                    s = PickBelow(drawOnTop, limit[j], s3, s1);
+                }
+            } else if (adjust->Fills()) {
+                for (int j = 0; j < rows; ++j) {
+                    const uint32_t s1 = k1.After(s);
+                    const uint32_t s2 = k2.After(s);
+                    const uint64_t drawOnTop = kDrawOnTop.After(s);
+                    const bool on = drawOnTop < limit[j];
+                    const bool sets = adjust->Sets(MaskRandom::DrawOf(s2), j);
+                    column[j] = static_cast<uint8_t>(on | sets);
+                    s = PickBelow(drawOnTop, limit[j], s1, s2);
+                }
+            } else {
+                for (int j = 0; j < rows; ++j) {
+                    column[j] = uint64_t{kDrawOnTop.After(s)} < limit[j];
+                    s = k1.After(s);
+                }
             }
         }
     }
-    shared = rng;
+    shared.Seed(s);
 }
 
 void BuildRandom(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
     int rows = d.Rows();
-    std::vector<int> threshold(rows);
-    for (int j = 0; j < rows; ++j)
-        threshold[j] = TruncatedIn(e * 10000.0f +
-                                       static_cast<float>(j) * (s * 10000.0f - e * 10000.0f) /
-                                           static_cast<float>(RampDivisor(rows)) +
-                                       0.5,
-                                   -1, 10001);
-    DecideCells(d, set, rng, [&](int j, MaskRandom& r) { return r.Scaled(10000) < threshold[j]; });
+    std::vector<int> below(rows);
+    for (int j = 0; j < rows; ++j) {
+        int threshold = TruncatedIn(e * 10000.0f +
+                                        static_cast<float>(j) * (s * 10000.0f - e * 10000.0f) /
+                                            static_cast<float>(RampDivisor(rows)) +
+                                        0.5,
+                                    -1, 10001);
+        below[j] = DrawsScaledBelow(threshold, 10000); // a draw scaled to 10000 below the threshold
+    }
+    DecideCells(d, set, rng, below);
 }
 
 // Cosine and cubic: a row density r(j); a cell is set when a draw scaled to R is at most R x r(j).
 template <typename Curve>
 void BuildCurveRamp(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng, Curve curve) {
     int rows = d.Rows();
-    std::vector<double> limit(rows);
-    for (int j = 0; j < rows; ++j)
-        limit[j] = rows * (e + (s - e) * curve(static_cast<double>(j) / RampDivisor(rows)));
-    DecideCells(d, set, rng, [&](int j, MaskRandom& r) { return r.Scaled(rows) <= limit[j]; });
+    std::vector<int> below(rows);
+    for (int j = 0; j < rows; ++j) {
+        double limit = rows * (e + (s - e) * curve(static_cast<double>(j) / RampDivisor(rows)));
+        // a scaled draw is at most the limit when it is below its floor plus one
+        double atMost = std::floor(limit);
+        int64_t k = !(atMost >= 0) ? 0 : atMost >= rows ? rows : static_cast<int64_t>(atMost) + 1;
+        below[j] = DrawsScaledBelow(k, rows);
+    }
+    DecideCells(d, set, rng, below);
 }
 
 void BuildCosine(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
@@ -158,7 +263,7 @@ void BuildCubic(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRa
 
 // Places `count` marks evenly over the tile with a random offset inside each longer interval: one
 // position draw per plane there, the short intervals shared. `mark(plane, position)` sets the mark.
-template <typename Mark> void PlaceEvenly(int count, size_t planes, MaskRandom& rng, Mark mark) {
+template <typename Mark> void PlaceEvenly(int count, size_t planes, DrawStream& rng, Mark mark) {
     double step = static_cast<double>(W) / count;
     int q = 0;
     for (int k = 1; k <= count; ++k) {
@@ -168,36 +273,65 @@ template <typename Mark> void PlaceEvenly(int count, size_t planes, MaskRandom& 
                 mark(p, q);
             ++q;
         } else {
+            const Modulo span(static_cast<uint32_t>(b - q));
             for (size_t p = 0; p < planes; ++p)
-                mark(p, q + rng.Next() % (b - q));
+                mark(p, q + static_cast<int>(span(static_cast<uint32_t>(rng.Next()))));
             q = b;
         }
     }
 }
 
+// Writes the 8 x 8 bytes at `from` (rows `fromStride` apart) transposed to `to` (rows `toStride` apart).
+void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+    static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+    uint64_t x[8];
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(&x[r], from + r * fromStride, 8);
+    // swap the off-diagonal 4 x 4, then 2 x 2, then 1 x 1 blocks
+    for (int r = 0; r < 4; ++r) {
+        const uint64_t t = ((x[r] >> 32) ^ x[r + 4]) & 0x00000000FFFFFFFFull;
+        x[r] ^= t << 32;
+        x[r + 4] ^= t;
+    }
+    for (int r : {0, 1, 4, 5}) {
+        const uint64_t t = ((x[r] >> 16) ^ x[r + 2]) & 0x0000FFFF0000FFFFull;
+        x[r] ^= t << 16;
+        x[r + 2] ^= t;
+    }
+    for (int r = 0; r < 8; r += 2) {
+        const uint64_t t = ((x[r] >> 8) ^ x[r + 1]) & 0x00FF00FF00FF00FFull;
+        x[r] ^= t << 8;
+        x[r + 1] ^= t;
+    }
+    for (int c = 0; c < 8; ++c)
+        std::memcpy(to + c * toStride, &x[c], 8);
+}
+
 // Average: an exact count of dots per row, evenly spaced, the row then rotated by a random offset.
 // Rows are built into a band of kBand rows and then written into the columns, a cache line at a time.
-void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& rng) {
+void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& shared) {
     constexpr int kBand = 64;
+    constexpr size_t kBandRow = W + 64; // not a power of two apart, for the same reason as the columns
     int rows = d.Rows();
     size_t planes = set.planes.size();
     std::vector<std::array<uint8_t, W>> row(planes);
-    std::vector<uint8_t> band(planes * kBand * W);
-    auto flush = [&](int firstRow, int count) {
+    std::vector<uint8_t> band(planes * kBand * kBandRow);
+    // A band goes into the columns eight rows by eight columns at a time; the rows past the zone's
+    // last one land in the columns' padding.
+    auto flush = [&](int firstRow) {
         for (size_t p = 0; p < planes; ++p)
-            for (int i = 0; i < W; ++i) {
-                uint8_t* column = d.Column(set.planes[p], i) + firstRow;
-                const uint8_t* from = band.data() + p * kBand * W + i;
-                for (int r = 0; r < count; ++r)
-                    column[r] = from[static_cast<size_t>(r) * W];
-            }
+            for (int i = 0; i < W; i += 8)
+                for (int r = 0; r < kBand; r += 8)
+                    TransposeEight(band.data() + (p * kBand + r) * kBandRow + i, kBandRow,
+                                   d.Column(set.planes[p], i) + firstRow + r, d.Stride());
     };
+    DrawStream rng(shared);
     for (int j = 0; j < rows; ++j) {
         if (j % kBand == 0 && j > 0)
-            flush(j - kBand, kBand);
-        uint8_t* bandRow = band.data() + static_cast<size_t>(j % kBand) * W;
+            flush(j - kBand);
+        uint8_t* bandRow = band.data() + static_cast<size_t>(j % kBand) * kBandRow;
         for (size_t p = 0; p < planes; ++p)
-            std::memset(bandRow + p * kBand * W, 0, W);
+            std::memset(bandRow + p * kBand * kBandRow, 0, W);
         double x = (e + (s - e) * static_cast<double>(j) / RampDivisor(rows)) * W;
         x = std::isnan(x) ? 0 : std::clamp(x, -1.0, W + 1.0);
         int n = static_cast<int>(x);
@@ -217,40 +351,52 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
             });
         int offset = rng.Next() % W;
         for (size_t p = 0; p < planes; ++p) {
-            uint8_t* to = bandRow + p * kBand * W;
+            uint8_t* to = bandRow + p * kBand * kBandRow;
             std::memcpy(to, row[p].data() + offset, W - offset);
             std::memcpy(to + W - offset, row[p].data(), offset);
         }
     }
     if (rows > 0)
-        flush((rows - 1) / kBand * kBand, (rows - 1) % kBand + 1);
-    AdjustPlanes(d, set, rng);
+        flush((rows - 1) / kBand * kBand);
+    shared = rng.State();
+    AdjustPlanes(d, set, shared);
 }
 
 // Wave: 5 % density on one side of a sine boundary, 95 % on the other, a random band between them.
 // Built into the set's first plane and copied into the others before the adjustment.
 void BuildWave(DecisionPlanes& d, const PlaneSet& set, int bitsPerDot, MaskRandom& shared) {
-    MaskRandom rng = shared;
+    DrawStream draws(shared);
     int rows = d.Rows();
     int period = bitsPerDot == 2 ? 1024 : 512;
     int b = (rows + 1) / 8;
     int w = rows - 2 * b;
+    // a draw scaled to 10000 is below 500 or 9500
+    const int sparseBelow = DrawsScaledBelow(500, 10000);
+    const int denseBelow = DrawsScaledBelow(9500, 10000);
+    const Modulo band(static_cast<uint32_t>(w + 2));
     int first = set.planes.front();
     for (int i = 0; i < W; ++i) {
         double y = std::sin(2.0 * std::numbers::pi * i / period);
         int o = b + static_cast<int>(y * b);
         uint8_t* column = d.Column(first, i);
+        // every cell draws its density; those inside the band draw where the band ends too
+        draws.Reserve(2 * static_cast<size_t>(rows));
+        const uint16_t* r = draws.Here();
+        size_t at = 0;
         for (int j = 0; j < rows; ++j) {
             int k = j - o;
-            int u = static_cast<int>(rng.Scaled(10000));
-            bool sparse = k < 0 || (k <= w + 1 && k < rng.Next() % (w + 2));
-            column[j] = u < (sparse ? 500 : 9500) ? 1 : 0;
+            int u = r[at];
+            bool inBand = k >= 0 && k <= w + 1;
+            bool sparse = k < 0 || (inBand && k < static_cast<int>(band(r[at + 1])));
+            at += inBand ? 2 : 1;
+            column[j] = u < (sparse ? sparseBelow : denseBelow) ? 1 : 0;
         }
+        draws.Take(at);
     }
     for (int plane : set.planes)
         if (plane != first)
             d.CopyPlane(plane, first);
-    shared = rng;
+    shared = draws.State();
     AdjustPlanes(d, set, shared);
 }
 
@@ -274,8 +420,7 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
                     continue;
                 int rowEnd = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(m) * y + y, rows));
                 for (int i = bc * x; i < bc * x + x; ++i)
-                    for (int j = m * y; j < rowEnd; ++j)
-                        d.At(plane, i, j) = 1;
+                    std::memset(&d.At(plane, i, m * y), 1, static_cast<size_t>(rowEnd - m * y));
             }
         }
     shared = rng;
@@ -283,39 +428,57 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
     return x;
 }
 
-// Moves the dot at (i, j), with a chance of noise in 200, into a neighbouring cell: the first one
-// inside the plane going clockwise from a random start direction (upper-left, up, upper-right, right,
-// lower-right, down, lower-left, left).
-inline void SpreadDot(DecisionPlanes& d, int plane, int i, int j, int noise, MaskRandom& rng) {
+// Spreads every set dot of the plane, rows outer and columns inner: each draws whether it moves (a
+// chance of noise in 200) and, when it does, its start direction, and moves into a neighbouring cell:
+// the first one inside the plane going clockwise from the start direction (upper-left, up,
+// upper-right, right, lower-right, down, lower-left, left). A dot moved right or down may be visited
+// and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
+//
+// The sweep runs across the rows, so the plane is turned into rows for it and back afterwards.
+void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& shared) {
     static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-    if (rng.Scaled(200) >= noise)
-        return;
-    int start = rng.Next() % 8;
-    for (int t = 0; t < 8; ++t) {
-        int dir = (start + t) % 8;
-        int nj = j + kDj[dir];
-        int ni = i + kDi[dir];
-        if (nj >= 0 && nj < d.Rows() && ni >= 0 && ni < W) {
-            std::swap(d.At(plane, i, j), d.At(plane, ni, nj));
-            return;
-        }
-    }
-}
-
-// Spreads every set dot of the plane, rows outer and columns inner; a dot moved right or down may be
-// visited and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
-void SpreadPlaneDots(DecisionPlanes& d, int plane, int noise, MaskRandom& shared) {
     if (noise == 0)
         return;
     if (noise > 0 && noise < 8)
         noise = 8;
-    MaskRandom rng = shared;
-    for (int j = 0; j < d.Rows(); ++j)
-        for (int i = 0; i < W; ++i)
-            if (d.At(plane, i, j))
-                SpreadDot(d, plane, i, j, noise, rng);
-    shared = rng;
+    const int movesBelow = DrawsScaledBelow(noise, 200);
+    const int rows = d.Rows();
+    const int groups = (rows + 7) / 8; // the columns' padding holds a whole last group
+    constexpr size_t kRow = DecisionPlanes::RowStride();
+    uint8_t* cells = d.RowScratch();
+    for (int i = 0; i < W; i += 8)
+        for (int g = 0; g < groups; ++g)
+            TransposeEight(d.Column(plane, i) + 8 * g, d.Stride(), cells + 8 * g * kRow + i, kRow);
+    DrawStream draws(shared);
+    for (int j = 0; j < rows; ++j) {
+        draws.Reserve(2 * static_cast<size_t>(W));
+        const uint16_t* r = draws.Here();
+        size_t at = 0;
+        uint8_t* row = cells + static_cast<size_t>(j) * kRow;
+        for (int i = 0; i < W; ++i) {
+            const int on = row[i];
+            const int moves = on & static_cast<int>(r[at] < movesBelow);
+            at += static_cast<size_t>(on);
+            if (moves == 0) [[likely]]
+                continue;
+            const int start = r[at++] % 8;
+            for (int t = 0; t < 8; ++t) {
+                const int dir = (start + t) % 8;
+                const int nj = j + kDj[dir];
+                const int ni = i + kDi[dir];
+                if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
+                    std::swap(row[i], cells[static_cast<size_t>(nj) * kRow + ni]);
+                    break;
+                }
+            }
+        }
+        draws.Take(at);
+    }
+    shared = draws.State();
+    for (int i = 0; i < W; i += 8)
+        for (int g = 0; g < groups; ++g)
+            TransposeEight(cells + 8 * g * kRow + i, kRow, d.Column(plane, i) + 8 * g, d.Stride());
 }
 
 // The values one build of a plane set uses.
@@ -366,19 +529,49 @@ int TileBytes(int bitsPerDot, int rowBytes) {
     return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(rowBytes) * perByte, W)) / perByte;
 }
 
-// Packs a decision plane into `tile` (rows x tileBytes, zeroed), most significant dot first, column by
-// column: the tile stays in the cache.
-void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile) {
+// Packs a decision plane into `tile` (rows x tileBytes), most significant dot first: the dots of a byte
+// come from neighbouring columns, combined a run of rows at a time and then stored down the tile. A
+// run may read past the last row into the column's padding (a whole cache line at least).
+template <int Bits> void PackDecisionPlaneOf(DecisionPlanes& d, int plane, int tileBytes, uint8_t* tile) {
+    constexpr int kRun = 64;
+    constexpr int kWords = kRun / 8;
+    constexpr int kPerByte = 8 / Bits;
+    constexpr uint64_t kValue = Bits == 8 ? 0xFF : (1u << Bits) - 1;
+    constexpr uint64_t kEveryByte = 0x0101010101010101ull;
     const int rows = d.Rows();
-    const int perByte = 8 / bitsPerDot;
-    const int value = bitsPerDot == 1 ? 0x01 : bitsPerDot == 2 ? 0x03 : 0xFF;
-    const int dots = tileBytes * perByte;
-    for (int i = 0; i < dots; ++i) {
-        const uint8_t* column = d.Column(plane, i);
-        const auto bit = static_cast<uint8_t>(value << ((perByte - 1 - i % perByte) * bitsPerDot));
-        uint8_t* out = tile + i / perByte;
-        for (int j = 0; j < rows; ++j)
-            out[static_cast<size_t>(j) * tileBytes] |= bit & static_cast<uint8_t>(-column[j]);
+    for (int b = 0; b < tileBytes; ++b)
+        for (int j0 = 0; j0 < rows; j0 += kRun) {
+            // eight rows a word: a cell of 0 or 1 times 255 is the byte's mask, which never carries
+            uint64_t run[kWords] = {};
+            for (int k = 0; k < kPerByte; ++k) {
+                const uint8_t* column = d.Column(plane, b * kPerByte + k) + j0;
+                const uint64_t dot = (kValue << ((kPerByte - 1 - k) * Bits)) * kEveryByte;
+                for (int w = 0; w < kWords; ++w) {
+                    uint64_t cells;
+                    std::memcpy(&cells, column + 8 * w, 8);
+                    run[w] |= cells * 0xFF & dot;
+                }
+            }
+            const int n = std::min(kRun, rows - j0);
+            uint8_t* out = tile + static_cast<size_t>(j0) * tileBytes + b;
+            for (int r = 0; r < n; ++r)
+                out[static_cast<size_t>(r) * tileBytes] = static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
+        }
+}
+
+void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile) {
+    switch (bitsPerDot) {
+    case 1:
+        PackDecisionPlaneOf<1>(d, plane, tileBytes, tile);
+        break;
+    case 2:
+        PackDecisionPlaneOf<2>(d, plane, tileBytes, tile);
+        break;
+    case 8:
+        PackDecisionPlaneOf<8>(d, plane, tileBytes, tile);
+        break;
+    default:
+        break; // no tile
     }
 }
 

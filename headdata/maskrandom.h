@@ -4,7 +4,9 @@
 // feather masks and the white density patterns. It is seeded with the time when a job builds its masks;
 // tests seed it with a fixed value so that every mask is reproducible.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace headdata {
 
@@ -34,10 +36,74 @@ public:
         return n > 0 ? (v * n) >> 15 : 0;
     }
 
+    // n steps of the generator as one: the state after them is state x multiplier + increment.
+    struct Steps {
+        uint32_t multiplier = 1;
+        uint32_t increment = 0;
+        constexpr uint32_t After(uint32_t state) const { return state * multiplier + increment; }
+    };
+    static constexpr Steps StepsOf(uint64_t n) {
+        Steps all;
+        Steps power{kMultiplier, kIncrement};
+        for (; n != 0; n >>= 1) {
+            if (n & 1)
+                all = {all.multiplier * power.multiplier, all.increment * power.multiplier + power.increment};
+            power = {power.multiplier * power.multiplier, power.increment * power.multiplier + power.increment};
+        }
+        return all;
+    }
+    // Passes over n draws.
+    void Skip(uint64_t n) { state_ = StepsOf(n).After(state_); }
+    // The draw a state gives.
+    static constexpr int DrawOf(uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFF); }
+
 private:
     static constexpr uint32_t kMultiplier = 214013u;
     static constexpr uint32_t kIncrement = 2531011u;
     uint32_t state_;
+};
+
+// x % d for a divisor fixed over many draws, by multiplication: exact for every 32-bit x and d >= 1.
+class Modulo {
+public:
+    explicit Modulo(uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
+    uint32_t operator()(uint32_t x) const {
+        const uint64_t fraction = m_ * x;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * d_) >> 64);
+    }
+
+private:
+    uint64_t m_;
+    uint32_t d_;
+};
+
+// A generator's draws made ahead into a buffer, for loops whose count of draws does not hang on the
+// draws themselves: several independent steps at a time instead of one chain. State() is the generator
+// after the draws taken.
+class DrawStream {
+public:
+    explicit DrawStream(MaskRandom from) : base_(from.State()) {}
+
+    // Makes at least n draws readable from Here() on.
+    void Reserve(size_t n) {
+        if (end_ - at_ < n)
+            MakeMore(n);
+    }
+    const uint16_t* Here() const { return draws_.data() + at_; }
+    void Take(size_t n) { at_ += n; }
+    int Next() {
+        Reserve(1);
+        return draws_[at_++];
+    }
+    MaskRandom State() const { return MaskRandom(MaskRandom::StepsOf(at_).After(base_)); }
+
+private:
+    void MakeMore(size_t n);
+
+    uint32_t base_; // the generator before draws_[0]
+    std::vector<uint16_t> draws_;
+    size_t at_ = 0;  // the next draw
+    size_t end_ = 0; // draws made
 };
 
 // The process-wide generator. Masks are built on the print thread only, one job at a time. A builder

@@ -1,5 +1,6 @@
 #include "engine/packerjob.h"
 #include "engine/print.h"
+#include "engine/randompassmasks.h"
 #include "headdata/feathermask.h"
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
@@ -231,6 +232,50 @@ TEST_F(JobMasks, FixedSeedsGiveTheRecordedPassMasks) {
     }
 }
 
+// Every unit this machine runs fills the bytes of the plain fill and leaves the generator where it
+// does: on the recorded cases, on planes that end inside a vector, and on thresholds past the draw.
+TEST(RandomPassMasks, EveryUnitFillsThePlanesOfThePlainFill) {
+    constexpr int kTile = CPrint::kMaskPlaneSize;
+    struct Case {
+        int passes, bits, size;
+        engine::PassMaskThickness t;
+    };
+    const Case cases[] = {
+        {1, 1, kTile, {0, 0, 0, 0}},     {2, 1, kTile, {0, 0, 0, 0}},    {2, 1, kTile, {60, 60, 0, 0}},
+        {2, 2, kTile, {100, 100, 0, 0}}, {3, 1, kTile, {0, 0, 0, 0}},    {4, 1, kTile, {0, 0, 50, 30}},
+        {4, 2, kTile, {0, 0, 100, 80}},  {4, 1, kTile, {0, 0, 0, 0}},    {8, 1, kTile, {0, 0, 0, 0}},
+        {8, 2, kTile, {0, 0, 0, 0}},     {2, 1, 1013, {-7, 250, 0, 0}},  {4, 2, 1013, {0, 0, 101, 2}},
+        {4, 1, 1013, {0, 0, -3, 1000}},  {5, 1, 1013, {40, 40, 40, 40}}, {16, 2, 1013, {0, 0, 0, 0}},
+    };
+    using Planes = std::vector<std::vector<std::uint8_t>>;
+    auto fill = [](const Case& c, engine::PassMaskUnit unit, Planes& colour, Planes& white) {
+        // stale bytes in the planes, as a job's second build finds them
+        colour.assign(c.passes, std::vector<std::uint8_t>(c.size, 0x5A));
+        white.assign(c.passes, std::vector<std::uint8_t>(c.size, 0xA5));
+        std::vector<std::uint8_t*> a, b;
+        for (int k = 0; k < c.passes; ++k) {
+            a.push_back(colour[k].data());
+            b.push_back(white[k].data());
+        }
+        headdata::MaskRandom rng(4711);
+        engine::FillRandomPassMasks(a, b, c.size, c.bits, c.t, rng, unit);
+        return rng.State();
+    };
+    const std::vector<engine::PassMaskUnit> units = engine::PassMaskUnitsHere();
+    const char* const kUnitNames[] = {"plain", "avx2", "avx512"};
+    for (const Case& c : cases) {
+        Planes plainColour, plainWhite, colour, white;
+        const std::uint32_t plainState = fill(c, engine::PassMaskUnit::Plain, plainColour, plainWhite);
+        for (std::size_t u = 1; u < units.size(); ++u) {
+            SCOPED_TRACE(testing::Message() << kUnitNames[static_cast<int>(units[u])] << ", " << c.passes
+                                            << " passes, " << c.bits << " bits, " << c.size << " bytes");
+            EXPECT_EQ(fill(c, units[u], colour, white), plainState);
+            EXPECT_TRUE(colour == plainColour);
+            EXPECT_TRUE(white == plainWhite);
+        }
+    }
+}
+
 // Each dot of row j of the zone (row bytes wide) is in exactly one of `a` and `b`, as a whole dot of
 // `bits`; the slack past the row stays clear.
 using RowOf = std::function<const std::uint8_t*(int)>;
@@ -377,6 +422,43 @@ TEST_F(JobMasks, AZoneThatCannotBeAllocatedLeavesTheSetEmpty) {
     EXPECT_EQ(set.MaskA, nullptr);
     EXPECT_TRUE(set.CwcMask1.empty());
     EXPECT_EQ(GetFeatherMaskBuilder(), nullptr);
+}
+
+// Feather masks of a fixed seed, as checksums of every table a build fills, and the generator's state
+// after them: the draw order stays bit-identical through any rework of the loops.
+TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
+    struct Case {
+        int mode, bits;
+        uint64_t checksum;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {1, 1, 430028557600954177ull, 341690237u},    {1, 2, 11550932989756545653ull, 136956149u},
+        {2, 1, 2920973653414415137ull, 1881072539u},  {2, 2, 15717135778321744685ull, 3761810233u},
+        {3, 1, 11752355775459881389ull, 712861761u},
+    };
+    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1; // the random build splits its columns too
+    constexpr int kRows = 37, kRowBytes = 70;
+    for (const Case& c : cases) {
+        auto e = Make(4, c.bits);
+        ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, c.mode, 720, 3, 0, 1));
+        const engine::FeatherMaskSet& set = e->FeatherMasks();
+        uint64_t hash = 1469598103934665603ull;
+        auto add = [&](const uint8_t* row, std::size_t bytes) {
+            for (std::size_t k = 0; k < bytes; ++k)
+                hash = (hash ^ row[k]) * 1099511628211ull;
+        };
+        for (int j = 0; j < kRows; ++j) {
+            add(set.MaskA->Row(j), kRowBytes + kFeatherRowSlack);
+            add(set.MaskB->Row(j), kRowBytes + kFeatherRowSlack);
+        }
+        for (const engine::MaskRowTable* t :
+             {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
+            for (const auto& row : *t)
+                add(row.data(), row.size());
+        EXPECT_EQ(hash, c.checksum) << "mode " << c.mode << " bits " << c.bits;
+        EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state) << "mode " << c.mode << " bits " << c.bits;
+    }
 }
 
 } // namespace

@@ -371,22 +371,30 @@ TEST(FeatherCurve, WaveLengthsAreAtLeastOneDot) {
     }
 }
 
-// Masks of fixed seeds, as checksums: the generator's draw order and rendering stay bit-identical
-// through any rework of its loops (a deliberate change of the order updates these values).
+// Masks of fixed seeds, as checksums, and the generator's state after them: the draw order and rendering
+// stay bit-identical through any rework of the loops (a deliberate change of the order updates these
+// values). Proportions below, at and above 50 take the thinning, no adjustment and the filling.
 TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
     struct Case {
         int bits;
         int kind; // 6: every channel its own kind
+        int proportion;
         uint64_t checksum;
+        uint32_t state;
     };
     const Case cases[] = {
-        {1, 0, 11861514622969022119ull}, {1, 1, 12115543158777787487ull}, {1, 2, 14060554883258046679ull},
-        {1, 3, 2797472690521737531ull},  {1, 4, 8727924361259276059ull},  {1, 5, 4985424950851380991ull},
-        {1, 6, 879082063699656387ull},   {2, 0, 4227287027645960703ull},  {2, 5, 461008557118522207ull},
+        {1, 0, 40, 11861514622969022119ull, 0xF246BF26u}, {1, 1, 40, 12115543158777787487ull, 0x7DB1077Cu},
+        {1, 2, 40, 14060554883258046679ull, 0x094D0DEBu}, {1, 3, 40, 2797472690521737531ull, 0xE4C1D34Fu},
+        {1, 4, 40, 8727924361259276059ull, 0x810FD091u},  {1, 5, 40, 4985424950851380991ull, 0x7C79F437u},
+        {1, 6, 40, 879082063699656387ull, 0x06D0A556u},   {2, 0, 40, 4227287027645960703ull, 0xF246BF26u},
+        {2, 5, 40, 461008557118522207ull, 0x7C79F437u},   {1, 0, 60, 17157955692668487519ull, 0x9E432A78u},
+        {1, 1, 60, 13462231030464233719ull, 0x1DF6437Cu}, {1, 4, 60, 7759058260273532911ull, 0x60A67719u},
+        {1, 5, 60, 3759895341172792363ull, 0xC2E4B014u},  {2, 3, 50, 4146671913872466743ull, 0xEB9E5039u},
+        {8, 0, 40, 2647652808112318279ull, 0xF246BF26u},
     };
     for (const auto& c : cases) {
         random.Seed(kSeed);
-        Build b{.bits = c.bits, .kind = c.kind, .proportion = 40, .noise = 40};
+        Build b{.bits = c.bits, .kind = c.kind, .proportion = c.proportion, .noise = 40};
         if (c.kind == 6) {
             b.perChannel = 1;
             b.channels = Channels(0, 80, 60, 3, 5, 50);
@@ -400,7 +408,9 @@ TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
                 for (int j = 0; j < plane->Rows(); ++j)
                     for (int k = 0; k < plane->RowBytes(); ++k)
                         hash = (hash ^ plane->Row(j)[k]) * 1099511628211ull;
-        EXPECT_EQ(hash, c.checksum) << "bits " << c.bits << " kind " << c.kind;
+        EXPECT_EQ(hash, c.checksum) << "bits " << c.bits << " kind " << c.kind << " proportion " << c.proportion;
+        EXPECT_EQ(random.State(), c.state) << "bits " << c.bits << " kind " << c.kind << " proportion "
+                                           << c.proportion;
     }
 }
 
