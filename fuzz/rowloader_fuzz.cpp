@@ -1,12 +1,16 @@
 // The row loader on any raster file: whatever the header and the data, opening refuses or accepts the
 // file, and every kind of pass read and placement stays within its buffers and rows. The last bytes of
-// the input choose the job: copies, gap, cut, reversed line order, rear-side shear, start line. A file
-// found shorter than its header delivers nothing after the read that found it, and a plain or reversed
-// read leaves its buffer blank past the lines it delivered.
+// the input choose the job: copies, gap, cut, reversed line order, rear-side shear, start line, and the
+// runs of lines in which a read counts its margins. A file found shorter than its header delivers
+// nothing after the read that found it, a plain or reversed read leaves its buffer blank past the lines
+// it delivered, and the margins a read of the single file queues are those of its whole pass, counted
+// here byte by byte.
 
 #include "headdata/loaddata.h"
+#include "params/headlayout.h"
 #include "params/printparam.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +30,47 @@ const std::filesystem::path& Folder() {
         return f;
     }();
     return folder;
+}
+
+// The margins of `planeLines` plane lines of `lineBytes` as a pass read counts them, byte by byte, over
+// the columns first to last (the whole line when they do not fit); `strip` on side 0 or 1 counts that
+// side alone.
+MarginEntry WholePassMargins(const uint8_t* bytes, int64_t planeLines, int32_t lineBytes, int32_t first,
+                             int32_t last, int32_t strip, int32_t stripPos) {
+    if (first < 0 || last < 0 || first > last || last >= lineBytes) {
+        first = 0;
+        last = lineBytes - 1;
+    }
+    const int32_t width = last - first + 1;
+    int32_t lead = lineBytes, trail = lineBytes;
+    if (strip != 0 && (stripPos == 0 || stripPos == 1)) {
+        bool allBlank = true;
+        int32_t m = lineBytes;
+        for (int64_t p = 0; p < planeLines; ++p) {
+            const uint8_t* line = bytes + p * lineBytes;
+            int32_t zeros = 0;
+            while (zeros < lineBytes && line[stripPos == 1 ? zeros : lineBytes - 1 - zeros] == 0)
+                ++zeros;
+            allBlank = allBlank && zeros == lineBytes;
+            m = std::min(m, zeros);
+        }
+        lead = stripPos == 1 ? m : (allBlank ? lineBytes : 0);
+        trail = stripPos == 0 ? m : (allBlank ? lineBytes : 0);
+    } else if (strip != 0) {
+        lead = trail = 0;
+    } else {
+        for (int64_t p = 0; p < planeLines; ++p) {
+            const uint8_t* window = bytes + p * lineBytes + first;
+            int32_t j = 0, k = 0;
+            while (j < width && window[j] == 0)
+                ++j;
+            while (k < width && window[width - 1 - k] == 0)
+                ++k;
+            lead = std::min(lead, j);
+            trail = std::min(trail, k);
+        }
+    }
+    return {lead, trail, width};
 }
 
 } // namespace
@@ -85,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CLoadFromDefault& loader = *made;
     loader.QueueBlankLines(2, 1);
+    const int64_t lineBytes = int64_t{loader.Colours} * loader.LineBytes;
+    // Margins counted in runs of one to three lines (else in runs of the usual size).
+    if (const int runLines = (o[2] >> 4) & 3; runLines != 0)
+        loader.MeasuredRunBytes = runLines * lineBytes;
     std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(linesPerPass), std::vector<uint8_t>(64));
     const PassRows set{rows};
     const int32_t gaps[] = {1, 2, 3};
@@ -97,11 +146,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A file found short or unreadable ends the job: nothing more is delivered.
         if ((before == LoadFault::ShortRead || before == LoadFault::ReadFailed) && got != 0)
             __builtin_trap();
+        // The margins queued are those of the whole pass as delivered, however its runs came; only a plain
+        // read of the single file looks at the cut's columns.
+        if (mode == 0 && before == LoadFault::None && loader.LastFault() == LoadFault::None &&
+            loader.IsOpen()) {
+            const bool window =
+                loader.Cut && !loader.LoopCopies && (o[1] & 1) == 0 && ReverseImage(param) != 1;
+            const MarginEntry want = WholePassMargins(
+                loader.LastReadLine(0), int64_t{linesPerPass} * loader.Colours, loader.LineBytes,
+                window ? loader.CutLeft : -1, window ? loader.CutRight : -1, m.Strip, m.StripPos);
+            const MarginEntry queued = loader.MarginQueue().back();
+            if (queued.Lead != want.Lead || queued.Trail != want.Trail || queued.Width != want.Width)
+                __builtin_trap();
+        }
         // Past the lines a plain or reversed read delivered its buffer is blank: no line of a read before
         // into the same buffer stays. (A loader that stopped reads nothing and keeps its last buffer.)
         if (mode == 0 && task.VerticalCopies <= 1 && (o[1] & 1) == 0 && before == LoadFault::None &&
             loader.LastFault() == LoadFault::None) {
-            const int64_t lineBytes = int64_t{loader.Colours} * loader.LineBytes;
             for (int32_t line = got + 1; line < loader.BufferLines; ++line)
                 if (const uint8_t* bytes = loader.LastReadLine(line))
                     for (int64_t b = 0; b < lineBytes; ++b)

@@ -10,9 +10,33 @@
 
 namespace {
 
+// Sixteen bytes as one vector register (the compiler's vector types, on any processor).
+using Bytes16 = uint64_t __attribute__((vector_size(16)));
+
+Bytes16 Load16(const uint8_t* bytes) {
+    Bytes16 v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+Bytes16 Or64(const uint8_t* bytes) {
+    return (Load16(bytes) | Load16(bytes + 16)) | (Load16(bytes + 32) | Load16(bytes + 48));
+}
+
+// Blank margins are looked through a block at a time, as fast as the cache delivers them (some four
+// times faster than word by word).
+constexpr int64_t kZeroBlock = 256;
+
+bool BlockIsZero(const uint8_t* bytes) {
+    const Bytes16 any = (Or64(bytes) | Or64(bytes + 64)) | (Or64(bytes + 128) | Or64(bytes + 192));
+    return (any[0] | any[1]) == 0;
+}
+
 // Zero bytes from the start of `bytes`, counted up to `cap`.
 int64_t LeadingZeroBytes(const uint8_t* bytes, int64_t cap) {
     int64_t i = 0;
+    while (i + kZeroBlock <= cap && BlockIsZero(bytes + i))
+        i += kZeroBlock;
     for (; i + 8 <= cap; i += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + i, 8);
@@ -27,6 +51,8 @@ int64_t LeadingZeroBytes(const uint8_t* bytes, int64_t cap) {
 // Zero bytes counted back from the last of the `size` bytes, up to `cap`.
 int64_t TrailingZeroBytes(const uint8_t* bytes, int64_t size, int64_t cap) {
     int64_t i = 0;
+    while (i + kZeroBlock <= cap && BlockIsZero(bytes + size - i - kZeroBlock))
+        i += kZeroBlock;
     for (; i + 8 <= cap; i += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + size - i - 8, 8);
@@ -146,54 +172,86 @@ bool CLoadData::IsNextWindowBlank() const {
 
 void CLoadData::MeasureBlankMargins(const uint8_t* lines, int64_t byteCount, bool skip, int32_t first,
                                     int32_t last) {
-    MarginEntry entry{0, 0, LineBytes};
-    if (!skip) {
-        if (first < 0 || last < 0 || first > last || last >= LineBytes) {
-            first = 0;
-            last = LineBytes - 1;
-        }
-        const int64_t n = int64_t{last} - first + 1;
-        if (SkipWhite == 0 || LineBytes <= 0)
-            return;
-        const int64_t planeLines = byteCount / LineBytes;
-        int64_t lead = LineBytes, trail = LineBytes;
-        if (Strip != 0 && (StripPos == 0 || StripPos == 1)) {
-            // The strip side decides; a block with no ink anywhere stays whole-blank.
-            bool allBlank = true;
-            int64_t m = LineBytes;
-            for (int64_t p = 0; p < planeLines && (allBlank || m > 0); ++p) {
-                const uint8_t* line = lines + p * LineBytes;
-                int64_t zeros = StripPos == 1 ? LeadingZeroBytes(line, LineBytes)
-                                              : TrailingZeroBytes(line, LineBytes, LineBytes);
-                allBlank = allBlank && zeros == LineBytes;
-                m = std::min(m, zeros);
-            }
-            lead = StripPos == 1 ? m : (allBlank ? LineBytes : 0);
-            trail = StripPos == 0 ? m : (allBlank ? LineBytes : 0);
-        } else if (Strip != 0) {
-            lead = trail = 0;
-        } else {
-            // Each count only needs to reach the smallest margin found so far.
-            for (int64_t p = 0; p < planeLines && (lead > 0 || trail > 0); ++p) {
-                const uint8_t* window = lines + p * LineBytes + first;
-                int64_t j = LeadingZeroBytes(window, std::min(n, lead));
-                int64_t k = j == n ? n : TrailingZeroBytes(window, n, std::min(n, trail));
-                lead = std::min(lead, j);
-                trail = std::min(trail, k);
-            }
-        }
-        if (settings_.MachineSettings.CurrentPrinter.HeadManufacturer == "Kyocera-KJ4A") {
-            lead = std::max<int64_t>(0, lead - lead % 2);
-            trail = std::max<int64_t>(0, trail - trail % 2);
-        }
-        if (settings_.MachineSettings.BlankJumpMode == 1) {
-            if (lead != LineBytes)
-                lead = 0;
-            if (trail != LineBytes)
-                trail = 0;
-        }
-        entry = {static_cast<int32_t>(lead), static_cast<int32_t>(trail), static_cast<int32_t>(n)};
+    if (skip) {
+        PushMargins({0, 0, LineBytes});
+        return;
     }
+    BlockMargins block(*this, first, last);
+    block.Take(lines, byteCount);
+    QueueMargins(block);
+}
+
+CLoadData::BlockMargins::BlockMargins(const CLoadData& loader, int32_t first, int32_t last)
+    : loader_(loader), measured_(loader.SkipWhite != 0 && loader.LineBytes > 0),
+      strip_(loader.Strip != 0 && (loader.StripPos == 0 || loader.StripPos == 1)) {
+    if (first < 0 || last < 0 || first > last || last >= loader.LineBytes) {
+        first = 0;
+        last = loader.LineBytes - 1;
+    }
+    first_ = first;
+    width_ = int64_t{last} - first + 1;
+    lead_ = trail_ = loader.LineBytes;
+    // Strip on a side other than the two has no margins.
+    if (loader.Strip != 0 && !strip_)
+        lead_ = trail_ = 0;
+    settled_ = !measured_ || (!strip_ && lead_ == 0 && trail_ == 0);
+}
+
+void CLoadData::BlockMargins::Take(const uint8_t* lines, int64_t byteCount) {
+    if (settled_)
+        return;
+    const int64_t lineBytes = loader_.LineBytes;
+    const int64_t planeLines = byteCount / lineBytes;
+    if (strip_) {
+        // The strip side decides; a block with no ink anywhere stays whole-blank. `lead_` holds the
+        // smallest count on that side.
+        const bool fromStart = loader_.StripPos == 1;
+        for (int64_t p = 0; p < planeLines && (allBlank_ || lead_ > 0); ++p) {
+            const uint8_t* line = lines + p * lineBytes;
+            int64_t zeros =
+                fromStart ? LeadingZeroBytes(line, lineBytes) : TrailingZeroBytes(line, lineBytes, lineBytes);
+            allBlank_ = allBlank_ && zeros == lineBytes;
+            lead_ = std::min(lead_, zeros);
+        }
+        settled_ = !allBlank_ && lead_ == 0;
+        return;
+    }
+    // Each count only needs to reach the smallest margin found so far.
+    const int64_t n = width_;
+    for (int64_t p = 0; p < planeLines && (lead_ > 0 || trail_ > 0); ++p) {
+        const uint8_t* window = lines + p * lineBytes + first_;
+        int64_t j = LeadingZeroBytes(window, std::min(n, lead_));
+        int64_t k = j == n ? n : TrailingZeroBytes(window, n, std::min(n, trail_));
+        lead_ = std::min(lead_, j);
+        trail_ = std::min(trail_, k);
+    }
+    settled_ = lead_ == 0 && trail_ == 0;
+}
+
+void CLoadData::QueueMargins(const BlockMargins& block) {
+    if (!block.measured_)
+        return;
+    int64_t lead = block.lead_, trail = block.trail_;
+    if (block.strip_) {
+        const int64_t m = block.lead_;
+        lead = StripPos == 1 ? m : (block.allBlank_ ? LineBytes : 0);
+        trail = StripPos == 0 ? m : (block.allBlank_ ? LineBytes : 0);
+    }
+    if (settings_.MachineSettings.CurrentPrinter.HeadManufacturer == "Kyocera-KJ4A") {
+        lead = std::max<int64_t>(0, lead - lead % 2);
+        trail = std::max<int64_t>(0, trail - trail % 2);
+    }
+    if (settings_.MachineSettings.BlankJumpMode == 1) {
+        if (lead != LineBytes)
+            lead = 0;
+        if (trail != LineBytes)
+            trail = 0;
+    }
+    PushMargins(
+        {static_cast<int32_t>(lead), static_cast<int32_t>(trail), static_cast<int32_t>(block.width_)});
+}
+
+void CLoadData::PushMargins(const MarginEntry& entry) {
     margins_.push_back(entry);
     while (static_cast<int32_t>(margins_.size()) > WindowEntries)
         margins_.pop_front();

@@ -142,6 +142,30 @@ public:
     int32_t AppliedRowBytes = 0;
 
 protected:
+    // The blank margins of one block of lines, counted a run of lines at a time as the lines come in, so
+    // that each run is looked at while it is still in the processor's cache. The count keeps the smallest
+    // margins found: runs may come in any order, and a line counted twice changes nothing.
+    class BlockMargins {
+    public:
+        // Over the byte columns first to last (the whole line when either is negative).
+        BlockMargins(const CLoadData& loader, int32_t first, int32_t last);
+        void Take(const uint8_t* lines, int64_t byteCount);
+        // No line still to come can change the count, or the loader measures no margins.
+        bool Settled() const { return settled_; }
+
+    private:
+        friend class CLoadData;
+        const CLoadData& loader_;
+        bool measured_;
+        bool strip_;
+        int64_t first_ = 0, width_ = 0;
+        int64_t lead_ = 0, trail_ = 0;
+        bool allBlank_ = true;
+        bool settled_ = false;
+    };
+    // Queues the block's entry.
+    void QueueMargins(const BlockMargins& block);
+
     int64_t LineSize() const { return int64_t{Colours} * LineBytes; }
     // Allocates the two buffers of every source (`sources` of them) and fills the plane table.
     bool PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int sources);
@@ -169,6 +193,8 @@ protected:
     int32_t rearShift_ = 0;
 
 private:
+    void PushMargins(const MarginEntry& entry);
+
     std::vector<std::array<std::vector<uint8_t>, 2>> buffers_;
     // Where each buffer is known to hold zeros to its end.
     std::vector<std::array<int64_t, 2>> zeroFrom_;
@@ -236,6 +262,11 @@ public:
     bool IsOpen() const;
     const WhiteUnionFlags& WhiteUnion() const { return whiteUnion_; }
 
+    // A plain or reversed pass read takes its lines in runs of about this many bytes (whole lines, at
+    // least one) and counts the blank margins of each run right after it came, while it is still in the
+    // processor's cache; once no line can change the count the rest comes in one read.
+    int64_t MeasuredRunBytes = 256 * 1024;
+
     bool LoopCopies = false;
     int32_t Copies = 0;
     int32_t CopyIndex = 0;
@@ -265,15 +296,24 @@ private:
     int SourceCount() const { return FileCount == 0 ? 1 : FileCount; }
     bool SourcesOpen() const { return FileCount == 0 ? fileOpen_ : setOpen_; }
     // Reads `count` lines from line `first` of source `source` into `out`; bytes read, -1 on a fault
-    // (which closes the job). Lines past the image are not read.
-    int64_t ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out);
+    // (which closes the job). Lines past the image are not read. With `block` (and `first` not before the
+    // image) the whole lines that came are counted into it.
+    int64_t ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out,
+                           BlockMargins* block = nullptr);
+    // Reads `count` lines at `offset` of `file` into `out`, in their order or reversed as
+    // RasterFile::ReadLinesReversed puts them, in runs whose whole lines are counted into `block` as they
+    // come: the bytes that came, or -1 on a device error.
+    int64_t ReadMeasured(headdata::RasterFile& file, int64_t offset, int64_t count, uint8_t* out,
+                         BlockMargins& block, bool reversed);
     void FailRead(LoadFault fault, const std::string& why);
     // True (the job closed, the fault logged with the first line missing, lines of `lineBytes`) when a
     // read of `count` bytes at `offset` of `file` failed, or brought less than the file held when it was
     // opened or than its header promises.
     bool ReadFault(const headdata::RasterFile& file, int64_t offset, int64_t count, int64_t got,
                    int64_t lineBytes);
-    int32_t Finish(int64_t countedBytes, int32_t n, bool rounded);
+    // The lines a read delivered, its margins queued (measured over the whole buffer unless `block` holds
+    // them) and the buffer switched.
+    int32_t Finish(int64_t countedBytes, int32_t n, bool rounded, const BlockMargins* block = nullptr);
 
     int32_t ReadForward(int32_t n, bool withCut, bool measureWindow);
     int32_t ReadLooped(int32_t n);

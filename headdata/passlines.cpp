@@ -42,7 +42,8 @@ bool CLoadFromDefault::ReadFault(const headdata::RasterFile& file, int64_t offse
     return true;
 }
 
-int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out) {
+int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t count, uint8_t* out,
+                                         BlockMargins* block) {
     const int64_t lb = LineSize();
     if (first < 0) {
         out += -first * lb;
@@ -54,16 +55,42 @@ int64_t CLoadFromDefault::ReadImageLines(int source, int64_t first, int64_t coun
         return 0;
     headdata::RasterFile& file = SourceFile(source);
     const int64_t offset = kRipHeaderBytes + first * lb;
-    const int64_t got = file.ReadAt(offset, out, count * lb);
+    const int64_t got = block != nullptr ? ReadMeasured(file, offset, count, out, *block, false)
+                                         : file.ReadAt(offset, out, count * lb);
     return ReadFault(file, offset, count * lb, got, lb) ? -1 : got;
 }
 
-int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded) {
+int64_t CLoadFromDefault::ReadMeasured(headdata::RasterFile& file, int64_t offset, int64_t count,
+                                       uint8_t* out, BlockMargins& block, bool reversed) {
+    const int64_t lb = LineSize();
+    const int64_t run = std::max<int64_t>(1, MeasuredRunBytes / lb);
+    int64_t done = 0; // lines that came whole, from the first one on in file order
+    while (done < count) {
+        const int64_t k = block.Settled() ? count - done : std::min(run, count - done);
+        uint8_t* to = reversed ? out + (count - done - k) * lb : out + done * lb;
+        const int64_t at = offset + done * lb;
+        const int64_t got = reversed ? file.ReadLinesReversed(at, lb, k, to) : file.ReadAt(at, to, k * lb);
+        if (got < 0)
+            return -1;
+        // Reversed, the lines that came whole are the last ones of the run's place.
+        const int64_t whole = got / lb;
+        block.Take(reversed ? to + (k - whole) * lb : to, whole * lb);
+        if (got < k * lb)
+            return done * lb + got;
+        done += k;
+    }
+    return done * lb;
+}
+
+int32_t CLoadFromDefault::Finish(int64_t countedBytes, int32_t n, bool rounded, const BlockMargins* block) {
     const int64_t lb = LineSize();
     int32_t result = n;
     if (countedBytes < int64_t{n} * lb)
         result = rounded ? RoundedLines(countedBytes, lb) : static_cast<int32_t>(countedBytes / lb);
-    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, -1, -1);
+    if (block != nullptr)
+        QueueMargins(*block);
+    else
+        MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, -1, -1);
     SwitchBuffer();
     return result;
 }
@@ -104,23 +131,27 @@ int32_t CLoadFromDefault::ReadForward(int32_t n, bool withCut, bool measureWindo
     if (withCut && Cut)
         e = std::min<int64_t>(n, int64_t{CutLastLine} + 1 - line);
     int32_t result = n, firstResult = n;
+    const bool window = withCut && Cut && measureWindow;
+    BlockMargins block(*this, window ? CutLeft : -1, window ? CutRight : -1);
     for (int s = 0; s < SourceCount(); ++s) {
         uint8_t* buffer = BufferBeforeTail(s);
-        int64_t got = e > 0 ? ReadImageLines(s, line, e, buffer) : 0;
+        int64_t got = e > 0 ? ReadImageLines(s, line, e, buffer, s == 0 ? &block : nullptr) : 0;
         if (got < 0) {
             ForgetBufferTail(s);
             return 0;
         }
         ZeroBufferTail(s, got);
         int32_t r = got < n * lb ? RoundedLines(got, lb) : n;
-        if (s == 0)
+        if (s == 0) {
             firstResult = r;
+            // The rest of the block: a line cut short and the blank lines after the ones read.
+            const int64_t counted = got / lb * lb;
+            block.Take(buffer + counted, int64_t{n} * lb - counted);
+        }
         if (r != n)
             result = r;
     }
-    const bool window = withCut && Cut && measureWindow;
-    MeasureBlankMargins(BufferBeforeTail(0), int64_t{n} * lb, false, window ? CutLeft : -1,
-                        window ? CutRight : -1);
+    QueueMargins(block);
     SwitchBuffer();
     LinePosition += firstResult;
     return result;
@@ -182,6 +213,9 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
     int32_t c = n;
     if (Cut)
         c = std::max(0, std::min(n, length - LinePosition));
+    // The margins span whole lines here, where a blank line changes no count: the gaps and the blank tail
+    // are not looked at.
+    BlockMargins block(*this, -1, -1);
     int64_t counted = 0;
     int32_t i = 0;
     while (i < c) {
@@ -193,7 +227,8 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
                 uint8_t* out = BufferBeforeTail(s) + int64_t{i} * lb;
                 headdata::RasterFile& file = SourceFile(s);
                 const int64_t offset = kRipHeaderBytes + lowest * lb;
-                int64_t got = file.ReadLinesReversed(offset, lb, k, out);
+                int64_t got = s == 0 ? ReadMeasured(file, offset, k, out, block, true)
+                                     : file.ReadLinesReversed(offset, lb, k, out);
                 if (ReadFault(file, offset, k * lb, got, lb)) {
                     ForgetBufferTail(s);
                     return 0;
@@ -204,6 +239,8 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
                     uint8_t* partial = out + (k - 1 - whole) * lb;
                     std::memset(partial + got % lb, 0, static_cast<size_t>(lb - got % lb));
                     std::memset(out, 0, static_cast<size_t>((k - 1 - whole) * lb));
+                    if (s == 0)
+                        block.Take(out, (k - whole) * lb);
                 }
                 if (s == 0)
                     counted += got;
@@ -228,7 +265,7 @@ int32_t CLoadFromDefault::ReadReversed(int32_t n) {
     }
     for (int s = 0; s < SourceCount(); ++s)
         ZeroBufferTail(s, int64_t{i} * lb);
-    return Finish(counted, n, true);
+    return Finish(counted, n, true, &block);
 }
 
 int32_t CLoadFromDefault::ReadSheared(int32_t n) {

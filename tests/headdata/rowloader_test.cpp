@@ -7,7 +7,9 @@
 #include "res/stringids.h"
 #include "res/strings.h"
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 using loadertest::Join;
 using loadertest::LineNumberOf;
@@ -192,6 +194,24 @@ TEST_F(LoaderTest, AFileShorterThanItsHeaderStopsAtItsFirstMissingLine) {
               std::string::npos)
         << folder.LogText();
     EXPECT_EQ(loader->ReadPassLines(4, 0), 0);
+
+    // Read in runs of two lines with the margins counted (no ink at the lines' ends keeps the count open),
+    // in either direction: the file ends inside the fourth run, and the job stops at the same line.
+    const auto endsInARun = Raster(
+        {.Colours = 1, .Width = 64, .Lines = 10},
+        [](int32_t line, int32_t, std::span<uint8_t> b) { b[1] = uint8_t(line + 1); }, "short7.prn",
+        -(2 * 8 + 5));
+    for (const int reversed : {0, 1}) {
+        param.MachineSettings.WhiteForwardFlag = reversed;
+        auto runs = Open(endsInARun, 64, 0, 1);
+        runs->MeasuredRunBytes = 2 * 8;
+        EXPECT_EQ(runs->ReadPassLines(10, 0), 0);
+        EXPECT_EQ(runs->LastFault(), LoadFault::ShortRead);
+    }
+    ASSERT_TRUE(params::FlushLog());
+    const std::string log = folder.LogText(), line7 = "than its header says: line 7 cannot be read";
+    EXPECT_NE(log.find(line7), std::string::npos) << log;
+    EXPECT_NE(log.find(line7, log.find(line7) + 1), std::string::npos) << log;
 }
 
 TEST_F(LoaderTest, CutReadsIncludeTheCutsLastLine) {
@@ -451,6 +471,78 @@ TEST_F(LoaderTest, BlankMarginsAreMeasuredPerRead) {
     skipOff->QueueBlankLines(4, 1);
     skipOff->ReadPassLines(2, 0);
     EXPECT_TRUE(skipOff->MarginQueue().empty());
+}
+
+// A pass read counts its margins a run of lines at a time as the lines come, and reads the rest at once
+// when no line can change them any more: whatever the run, each entry is that of the whole pass as it
+// was delivered, in either direction, over the cut's columns and on either strip side.
+TEST_F(LoaderTest, MarginsCountedRunByRunAreThoseOfTheWholePass) {
+    // 40 bytes a plane line: ink that moves from line to line, every fourth line blank, and ink at both
+    // ends of line 17 only, which settles the count of its pass part way.
+    const RipPlaneFiller ink = [](int32_t line, int32_t plane, std::span<uint8_t> b) {
+        if (line % 4 == 3)
+            return;
+        b[static_cast<size_t>(4 + (line * 7 + plane * 5) % 30)] = 0x80;
+        if (line == 17 && plane == 2)
+            b[0] = b[39] = 1;
+    };
+    const RipRasterGeometry geometry{.Colours = 3, .Width = 320, .Lines = 30};
+    const auto path = Raster(geometry, ink);
+    // The same file once more for the loader that measures whole passes: a task file has one reader.
+    const auto copy = Raster(geometry, ink, "copy.prn");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), size_t{kRipHeaderBytes + 30 * 120});
+    struct Case {
+        const char* name;
+        int reversed, strip, stripPos;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"forward", 0, 0, 0, false},
+        {"reversed", 1, 0, 0, false},
+        {"forward over the cut's columns", 0, 0, 0, true},
+        {"strip at the left", 0, 1, 1, false},
+        {"strip at the right, reversed", 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        param.MachineSettings.WhiteForwardFlag = c.reversed;
+        param.MachineSettings.Strip = c.strip;
+        param.MachineSettings.StripPos = c.stripPos;
+        task.CutEnabled = c.cut;
+        task.CutLastLine = 29;
+        task.CutFirstByte = 3;
+        task.CutLastByte = 36;
+        const int32_t window = c.cut ? 3 : -1, windowEnd = c.cut ? 36 : -1;
+        for (const int64_t run : {int64_t{1}, int64_t{2 * 120 + 1}, int64_t{1} << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", runs of " + std::to_string(run) + " bytes");
+            auto loader = Open(path, 7, 0, 1);
+            auto whole = Open(copy, 7, 0, 1);
+            loader->MeasuredRunBytes = run;
+            loader->QueueBlankLines(1, 0);
+            whole->QueueBlankLines(1, 0);
+            bool narrowed = false;
+            for (int pass = 0; pass < 6; ++pass) {
+                loader->ReadPassLines(7, 0);
+                for (int t = 0; t < 7; ++t) {
+                    const int line = c.reversed ? 29 - (pass * 7 + t) : pass * 7 + t;
+                    const std::vector<uint8_t> blank(120, 0);
+                    const uint8_t* want =
+                        line >= 0 && line < 30 ? file.data() + kRipHeaderBytes + line * 120 : blank.data();
+                    EXPECT_EQ(std::memcmp(loader->LastReadLine(t), want, 120), 0)
+                        << "pass " << pass << ", line " << t;
+                }
+                whole->MeasureBlankMargins(loader->LastReadLine(0), 7 * 120, false, window, windowEnd);
+                const MarginEntry got = loader->MarginQueue().back(), want = whole->MarginQueue().back();
+                EXPECT_EQ(got.Lead, want.Lead) << "pass " << pass;
+                EXPECT_EQ(got.Trail, want.Trail) << "pass " << pass;
+                EXPECT_EQ(got.Width, want.Width) << "pass " << pass;
+                narrowed = narrowed || (want.Lead > 0 && want.Lead < want.Width) ||
+                           (want.Trail > 0 && want.Trail < want.Width);
+            }
+            EXPECT_TRUE(narrowed);
+        }
+    }
 }
 
 TEST_F(LoaderTest, OversizedRequestsAndSkipsChangeNothing) {
