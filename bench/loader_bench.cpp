@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -79,23 +80,26 @@ template <typename Body> void Measure(benchmark::State& state, const std::string
     linesPerSecond[name] = job.header.Lines / best;
 }
 
+// The plain read: the file in passes of the loader's size into one buffer.
+int64_t ReadFile(const Job& job, std::vector<uint8_t>& buffer) {
+    buffer.resize(static_cast<size_t>(kPassLines * job.lineBytes));
+    int fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int64_t offset = kRipHeaderBytes, lines = 0;
+    for (;;) {
+        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (got <= 0)
+            break;
+        offset += got;
+        lines += got / job.lineBytes;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    ::close(fd);
+    return lines;
+}
+
 void BM_SequentialRead(benchmark::State& state) {
     std::vector<uint8_t> buffer;
-    Measure(state, "read", [&](const Job& job) -> int64_t {
-        buffer.resize(static_cast<size_t>(kPassLines * job.lineBytes));
-        int fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
-        int64_t offset = kRipHeaderBytes, lines = 0;
-        for (;;) {
-            ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
-            if (got <= 0)
-                break;
-            offset += got;
-            lines += got / job.lineBytes;
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        ::close(fd);
-        return lines;
-    });
+    Measure(state, "read", [&](const Job& job) { return ReadFile(job, buffer); });
 }
 
 int64_t ReadAllPasses(const Job& job, const PrintParam& param) {
@@ -120,9 +124,39 @@ void BM_ReversedLoader(benchmark::State& state) {
     Measure(state, "reversed", [&](const Job& job) { return ReadAllPasses(job, param); });
 }
 
+// Rounds of the read and both loaders one after the other: the ratios compare the best round times of
+// each, taken at the same moments, so that other work on the machine weighs on all three alike.
+std::map<std::string, double> bestRoundSeconds;
+
+void BM_Rounds(benchmark::State& state) {
+    static PrintParam forward, reversed;
+    reversed.MachineSettings.WhiteForwardFlag = 1;
+    const Job& job = TheJob();
+    std::vector<uint8_t> buffer;
+    const std::pair<const char*, std::function<int64_t()>> steps[] = {
+        {"read", [&] { return ReadFile(job, buffer); }},
+        {"plain", [&] { return ReadAllPasses(job, forward); }},
+        {"reversed", [&] { return ReadAllPasses(job, reversed); }},
+    };
+    for (auto _ : state)
+        for (const auto& [name, step] : steps) {
+            auto start = std::chrono::steady_clock::now();
+            int64_t lines = step();
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (lines != job.header.Lines) {
+                state.SkipWithError("not every line was delivered");
+                return;
+            }
+            auto [at, fresh] = bestRoundSeconds.try_emplace(name, seconds);
+            if (!fresh)
+                at->second = std::min(at->second, seconds);
+        }
+}
+
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlainLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ReversedLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 
 // The loaders deliver exactly the file's lines: the first pass forward, the last pass reversed.
 bool LinesMatchTheFile() {
@@ -162,9 +196,14 @@ int main(int argc, char** argv) {
         std::printf("read-lines-per-second: %.0f\n", linesPerSecond["read"]);
         for (const char* name : {"plain", "reversed"})
             if (bestSeconds.count(name) != 0)
-                std::printf("%s-lines-per-second: %.0f\n%sloader-ratio: %.2f\n", name, linesPerSecond[name],
-                            std::string(name) == "plain" ? "" : "reversed-",
-                            bestSeconds[name] / bestSeconds["read"]);
+                std::printf("%s-lines-per-second: %.0f\n", name, linesPerSecond[name]);
     }
+    // the ratios from the rounds where they ran, else from the runs of each alone
+    const auto& best = bestRoundSeconds.count("read") != 0 ? bestRoundSeconds : bestSeconds;
+    if (best.count("read") != 0)
+        for (const char* name : {"plain", "reversed"})
+            if (best.count(name) != 0)
+                std::printf("%sloader-ratio: %.2f%s\n", std::string(name) == "plain" ? "" : "reversed-",
+                            best.at(name) / best.at("read"), &best == &bestRoundSeconds ? " (best rounds)" : "");
     return 0;
 }
