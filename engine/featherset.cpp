@@ -86,44 +86,27 @@ const char* ModeText(int kind) {
     }
 }
 
-// x % d for draws (below 32768) and d of 1 to 32768 in 32-bit steps the vector units take: the quotient
-// is x * m >> k, exact for every draw.
-struct DrawModulo {
-    std::uint32_t d, m;
-    int k;
-    explicit DrawModulo(std::uint32_t divisor) : d(divisor) {
-        int bits = 0;
-        while ((std::uint32_t{1} << bits) < d)
-            ++bits;
-        k = 15 + bits;
-        m = static_cast<std::uint32_t>(((std::uint64_t{1} << k) + d - 1) / d);
-    }
-};
-
 // One dot column of a zone, a byte a row: 1 (mask B) for the rows above `from`; for the rows from `from`
 // to `to`, 1 where j - edge is below the row's draw mod the span; 0 (mask A) below them.
 __attribute__((always_inline)) inline void EdgeColumnOf(std::uint8_t* out, int rows, int from, int to, int edge,
-                                                        const std::uint16_t* draws, DrawModulo mod) {
+                                                        const std::uint16_t* draws, Modulo mod) {
     for (int j = 0; j < from; ++j)
         out[j] = 1;
-    for (int j = from; j < to; ++j) {
-        const std::uint32_t x = draws[j - from];
-        const std::uint32_t rest = x - (x * mod.m >> mod.k) * mod.d;
-        out[j] = static_cast<std::uint32_t>(j - edge) < rest ? 1 : 0;
-    }
+    for (int j = from; j < to; ++j)
+        out[j] = static_cast<std::uint32_t>(j - edge) < mod(draws[j - from]) ? 1 : 0;
     for (int j = to; j < rows; ++j)
         out[j] = 0;
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void EdgeColumnAvx2(std::uint8_t* out, int rows, int from, int to, int edge,
-                                                    const std::uint16_t* draws, DrawModulo mod) {
+                                                    const std::uint16_t* draws, Modulo mod) {
     EdgeColumnOf(out, rows, from, to, edge, draws, mod);
 }
 #endif
 
 void EdgeColumn(std::uint8_t* out, int rows, int from, int to, int edge, const std::uint16_t* draws,
-                DrawModulo mod) {
+                Modulo mod) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
@@ -150,8 +133,6 @@ void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsP
     const std::size_t columnBytes = (static_cast<std::size_t>(rows) + 7) / 8 * 8;
     std::vector<std::uint8_t> toB(static_cast<std::size_t>(rows) * kBlockBytes);
     std::vector<std::uint8_t> columns(columnBytes * dotsPerByte);
-    const bool drawModulo = span >= 1 && span <= 32768;
-    const DrawModulo small(drawModulo ? static_cast<std::uint32_t>(span) : 1);
     const Modulo modulo(static_cast<std::uint32_t>(span));
     Draws rng;
     for (int first = 0; first < rowBytes; first += kBlockBytes) {
@@ -165,15 +146,7 @@ void DrawEdges(FeatherMaskPlane& a, FeatherMaskPlane& b, int rowBytes, int bitsP
                     static_cast<int>(std::clamp<std::int64_t>(std::int64_t{edge} + span, drawFrom, rows));
                 const auto between = static_cast<std::size_t>(drawTo - drawFrom);
                 rng.Reserve(between);
-                std::uint8_t* column = columns.data() + k * columnBytes;
-                if (drawModulo) {
-                    EdgeColumn(column, rows, drawFrom, drawTo, edge, rng.Here(), small);
-                } else {
-                    const std::uint16_t* r = rng.Here();
-                    for (int j = 0; j < rows; ++j)
-                        column[j] = j < drawFrom || (j < drawTo && j - edge < static_cast<int>(modulo(
-                                                                                 r[j - drawFrom])));
-                }
+                EdgeColumn(columns.data() + k * columnBytes, rows, drawFrom, drawTo, edge, rng.Here(), modulo);
                 rng.Take(between);
             }
             // a cell of 0 or 1 times 255 is its dot's mask, which never carries into the next byte

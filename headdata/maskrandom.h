@@ -63,18 +63,29 @@ private:
     uint32_t state_;
 };
 
-// x % d for a divisor fixed over many draws, by multiplication: exact for every 32-bit x and d >= 1.
+// A draw (below 32768) modulo a divisor of at least 1 fixed over many draws, by multiplication in 32-bit
+// steps the vector units take: the quotient is draw x m >> k, exact for every draw; a divisor past the
+// draws leaves the draw as it is.
 class Modulo {
 public:
-    explicit Modulo(uint32_t d) : m_(UINT64_MAX / d + 1), d_(d) {}
-    uint32_t operator()(uint32_t x) const {
-        const uint64_t fraction = m_ * x;
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * d_) >> 64);
+    explicit Modulo(uint32_t d) : d_(d) {
+        if (d > static_cast<uint32_t>(MaskRandom::kMax)) {
+            m_ = 0;
+            k_ = 0;
+            return;
+        }
+        int bits = 0;
+        while ((uint32_t{1} << bits) < d)
+            ++bits;
+        k_ = 15 + bits;
+        m_ = static_cast<uint32_t>(((uint64_t{1} << k_) + d - 1) / d);
     }
+    uint32_t operator()(uint32_t draw) const { return draw - (draw * m_ >> k_) * d_; }
 
 private:
-    uint64_t m_;
     uint32_t d_;
+    uint32_t m_;
+    int k_;
 };
 
 // A generator's draws made ahead into a buffer, for loops whose count of draws does not hang on the
