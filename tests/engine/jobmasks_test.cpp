@@ -431,6 +431,7 @@ TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
         int mode, bits, rows, rowBytes;
         uint64_t checksum;
         uint32_t state;
+        uint32_t seed = 4711;
     };
     const Case cases[] = {
         {1, 1, 37, 70, 430028557600954177ull, 341690237u},
@@ -450,11 +451,16 @@ TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
         {3, 1, 512, 150, 9083284687580722955ull, 467189287u},
         {3, 2, 100, 45, 13170994994374733729ull, 1590225716u},
         {3, 1, 2, 11, 4061250035567662643ull, 60245195u},
+        // seeds whose split repeats a draw in the first and the last row of columns, and whose first draw
+        // is the 0 a split starts from
+        {1, 1, 2, 300, 3675287011689215671ull, 1902681917u, 3164},
+        {1, 1, 2, 300, 6590448290009862999ull, 3404790995u, 13812},
     };
     param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1; // the random build splits its columns too
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.bits << " bits, " << c.rows << " x "
                                         << c.rowBytes);
+        headdata::FixMaskRandomSeed(c.seed);
         auto e = Make(4, c.bits);
         ASSERT_TRUE(e->BuildFeatherMasks(c.rows, c.rowBytes, c.mode, 720, 3, 0, 1));
         const engine::FeatherMaskSet& set = e->FeatherMasks();
