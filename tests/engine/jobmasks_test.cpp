@@ -456,30 +456,35 @@ TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
         {1, 1, 2, 300, 3675287011689215671ull, 1902681917u, 3164},
         {1, 1, 2, 300, 6590448290009862999ull, 3404790995u, 13812},
     };
-    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1; // the random build splits its columns too
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.bits << " bits, " << c.rows << " x "
-                                        << c.rowBytes);
-        headdata::FixMaskRandomSeed(c.seed);
-        auto e = Make(4, c.bits);
-        ASSERT_TRUE(e->BuildFeatherMasks(c.rows, c.rowBytes, c.mode, 720, 3, 0, 1));
-        const engine::FeatherMaskSet& set = e->FeatherMasks();
-        uint64_t hash = 1469598103934665603ull;
-        auto add = [&](const uint8_t* row, std::size_t bytes) {
-            for (std::size_t k = 0; k < bytes; ++k)
-                hash = (hash ^ row[k]) * 1099511628211ull;
-        };
-        for (int j = 0; j < c.rows; ++j) {
-            add(set.MaskA->Row(j), c.rowBytes + kFeatherRowSlack);
-            add(set.MaskB->Row(j), c.rowBytes + kFeatherRowSlack);
+    const char* const kUnitNames[] = {"plain", "avx2", "avx512"};
+    for (const engine::PassMaskUnit unit : engine::PassMaskUnitsHere())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << kUnitNames[static_cast<int>(unit)] << ", mode " << c.mode
+                                            << ", " << c.bits << " bits, " << c.rows << " x " << c.rowBytes);
+            headdata::FixMaskRandomSeed(c.seed);
+            // as the engine builds them in the CWC layout, where the random build splits its columns too
+            engine::FeatherMaskSet set;
+            set.CwcLayout = 1;
+            set.Unit = unit;
+            ASSERT_TRUE(c.mode == 1   ? set.BuildRandom(c.rows, c.rowBytes, 0, c.bits, 1)
+                        : c.mode == 2 ? set.BuildWave(c.rows, c.rowBytes, 720, 3, 0, c.bits)
+                                      : set.BuildCurve(c.rows, c.rowBytes, 720, 3, 0));
+            uint64_t hash = 1469598103934665603ull;
+            auto add = [&](const uint8_t* row, std::size_t bytes) {
+                for (std::size_t k = 0; k < bytes; ++k)
+                    hash = (hash ^ row[k]) * 1099511628211ull;
+            };
+            for (int j = 0; j < c.rows; ++j) {
+                add(set.MaskA->Row(j), c.rowBytes + kFeatherRowSlack);
+                add(set.MaskB->Row(j), c.rowBytes + kFeatherRowSlack);
+            }
+            for (const engine::MaskRowTable* t :
+                 {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
+                for (const auto& row : *t)
+                    add(row.data(), row.size());
+            EXPECT_EQ(hash, c.checksum);
+            EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state);
         }
-        for (const engine::MaskRowTable* t :
-             {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
-            for (const auto& row : *t)
-                add(row.data(), row.size());
-        EXPECT_EQ(hash, c.checksum);
-        EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state);
-    }
 }
 
 } // namespace
