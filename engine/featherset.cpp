@@ -7,6 +7,7 @@
 #include "params/logwriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <bit>
 #include <chrono>
@@ -191,30 +192,62 @@ struct Rule {
 
 constexpr MaskRandom::Steps kStep = MaskRandom::StepsOf(1);
 
-// Rows from .. to - 1 of a block of 64 columns on plain code, a lane at a time.
+// Bit i of a byte at bit 2i.
+constexpr auto kSpreadBits = [] {
+    std::array<std::uint16_t, 256> spread{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            spread[static_cast<std::size_t>(b)] |= static_cast<std::uint16_t>((b >> i & 1) << (2 * i));
+    return spread;
+}();
+
+// Rows from .. end - 1 of a block of 64 columns on plain code.
 template <int kBits, bool kRepeats>
 void DecidePlain(Lanes& lanes, const Rule& rule, const Sink to, int from, int end) {
-    const int used = to.bytes * 8 / kBits;
-    if (from == 0)
-        std::fill(lanes.repeats, lanes.repeats + used, 0);
+    constexpr int kLanes = 64;
+    std::uint32_t state[kLanes], previous[kLanes];
+    std::int32_t t[kLanes], repeats[kLanes];
+    for (int p = 0; p < kLanes; ++p) {
+        state[p] = lanes.state[p];
+        t[p] = lanes.t[p];
+        previous[p] = lanes.previous[p];
+        repeats[p] = from == 0 ? 0 : lanes.repeats[p];
+    }
+    const Modulo modulo = rule.modulo;
     for (int j = from; j < end; ++j) {
-        std::uint64_t on[kBits] = {};
-        for (int p = 0; p < used; ++p) {
-            std::uint32_t state = kStep.After(lanes.state[p]);
-            int draw = MaskRandom::DrawOf(state);
+        std::uint8_t isOn[kLanes];
+        for (int p = 0; p < kLanes; ++p) {
+            state[p] = kStep.After(state[p]);
+            std::uint32_t draw = state[p] >> 16 & 0x7FFF;
             if constexpr (kRepeats) {
-                if (draw == lanes.previous[p]) {
-                    state = kStep.After(state);
-                    draw = MaskRandom::DrawOf(state);
-                    ++lanes.repeats[p];
+                if (draw == previous[p]) {
+                    state[p] = kStep.After(state[p]);
+                    draw = state[p] >> 16 & 0x7FFF;
+                    ++repeats[p];
                 }
-                lanes.previous[p] = static_cast<std::uint16_t>(draw);
+                previous[p] = draw;
             }
-            lanes.state[p] = state;
-            if (lanes.t[p]++ < static_cast<std::int32_t>(rule.modulo(static_cast<std::uint32_t>(draw))))
-                on[p * kBits / 64] |= std::uint64_t{kBits == 2 ? 3u : 1u} << (p * kBits % 64);
+            isOn[p] = t[p] < static_cast<std::int32_t>(modulo(draw)) ? 1 : 0;
+            ++t[p];
+        }
+        std::uint64_t on[kBits] = {};
+        for (int g = 0; g < kLanes / 8; ++g) {
+            // eight cells of 0 or 1 to the bits of a byte, the first cell lowest
+            std::uint64_t cells;
+            std::memcpy(&cells, isOn + 8 * g, 8);
+            const auto bits = static_cast<std::uint8_t>(cells * 0x0102040810204080ull >> 56);
+            if constexpr (kBits == 1)
+                on[0] |= std::uint64_t{bits} << (8 * g);
+            else
+                on[g / 4] |= std::uint64_t{kSpreadBits[bits]} * 3 << (16 * (g % 4));
         }
         Put(to, j, on);
+    }
+    for (int p = 0; p < kLanes; ++p) {
+        lanes.state[p] = state[p];
+        lanes.t[p] = t[p];
+        lanes.previous[p] = static_cast<std::uint16_t>(previous[p]);
+        lanes.repeats[p] = repeats[p];
     }
 }
 
