@@ -294,14 +294,18 @@ ENGINE_AVX512 void DecideAvx512(Lanes& lanes, const Rule& rule, const Sink to, i
             even[v] = _mm512_load_si512(e);
             odd[v] = _mm512_load_si512(o);
             t[v] = _mm512_load_si512(tw);
-            previous[v] = _mm512_load_si512(lanes.previous + 32 * v);
-            repeats[v] = _mm512_setzero_si512();
+            if constexpr (kRepeats) {
+                previous[v] = _mm512_load_si512(lanes.previous + 32 * v);
+                repeats[v] = _mm512_setzero_si512();
+            }
         } else {
             even[v] = _mm512_load_si512(saved + 5 * v);
             odd[v] = _mm512_load_si512(saved + 5 * v + 1);
             t[v] = _mm512_load_si512(saved + 5 * v + 2);
-            previous[v] = _mm512_load_si512(saved + 5 * v + 3);
-            repeats[v] = _mm512_load_si512(saved + 5 * v + 4);
+            if constexpr (kRepeats) {
+                previous[v] = _mm512_load_si512(saved + 5 * v + 3);
+                repeats[v] = _mm512_load_si512(saved + 5 * v + 4);
+            }
         }
     }
     const __m512i m = _mm512_set1_epi16(static_cast<short>(rule.m16));
@@ -343,6 +347,8 @@ ENGINE_AVX512 void DecideAvx512(Lanes& lanes, const Rule& rule, const Sink to, i
     }
     for (int v = 0; v < kVectors; ++v) {
         if (end == rule.rows) {
+            if constexpr (!kRepeats)
+                continue;
             alignas(64) std::int16_t counts[32];
             _mm512_store_si512(counts, repeats[v]);
             for (int w = 0; w < 32; ++w)
@@ -351,8 +357,10 @@ ENGINE_AVX512 void DecideAvx512(Lanes& lanes, const Rule& rule, const Sink to, i
             _mm512_store_si512(saved + 5 * v, even[v]);
             _mm512_store_si512(saved + 5 * v + 1, odd[v]);
             _mm512_store_si512(saved + 5 * v + 2, t[v]);
-            _mm512_store_si512(saved + 5 * v + 3, previous[v]);
-            _mm512_store_si512(saved + 5 * v + 4, repeats[v]);
+            if constexpr (kRepeats) {
+                _mm512_store_si512(saved + 5 * v + 3, previous[v]);
+                _mm512_store_si512(saved + 5 * v + 4, repeats[v]);
+            }
         }
     }
 }
@@ -395,14 +403,18 @@ ENGINE_AVX2 void DecideAvx2(Lanes& lanes, const Rule& rule, const Sink to, int f
             even[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(e));
             odd[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
             t[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tw));
-            previous[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pw));
-            repeats[v] = _mm256_setzero_si256();
+            if constexpr (kRepeats) {
+                previous[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pw));
+                repeats[v] = _mm256_setzero_si256();
+            }
         } else {
             even[v] = _mm256_load_si256(saved + 5 * v);
             odd[v] = _mm256_load_si256(saved + 5 * v + 1);
             t[v] = _mm256_load_si256(saved + 5 * v + 2);
-            previous[v] = _mm256_load_si256(saved + 5 * v + 3);
-            repeats[v] = _mm256_load_si256(saved + 5 * v + 4);
+            if constexpr (kRepeats) {
+                previous[v] = _mm256_load_si256(saved + 5 * v + 3);
+                repeats[v] = _mm256_load_si256(saved + 5 * v + 4);
+            }
         }
     }
     const __m256i m = _mm256_set1_epi16(static_cast<short>(rule.m16));
@@ -442,6 +454,8 @@ ENGINE_AVX2 void DecideAvx2(Lanes& lanes, const Rule& rule, const Sink to, int f
     }
     for (int v = 0; v < kVectors; ++v) {
         if (end == rule.rows) {
+            if constexpr (!kRepeats)
+                continue;
             alignas(32) std::int16_t counts[16];
             _mm256_store_si256(reinterpret_cast<__m256i*>(counts), repeats[v]);
             for (int w = 0; w < 16; ++w)
@@ -450,8 +464,10 @@ ENGINE_AVX2 void DecideAvx2(Lanes& lanes, const Rule& rule, const Sink to, int f
             _mm256_store_si256(saved + 5 * v, even[v]);
             _mm256_store_si256(saved + 5 * v + 1, odd[v]);
             _mm256_store_si256(saved + 5 * v + 2, t[v]);
-            _mm256_store_si256(saved + 5 * v + 3, previous[v]);
-            _mm256_store_si256(saved + 5 * v + 4, repeats[v]);
+            if constexpr (kRepeats) {
+                _mm256_store_si256(saved + 5 * v + 3, previous[v]);
+                _mm256_store_si256(saved + 5 * v + 4, repeats[v]);
+            }
         }
     }
 }
