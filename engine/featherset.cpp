@@ -67,8 +67,9 @@ const char* ModeText(int kind) {
 // How the dots of a zone are decided, dot column by dot column in column order and row by row down each
 // column. Column d has an edge e: its rows above e are "on", those from e + span down "off", and each row
 // j between takes the next draw and is on where j - e is below the draw mod `span`. The random splits are
-// the columns of edge 0 and span rows + 1, which draw for every row; the first draw of a row that repeats
-// the row's draw before (0 before the first) is then passed over for the next draw.
+// the columns of edge 0 and span rows + 1, which draw for every row; in the splits that pass over
+// repeats, a row whose first draw equals the draw of the row before (0 before the zone's first row)
+// takes the next draw instead.
 //
 // The draws of a column run on from those of the column before, so the state before any row of a column
 // is known from the state before the column: a block of columns is decided at once, row by row, one lane
