@@ -570,6 +570,41 @@ FEATHER_AVX512 size_t SweepRowAvx512(uint8_t* cells, int rows, int j, const uint
     return at;
 }
 
+// TransposeBytes on 512-bit vectors: 16 rows of 64 bytes, four blocks of 16 x 16 side by side, each
+// block turned within its 128-bit lane; the unpacking leaves column bitrev(k) in register k.
+FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+    constexpr int kColumnOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    __m512i r[16];
+    __m512i s[16];
+    for (int i = 0; i < 16; ++i)
+        r[i] = _mm512_loadu_si512(from + static_cast<size_t>(i) * fromStride);
+    for (int i = 0; i < 8; ++i) {
+        s[2 * i] = _mm512_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        s[2 * i + 1] = _mm512_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int h = 0; h < 2; ++h) {
+            r[4 * i + h] = _mm512_unpacklo_epi16(s[4 * i + h], s[4 * i + 2 + h]);
+            r[4 * i + 2 + h] = _mm512_unpackhi_epi16(s[4 * i + h], s[4 * i + 2 + h]);
+        }
+    for (int i = 0; i < 2; ++i)
+        for (int h = 0; h < 4; ++h) {
+            s[8 * i + h] = _mm512_unpacklo_epi32(r[8 * i + h], r[8 * i + 4 + h]);
+            s[8 * i + 4 + h] = _mm512_unpackhi_epi32(r[8 * i + h], r[8 * i + 4 + h]);
+        }
+    for (int h = 0; h < 8; ++h) {
+        r[h] = _mm512_unpacklo_epi64(s[h], s[8 + h]);
+        r[8 + h] = _mm512_unpackhi_epi64(s[h], s[8 + h]);
+    }
+    for (int k = 0; k < 16; ++k) {
+        uint8_t* column = to + static_cast<size_t>(kColumnOf[k]) * toStride;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm512_castsi512_si128(r[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 16 * toStride), _mm512_extracti32x4_epi32(r[k], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride), _mm512_extracti32x4_epi32(r[k], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride), _mm512_extracti32x4_epi32(r[k], 3));
+    }
+}
+
 // PackDecisionPlane on 512-bit vectors: for 64 rows at a time, the bytes of the tile at g .. g + 7 each
 // gathered from their columns (a byte a row), then turned into one 8-byte word a row.
 template <int Bits>
@@ -814,29 +849,36 @@ void BuildCubic(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRa
     });
 }
 
-// Places `count` marks evenly over the tile with a random offset inside each longer interval: one
-// position draw per plane there, the short intervals shared. `mark(plane, position)` sets the mark.
-template <typename Mark> void PlaceEvenly(int count, size_t planes, DrawStream& rng, Mark mark) {
+// Places `count` marks evenly over the tile rows, one a row, with a random offset inside each longer
+// interval: one position draw per row there, the short intervals shared.
+void PlaceEvenly(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng) {
     double step = static_cast<double>(W) / count;
     int q = 0;
-    // the intervals of a row are one or two lengths, so the divisor is made again only when it changes
-    uint32_t spanLength = 0;
-    Modulo span(1);
+    // the intervals of a row are mostly of two lengths, whose divisors are kept
+    std::array<uint32_t, 2> lengths{0, 0};
+    std::array<Modulo, 2> spans{Modulo(1), Modulo(1)};
     for (int k = 1; k <= count; ++k) {
         int b = static_cast<int>(k * step);
         if (b - q < 2) {
-            for (size_t p = 0; p < planes; ++p)
-                mark(p, q);
+            if (q < W)
+                for (size_t p = 0; p < planes; ++p)
+                    rows[p][q] = mark;
             ++q;
         } else {
-            if (static_cast<uint32_t>(b - q) != spanLength) {
-                spanLength = static_cast<uint32_t>(b - q);
-                span = Modulo(spanLength);
+            const auto length = static_cast<uint32_t>(b - q);
+            const size_t slot = length & 1;
+            if (lengths[slot] != length) {
+                lengths[slot] = length;
+                spans[slot] = Modulo(length);
             }
+            const Modulo span = spans[slot];
             rng.Reserve(planes);
             const uint16_t* r = rng.Here();
-            for (size_t p = 0; p < planes; ++p)
-                mark(p, q + static_cast<int>(span(r[p])));
+            for (size_t p = 0; p < planes; ++p) {
+                const int at = q + static_cast<int>(span(r[p]));
+                if (at < W)
+                    rows[p][at] = mark;
+            }
             rng.Take(planes);
             q = b;
         }
@@ -869,6 +911,30 @@ void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t 
         std::memcpy(to + c * toStride, &x[c], 8);
 }
 
+// Writes the rows x columns bytes at `from` (rows fromStride apart) transposed to `to` (rows toStride
+// apart): byte c of row r becomes byte r of row c. Rows and columns are multiples of eight.
+void TransposeBytes(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows, int columns,
+                    MaskUnit unit) {
+    int vectorRows = 0;
+    int vectorColumns = 0;
+#if defined(FEATHER_VECTOR)
+    if (unit == MaskUnit::Avx512) {
+        vectorRows = rows / 16 * 16;
+        vectorColumns = columns / 64 * 64;
+        for (int r = 0; r < vectorRows; r += 16)
+            for (int c = 0; c < vectorColumns; c += 64)
+                Transpose16x64Avx512(from + static_cast<size_t>(r) * fromStride + c, fromStride,
+                                     to + static_cast<size_t>(c) * toStride + r, toStride);
+    }
+#else
+    (void)unit;
+#endif
+    for (int r = 0; r < rows; r += 8)
+        for (int c = r < vectorRows ? vectorColumns : 0; c < columns; c += 8)
+            TransposeEight(from + static_cast<size_t>(r) * fromStride + c, fromStride,
+                           to + static_cast<size_t>(c) * toStride + r, toStride);
+}
+
 // Average: an exact count of dots per row, evenly spaced, the row then rotated by a random offset.
 // Rows are built into a band of kBand rows and then written into the columns, a cache line at a time.
 void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, MaskRandom& shared) {
@@ -877,15 +943,15 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
     int rows = d.Rows();
     size_t planes = set.planes.size();
     std::vector<std::array<uint8_t, W>> row(planes);
+    std::vector<uint8_t*> rowData;
+    for (auto& r : row)
+        rowData.push_back(r.data());
     std::vector<uint8_t> band(planes * kBand * kBandRow);
-    // A band goes into the columns eight rows by eight columns at a time; the rows past the zone's
-    // last one land in the columns' padding.
+    // A band goes into the columns whole; the rows past the zone's last one land in the columns' padding.
     auto flush = [&](int firstRow) {
         for (size_t p = 0; p < planes; ++p)
-            for (int i = 0; i < W; i += 8)
-                for (int r = 0; r < kBand; r += 8)
-                    TransposeEight(band.data() + (p * kBand + r) * kBandRow + i, kBandRow,
-                                   d.Column(set.planes[p], i) + firstRow + r, d.Stride());
+            TransposeBytes(band.data() + p * kBand * kBandRow, kBandRow, d.Column(set.planes[p], 0) + firstRow,
+                           d.Stride(), kBand, W, set.unit);
     };
     DrawStream rng(shared, set.unit);
     for (int j = 0; j < rows; ++j) {
@@ -907,10 +973,7 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
         for (auto& r : row)
             r.fill(dots ? 0 : 1);
         if (marks > 0)
-            PlaceEvenly(marks, planes, rng, [&](size_t p, int at) {
-                if (at >= 0 && at < W)
-                    row[p][at] = dots ? 1 : 0;
-            });
+            PlaceEvenly(marks, rowData.data(), planes, dots ? 1 : 0, rng);
         int offset = rng.Next() % W;
         for (size_t p = 0; p < planes; ++p) {
             uint8_t* to = bandRow + p * kBand * kBandRow;
@@ -1035,9 +1098,7 @@ void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int nois
     const int groups = (rows + 7) / 8; // the columns' padding holds a whole last group
     constexpr size_t kRow = DecisionPlanes::RowStride();
     uint8_t* cells = d.RowScratch();
-    for (int i = 0; i < W; i += 8)
-        for (int g = 0; g < groups; ++g)
-            TransposeEight(d.Column(plane, i) + 8 * g, d.Stride(), cells + 8 * g * kRow + i, kRow);
+    TransposeBytes(d.Column(plane, 0), d.Stride(), cells, kRow, W, 8 * groups, set.unit);
     DrawStream draws(shared, set.unit);
     for (int j = 0; j < rows; ++j) {
         draws.Reserve(2 * static_cast<size_t>(W) + 64);
@@ -1061,9 +1122,7 @@ void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int nois
         draws.Take(at);
     }
     shared = draws.State();
-    for (int i = 0; i < W; i += 8)
-        for (int g = 0; g < groups; ++g)
-            TransposeEight(cells + 8 * g * kRow + i, kRow, d.Column(plane, i) + 8 * g, d.Stride());
+    TransposeBytes(cells, kRow, d.Column(plane, 0), d.Stride(), 8 * groups, W, set.unit);
 }
 
 // The values one build of a plane set uses.
