@@ -35,18 +35,61 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 // Draws are 0 .. 32767: a draw is below a limit of 32768 always.
 constexpr int kDraws = MaskRandom::kMax + 1;
 
+// The decision planes' memory: a block a build takes and gives back when it is done, so that the next
+// build of a zone finds its pages in place instead of taking fresh ones from the system. It is not
+// cleared: a build writes every cell of a plane it builds before reading it, and never reads the planes
+// it leaves unbuilt (nor the columns' padding rows into anything it keeps).
+class PlaneMemory {
+public:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<uint8_t, Free>;
+
+    // Throws std::bad_alloc.
+    static Block Take(size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_ && keptBytes_ == bytes)
+                return std::move(kept_);
+        }
+        // on whole huge pages, where the system gives them: the planes are walked across as well as down
+        constexpr size_t kHugePage = size_t{2} << 20;
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        Block block(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
+        if (!block)
+            throw std::bad_alloc();
+        platform::PreferHugePages(block.get(), rounded);
+        return block;
+    }
+    static void GiveBack(Block block, size_t bytes) {
+        std::lock_guard lock(mutex_);
+        kept_ = std::move(block);
+        keptBytes_ = bytes;
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline Block kept_;
+    static inline size_t keptBytes_ = 0;
+};
+
 // The decision planes: one byte a dot over the tile, 1 for the first mask of the pair and 0 for the
 // second. Held column by column, since most kinds decide a column at a time. The columns stand a
 // cache line further apart than their rows need: zones are mostly a power of two rows high, and
 // columns a power of two apart would share a few cache sets among them when a row is walked across.
-// All planes and the room to turn one into rows are one block, large enough to be kept from one build
-// to the next rather than taken fresh from the system each time.
+// All planes and the room to turn one into rows are one block of PlaneMemory, not cleared.
 class DecisionPlanes {
 public:
     explicit DecisionPlanes(int rows)
         : rows_(rows), stride_((static_cast<size_t>(rows) + 63) / 64 * 64 + 64), size_(stride_ * W),
-          block_(kFeatherChannels * size_ + (static_cast<size_t>(rows) + 7) / 8 * 8 * RowStride() + 64),
-          first_(block_.data() + (64 - reinterpret_cast<uintptr_t>(block_.data()) % 64) % 64) {}
+          bytes_(kFeatherChannels * size_ + (static_cast<size_t>(rows) + 7) / 8 * 8 * RowStride()),
+          block_(PlaneMemory::Take(bytes_)),
+          first_(block_.get()) {}
+    ~DecisionPlanes() { PlaneMemory::GiveBack(std::move(block_), bytes_); }
+    DecisionPlanes(const DecisionPlanes&) = delete;
+    DecisionPlanes& operator=(const DecisionPlanes&) = delete;
+
     int Rows() const { return rows_; }
     // Bytes from a column to the next.
     size_t Stride() const { return stride_; }
@@ -62,8 +105,9 @@ private:
     int rows_;
     size_t stride_;
     size_t size_;
-    platform::LargeBuffer block_; // zeroed
-    uint8_t* first_;              // the first column, on a cache line
+    size_t bytes_;
+    PlaneMemory::Block block_;
+    uint8_t* first_; // the first column
 };
 
 // What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
@@ -1350,11 +1394,13 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     }
     DecisionPlanes& d = *planes;
     MaskRandom rng = random_;
+    std::array<bool, kFeatherChannels> built{}; // the other planes are unwritten and pack to clear tiles
     if (perChannel_ != 0) {
         for (int c = 0; c < kFeatherChannels; ++c) {
             FeatherChannelValues& v = channels_[c];
             if (v.kind < 0 || v.kind > 5)
                 continue;
+            built[c] = true;
             PlaneSet set{{c}, {}, unit_};
             set.proportion[c] = v.dotProportion;
             v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise},
@@ -1366,10 +1412,12 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
         set.proportion.fill(dotProportion_);
         if (kind < 1 || kind > 5)
             set.proportion[kFeatherM] = 100 - dotProportion_;
+        for (int plane : set.planes)
+            built[plane] = true;
         bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
     }
     for (int c = 0; c < kFeatherChannels; ++c) {
-        if (tiles[c])
+        if (tiles[c] && built[c])
             PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c]->data(), unit_);
         first_[c].LayLater(tiles[c], tileBytes, false);
         second_[c].LayLater(tiles[c], tileBytes, true);
