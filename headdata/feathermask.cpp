@@ -227,10 +227,19 @@ struct Divisor16 {
     int shift;
 };
 
-FEATHER_AVX512 inline __m256i Remainder16(__m256i draws, const Divisor16& by) {
-    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(draws, _mm256_set1_epi16(static_cast<short>(by.m))),
-                                       _mm_cvtsi32_si128(by.shift));
-    return _mm256_sub_epi16(draws, _mm256_mullo_epi16(q, _mm256_set1_epi16(static_cast<short>(by.d))));
+// A divisor's constants in the registers of the loops that divide by it.
+struct Divisor16Lanes {
+    FEATHER_AVX512 explicit Divisor16Lanes(const Divisor16& by)
+        : m(_mm256_set1_epi16(static_cast<short>(by.m))), d(_mm256_set1_epi16(static_cast<short>(by.d))),
+          shift(_mm_cvtsi32_si128(by.shift)) {}
+    __m256i m;
+    __m256i d;
+    __m128i shift;
+};
+
+FEATHER_AVX512 inline __m256i Remainder16(__m256i draws, const Divisor16Lanes& by) {
+    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(draws, by.m), by.shift);
+    return _mm256_sub_epi16(draws, _mm256_mullo_epi16(q, by.d));
 }
 
 // The dot adjustment of DotAdjustment as the vector units compare it: a draw's value is its remainder by
@@ -250,13 +259,16 @@ struct AdjustValues {
 
 // `count` (a multiple of 16) values of the draws.
 FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count, const AdjustValues& a) {
+    // in registers, since the stores could otherwise be taken to change them
     const __m256i acting = _mm256_set1_epi16(static_cast<short>(a.acting));
     const __m256i idle = _mm256_set1_epi16(static_cast<short>(a.idle));
+    const Divisor16Lanes by50(a.by50);
+    const Divisor16Lanes byRows(a.byRows);
     for (size_t k = 0; k < count; k += 16) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + k));
-        const __mmask16 acts = _mm256_cmplt_epu16_mask(Remainder16(c, a.by50), acting);
+        const __mmask16 acts = _mm256_cmplt_epu16_mask(Remainder16(c, by50), acting);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k),
-                            _mm256_mask_blend_epi16(acts, idle, Remainder16(c, a.byRows)));
+                            _mm256_mask_blend_epi16(acts, idle, Remainder16(c, byRows)));
     }
 }
 
@@ -382,7 +394,9 @@ public:
     static constexpr size_t kValues = kHalves * kWindow; // from a draw to its adjustment value
 
     ChainDraws(uint32_t start, const AdjustValues& values, MaskUnit unit)
-        : start_(start), values_(values), unit_(unit), buffer_(2 * kValues + 64) {}
+        : values_(values), makers_{headdata::SteppedDraws(start, kHalves, unit),
+                                   headdata::SteppedDraws(MaskRandom::StepsOf(1).After(start), kHalves, unit)},
+          buffer_(2 * kValues + 64) {}
 
     // Makes numbers [from, to) readable; `from` never goes back, and to - from is at most
     // kWindow - kDrawBatch.
@@ -397,21 +411,23 @@ public:
         lo_ = from;
         hi_ = from + keep;
         const size_t count = (kWindow - keep) / headdata::kDrawBatch * headdata::kDrawBatch;
-        for (uint32_t half = 0; half < kHalves; ++half) {
-            uint16_t* draws = buffer_.data() + half * kOdd + keep;
-            const uint32_t before = MaskRandom::StepsOf(uint64_t{kHalves} * hi_ + half).After(start_);
-            headdata::MakeDrawsEvery(draws, count, before, kHalves, unit_);
-            AdjustValuesOf(draws, draws + kValues, count, values_);
-        }
+        // the values a piece at a time, from draws just made
+        constexpr size_t kPiece = 16 * headdata::kDrawBatch;
+        for (uint32_t half = 0; half < kHalves; ++half)
+            for (size_t at = 0; at < count; at += kPiece) {
+                uint16_t* draws = buffer_.data() + half * kOdd + keep + at;
+                const size_t n = std::min(kPiece, count - at);
+                makers_[half].Make(draws, n);
+                AdjustValuesOf(draws, draws + kValues, n, values_);
+            }
         hi_ += count;
     }
     // The draw numbered `number` of the even half (or of every position).
     const uint16_t* At(size_t number) const { return buffer_.data() + (number - lo_); }
 
 private:
-    uint32_t start_;
     const AdjustValues& values_;
-    MaskUnit unit_;
+    std::array<headdata::SteppedDraws, 2> makers_; // the draws of even and of odd positions, or of all
     std::vector<uint16_t> buffer_;
     size_t lo_ = 0; // the number of the window's first draw
     size_t hi_ = 0; // the draws made end here
@@ -425,12 +441,12 @@ struct ChainState {
 };
 
 // N cells (1 to 8) of a column, the first of them of parity Parity, taking their draws from p on (their
-// first candidate) and their limits from `limit` on (16 copies a row); `pass` holds the adjustment's
-// limit of the first row. Moves p to the next block's first candidate.
+// first candidate) and their limits from `limit` on (a row 32 copies: 16 of the draw's, 16 of the
+// adjustment's). A cell leaves in `out` the bit of its candidate when it is set, else 0. Moves p to the
+// next block's first candidate.
 template <bool Thins, int N, int Parity>
 FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState& st, const uint16_t*& p,
-                                                                     const uint16_t* limit, __m256i pass,
-                                                                     uint8_t* out) {
+                                                                     const uint16_t* limit, uint16_t* out) {
     using Draws = ChainDraws<Thins>;
     const uint32_t shift = static_cast<uint32_t>(std::countr_zero(st.h)); // to the next block's base
     uint32_t h = st.h;
@@ -439,13 +455,13 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState
         const uint16_t* d = Thins ? p + ((Parity + u) & 1) * Draws::kOdd + ((Parity + u) >> 1) : p + u;
         const __m256i draw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + Draws::kValues + 1));
-        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 16 * u));
-        const __m256i q = _mm256_add_epi16(pass, _mm256_set1_epi16(static_cast<short>(u)));
+        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u));
+        const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u + 16));
         // the candidates where the cell draws more, and where its adjustment passes
         const uint32_t more = Thins ? _mm256_cmplt_epu16_mask(draw, l) : _mm256_cmpge_epu16_mask(draw, l);
         const uint32_t passed = _mm256_cmplt_epu16_mask(value, q);
         const uint32_t x = h & more;
-        out[u] = Thins ? (x & passed) != 0 : ((h & ~more) | (x & passed)) != 0;
+        out[u] = static_cast<uint16_t>(Thins ? x & passed : (h & ~more) | (x & passed));
         h += x;
     }
     st.h = h >> shift;
@@ -453,43 +469,50 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState
     p += (Thins ? (Parity + N) / 2 : N) + shift;
 }
 
-// One column of rows cells whose first cell has parity Parity and whose draws start at p.
+// One column of rows cells whose first cell has parity Parity and whose draws start at p; `cells` takes
+// a word a cell (its candidate bit when set).
 template <bool Thins, int Parity>
 FEATHER_AVX512 __attribute__((always_inline)) inline void DecideColumn(ChainState& st, const uint16_t* p, int rows,
-                                                                      const uint16_t* limits, uint8_t* column) {
-    const __m256i eight = _mm256_set1_epi16(8);
-    __m256i pass = _mm256_set1_epi16(Thins ? 1 : 0); // below j + 1 keeps, below j sets
+                                                                      const uint16_t* limits, uint16_t* cells) {
     const int whole = rows / 8 * 8;
     int j = 0;
-    for (; j < whole; j += 8) {
-        DecideBlock<Thins, 8, Parity>(st, p, limits + 16 * static_cast<size_t>(j), pass, column + j);
-        pass = _mm256_add_epi16(pass, eight);
-    }
-    const uint16_t* limit = limits + 16 * static_cast<size_t>(j);
+    for (; j < whole; j += 8)
+        DecideBlock<Thins, 8, Parity>(st, p, limits + 32 * static_cast<size_t>(j), cells + j);
+    const uint16_t* limit = limits + 32 * static_cast<size_t>(j);
     switch (rows - whole) {
     case 7:
-        DecideBlock<Thins, 7, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 7, Parity>(st, p, limit, cells + j);
         break;
     case 6:
-        DecideBlock<Thins, 6, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 6, Parity>(st, p, limit, cells + j);
         break;
     case 5:
-        DecideBlock<Thins, 5, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 5, Parity>(st, p, limit, cells + j);
         break;
     case 4:
-        DecideBlock<Thins, 4, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 4, Parity>(st, p, limit, cells + j);
         break;
     case 3:
-        DecideBlock<Thins, 3, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 3, Parity>(st, p, limit, cells + j);
         break;
     case 2:
-        DecideBlock<Thins, 2, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 2, Parity>(st, p, limit, cells + j);
         break;
     case 1:
-        DecideBlock<Thins, 1, Parity>(st, p, limit, pass, column + j);
+        DecideBlock<Thins, 1, Parity>(st, p, limit, cells + j);
         break;
     default:
         break;
+    }
+}
+
+// The words of a column's cells as its bytes: 1 where the word is not 0.
+FEATHER_AVX512 inline void CellsOfWords(const uint16_t* words, int rows, uint8_t* column) {
+    const __m256i one = _mm256_set1_epi8(1);
+    for (int j = 0; j < rows; j += 32) {
+        const __m512i w = _mm512_loadu_si512(words + j);
+        const __mmask32 valid = rows - j >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j)) - 1);
+        _mm256_mask_storeu_epi8(column + j, valid, _mm256_maskz_mov_epi8(_mm512_test_epi16_mask(w, w), one));
     }
 }
 
@@ -505,12 +528,16 @@ FEATHER_AVX512 uint32_t DecideChainAvx512(DecisionPlanes& d, int plane, const st
                                           uint32_t start, MaskUnit unit) {
     using Draws = ChainDraws<Thins>;
     const int rows = d.Rows();
-    // 16 copies of each row's limit, a row 32 bytes
-    std::vector<uint16_t> limitRows(16 * static_cast<size_t>(rows) + 16);
+    // 16 copies of each row's limit for the draw, then 16 of its limit for the adjustment (below j + 1
+    // keeps, below j sets), a row 64 bytes
+    std::vector<uint16_t> limitRows(32 * static_cast<size_t>(rows) + 32);
     uint16_t* limits =
-        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 31) & ~uintptr_t{31});
-    for (int j = 0; j < rows; ++j)
-        std::fill_n(limits + 16 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
+        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 63) & ~uintptr_t{63});
+    for (int j = 0; j < rows; ++j) {
+        std::fill_n(limits + 32 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
+        std::fill_n(limits + 32 * static_cast<size_t>(j) + 16, 16, static_cast<uint16_t>(Thins ? j + 1 : j));
+    }
+    std::vector<uint16_t> words(static_cast<size_t>(rows) + 32);
     const AdjustValues values(p, rows);
     Draws draws(start, values, unit);
     ChainState st;
@@ -519,9 +546,10 @@ FEATHER_AVX512 uint32_t DecideChainAvx512(DecisionPlanes& d, int plane, const st
         const size_t from = t0 / Draws::kHalves + st.base;
         draws.Cover(from, from + static_cast<size_t>(rows) / Draws::kHalves + static_cast<size_t>(rows) + 48);
         if (Thins && (t0 & 1) != 0)
-            DecideColumn<Thins, 1>(st, draws.At(from), rows, limits, d.Column(plane, i));
+            DecideColumn<Thins, 1>(st, draws.At(from), rows, limits, words.data());
         else
-            DecideColumn<Thins, 0>(st, draws.At(from), rows, limits, d.Column(plane, i));
+            DecideColumn<Thins, 0>(st, draws.At(from), rows, limits, words.data());
+        CellsOfWords(words.data(), rows, d.Column(plane, i));
     }
     const size_t c = st.base + static_cast<size_t>(std::countr_zero(st.h));
     return MaskRandom::StepsOf(static_cast<uint64_t>(W) * rows + (Thins ? 2 : 1) * c).After(start);

@@ -19,63 +19,91 @@ std::atomic<int64_t> g_fixedSeed{-1};
 
 namespace {
 
-// Draws are made kLanes at a time: as many generators, each kLanes strides at a time, so that the vector
-// units run several multiplications at once instead of waiting on one.
 constexpr size_t kLanes = kDrawBatch;
 
-// `count` (a multiple of kLanes) draws of every stride-th step from the state before the first.
-void MakeDrawsPlain(uint16_t* out, size_t count, uint32_t before, uint32_t stride) {
-    const MaskRandom::Steps next = MaskRandom::StepsOf(uint64_t{kLanes} * stride);
-    uint32_t lane[kLanes];
-    for (size_t l = 0; l < kLanes; ++l)
-        lane[l] = MaskRandom::StepsOf(l * stride + 1).After(before);
+void MakePlain(uint32_t* lanes, MaskRandom::Steps next, uint16_t* out, size_t count) {
     for (size_t k = 0; k < count; k += kLanes)
         for (size_t l = 0; l < kLanes; ++l) {
-            out[k + l] = static_cast<uint16_t>(MaskRandom::DrawOf(lane[l]));
-            lane[l] = next.After(lane[l]);
+            out[k + l] = static_cast<uint16_t>(MaskRandom::DrawOf(lanes[l]));
+            lanes[l] = next.After(lanes[l]);
         }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void MakeDrawsAvx2(uint16_t* out, size_t count, uint32_t before,
-                                                   uint32_t stride) {
-    const MaskRandom::Steps next = MaskRandom::StepsOf(uint64_t{kLanes} * stride);
+__attribute__((target("avx2"))) void MakeAvx2(uint32_t* lanes, MaskRandom::Steps next, uint16_t* out,
+                                              size_t count) {
     constexpr int kVectors = kLanes / 8;
     __m256i lane[kVectors];
-    for (int v = 0; v < kVectors; ++v) {
-        alignas(32) uint32_t first[8];
-        for (int l = 0; l < 8; ++l)
-            first[l] = MaskRandom::StepsOf(static_cast<uint64_t>(8 * v + l) * stride + 1).After(before);
-        lane[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-    }
+    for (int v = 0; v < kVectors; ++v)
+        lane[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 8 * v));
     const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(next.multiplier));
     const __m256i increment = _mm256_set1_epi32(static_cast<int>(next.increment));
-    const __m256i low15 = _mm256_set1_epi32(0x7FFF);
+    const __m256i low15 = _mm256_set1_epi16(0x7FFF);
     for (size_t k = 0; k < count; k += kLanes)
         for (int v = 0; v < kVectors; v += 2) {
-            const __m256i a = _mm256_and_si256(_mm256_srli_epi32(lane[v], 16), low15);
-            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(lane[v + 1], 16), low15);
             // the pack works within 128-bit halves: put the draws back in order
-            const __m256i draws = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 8 * v), draws);
+            const __m256i draws = _mm256_permute4x64_epi64(
+                _mm256_packus_epi32(_mm256_srli_epi32(lane[v], 16), _mm256_srli_epi32(lane[v + 1], 16)), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 8 * v), _mm256_and_si256(draws, low15));
             lane[v] = _mm256_add_epi32(_mm256_mullo_epi32(lane[v], multiplier), increment);
             lane[v + 1] = _mm256_add_epi32(_mm256_mullo_epi32(lane[v + 1], multiplier), increment);
         }
+    for (int v = 0; v < kVectors; ++v)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8 * v), lane[v]);
+}
+
+__attribute__((target("avx2,avx512f,avx512bw"))) void MakeAvx512(uint32_t* lanes, MaskRandom::Steps next,
+                                                                 uint16_t* out, size_t count) {
+    constexpr int kVectors = kLanes / 16;
+    __m512i lane[kVectors];
+    for (int v = 0; v < kVectors; ++v)
+        lane[v] = _mm512_load_si512(lanes + 16 * v);
+    const __m512i multiplier = _mm512_set1_epi32(static_cast<int>(next.multiplier));
+    const __m512i increment = _mm512_set1_epi32(static_cast<int>(next.increment));
+    const __m512i low15 = _mm512_set1_epi16(0x7FFF);
+    // the pack works within 128-bit lanes: put the draws back in order
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    for (size_t k = 0; k < count; k += kLanes)
+        for (int v = 0; v < kVectors; v += 2) {
+            const __m512i draws = _mm512_permutexvar_epi64(
+                order, _mm512_packus_epi32(_mm512_srli_epi32(lane[v], 16), _mm512_srli_epi32(lane[v + 1], 16)));
+            _mm512_storeu_si512(out + k + 16 * v, _mm512_and_si512(draws, low15));
+            lane[v] = _mm512_add_epi32(_mm512_mullo_epi32(lane[v], multiplier), increment);
+            lane[v + 1] = _mm512_add_epi32(_mm512_mullo_epi32(lane[v + 1], multiplier), increment);
+        }
+    for (int v = 0; v < kVectors; ++v)
+        _mm512_store_si512(lanes + 16 * v, lane[v]);
 }
 #endif
 
 } // namespace
 
-void MakeDrawsEvery(uint16_t* out, size_t count, uint32_t before, uint32_t stride, MaskUnit unit) {
+SteppedDraws::SteppedDraws(uint32_t before, uint32_t stride, MaskUnit unit)
+    : next_(MaskRandom::StepsOf(uint64_t{kLanes} * stride)), unit_(unit) {
+    const MaskRandom::Steps step = MaskRandom::StepsOf(stride);
+    uint32_t state = MaskRandom::StepsOf(1).After(before);
+    for (size_t l = 0; l < kLanes; ++l) {
+        lanes_[l] = state;
+        state = step.After(state);
+    }
+}
+
+void SteppedDraws::Make(uint16_t* out, size_t count) {
 #if defined(__x86_64__)
-    if (unit != MaskUnit::Plain) {
-        MakeDrawsAvx2(out, count, before, stride);
+    if (unit_ == MaskUnit::Avx512) {
+        MakeAvx512(lanes_.data(), next_, out, count);
         return;
     }
-#else
-    (void)unit;
+    if (unit_ == MaskUnit::Avx2) {
+        MakeAvx2(lanes_.data(), next_, out, count);
+        return;
+    }
 #endif
-    MakeDrawsPlain(out, count, before, stride);
+    MakePlain(lanes_.data(), next_, out, count);
+}
+
+void MakeDrawsEvery(uint16_t* out, size_t count, uint32_t before, uint32_t stride, MaskUnit unit) {
+    SteppedDraws(before, stride, unit).Make(out, count);
 }
 
 void DrawStream::MakeMore(size_t n) {

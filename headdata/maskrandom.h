@@ -4,6 +4,7 @@
 // feather masks and the white density patterns. It is seeded with the time when a job builds its masks;
 // tests seed it with a fixed value so that every mask is reproducible.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -99,6 +100,21 @@ private:
 
 // Draws are made in batches of this many.
 constexpr size_t kDrawBatch = 64;
+
+// The draws of every stride-th step from a state on: the draw of the state 1 step on, then stride + 1
+// steps on, and so on. Made kDrawBatch at a time by as many generators, each kDrawBatch strides at a
+// time, kept from one call to the next; `unit` must be one of MaskUnitsHere.
+class SteppedDraws {
+public:
+    SteppedDraws(uint32_t before, uint32_t stride, MaskUnit unit);
+    // The next `count` draws (a multiple of kDrawBatch).
+    void Make(uint16_t* out, size_t count);
+
+private:
+    alignas(64) std::array<uint32_t, kDrawBatch> lanes_;
+    MaskRandom::Steps next_; // kDrawBatch strides
+    MaskUnit unit_;
+};
 
 // Writes `count` draws (a multiple of kDrawBatch) of every stride-th step from the state `before`: out[k]
 // is the draw of the state k x stride + 1 steps on. `unit` must be one of MaskUnitsHere.
