@@ -52,6 +52,12 @@ __attribute__((target("avx2"))) void MakeAvx2(uint32_t* lanes, MaskRandom::Steps
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8 * v), lane[v]);
 }
 
+// The intrinsics' headers start some vectors undefined, which GCC takes for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx2,avx512f,avx512bw"))) void MakeAvx512(uint32_t* lanes, MaskRandom::Steps next,
                                                                  uint16_t* out, size_t count) {
     constexpr int kVectors = kLanes / 16;
@@ -74,6 +80,7 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void MakeAvx512(uint32_t* lanes
     for (int v = 0; v < kVectors; ++v)
         _mm512_store_si512(lanes + 16 * v, lane[v]);
 }
+#pragma GCC diagnostic pop
 #endif
 
 } // namespace
