@@ -104,6 +104,10 @@ public:
     bool BuildFeatherMask(int bitsPerDot, int kind, float startRatio, float endRatio, int dotProportion,
                           int noise, int bigX, int bigY, int perChannel, const MaskChannelTables& channels);
 
+    // Where the builds run: one of headdata::MaskUnitsHere, the widest here unless told otherwise. Every
+    // unit builds the same masks and leaves the generator alike.
+    void UseUnit(headdata::MaskUnit unit) { unit_ = unit; }
+
     const FeatherMaskPlane& FirstMask(int channel) const { return first_[channel]; }
     const FeatherMaskPlane& SecondMask(int channel) const { return second_[channel]; }
     // The job's wave and curve feathers draw their edges into the K pair themselves.
@@ -124,6 +128,7 @@ public:
 
 private:
     headdata::MaskRandom& random_;
+    headdata::MaskUnit unit_ = headdata::WidestMaskUnit();
     std::array<FeatherMaskPlane, kFeatherChannels> first_;
     std::array<FeatherMaskPlane, kFeatherChannels> second_;
     float startRatio_ = 1.0f;

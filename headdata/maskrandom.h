@@ -4,11 +4,21 @@
 // feather masks and the white density patterns. It is seeded with the time when a job builds its masks;
 // tests seed it with a fixed value so that every mask is reproducible.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace headdata {
+
+// Where the mask builders run: plain code (every machine, and the reference the others must match), or
+// on 256-bit or 512-bit vector units. Every unit makes the same masks and leaves the generator alike.
+enum class MaskUnit { Plain, Avx2, Avx512 };
+
+// The units this machine runs, narrowest first.
+std::vector<MaskUnit> MaskUnitsHere();
+// The widest of them, which the builders take unless told otherwise.
+MaskUnit WidestMaskUnit();
 
 class MaskRandom {
 public:
@@ -88,12 +98,35 @@ private:
     int k_;
 };
 
+// Draws are made in batches of this many.
+constexpr size_t kDrawBatch = 64;
+
+// The draws of every stride-th step from a state on: the draw of the state 1 step on, then stride + 1
+// steps on, and so on. Made kDrawBatch at a time by as many generators, each kDrawBatch strides at a
+// time, kept from one call to the next; `unit` must be one of MaskUnitsHere.
+class SteppedDraws {
+public:
+    SteppedDraws(uint32_t before, uint32_t stride, MaskUnit unit);
+    // The next `count` draws (a multiple of kDrawBatch).
+    void Make(uint16_t* out, size_t count);
+
+private:
+    alignas(64) std::array<uint32_t, kDrawBatch> lanes_;
+    MaskRandom::Steps next_; // kDrawBatch strides
+    MaskUnit unit_;
+};
+
+// Writes `count` draws (a multiple of kDrawBatch) of every stride-th step from the state `before`: out[k]
+// is the draw of the state k x stride + 1 steps on. `unit` must be one of MaskUnitsHere.
+void MakeDrawsEvery(uint16_t* out, size_t count, uint32_t before, uint32_t stride, MaskUnit unit);
+
 // A generator's draws made ahead into a buffer, for loops whose count of draws does not hang on the
 // draws themselves: several independent steps at a time instead of one chain. State() is the generator
 // after the draws taken.
 class DrawStream {
 public:
-    explicit DrawStream(MaskRandom from) : base_(from.State()) {}
+    // `unit` must be one of MaskUnitsHere.
+    explicit DrawStream(MaskRandom from, MaskUnit unit = WidestMaskUnit()) : base_(from.State()), unit_(unit) {}
 
     // Makes at least n draws readable from Here() on.
     void Reserve(size_t n) {
@@ -112,6 +145,7 @@ private:
     void MakeMore(size_t n);
 
     uint32_t base_; // the generator before draws_[0]
+    MaskUnit unit_;
     std::vector<uint16_t> draws_;
     size_t at_ = 0;  // the next draw
     size_t end_ = 0; // draws made

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using headdata::MaskRandom;
@@ -411,6 +412,79 @@ TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
         EXPECT_EQ(hash, c.checksum) << "bits " << c.bits << " kind " << c.kind << " proportion " << c.proportion;
         EXPECT_EQ(random.State(), c.state) << "bits " << c.bits << " kind " << c.kind << " proportion "
                                            << c.proportion;
+    }
+}
+
+
+// Every unit this machine runs builds the masks of the plain road and leaves the generator where it
+// does: each kind with thinning, no adjustment and filling, zones whose rows end inside a vector, each
+// width, and every channel on its own values.
+TEST_F(FeatherMaskTest, EveryUnitBuildsTheMasksOfThePlainRoad) {
+    struct Case {
+        int rows;
+        Build build;
+    };
+    Build perChannel{.bits = 2, .perChannel = 1, .channels = Channels(0, 70, 65, 2, 3, 9)};
+    for (int c = 0; c < kFeatherChannels; ++c) {
+        perChannel.channels.spcMaskKind[c] = 5 - c;
+        perChannel.channels.spcAddScale[c] = 20 + 17 * c;
+    }
+    std::vector<Case> cases;
+    for (int kind : {0, 1, 2, 3, 4, 5, 9})
+        for (int proportion : {40, 50, 60})
+            cases.push_back({kind % 2 == 0 ? 65 : 40,
+                             Build{.kind = kind, .start = 0.9f, .end = 0.1f, .proportion = proportion, .noise = 60}});
+    cases.push_back({2, Build{.kind = 0, .proportion = 0}});
+    cases.push_back({7, Build{.bits = 8, .kind = 5, .proportion = 100, .noise = 5, .bigX = 3, .bigY = 2}});
+    cases.push_back({131, Build{.bits = 2, .kind = 4, .proportion = -5}});
+    cases.push_back({33, Build{.kind = 3, .start = 0.2f, .end = 0.8f, .proportion = 150}});
+    cases.push_back({24, perChannel});
+    const std::vector<headdata::MaskUnit> units = headdata::MaskUnitsHere();
+    const char* const kUnitNames[] = {"plain", "avx2", "avx512"};
+    for (const Case& c : cases) {
+        auto build = [&](headdata::MaskUnit unit) {
+            random.Seed(kSeed);
+            CFeatherMaskBuilder m(c.rows, 300, random);
+            m.UseUnit(unit);
+            const Build& b = c.build;
+            EXPECT_TRUE(m.BuildFeatherMask(b.bits, b.kind, b.start, b.end, b.proportion, b.noise, b.bigX, b.bigY,
+                                           b.perChannel, b.channels));
+            std::vector<uint8_t> bytes;
+            for (int ch = 0; ch < kFeatherChannels; ++ch)
+                for (int j = 0; j < c.rows; ++j)
+                    bytes.insert(bytes.end(), m.FirstMask(ch).Row(j), m.FirstMask(ch).Row(j) + m.RowBytes());
+            return std::pair{bytes, random.State()};
+        };
+        const auto plain = build(headdata::MaskUnit::Plain);
+        for (std::size_t u = 1; u < units.size(); ++u) {
+            SCOPED_TRACE(testing::Message() << kUnitNames[static_cast<int>(units[u])] << ", " << c.rows
+                                            << " rows, kind " << c.build.kind << ", proportion "
+                                            << c.build.proportion << ", bits " << c.build.bits);
+            const auto other = build(units[u]);
+            EXPECT_TRUE(other.first == plain.first);
+            EXPECT_EQ(other.second, plain.second);
+        }
+    }
+}
+
+// The draws made ahead on every unit are the generator's own, for each stride.
+TEST(MaskDraws, EveryUnitMakesTheGeneratorsDraws) {
+    for (headdata::MaskUnit unit : headdata::MaskUnitsHere()) {
+        for (uint32_t stride : {1u, 2u, 7u}) {
+            std::vector<uint16_t> made(3 * headdata::kDrawBatch);
+            headdata::MakeDrawsEvery(made.data(), made.size(), 4711, stride, unit);
+            MaskRandom reference(4711);
+            for (std::size_t k = 0; k < made.size(); ++k) {
+                ASSERT_EQ(made[k], reference.Next()) << "unit " << static_cast<int>(unit) << " stride " << stride
+                                                     << " draw " << k;
+                reference.Skip(stride - 1);
+            }
+        }
+        headdata::DrawStream stream(MaskRandom(4711), unit);
+        MaskRandom next(4711);
+        for (int k = 0; k < 70000; ++k)
+            ASSERT_EQ(stream.Next(), next.Next()) << "unit " << static_cast<int>(unit) << " draw " << k;
+        EXPECT_EQ(stream.State().State(), next.State());
     }
 }
 
