@@ -1144,7 +1144,7 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
             for (int j = 0; j < rows; ++j)
                 column[j] = blocks[blockOfRow[j]];
             for (int i = bc * x; i < bc * x + x; ++i)
-                std::memcpy(d.Column(set.planes[p], i), column.data(), static_cast<size_t>(rows));
+                std::copy_n(column.data(), rows, d.Column(set.planes[p], i));
         }
         draws.Take(static_cast<size_t>(blockRows) * planes);
     }
