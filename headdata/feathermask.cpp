@@ -251,21 +251,6 @@ struct Divisor16 {
     int shift;
 };
 
-// A divisor's constants in the registers of the loops that divide by it.
-struct Divisor16Lanes {
-    FEATHER_AVX512 explicit Divisor16Lanes(const Divisor16& by)
-        : m(_mm256_set1_epi16(static_cast<short>(by.m))), d(_mm256_set1_epi16(static_cast<short>(by.d))),
-          shift(_mm_cvtsi32_si128(by.shift)) {}
-    __m256i m;
-    __m256i d;
-    __m128i shift;
-};
-
-FEATHER_AVX512 inline __m256i Remainder16(__m256i draws, const Divisor16Lanes& by) {
-    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(draws, by.m), by.shift);
-    return _mm256_sub_epi16(draws, _mm256_mullo_epi16(q, by.d));
-}
-
 // The dot adjustment of DotAdjustment as the vector units compare it: a draw's value is its remainder by
 // the rows when it acts; a thinned set cell of row j keeps when the value of its draw is below j + 1,
 // a filled empty cell is set when it is below j. A draw that leaves the cell gives 0 when thinning,
@@ -281,18 +266,29 @@ struct AdjustValues {
     Divisor16 byRows;
 };
 
-// `count` (a multiple of 16) values of the draws.
+// `count` (a multiple of 32) values of the draws.
 FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count, const AdjustValues& a) {
     // in registers, since the stores could otherwise be taken to change them
-    const __m256i acting = _mm256_set1_epi16(static_cast<short>(a.acting));
-    const __m256i idle = _mm256_set1_epi16(static_cast<short>(a.idle));
-    const Divisor16Lanes by50(a.by50);
-    const Divisor16Lanes byRows(a.byRows);
-    for (size_t k = 0; k < count; k += 16) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + k));
-        const __mmask16 acts = _mm256_cmplt_epu16_mask(Remainder16(c, by50), acting);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k),
-                            _mm256_mask_blend_epi16(acts, idle, Remainder16(c, byRows)));
+    const __m512i acting = _mm512_set1_epi16(static_cast<short>(a.acting));
+    const __m512i idle = _mm512_set1_epi16(static_cast<short>(a.idle));
+    const __m512i m50 = _mm512_set1_epi16(static_cast<short>(a.by50.m));
+    const __m512i d50 = _mm512_set1_epi16(static_cast<short>(a.by50.d));
+    const __m128i shift50 = _mm_cvtsi32_si128(a.by50.shift);
+    const __m512i mRows = _mm512_set1_epi16(static_cast<short>(a.byRows.m));
+    const __m512i dRows = _mm512_set1_epi16(static_cast<short>(a.byRows.d));
+    const __m128i shiftRows = _mm_cvtsi32_si128(a.byRows.shift);
+    // zones are mostly a power of two rows high, whose remainder is the draw's low bits
+    const bool twoPower = (a.byRows.d & (a.byRows.d - 1)) == 0;
+    const __m512i lowBits = _mm512_set1_epi16(static_cast<short>(a.byRows.d - 1));
+    for (size_t k = 0; k < count; k += 32) {
+        const __m512i c = _mm512_loadu_si512(draws + k);
+        const __m512i q50 = _mm512_srl_epi16(_mm512_mulhi_epu16(c, m50), shift50);
+        const __mmask32 acts = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
+        const __m512i remainder =
+            twoPower ? _mm512_and_si512(c, lowBits)
+                     : _mm512_sub_epi16(
+                           c, _mm512_mullo_epi16(_mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
+        _mm512_storeu_si512(values + k, _mm512_mask_blend_epi16(acts, idle, remainder));
     }
 }
 
