@@ -697,6 +697,45 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
     }
 }
 
+// PlaceEvenly for `Planes` rows, their pointers and the draws' in registers: the stores of the marks
+// could otherwise be taken to change them. A longer interval's mark lies before its end, so inside the
+// tile.
+template <int Planes>
+FEATHER_AVX512 void PlaceEvenlyAvx512(int count, uint8_t* const* rows, uint8_t mark, DrawStream& rng) {
+    std::array<uint8_t*, Planes> row;
+    std::copy_n(rows, Planes, row.begin());
+    rng.Reserve(static_cast<size_t>(count) * Planes);
+    const uint16_t* r = rng.Here();
+    const uint16_t* const first = r;
+    double step = static_cast<double>(W) / count;
+    int q = 0;
+    std::array<uint32_t, 2> lengths{0, 0};
+    std::array<Modulo, 2> spans{Modulo(1), Modulo(1)};
+    for (int k = 1; k <= count; ++k) {
+        int b = static_cast<int>(k * step);
+        if (b - q < 2) {
+            if (q < W)
+                for (int p = 0; p < Planes; ++p)
+                    row[p][q] = mark;
+            ++q;
+            continue;
+        }
+        const auto length = static_cast<uint32_t>(b - q);
+        const size_t slot = length & 1;
+        if (lengths[slot] != length) {
+            lengths[slot] = length;
+            spans[slot] = Modulo(length);
+        }
+        const Modulo span = spans[slot];
+#pragma GCC unroll 5
+        for (int p = 0; p < Planes; ++p)
+            row[p][q + static_cast<int>(span(r[p]))] = mark;
+        r += Planes;
+        q = b;
+    }
+    rng.Take(static_cast<size_t>(r - first));
+}
+
 // PackDecisionPlane on 512-bit vectors: for 64 rows at a time, the bytes of the tile at g .. g + 7 each
 // gathered from their columns (a byte a row), then turned into one 8-byte word a row.
 template <int Bits>
@@ -977,6 +1016,29 @@ void PlaceEvenly(int count, uint8_t* const* rows, size_t planes, uint8_t mark, D
     }
 }
 
+void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng, MaskUnit unit) {
+#if defined(FEATHER_VECTOR)
+    if (unit == MaskUnit::Avx512) {
+        switch (planes) {
+        case 1:
+            PlaceEvenlyAvx512<1>(count, rows, mark, rng);
+            return;
+        case 4:
+            PlaceEvenlyAvx512<4>(count, rows, mark, rng);
+            return;
+        case 5:
+            PlaceEvenlyAvx512<5>(count, rows, mark, rng);
+            return;
+        default:
+            break;
+        }
+    }
+#else
+    (void)unit;
+#endif
+    PlaceEvenly(count, rows, planes, mark, rng);
+}
+
 // Writes the 8 x 8 bytes at `from` (rows `fromStride` apart) transposed to `to` (rows `toStride` apart).
 void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
     static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
@@ -1065,7 +1127,7 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
         for (auto& r : row)
             r.fill(dots ? 0 : 1);
         if (marks > 0)
-            PlaceEvenly(marks, rowData.data(), planes, dots ? 1 : 0, rng);
+            PlaceMarks(marks, rowData.data(), planes, dots ? 1 : 0, rng, set.unit);
         int offset = rng.Next() % W;
         for (size_t p = 0; p < planes; ++p) {
             uint8_t* to = bandRow + p * kBand * kBandRow;
