@@ -668,8 +668,11 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
     constexpr int kColumnOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     __m512i r[16];
     __m512i s[16];
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         r[i] = _mm512_loadu_si512(from + static_cast<size_t>(i) * fromStride);
+        // the callers go along the rows: their next lines, which the prefetchers lose among 16 rows
+        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256), _MM_HINT_T0);
+    }
     for (int i = 0; i < 8; ++i) {
         s[2 * i] = _mm512_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
         s[2 * i + 1] = _mm512_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
