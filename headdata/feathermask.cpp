@@ -1,10 +1,13 @@
 #include "headdata/feathermask.h"
 
+#include "platform/largebuffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,42 +38,65 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 // Draws are 0 .. 32767: a draw is below a limit of 32768 always.
 constexpr int kDraws = MaskRandom::kMax + 1;
 
-// The decision planes' memory: a block a build takes and gives back when it is done, so that the next
-// build of a zone finds its pages in place instead of taking fresh ones from the system. It is not
-// cleared: a build writes every cell of a plane it builds before reading it, and never reads the planes
-// it leaves unbuilt (nor the columns' padding rows into anything it keeps).
-class PlaneMemory {
+// Memory for the masks and the decision planes. Blocks of 2 MB and more that go are kept for the next
+// blocks of their size, some hundred megabytes of them, so that the next build of a zone finds its pages
+// in place instead of taking fresh ones from the system; fresh blocks lie on whole huge pages where the
+// system gives them. Blocks are not cleared: a build writes every cell of a plane it builds before
+// reading it and never reads the planes it leaves unbuilt (nor the columns' padding rows into anything it
+// keeps), and a mask lays or clears its rows before they are first read.
+class KeptMemory {
 public:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    using Block = std::unique_ptr<uint8_t, Free>;
-
     // Throws std::bad_alloc.
-    static Block Take(size_t bytes) {
-        {
+    static uint8_t* Take(size_t bytes) {
+        if (bytes >= kHugePage) {
             std::lock_guard lock(mutex_);
-            if (kept_ && keptBytes_ == bytes)
-                return std::move(kept_);
+            for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+                if (it->bytes == bytes) {
+                    uint8_t* data = it->data;
+                    keptBytes_ -= bytes;
+                    kept_.erase(std::next(it).base());
+                    return data;
+                }
         }
-        // on whole huge pages, where the system gives them: the planes are walked across as well as down
-        constexpr size_t kHugePage = size_t{2} << 20;
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        Block block(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
-        if (!block)
+        const size_t alignment = bytes >= kHugePage ? kHugePage : 64;
+        const size_t rounded = (std::max<size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+        auto* data = static_cast<uint8_t*>(std::aligned_alloc(alignment, rounded));
+        if (!data)
             throw std::bad_alloc();
-        platform::PreferHugePages(block.get(), rounded);
-        return block;
+        if (bytes >= kHugePage)
+            platform::PreferHugePages(data, rounded);
+        return data;
     }
-    static void GiveBack(Block block, size_t bytes) {
-        std::lock_guard lock(mutex_);
-        kept_ = std::move(block);
-        keptBytes_ = bytes;
+    static void GiveBack(uint8_t* data, size_t bytes) noexcept {
+        if (!data)
+            return;
+        if (bytes >= kHugePage && bytes <= kKeepBytes) {
+            std::lock_guard lock(mutex_);
+            try {
+                kept_.push_back({data, bytes});
+                keptBytes_ += bytes;
+                data = nullptr;
+                // the oldest go back to the system first
+                while (keptBytes_ > kKeepBytes) {
+                    std::free(kept_.front().data);
+                    keptBytes_ -= kept_.front().bytes;
+                    kept_.erase(kept_.begin());
+                }
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        std::free(data);
     }
 
 private:
+    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kKeepBytes = size_t{256} << 20;
+    struct Block {
+        uint8_t* data;
+        size_t bytes;
+    };
     static inline std::mutex mutex_;
-    static inline Block kept_;
+    static inline std::vector<Block> kept_; // oldest first
     static inline size_t keptBytes_ = 0;
 };
 
@@ -78,15 +104,14 @@ private:
 // second. Held column by column, since most kinds decide a column at a time. The columns stand a
 // cache line further apart than their rows need: zones are mostly a power of two rows high, and
 // columns a power of two apart would share a few cache sets among them when a row is walked across.
-// All planes and the room to turn one into rows are one block of PlaneMemory, not cleared.
+// All planes and the room to turn one into rows are one block of KeptMemory, not cleared.
 class DecisionPlanes {
 public:
     explicit DecisionPlanes(int rows)
         : rows_(rows), stride_((static_cast<size_t>(rows) + 63) / 64 * 64 + 64), size_(stride_ * W),
           bytes_(kFeatherChannels * size_ + (static_cast<size_t>(rows) + 7) / 8 * 8 * RowStride()),
-          block_(PlaneMemory::Take(bytes_)),
-          first_(block_.get()) {}
-    ~DecisionPlanes() { PlaneMemory::GiveBack(std::move(block_), bytes_); }
+          first_(KeptMemory::Take(bytes_)) {}
+    ~DecisionPlanes() { KeptMemory::GiveBack(first_, bytes_); }
     DecisionPlanes(const DecisionPlanes&) = delete;
     DecisionPlanes& operator=(const DecisionPlanes&) = delete;
 
@@ -106,8 +131,7 @@ private:
     size_t stride_;
     size_t size_;
     size_t bytes_;
-    PlaneMemory::Block block_;
-    uint8_t* first_; // the first column
+    uint8_t* first_; // the first column, on a cache line
 };
 
 // What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
@@ -227,21 +251,6 @@ struct Divisor16 {
     int shift;
 };
 
-// A divisor's constants in the registers of the loops that divide by it.
-struct Divisor16Lanes {
-    FEATHER_AVX512 explicit Divisor16Lanes(const Divisor16& by)
-        : m(_mm256_set1_epi16(static_cast<short>(by.m))), d(_mm256_set1_epi16(static_cast<short>(by.d))),
-          shift(_mm_cvtsi32_si128(by.shift)) {}
-    __m256i m;
-    __m256i d;
-    __m128i shift;
-};
-
-FEATHER_AVX512 inline __m256i Remainder16(__m256i draws, const Divisor16Lanes& by) {
-    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(draws, by.m), by.shift);
-    return _mm256_sub_epi16(draws, _mm256_mullo_epi16(q, by.d));
-}
-
 // The dot adjustment of DotAdjustment as the vector units compare it: a draw's value is its remainder by
 // the rows when it acts; a thinned set cell of row j keeps when the value of its draw is below j + 1,
 // a filled empty cell is set when it is below j. A draw that leaves the cell gives 0 when thinning,
@@ -257,18 +266,29 @@ struct AdjustValues {
     Divisor16 byRows;
 };
 
-// `count` (a multiple of 16) values of the draws.
+// `count` (a multiple of 32) values of the draws.
 FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count, const AdjustValues& a) {
     // in registers, since the stores could otherwise be taken to change them
-    const __m256i acting = _mm256_set1_epi16(static_cast<short>(a.acting));
-    const __m256i idle = _mm256_set1_epi16(static_cast<short>(a.idle));
-    const Divisor16Lanes by50(a.by50);
-    const Divisor16Lanes byRows(a.byRows);
-    for (size_t k = 0; k < count; k += 16) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + k));
-        const __mmask16 acts = _mm256_cmplt_epu16_mask(Remainder16(c, by50), acting);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k),
-                            _mm256_mask_blend_epi16(acts, idle, Remainder16(c, byRows)));
+    const __m512i acting = _mm512_set1_epi16(static_cast<short>(a.acting));
+    const __m512i idle = _mm512_set1_epi16(static_cast<short>(a.idle));
+    const __m512i m50 = _mm512_set1_epi16(static_cast<short>(a.by50.m));
+    const __m512i d50 = _mm512_set1_epi16(static_cast<short>(a.by50.d));
+    const __m128i shift50 = _mm_cvtsi32_si128(a.by50.shift);
+    const __m512i mRows = _mm512_set1_epi16(static_cast<short>(a.byRows.m));
+    const __m512i dRows = _mm512_set1_epi16(static_cast<short>(a.byRows.d));
+    const __m128i shiftRows = _mm_cvtsi32_si128(a.byRows.shift);
+    // zones are mostly a power of two rows high, whose remainder is the draw's low bits
+    const bool twoPower = (a.byRows.d & (a.byRows.d - 1)) == 0;
+    const __m512i lowBits = _mm512_set1_epi16(static_cast<short>(a.byRows.d - 1));
+    for (size_t k = 0; k < count; k += 32) {
+        const __m512i c = _mm512_loadu_si512(draws + k);
+        const __m512i q50 = _mm512_srl_epi16(_mm512_mulhi_epu16(c, m50), shift50);
+        const __mmask32 acts = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
+        const __m512i remainder =
+            twoPower ? _mm512_and_si512(c, lowBits)
+                     : _mm512_sub_epi16(
+                           c, _mm512_mullo_epi16(_mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
+        _mm512_storeu_si512(values + k, _mm512_mask_blend_epi16(acts, idle, remainder));
     }
 }
 
@@ -648,8 +668,11 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
     constexpr int kColumnOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     __m512i r[16];
     __m512i s[16];
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         r[i] = _mm512_loadu_si512(from + static_cast<size_t>(i) * fromStride);
+        // the callers go along the rows: their next lines, which the prefetchers lose among 16 rows
+        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256), _MM_HINT_T0);
+    }
     for (int i = 0; i < 8; ++i) {
         s[2 * i] = _mm512_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
         s[2 * i + 1] = _mm512_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
@@ -675,6 +698,45 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride), _mm512_extracti32x4_epi32(r[k], 2));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride), _mm512_extracti32x4_epi32(r[k], 3));
     }
+}
+
+// PlaceEvenly for `Planes` rows, their pointers and the draws' in registers: the stores of the marks
+// could otherwise be taken to change them. A longer interval's mark lies before its end, so inside the
+// tile.
+template <int Planes>
+FEATHER_AVX512 void PlaceEvenlyAvx512(int count, uint8_t* const* rows, uint8_t mark, DrawStream& rng) {
+    std::array<uint8_t*, Planes> row;
+    std::copy_n(rows, Planes, row.begin());
+    rng.Reserve(static_cast<size_t>(count) * Planes);
+    const uint16_t* r = rng.Here();
+    const uint16_t* const first = r;
+    double step = static_cast<double>(W) / count;
+    int q = 0;
+    std::array<uint32_t, 2> lengths{0, 0};
+    std::array<Modulo, 2> spans{Modulo(1), Modulo(1)};
+    for (int k = 1; k <= count; ++k) {
+        int b = static_cast<int>(k * step);
+        if (b - q < 2) {
+            if (q < W)
+                for (int p = 0; p < Planes; ++p)
+                    row[p][q] = mark;
+            ++q;
+            continue;
+        }
+        const auto length = static_cast<uint32_t>(b - q);
+        const size_t slot = length & 1;
+        if (lengths[slot] != length) {
+            lengths[slot] = length;
+            spans[slot] = Modulo(length);
+        }
+        const Modulo span = spans[slot];
+#pragma GCC unroll 5
+        for (int p = 0; p < Planes; ++p)
+            row[p][q + static_cast<int>(span(r[p]))] = mark;
+        r += Planes;
+        q = b;
+    }
+    rng.Take(static_cast<size_t>(r - first));
 }
 
 // PackDecisionPlane on 512-bit vectors: for 64 rows at a time, the bytes of the tile at g .. g + 7 each
@@ -957,6 +1019,29 @@ void PlaceEvenly(int count, uint8_t* const* rows, size_t planes, uint8_t mark, D
     }
 }
 
+void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng, MaskUnit unit) {
+#if defined(FEATHER_VECTOR)
+    if (unit == MaskUnit::Avx512) {
+        switch (planes) {
+        case 1:
+            PlaceEvenlyAvx512<1>(count, rows, mark, rng);
+            return;
+        case 4:
+            PlaceEvenlyAvx512<4>(count, rows, mark, rng);
+            return;
+        case 5:
+            PlaceEvenlyAvx512<5>(count, rows, mark, rng);
+            return;
+        default:
+            break;
+        }
+    }
+#else
+    (void)unit;
+#endif
+    PlaceEvenly(count, rows, planes, mark, rng);
+}
+
 // Writes the 8 x 8 bytes at `from` (rows `fromStride` apart) transposed to `to` (rows `toStride` apart).
 void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
     static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
@@ -1045,7 +1130,7 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
         for (auto& r : row)
             r.fill(dots ? 0 : 1);
         if (marks > 0)
-            PlaceEvenly(marks, rowData.data(), planes, dots ? 1 : 0, rng);
+            PlaceMarks(marks, rowData.data(), planes, dots ? 1 : 0, rng, set.unit);
         int offset = rng.Next() % W;
         for (size_t p = 0; p < planes; ++p) {
             uint8_t* to = bandRow + p * kBand * kBandRow;
@@ -1322,9 +1407,17 @@ std::unique_ptr<CFeatherMaskBuilder> g_builder;
 
 } // namespace
 
-FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
-    : bytes_(static_cast<size_t>(std::max(rows, 0)) * std::max(rowBytes, 0)), rows_(std::max(rows, 0)),
-      rowBytes_(std::max(rowBytes, 0)) {}
+void FeatherMaskPlane::GiveBack::operator()(uint8_t* data) const {
+    KeptMemory::GiveBack(data, bytes);
+}
+
+FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes) : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
+    const size_t bytes = static_cast<size_t>(rows_) * rowBytes_;
+    if (bytes == 0)
+        return;
+    bytes_ = std::unique_ptr<uint8_t, GiveBack>(KeptMemory::Take(bytes), GiveBack{bytes});
+    pending_.store(true, std::memory_order_release); // no tile: cleared when first read
+}
 
 FeatherMaskPlane::FeatherMaskPlane(FeatherMaskPlane&& other) noexcept {
     *this = std::move(other);
@@ -1358,7 +1451,7 @@ void FeatherMaskPlane::Lay() const {
     const int tileBytes = tile_ && tile_->size() >= static_cast<size_t>(rows_) * tileBytes_ ? tileBytes_ : 0;
     const auto flip = static_cast<uint8_t>(inverted_ ? 0xFF : 0);
     for (int j = 0; j < rows_; ++j) {
-        uint8_t* row = bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+        uint8_t* row = bytes_.get() + static_cast<size_t>(j) * rowBytes_;
         if (tileBytes == 0) {
             std::memset(row, 0, static_cast<size_t>(rowBytes_));
             continue;

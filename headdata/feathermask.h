@@ -14,7 +14,6 @@
 
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
-#include "platform/largebuffer.h"
 
 #include <array>
 #include <atomic>
@@ -35,7 +34,7 @@ constexpr int kFeatherChannels = 5;
 //
 // A built mask is a small tile repeated across each row. The rows are laid out from the tile when a row
 // is first asked for, so that the masks no packer selects never touch their memory: a fresh page costs
-// far more than the work of filling it.
+// far more than the work of filling it. A mask not built reads clear.
 class FeatherMaskPlane {
 public:
     FeatherMaskPlane() = default;
@@ -49,11 +48,11 @@ public:
     int RowBytes() const { return rowBytes_; }
     uint8_t* Row(int j) {
         Settle();
-        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+        return bytes_.get() + static_cast<size_t>(j) * rowBytes_;
     }
     const uint8_t* Row(int j) const {
         Settle();
-        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
+        return bytes_.get() + static_cast<size_t>(j) * rowBytes_;
     }
 
     // Makes row j the tile's row j (`tileBytes` bytes of `tile`, complemented when `inverted`) repeated
@@ -68,7 +67,13 @@ private:
     }
     void Lay() const;
 
-    platform::LargeBuffer bytes_;
+    // The bytes, given back for the next mask of their size when the mask goes. They start uncleared:
+    // a mask is cleared when first read, unless a build has laid it before.
+    struct GiveBack {
+        size_t bytes;
+        void operator()(uint8_t* data) const;
+    };
+    std::unique_ptr<uint8_t, GiveBack> bytes_;
     int rows_ = 0;
     int rowBytes_ = 0;
     mutable std::atomic<bool> pending_{false};

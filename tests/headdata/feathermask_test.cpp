@@ -417,8 +417,8 @@ TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
 
 
 // Every unit this machine runs builds the masks of the plain road and leaves the generator where it
-// does: each kind with thinning, no adjustment and filling, zones whose rows end inside a vector, each
-// width, and every channel on its own values.
+// does: each kind with thinning, no adjustment and filling, zones whose rows end inside a vector or are a
+// power of two, each width, and every channel on its own values.
 TEST_F(FeatherMaskTest, EveryUnitBuildsTheMasksOfThePlainRoad) {
     struct Case {
         int rows;
@@ -432,7 +432,7 @@ TEST_F(FeatherMaskTest, EveryUnitBuildsTheMasksOfThePlainRoad) {
     std::vector<Case> cases;
     for (int kind : {0, 1, 2, 3, 4, 5, 9})
         for (int proportion : {40, 50, 60})
-            cases.push_back({kind % 2 == 0 ? 65 : 40,
+            cases.push_back({kind % 2 == 0 ? 65 : 64,
                              Build{.kind = kind, .start = 0.9f, .end = 0.1f, .proportion = proportion, .noise = 60}});
     cases.push_back({2, Build{.kind = 0, .proportion = 0}});
     cases.push_back({7, Build{.bits = 8, .kind = 5, .proportion = 100, .noise = 5, .bigX = 3, .bigY = 2}});
