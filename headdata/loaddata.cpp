@@ -1,6 +1,7 @@
 #include "headdata/loaddata.h"
 
 #include "params/printparam.h"
+#include "platform/largebuffer.h"
 #include "res/stringids.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <sys/mman.h>
 
 namespace {
 
@@ -131,8 +131,7 @@ template <typename T> T* PassBufferAllocator<T>::allocate(std::size_t n) {
     void* p = std::aligned_alloc(kLargePage, rounded);
     if (p == nullptr)
         throw std::bad_alloc();
-    // Only a hint: without large pages the buffer is an ordinary one.
-    ::madvise(p, rounded, MADV_HUGEPAGE);
+    platform::PreferHugePages(p, rounded);
     return static_cast<T*>(p);
 }
 template <typename T> void PassBufferAllocator<T>::deallocate(T* p, std::size_t) { std::free(p); }
