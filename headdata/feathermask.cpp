@@ -70,7 +70,7 @@ public:
     static void GiveBack(uint8_t* data, size_t bytes) noexcept {
         if (!data)
             return;
-        if (bytes >= kHugePage && bytes <= kKeepBytes) {
+        if (bytes >= kHugePage && bytes <= kKeepBytes && platform::KeepsLargeBlocks()) {
             std::lock_guard lock(mutex_);
             try {
                 kept_.push_back({data, bytes});
