@@ -1,6 +1,8 @@
 // Lines per second of the row loader's plain and reversed pass reads on a 1 GB job in the page cache
 // (six planes, 1.6 m wide at 720 dpi, blank margins measured), next to a plain sequential read of the
-// same file in passes of the same size. The summary lines give each loader's time over the read's.
+// same file in passes of the same size. The summary lines give each loader's time over the read's, and
+// the read's own time when it alternates between two buffers of the loader's size, as the loader must
+// (the engine places a pass from the buffer of the read before): that is as close as a loader can come.
 
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
@@ -8,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -80,21 +84,28 @@ template <typename Body> void Measure(benchmark::State& state, const std::string
     linesPerSecond[name] = job.header.Lines / best;
 }
 
-// The plain read: the file in passes of the loader's size into one buffer.
-int64_t ReadFile(const Job& job, std::vector<uint8_t>& buffer) {
-    buffer.resize(static_cast<size_t>(kPassLines * job.lineBytes));
+// The plain read: the file in passes of the loader's size into one buffer, or by turns into each of
+// `buffers`.
+template <typename Buffer> int64_t ReadFile(const Job& job, std::span<Buffer> buffers) {
+    const size_t pass = static_cast<size_t>(kPassLines * job.lineBytes);
+    for (Buffer& buffer : buffers)
+        buffer.resize(pass);
     int fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
     int64_t offset = kRipHeaderBytes, lines = 0;
-    for (;;) {
-        ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+    for (size_t turn = 0;; turn = (turn + 1) % buffers.size()) {
+        ssize_t got = ::pread(fd, buffers[turn].data(), pass, offset);
         if (got <= 0)
             break;
         offset += got;
         lines += got / job.lineBytes;
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffers[turn].data());
     }
     ::close(fd);
     return lines;
+}
+
+int64_t ReadFile(const Job& job, std::vector<uint8_t>& buffer) {
+    return ReadFile(job, std::span<std::vector<uint8_t>>(&buffer, 1));
 }
 
 void BM_SequentialRead(benchmark::State& state) {
@@ -133,8 +144,11 @@ void BM_Rounds(benchmark::State& state) {
     reversed.MachineSettings.WhiteForwardFlag = 1;
     const Job& job = TheJob();
     std::vector<uint8_t> buffer;
+    // the loader's own kind of buffers, two of them
+    std::array<headdata::PassBuffer, 2> pair;
     const std::pair<const char*, std::function<int64_t()>> steps[] = {
         {"read", [&] { return ReadFile(job, buffer); }},
+        {"two-buffer-read", [&] { return ReadFile(job, std::span<headdata::PassBuffer>(pair)); }},
         {"plain", [&] { return ReadAllPasses(job, forward); }},
         {"reversed", [&] { return ReadAllPasses(job, reversed); }},
     };
@@ -205,5 +219,9 @@ int main(int argc, char** argv) {
             if (best.count(name) != 0)
                 std::printf("%sloader-ratio: %.2f%s\n", std::string(name) == "plain" ? "" : "reversed-",
                             best.at(name) / best.at("read"), &best == &bestRoundSeconds ? " (best rounds)" : "");
+    if (best.count("read") != 0 && best.count("two-buffer-read") != 0)
+        std::printf("two-buffer-read-ratio: %.2f (best rounds; the least any loader keeping the pass before "
+                    "can reach)\n",
+                    best.at("two-buffer-read") / best.at("read"));
     return 0;
 }
