@@ -6,11 +6,11 @@
 
 #include "headdata/loaddata.h"
 #include "params/printparam.h"
+#include "platform/largebuffer.h"
 #include "tasks/ripfilewriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -85,27 +85,27 @@ template <typename Body> void Measure(benchmark::State& state, const std::string
 }
 
 // The plain read: the file in passes of the loader's size into one buffer, or by turns into each of
-// `buffers`.
-template <typename Buffer> int64_t ReadFile(const Job& job, std::span<Buffer> buffers) {
+// `buffers` (each at least a pass long).
+int64_t ReadFile(const Job& job, std::span<uint8_t* const> buffers) {
     const size_t pass = static_cast<size_t>(kPassLines * job.lineBytes);
-    for (Buffer& buffer : buffers)
-        buffer.resize(pass);
     int fd = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
     int64_t offset = kRipHeaderBytes, lines = 0;
     for (size_t turn = 0;; turn = (turn + 1) % buffers.size()) {
-        ssize_t got = ::pread(fd, buffers[turn].data(), pass, offset);
+        ssize_t got = ::pread(fd, buffers[turn], pass, offset);
         if (got <= 0)
             break;
         offset += got;
         lines += got / job.lineBytes;
-        benchmark::DoNotOptimize(buffers[turn].data());
+        benchmark::DoNotOptimize(buffers[turn]);
     }
     ::close(fd);
     return lines;
 }
 
 int64_t ReadFile(const Job& job, std::vector<uint8_t>& buffer) {
-    return ReadFile(job, std::span<std::vector<uint8_t>>(&buffer, 1));
+    buffer.resize(static_cast<size_t>(kPassLines * job.lineBytes));
+    uint8_t* const one[] = {buffer.data()};
+    return ReadFile(job, one);
 }
 
 void BM_SequentialRead(benchmark::State& state) {
@@ -145,10 +145,12 @@ void BM_Rounds(benchmark::State& state) {
     const Job& job = TheJob();
     std::vector<uint8_t> buffer;
     // the loader's own kind of buffers, two of them
-    std::array<headdata::PassBuffer, 2> pair;
+    const platform::LargeBuffer first(static_cast<size_t>(kPassLines * job.lineBytes)),
+        second(static_cast<size_t>(kPassLines * job.lineBytes));
+    uint8_t* const pair[] = {first.data(), second.data()};
     const std::pair<const char*, std::function<int64_t()>> steps[] = {
         {"read", [&] { return ReadFile(job, buffer); }},
-        {"two-buffer-read", [&] { return ReadFile(job, std::span<headdata::PassBuffer>(pair)); }},
+        {"two-buffer-read", [&] { return ReadFile(job, pair); }},
         {"plain", [&] { return ReadAllPasses(job, forward); }},
         {"reversed", [&] { return ReadAllPasses(job, reversed); }},
     };

@@ -161,8 +161,9 @@ void PreferHugePages(void* data, std::size_t bytes) {
 LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     if (bytes == 0)
         return;
-    if (bytes < kHugePage) {
-        // small blocks from the heap, where the memory checkers of the test builds watch their bounds
+    if (bytes < kHugePage || !KeepsLargeBlocks()) {
+        // small blocks from the heap, and every block in the address-checked test builds: there the
+        // memory checkers watch their bounds
         data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
         if (!data_)
             throw std::bad_alloc();
