@@ -38,80 +38,19 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 // Draws are 0 .. 32767: a draw is below a limit of 32768 always.
 constexpr int kDraws = MaskRandom::kMax + 1;
 
-// Memory for the masks and the decision planes. Blocks of 2 MB and more that go are kept for the next
-// blocks of their size, some hundred megabytes of them, so that the next build of a zone finds its pages
-// in place instead of taking fresh ones from the system; fresh blocks lie on whole huge pages where the
-// system gives them. Blocks are not cleared: a build writes every cell of a plane it builds before
-// reading it and never reads the planes it leaves unbuilt (nor the columns' padding rows into anything it
-// keeps), and a mask lays or clears its rows before they are first read.
-class KeptMemory {
-public:
-    // Throws std::bad_alloc.
-    static uint8_t* Take(size_t bytes) {
-        if (bytes >= kHugePage) {
-            std::lock_guard lock(mutex_);
-            for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-                if (it->bytes == bytes) {
-                    uint8_t* data = it->data;
-                    keptBytes_ -= bytes;
-                    kept_.erase(std::next(it).base());
-                    return data;
-                }
-        }
-        const size_t alignment = bytes >= kHugePage ? kHugePage : 64;
-        const size_t rounded = (std::max<size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
-        auto* data = static_cast<uint8_t*>(std::aligned_alloc(alignment, rounded));
-        if (!data)
-            throw std::bad_alloc();
-        if (bytes >= kHugePage)
-            platform::PreferHugePages(data, rounded);
-        return data;
-    }
-    static void GiveBack(uint8_t* data, size_t bytes) noexcept {
-        if (!data)
-            return;
-        if (bytes >= kHugePage && bytes <= kKeepBytes && platform::KeepsLargeBlocks()) {
-            std::lock_guard lock(mutex_);
-            try {
-                kept_.push_back({data, bytes});
-                keptBytes_ += bytes;
-                data = nullptr;
-                // the oldest go back to the system first
-                while (keptBytes_ > kKeepBytes) {
-                    std::free(kept_.front().data);
-                    keptBytes_ -= kept_.front().bytes;
-                    kept_.erase(kept_.begin());
-                }
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        std::free(data);
-    }
-
-private:
-    static constexpr size_t kHugePage = size_t{2} << 20;
-    static constexpr size_t kKeepBytes = size_t{256} << 20;
-    struct Block {
-        uint8_t* data;
-        size_t bytes;
-    };
-    static inline std::mutex mutex_;
-    static inline std::vector<Block> kept_; // oldest first
-    static inline size_t keptBytes_ = 0;
-};
-
 // The decision planes: one byte a dot over the tile, 1 for the first mask of the pair and 0 for the
 // second. Held column by column, since most kinds decide a column at a time. The columns stand a
 // cache line further apart than their rows need: zones are mostly a power of two rows high, and
 // columns a power of two apart would share a few cache sets among them when a row is walked across.
-// All planes and the room to turn one into rows are one block of KeptMemory, not cleared.
+// All planes and the room to turn one into rows are one large block, not cleared: a build writes every
+// cell of a plane it builds before reading it and never reads the planes it leaves unbuilt (nor the
+// columns' padding rows into anything it keeps).
 class DecisionPlanes {
 public:
     explicit DecisionPlanes(int rows)
         : rows_(rows), stride_((static_cast<size_t>(rows) + 63) / 64 * 64 + 64), size_(stride_ * W),
           bytes_(kFeatherChannels * size_ + (static_cast<size_t>(rows) + 7) / 8 * 8 * RowStride()),
-          first_(KeptMemory::Take(bytes_)) {}
-    ~DecisionPlanes() { KeptMemory::GiveBack(first_, bytes_); }
+          block_(bytes_, platform::LargeBuffer::Contents::Uncleared), first_(block_.data()) {}
     DecisionPlanes(const DecisionPlanes&) = delete;
     DecisionPlanes& operator=(const DecisionPlanes&) = delete;
 
@@ -131,6 +70,7 @@ private:
     size_t stride_;
     size_t size_;
     size_t bytes_;
+    platform::LargeBuffer block_;
     uint8_t* first_; // the first column, on a cache line
 };
 
@@ -1407,15 +1347,11 @@ std::unique_ptr<CFeatherMaskBuilder> g_builder;
 
 } // namespace
 
-void FeatherMaskPlane::GiveBack::operator()(uint8_t* data) const {
-    KeptMemory::GiveBack(data, bytes);
-}
-
 FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes) : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
     const size_t bytes = static_cast<size_t>(rows_) * rowBytes_;
     if (bytes == 0)
         return;
-    bytes_ = std::unique_ptr<uint8_t, GiveBack>(KeptMemory::Take(bytes), GiveBack{bytes});
+    bytes_ = platform::LargeBuffer(bytes, platform::LargeBuffer::Contents::Uncleared);
     pending_.store(true, std::memory_order_release); // no tile: cleared when first read
 }
 
@@ -1451,7 +1387,7 @@ void FeatherMaskPlane::Lay() const {
     const int tileBytes = tile_ && tile_->size() >= static_cast<size_t>(rows_) * tileBytes_ ? tileBytes_ : 0;
     const auto flip = static_cast<uint8_t>(inverted_ ? 0xFF : 0);
     for (int j = 0; j < rows_; ++j) {
-        uint8_t* row = bytes_.get() + static_cast<size_t>(j) * rowBytes_;
+        uint8_t* row = bytes_.data() + static_cast<size_t>(j) * rowBytes_;
         if (tileBytes == 0) {
             std::memset(row, 0, static_cast<size_t>(rowBytes_));
             continue;

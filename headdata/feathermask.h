@@ -14,6 +14,7 @@
 
 #include "headdata/masklist.h"
 #include "headdata/maskrandom.h"
+#include "platform/largebuffer.h"
 
 #include <array>
 #include <atomic>
@@ -48,11 +49,11 @@ public:
     int RowBytes() const { return rowBytes_; }
     uint8_t* Row(int j) {
         Settle();
-        return bytes_.get() + static_cast<size_t>(j) * rowBytes_;
+        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
     }
     const uint8_t* Row(int j) const {
         Settle();
-        return bytes_.get() + static_cast<size_t>(j) * rowBytes_;
+        return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
     }
 
     // Makes row j the tile's row j (`tileBytes` bytes of `tile`, complemented when `inverted`) repeated
@@ -67,13 +68,9 @@ private:
     }
     void Lay() const;
 
-    // The bytes, given back for the next mask of their size when the mask goes. They start uncleared:
-    // a mask is cleared when first read, unless a build has laid it before.
-    struct GiveBack {
-        size_t bytes;
-        void operator()(uint8_t* data) const;
-    };
-    std::unique_ptr<uint8_t, GiveBack> bytes_;
+    // The bytes, kept for the next mask of their size when the mask goes. They start uncleared: a mask
+    // is cleared when first read, unless a build has laid it before.
+    platform::LargeBuffer bytes_;
     int rows_ = 0;
     int rowBytes_ = 0;
     mutable std::atomic<bool> pending_{false};

@@ -158,13 +158,17 @@ void PreferHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
-LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
+LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
     if (bytes == 0)
         return;
     if (bytes < kHugePage || !KeepsLargeBlocks()) {
         // small blocks from the heap, and every block in the address-checked test builds: there the
         // memory checkers watch their bounds
-        data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        constexpr std::size_t kLine = 64;
+        if (contents == Contents::Zeroed)
+            data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        else if (bytes <= SIZE_MAX - kLine)
+            data_ = static_cast<uint8_t*>(std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine));
         if (!data_)
             throw std::bad_alloc();
         return;
@@ -174,7 +178,8 @@ LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     if (void* kept = TakeKept(mapped_)) {
         data_ = static_cast<uint8_t*>(kept);
-        ZeroKept(data_, bytes);
+        if (contents == Contents::Zeroed)
+            ZeroKept(data_, bytes);
         return;
     }
     void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -22,9 +22,13 @@ bool KeepsLargeBlocks();
 
 class LargeBuffer {
 public:
+    // A block's bytes start zero, or as the block before left them: for a user that writes every byte
+    // before it reads it, a kept block then costs no clearing. Uncleared blocks start on a cache line.
+    enum class Contents { Zeroed, Uncleared };
+
     LargeBuffer() = default;
-    // Zeroed; throws std::bad_alloc when the system refuses the block.
-    explicit LargeBuffer(std::size_t bytes);
+    // Throws std::bad_alloc when the system refuses the block.
+    explicit LargeBuffer(std::size_t bytes, Contents contents = Contents::Zeroed);
     ~LargeBuffer();
     LargeBuffer(LargeBuffer&& other) noexcept;
     LargeBuffer& operator=(LargeBuffer&& other) noexcept;
