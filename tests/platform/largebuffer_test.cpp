@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -69,6 +70,30 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextOfItsSizeCleared) {
     ASSERT_EQ(mincore(again.data(), std::size_t{10} << 20, in.data()), 0);
     EXPECT_FALSE(in.back() & 1);
     EXPECT_EQ(again.data()[0], 0);
+}
+
+// An uncleared block starts on a cache line and, where blocks are kept, takes the last one of its size as
+// that one left it; a zeroed block after it still starts cleared.
+TEST(LargeBuffer, AnUnclearedBlockTakesTheLastOneAsItWas) {
+    using Contents = platform::LargeBuffer::Contents;
+    for (std::size_t bytes : {std::size_t{100}, (std::size_t{4} << 20) - 3}) {
+        const std::uint8_t* before = nullptr;
+        {
+            platform::LargeBuffer first(bytes, Contents::Uncleared);
+            ASSERT_NE(first.data(), nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first.data()) % 64, 0u) << bytes;
+            std::memset(first.data(), 0xA5, bytes);
+            before = first.data();
+        }
+        platform::LargeBuffer next(bytes, Contents::Uncleared);
+        if (platform::KeepsLargeBlocks() && bytes >= (std::size_t{2} << 20)) {
+            ASSERT_EQ(next.data(), before);
+            EXPECT_EQ(next.data()[bytes - 1], 0xA5);
+        }
+        next = platform::LargeBuffer();
+        platform::LargeBuffer zeroed(bytes);
+        EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + bytes, [](uint8_t b) { return b == 0; })) << bytes;
+    }
 }
 
 } // namespace
