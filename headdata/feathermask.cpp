@@ -38,17 +38,18 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 // Draws are 0 .. 32767: a draw is below a limit of 32768 always.
 constexpr int kDraws = MaskRandom::kMax + 1;
 
-// Memory for the masks and the decision planes. Blocks of 2 MB and more that go are kept for the next
-// blocks of their size, some hundred megabytes of them, so that the next build of a zone finds its pages
+// Memory for the masks, their tiles and the decision planes. Blocks of 256 KB and more that go are kept
+// for the next blocks of their size, some hundred megabytes of them, so that the next build of a zone finds its pages
 // in place instead of taking fresh ones from the system; fresh blocks lie on whole huge pages where the
 // system gives them. Blocks are not cleared: a build writes every cell of a plane it builds before
 // reading it and never reads the planes it leaves unbuilt (nor the columns' padding rows into anything it
-// keeps), and a mask lays or clears its rows before they are first read.
+// keeps), it writes every tile a mask lays from, and a mask lays or clears its rows before they are first
+// read.
 class KeptMemory {
 public:
     // Throws std::bad_alloc.
     static uint8_t* Take(size_t bytes) {
-        if (bytes >= kHugePage) {
+        if (bytes >= kKeepFrom) {
             std::lock_guard lock(mutex_);
             for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
                 if (it->bytes == bytes) {
@@ -70,7 +71,7 @@ public:
     static void GiveBack(uint8_t* data, size_t bytes) noexcept {
         if (!data)
             return;
-        if (bytes >= kHugePage && bytes <= kKeepBytes) {
+        if (bytes >= kKeepFrom && bytes <= kKeepBytes) {
             std::lock_guard lock(mutex_);
             try {
                 kept_.push_back({data, bytes});
@@ -90,6 +91,7 @@ public:
 
 private:
     static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kKeepFrom = size_t{256} << 10;
     static constexpr size_t kKeepBytes = size_t{256} << 20;
     struct Block {
         uint8_t* data;
@@ -1436,8 +1438,7 @@ FeatherMaskPlane& FeatherMaskPlane::operator=(FeatherMaskPlane&& other) noexcept
     return *this;
 }
 
-void FeatherMaskPlane::LayLater(std::shared_ptr<const std::vector<uint8_t>> tile, int tileBytes,
-                                bool inverted) {
+void FeatherMaskPlane::LayLater(std::shared_ptr<const uint8_t> tile, int tileBytes, bool inverted) {
     tile_ = std::move(tile);
     tileBytes_ = tile_ ? std::clamp(tileBytes, 0, rowBytes_) : 0;
     inverted_ = inverted;
@@ -1448,7 +1449,7 @@ void FeatherMaskPlane::Lay() const {
     std::lock_guard lock(g_layMutex);
     if (!pending_.load(std::memory_order_relaxed))
         return;
-    const int tileBytes = tile_ && tile_->size() >= static_cast<size_t>(rows_) * tileBytes_ ? tileBytes_ : 0;
+    const int tileBytes = tile_ ? tileBytes_ : 0;
     const auto flip = static_cast<uint8_t>(inverted_ ? 0xFF : 0);
     for (int j = 0; j < rows_; ++j) {
         uint8_t* row = bytes_.get() + static_cast<size_t>(j) * rowBytes_;
@@ -1456,7 +1457,7 @@ void FeatherMaskPlane::Lay() const {
             std::memset(row, 0, static_cast<size_t>(rowBytes_));
             continue;
         }
-        const uint8_t* packed = tile_->data() + static_cast<size_t>(j) * tileBytes;
+        const uint8_t* packed = tile_.get() + static_cast<size_t>(j) * tileBytes;
         for (int k = 0; k < tileBytes; ++k)
             row[k] = static_cast<uint8_t>(packed[k] ^ flip);
         for (int at = tileBytes; at < rowBytes_; at += tileBytes)
@@ -1503,13 +1504,19 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     }
 
     const int tileBytes = TileBytes(bitsPerDot, rowBytes_);
+    const size_t tileSize = static_cast<size_t>(rows_) * tileBytes;
     std::unique_ptr<DecisionPlanes> planes;
-    std::array<std::shared_ptr<std::vector<uint8_t>>, kFeatherChannels> tiles;
+    // the tiles of all channels one block, which goes when the last mask laying from it does
+    std::array<std::shared_ptr<uint8_t>, kFeatherChannels> tiles;
     try {
         planes = std::make_unique<DecisionPlanes>(rows_);
-        if (tileBytes > 0 && rows_ > 0)
-            for (auto& tile : tiles)
-                tile = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rows_) * tileBytes);
+        if (tileSize > 0) {
+            const size_t bytes = tileSize * kFeatherChannels;
+            std::shared_ptr<uint8_t> block(KeptMemory::Take(bytes),
+                                           [bytes](uint8_t* data) { KeptMemory::GiveBack(data, bytes); });
+            for (int c = 0; c < kFeatherChannels; ++c)
+                tiles[c] = std::shared_ptr<uint8_t>(block, block.get() + c * tileSize);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -1539,7 +1546,9 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     }
     for (int c = 0; c < kFeatherChannels; ++c) {
         if (tiles[c] && built[c])
-            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c]->data(), unit_);
+            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c].get(), unit_);
+        else if (tiles[c])
+            std::memset(tiles[c].get(), 0, tileSize);
         first_[c].LayLater(tiles[c], tileBytes, false);
         second_[c].LayLater(tiles[c], tileBytes, true);
     }
