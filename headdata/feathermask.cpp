@@ -463,27 +463,26 @@ struct ChainState {
 };
 
 // N cells (1 to 8) of a column, the first of them of parity Parity, taking their draws from p on (their
-// first candidate) and their limits from `limit` on (a row 32 copies: 16 of the draw's, 16 of the
-// adjustment's). A cell leaves in `out` the bit of its candidate when it is set, else 0. Moves p to the
-// next block's first candidate.
+// first candidate) and their limits from `limit` on (16 copies a row). A cell leaves in `out` the bit of
+// its candidate when it draws more (it is set when thinning, empty when filling), else 0; the block
+// leaves in `offset` where its draws start, counted from `first`. Moves p to the next block's first
+// candidate.
 template <bool Thins, int N, int Parity>
 FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState& st, const uint16_t*& p,
-                                                                     const uint16_t* limit, uint16_t* out) {
+                                                                     const uint16_t* first, const uint16_t* limit,
+                                                                     uint16_t* out, int32_t* offset) {
     using Draws = ChainDraws<Thins>;
+    *offset = static_cast<int32_t>(p - first);
     const uint32_t shift = static_cast<uint32_t>(std::countr_zero(st.h)); // to the next block's base
     uint32_t h = st.h;
 #pragma GCC unroll 8
     for (int u = 0; u < N; ++u) {
         const uint16_t* d = Thins ? p + ((Parity + u) & 1) * Draws::kOdd + ((Parity + u) >> 1) : p + u;
         const __m256i draw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + Draws::kValues + 1));
-        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u));
-        const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u + 16));
-        // the candidates where the cell draws more, and where its adjustment passes
+        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 16 * u));
         const uint32_t more = Thins ? _mm256_cmplt_epu16_mask(draw, l) : _mm256_cmpge_epu16_mask(draw, l);
-        const uint32_t passed = _mm256_cmplt_epu16_mask(value, q);
         const uint32_t x = h & more;
-        out[u] = static_cast<uint16_t>(Thins ? x & passed : (h & ~more) | (x & passed));
+        out[u] = static_cast<uint16_t>(x);
         h += x;
     }
     st.h = h >> shift;
@@ -491,50 +490,88 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState
     p += (Thins ? (Parity + N) / 2 : N) + shift;
 }
 
-// One column of rows cells whose first cell has parity Parity and whose draws start at p; `cells` takes
-// a word a cell (its candidate bit when set).
+// The chain through one column of rows cells whose first cell has parity Parity and whose draws start
+// at `first`: a word a cell into `cells`, an offset a block of eight into `offsets`.
 template <bool Thins, int Parity>
-FEATHER_AVX512 __attribute__((always_inline)) inline void DecideColumn(ChainState& st, const uint16_t* p, int rows,
-                                                                      const uint16_t* limits, uint16_t* cells) {
+FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState& st, const uint16_t* first, int rows,
+                                                                     const uint16_t* limits, uint16_t* cells,
+                                                                     int32_t* offsets) {
+    const uint16_t* p = first;
     const int whole = rows / 8 * 8;
     int j = 0;
     for (; j < whole; j += 8)
-        DecideBlock<Thins, 8, Parity>(st, p, limits + 32 * static_cast<size_t>(j), cells + j);
-    const uint16_t* limit = limits + 32 * static_cast<size_t>(j);
+        DecideBlock<Thins, 8, Parity>(st, p, first, limits + 16 * static_cast<size_t>(j), cells + j, offsets + j / 8);
+    const uint16_t* limit = limits + 16 * static_cast<size_t>(j);
+    int32_t* offset = offsets + j / 8;
     switch (rows - whole) {
     case 7:
-        DecideBlock<Thins, 7, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 7, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 6:
-        DecideBlock<Thins, 6, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 6, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 5:
-        DecideBlock<Thins, 5, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 5, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 4:
-        DecideBlock<Thins, 4, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 4, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 3:
-        DecideBlock<Thins, 3, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 3, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 2:
-        DecideBlock<Thins, 2, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 2, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 1:
-        DecideBlock<Thins, 1, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 1, Parity>(st, p, first, limit, cells + j, offset);
         break;
     default:
         break;
     }
 }
 
-// The words of a column's cells as its bytes: 1 where the word is not 0.
-FEATHER_AVX512 inline void CellsOfWords(const uint16_t* words, int rows, uint8_t* column) {
-    const __m256i one = _mm256_set1_epi8(1);
-    for (int j = 0; j < rows; j += 32) {
-        const __m512i w = _mm512_loadu_si512(words + j);
-        const __mmask32 valid = rows - j >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j)) - 1);
-        _mm256_mask_storeu_epi8(column + j, valid, _mm256_maskz_mov_epi8(_mm512_test_epi16_mask(w, w), one));
+// A column's cells from its chain: a cell that drew more takes the adjustment value of its candidate's
+// adjustment draw, 16 cells (two blocks) at a time. Their adjustment draws lie within 32 draws of each
+// half from the first block's first candidate when thinning (a block moves on at most 12, a cell's own
+// candidates up to 18 past it), within 64 draws when filling (a block moves on at most 16, a cell's up
+// to 22), so that they are picked out of one or two registers.
+template <bool Thins, int Parity>
+FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets, int rows, const uint16_t* first,
+                                  uint8_t* column) {
+    using Draws = ChainDraws<Thins>;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i cell = _mm512_and_si512(lanes, _mm512_set1_epi32(7));
+    // where a cell's candidates start in its block's draws, and the cells of the other half
+    const __m512i start = Thins ? _mm512_srli_epi32(_mm512_add_epi32(cell, _mm512_set1_epi32(Parity)), 1) : cell;
+    const __mmask16 odd = Thins ? (Parity == 0 ? __mmask16{0xAAAA} : __mmask16{0x5555}) : __mmask16{0};
+    const __m256i rowLanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i one = _mm_set1_epi8(1);
+    for (int j = 0; j < rows; j += 16) {
+        const int n = std::min(16, rows - j);
+        const __mmask16 valid = n == 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << n) - 1);
+        const __m256i x = _mm256_maskz_loadu_epi16(valid, cells + j);
+        const int32_t o0 = offsets[j / 8];
+        const int32_t o1 = n > 8 ? offsets[j / 8 + 1] : o0;
+        // the candidate of each cell: the bit of its word
+        const __m512i c = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(_mm512_cvtepu16_epi32(x)));
+        const __m512i block = _mm512_mask_blend_epi32(0xFF00, _mm512_setzero_si512(), _mm512_set1_epi32(o1 - o0));
+        const __m512i index = _mm512_castsi256_si512(
+            _mm512_cvtepi32_epi16(_mm512_add_epi32(_mm512_add_epi32(block, start), c)));
+        const uint16_t* q = first + o0 + Draws::kValues + 1;
+        __m512i value;
+        if constexpr (Thins) {
+            const __m512i even = _mm512_permutexvar_epi16(index, _mm512_loadu_si512(q));
+            const __m512i other = _mm512_permutexvar_epi16(index, _mm512_loadu_si512(q + Draws::kOdd));
+            value = _mm512_mask_blend_epi16(odd, even, other);
+        } else {
+            value = _mm512_permutex2var_epi16(_mm512_loadu_si512(q), index, _mm512_loadu_si512(q + 32));
+        }
+        // below j + 1 keeps, below j sets
+        const __m256i limit = _mm256_add_epi16(rowLanes, _mm256_set1_epi16(static_cast<short>(j + (Thins ? 1 : 0))));
+        const __mmask16 passes = _mm256_cmplt_epu16_mask(_mm512_castsi512_si256(value), limit);
+        const __mmask16 more = _mm256_test_epi16_mask(x, x);
+        const __mmask16 set = Thins ? static_cast<__mmask16>(more & passes) : static_cast<__mmask16>(~more | passes);
+        _mm_mask_storeu_epi8(column + j, valid, _mm_maskz_mov_epi8(set, one));
     }
 }
 
@@ -550,28 +587,30 @@ FEATHER_AVX512 uint32_t DecideChainAvx512(DecisionPlanes& d, int plane, const st
                                           uint32_t start, MaskUnit unit) {
     using Draws = ChainDraws<Thins>;
     const int rows = d.Rows();
-    // 16 copies of each row's limit for the draw, then 16 of its limit for the adjustment (below j + 1
-    // keeps, below j sets), a row 64 bytes
-    std::vector<uint16_t> limitRows(32 * static_cast<size_t>(rows) + 32);
+    // 16 copies of each row's limit, a row 32 bytes
+    std::vector<uint16_t> limitRows(16 * static_cast<size_t>(rows) + 16);
     uint16_t* limits =
-        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 63) & ~uintptr_t{63});
-    for (int j = 0; j < rows; ++j) {
-        std::fill_n(limits + 32 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
-        std::fill_n(limits + 32 * static_cast<size_t>(j) + 16, 16, static_cast<uint16_t>(Thins ? j + 1 : j));
-    }
-    std::vector<uint16_t> words(static_cast<size_t>(rows) + 32);
+        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 31) & ~uintptr_t{31});
+    for (int j = 0; j < rows; ++j)
+        std::fill_n(limits + 16 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
+    std::vector<uint16_t> cells(static_cast<size_t>(rows) + 16);
+    std::vector<int32_t> offsets(static_cast<size_t>(rows) / 8 + 2);
     const AdjustValues values(p, rows);
     Draws draws(start, values, unit);
     ChainState st;
     for (int i = 0; i < W; ++i) {
         const size_t t0 = static_cast<size_t>(i) * rows;
         const size_t from = t0 / Draws::kHalves + st.base;
-        draws.Cover(from, from + static_cast<size_t>(rows) / Draws::kHalves + static_cast<size_t>(rows) + 48);
-        if (Thins && (t0 & 1) != 0)
-            DecideColumn<Thins, 1>(st, draws.At(from), rows, limits, words.data());
-        else
-            DecideColumn<Thins, 0>(st, draws.At(from), rows, limits, words.data());
-        CellsOfWords(words.data(), rows, d.Column(plane, i));
+        // the column's candidates, their adjustment draws and the pick's 64 draws past the last block
+        draws.Cover(from, from + static_cast<size_t>(rows) / Draws::kHalves + static_cast<size_t>(rows) + 96);
+        const uint16_t* first = draws.At(from);
+        if (Thins && (t0 & 1) != 0) {
+            ChainColumn<Thins, 1>(st, first, rows, limits, cells.data(), offsets.data());
+            AdjustedCells<Thins, 1>(cells.data(), offsets.data(), rows, first, d.Column(plane, i));
+        } else {
+            ChainColumn<Thins, 0>(st, first, rows, limits, cells.data(), offsets.data());
+            AdjustedCells<Thins, 0>(cells.data(), offsets.data(), rows, first, d.Column(plane, i));
+        }
     }
     const size_t c = st.base + static_cast<size_t>(std::countr_zero(st.h));
     return MaskRandom::StepsOf(static_cast<uint64_t>(W) * rows + (Thins ? 2 : 1) * c).After(start);
