@@ -780,6 +780,42 @@ FEATHER_AVX512 void PlaceEvenlyAvx512(int count, uint8_t* const* rows, uint8_t m
     rng.Take(static_cast<size_t>(r - first));
 }
 
+// PackDecisionPlane for a plane turned into rows (DecisionPlanes::RowStride() bytes a row): eight bytes
+// of the tile at a time from the row's cells, each byte's cells taken in reverse so that the first is its
+// most significant dot.
+template <int Bits>
+FEATHER_AVX512 void PackRowsAvx512(const uint8_t* cells, int rows, int tileBytes, uint8_t* tile) {
+    const __m512i reverse8 = _mm512_broadcast_i32x4(_mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    const __m256i reverse4 =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    for (int j = 0; j < rows; ++j) {
+        const uint8_t* row = cells + static_cast<size_t>(j) * DecisionPlanes::RowStride();
+        uint8_t* out = tile + static_cast<size_t>(j) * tileBytes;
+        if (Bits == 8) {
+            // a cell of 1 is a byte of 0xFF
+            for (int b = 0; b < tileBytes; b += 64) {
+                const int n = std::min(64, tileBytes - b);
+                const __mmask64 valid = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+                _mm512_mask_storeu_epi8(out + b, valid, _mm512_sub_epi8(_mm512_setzero_si512(), _mm512_loadu_si512(row + b)));
+            }
+            continue;
+        }
+        for (int b = 0; b < tileBytes; b += 8) {
+            uint64_t word;
+            if (Bits == 1) {
+                const __m512i dots = _mm512_shuffle_epi8(_mm512_loadu_si512(row + 8 * b), reverse8);
+                word = _cvtmask64_u64(_mm512_test_epi8_mask(dots, dots));
+            } else {
+                const __m256i dots = _mm256_shuffle_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * b)), reverse4);
+                // a dot of value 3 at two bits
+                word = _pdep_u64(_cvtmask32_u32(_mm256_test_epi8_mask(dots, dots)), 0x5555555555555555ull) * 3;
+            }
+            std::memcpy(out + b, &word, static_cast<size_t>(std::min(8, tileBytes - b)));
+        }
+    }
+}
+
 // PackDecisionPlane on 512-bit vectors: for 64 rows at a time, the bytes of the tile at g .. g + 7 each
 // gathered from their columns (a byte a row), then turned into one 8-byte word a row.
 template <int Bits>
@@ -1286,7 +1322,16 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
 // and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
 //
 // The sweep runs across the rows, so the plane is turned into rows for it and back afterwards.
-void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int noise, MaskRandom& shared) {
+// The tiles the planes are packed into (see PackDecisionPlane), and those already packed.
+struct Tiles {
+    int bitsPerDot = 0;
+    int tileBytes = 0;
+    std::array<uint8_t*, kFeatherChannels> data{};
+    std::array<bool, kFeatherChannels> packed{};
+};
+
+void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int noise, MaskRandom& shared,
+                     Tiles& tiles) {
     if (noise == 0)
         return;
     if (noise > 0 && noise < 8)
@@ -1320,6 +1365,25 @@ void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int nois
         draws.Take(at);
     }
     shared = draws.State();
+#if defined(FEATHER_VECTOR)
+    // packed from the rows at once rather than turned back into columns first
+    uint8_t* tile = tiles.data[plane];
+    if (OnVectors(set, rows) && tile) {
+        switch (tiles.bitsPerDot) {
+        case 1:
+            PackRowsAvx512<1>(cells, rows, tiles.tileBytes, tile);
+            break;
+        case 2:
+            PackRowsAvx512<2>(cells, rows, tiles.tileBytes, tile);
+            break;
+        default:
+            PackRowsAvx512<8>(cells, rows, tiles.tileBytes, tile);
+            break;
+        }
+        tiles.packed[plane] = true;
+        return;
+    }
+#endif
     TransposeBytes(cells, kRow, d.Column(plane, 0), d.Stride(), 8 * groups, W, set.unit);
 }
 
@@ -1334,8 +1398,8 @@ struct KindValues {
 };
 
 // Builds `set` by its kind; returns the big-point width used (or the given one for other kinds).
-int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int bitsPerDot,
-                MaskRandom& rng) {
+int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, Tiles& tiles, MaskRandom& rng) {
+    const int bitsPerDot = tiles.bitsPerDot;
     switch (v.kind) {
     case 1:
         BuildAverage(d, set, v.s, v.e, rng);
@@ -1352,7 +1416,7 @@ int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int
     case 5: {
         int x = BuildBigPoint(d, set, v.s, v.e, v.bigX, v.bigY, rng);
         for (int plane : set.planes)
-            SpreadPlaneDots(d, set, plane, v.noise, rng);
+            SpreadPlaneDots(d, set, plane, v.noise, rng, tiles);
         return x;
     }
     default:
@@ -1560,6 +1624,11 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
         return false;
     }
     DecisionPlanes& d = *planes;
+    Tiles packs;
+    packs.bitsPerDot = bitsPerDot;
+    packs.tileBytes = tileBytes;
+    for (int c = 0; c < kFeatherChannels; ++c)
+        packs.data[c] = tiles[c].get();
     MaskRandom rng = random_;
     std::array<bool, kFeatherChannels> built{}; // the other planes are unwritten and pack to clear tiles
     if (perChannel_ != 0) {
@@ -1570,8 +1639,8 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             built[c] = true;
             PlaneSet set{{c}, {}, unit_};
             set.proportion[c] = v.dotProportion;
-            v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise},
-                                 bitsPerDot, rng);
+            v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise}, packs,
+                                 rng);
         }
     } else {
         bool allFive = kind < 2 || kind > 4; // cosine, cubic and wave leave W empty
@@ -1581,13 +1650,13 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             set.proportion[kFeatherM] = 100 - dotProportion_;
         for (int plane : set.planes)
             built[plane] = true;
-        bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
+        bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, packs, rng);
     }
     for (int c = 0; c < kFeatherChannels; ++c) {
-        if (tiles[c] && built[c])
-            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c].get(), unit_);
-        else if (tiles[c])
+        if (tiles[c] && !built[c])
             std::memset(tiles[c].get(), 0, tileSize);
+        else if (tiles[c] && !packs.packed[c])
+            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c].get(), unit_);
         first_[c].LayLater(tiles[c], tileBytes, false);
         second_[c].LayLater(tiles[c], tileBytes, true);
     }
