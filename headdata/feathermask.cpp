@@ -200,8 +200,9 @@ private:
 
 // Moves the dot at (i, j) of the plane turned into rows (DecisionPlanes::RowStride() bytes a row) into
 // its first neighbour inside the plane going clockwise from direction `start` (upper-left, up,
-// upper-right, right, lower-right, down, lower-left, left), swapping the two cells.
-void MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
+// upper-right, right, lower-right, down, lower-left, left), swapping the two cells. Returns whether the
+// dot went right.
+bool MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
     static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
     constexpr size_t kRow = DecisionPlanes::RowStride();
@@ -211,9 +212,10 @@ void MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
         const int ni = i + kDi[dir];
         if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
             std::swap(cells[static_cast<size_t>(j) * kRow + i], cells[static_cast<size_t>(nj) * kRow + ni]);
-            return;
+            return dir == 3;
         }
     }
+    return false;
 }
 
 #if defined(FEATHER_VECTOR)
@@ -693,11 +695,11 @@ FEATHER_AVX512 size_t SweepRowAvx512(uint8_t* cells, int rows, int j, const uint
             const int first = std::countr_zero(moves);
             const int i = i0 + std::countr_zero(_pdep_u64(uint64_t{1} << first, on));
             at += static_cast<size_t>(first) + 1;
-            MoveDot(cells, rows, j, i, r[at++] % 8);
-            // the cells after it, as the move left them
+            const bool right = MoveDot(cells, rows, j, i, r[at++] % 8);
+            // the cells after it, as the move left them: only a dot moved right sets one of them (its
+            // neighbour was set, or is now); the next batch is read from the row afresh
             const int next = i - i0 + 1;
-            const __m512i now = _mm512_loadu_si512(row + i0);
-            on = next == 64 ? 0 : _mm512_test_epi8_mask(now, now) & (~uint64_t{0} << next);
+            on = next == 64 ? 0 : (on & (~uint64_t{0} << next)) | (uint64_t{right} << next);
         }
     }
     return at;
