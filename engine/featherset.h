@@ -8,6 +8,8 @@
 // first, 1 bit a dot for 1-bit jobs and 2 bits (value 3) for 2-bit jobs; the curve feather always
 // draws 1 bit a dot column.
 
+#include "engine/randompassmasks.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct FeatherMaskSet {
     // Nonzero in the CWC head-row layout (PrintHeadRowCWCMode 1, IfPrintWhite 0): Prepare then makes the
     // four CWC masks. The engine sets it from the settings of its job.
     std::int32_t CwcLayout = 0;
+    // Where the wave and curve edges and the random row splits are decided: every unit gives the same
+    // bytes and leaves the generator the same. The widest this machine runs, unless a test picks one of
+    // PassMaskUnitsHere.
+    PassMaskUnit Unit = PassMaskUnitsHere().back();
 
     FeatherMaskSet() = default;
     FeatherMaskSet(const FeatherMaskSet&) = delete;

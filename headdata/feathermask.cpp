@@ -39,12 +39,13 @@ constexpr uint64_t kMaxMaskBytes = uint64_t{4} << 30;
 constexpr int kDraws = MaskRandom::kMax + 1;
 
 // Memory for the masks, their tiles and the decision planes. Blocks of 256 KB and more that go are kept
-// for the next blocks of their size, some hundred megabytes of them, so that the next build of a zone finds its pages
-// in place instead of taking fresh ones from the system; fresh blocks lie on whole huge pages where the
-// system gives them. Blocks are not cleared: a build writes every cell of a plane it builds before
-// reading it and never reads the planes it leaves unbuilt (nor the columns' padding rows into anything it
-// keeps), it writes every tile a mask lays from, and a mask lays or clears its rows before they are first
-// read.
+// for the next blocks of their size, some hundred megabytes of them (none in the address-checked builds,
+// where a block used after it went must fault), so that the next build of a zone finds its pages in place
+// instead of taking fresh ones from the system; fresh blocks of 2 MB and more lie on whole huge pages
+// where the system gives them. Blocks are not cleared: a build writes every cell of a plane it builds
+// before reading it and never reads the planes it leaves unbuilt (nor the columns' padding rows into
+// anything it keeps), it writes every tile a mask lays from, and a mask lays or clears its rows before
+// they are first read.
 class KeptMemory {
 public:
     // Throws std::bad_alloc.
@@ -71,7 +72,7 @@ public:
     static void GiveBack(uint8_t* data, size_t bytes) noexcept {
         if (!data)
             return;
-        if (bytes >= kKeepFrom && bytes <= kKeepBytes) {
+        if (bytes >= kKeepFrom && bytes <= kKeepBytes && platform::KeepsLargeBlocks()) {
             std::lock_guard lock(mutex_);
             try {
                 kept_.push_back({data, bytes});
@@ -1308,7 +1309,7 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
             for (int j = 0; j < rows; ++j)
                 column[j] = blocks[blockOfRow[j]];
             for (int i = bc * x; i < bc * x + x; ++i)
-                std::memcpy(d.Column(set.planes[p], i), column.data(), static_cast<size_t>(rows));
+                std::copy_n(column.data(), rows, d.Column(set.planes[p], i));
         }
         draws.Take(static_cast<size_t>(blockRows) * planes);
     }

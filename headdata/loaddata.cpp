@@ -1,9 +1,11 @@
 #include "headdata/loaddata.h"
 
 #include "params/printparam.h"
+#include "platform/largebuffer.h"
 #include "res/stringids.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -115,6 +117,26 @@ bool CLoadData::PrepareBuffers(int32_t linesPerPass, int32_t ignoreBlank, int so
     }
     return true;
 }
+
+namespace headdata {
+template <typename T> T* PassBufferAllocator<T>::allocate(std::size_t n) {
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLargePage) {
+        if (void* p = std::malloc(bytes))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    platform::PreferHugePages(p, rounded);
+    return static_cast<T*>(p);
+}
+template <typename T> void PassBufferAllocator<T>::deallocate(T* p, std::size_t) { std::free(p); }
+template struct PassBufferAllocator<uint8_t>;
+} // namespace headdata
 
 void CLoadData::ZeroBufferTail(int source, int64_t from) {
     int64_t& zero = zeroFrom_[static_cast<size_t>(source)][static_cast<size_t>(currentBuffer_)];

@@ -25,6 +25,21 @@
 
 struct PrintParam;
 
+namespace headdata {
+// A pass's line buffers are megabytes, and two of them alternate. Backed by 2 MB pages where the kernel
+// gives them, the copy from the page cache into them takes about half the extra time the second buffer
+// costs with 4 KB pages, which miss the address cache.
+template <typename T> struct PassBufferAllocator {
+    using value_type = T;
+    PassBufferAllocator() = default;
+    template <typename U> PassBufferAllocator(const PassBufferAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    template <typename U> bool operator==(const PassBufferAllocator<U>&) const { return true; }
+};
+using PassBuffer = std::vector<uint8_t, PassBufferAllocator<uint8_t>>;
+} // namespace headdata
+
 namespace engine {
 class CRipStreamBuffer;
 }
@@ -195,7 +210,7 @@ protected:
 private:
     void PushMargins(const MarginEntry& entry);
 
-    std::vector<std::array<std::vector<uint8_t>, 2>> buffers_;
+    std::vector<std::array<headdata::PassBuffer, 2>> buffers_;
     // Where each buffer is known to hold zeros to its end.
     std::vector<std::array<int64_t, 2>> zeroFrom_;
     int32_t currentBuffer_ = 0;

@@ -428,37 +428,63 @@ TEST_F(JobMasks, AZoneThatCannotBeAllocatedLeavesTheSetEmpty) {
 // after them: the draw order stays bit-identical through any rework of the loops.
 TEST_F(JobMasks, FixedSeedsGiveTheRecordedFeatherMasks) {
     struct Case {
-        int mode, bits;
+        int mode, bits, rows, rowBytes;
         uint64_t checksum;
         uint32_t state;
+        uint32_t seed = 4711;
     };
     const Case cases[] = {
-        {1, 1, 430028557600954177ull, 341690237u},    {1, 2, 11550932989756545653ull, 136956149u},
-        {2, 1, 2920973653414415137ull, 1881072539u},  {2, 2, 15717135778321744685ull, 3761810233u},
-        {3, 1, 11752355775459881389ull, 712861761u},
+        {1, 1, 37, 70, 430028557600954177ull, 341690237u},
+        {1, 2, 37, 70, 11550932989756545653ull, 136956149u},
+        {2, 1, 37, 70, 2920973653414415137ull, 1881072539u},
+        {2, 2, 37, 70, 15717135778321744685ull, 3761810233u},
+        {3, 1, 37, 70, 11752355775459881389ull, 712861761u},
+        // zones a power of two high, odd widths, tall zones whose splits meet repeated draws, tiny zones
+        {1, 1, 64, 37, 529185041816380651ull, 3624605253u},
+        {1, 2, 64, 37, 13647078645117277151ull, 932075699u},
+        {1, 1, 512, 161, 15532632726376333653ull, 1458779105u},
+        {1, 2, 256, 83, 17189808018329448937ull, 701662932u},
+        {1, 1, 3, 5, 13761923316197777085ull, 3125228633u},
+        {2, 1, 512, 203, 14990533562098877915ull, 2324617405u},
+        {2, 2, 200, 203, 402496211539598399ull, 4273531965u},
+        {2, 1, 1, 9, 4097038950065074260ull, 296408527u},
+        {3, 1, 512, 150, 9083284687580722955ull, 467189287u},
+        {3, 2, 100, 45, 13170994994374733729ull, 1590225716u},
+        {3, 1, 2, 11, 4061250035567662643ull, 60245195u},
+        // seeds whose split repeats a draw in the first and the last row of columns, and whose first draw
+        // is the 0 a split starts from
+        {1, 1, 2, 300, 3675287011689215671ull, 1902681917u, 3164},
+        {1, 1, 2, 300, 6590448290009862999ull, 3404790995u, 13812},
     };
-    param.MachineSettings.HeadArrangement.PrintHeadRowCWCMode = 1; // the random build splits its columns too
-    constexpr int kRows = 37, kRowBytes = 70;
-    for (const Case& c : cases) {
-        auto e = Make(4, c.bits);
-        ASSERT_TRUE(e->BuildFeatherMasks(kRows, kRowBytes, c.mode, 720, 3, 0, 1));
-        const engine::FeatherMaskSet& set = e->FeatherMasks();
-        uint64_t hash = 1469598103934665603ull;
-        auto add = [&](const uint8_t* row, std::size_t bytes) {
-            for (std::size_t k = 0; k < bytes; ++k)
-                hash = (hash ^ row[k]) * 1099511628211ull;
-        };
-        for (int j = 0; j < kRows; ++j) {
-            add(set.MaskA->Row(j), kRowBytes + kFeatherRowSlack);
-            add(set.MaskB->Row(j), kRowBytes + kFeatherRowSlack);
+    const char* const kUnitNames[] = {"plain", "avx2", "avx512"};
+    for (const engine::PassMaskUnit unit : engine::PassMaskUnitsHere())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << kUnitNames[static_cast<int>(unit)] << ", mode " << c.mode
+                                            << ", " << c.bits << " bits, " << c.rows << " x " << c.rowBytes);
+            headdata::FixMaskRandomSeed(c.seed);
+            // as the engine builds them in the CWC layout, where the random build splits its columns too
+            engine::FeatherMaskSet set;
+            set.CwcLayout = 1;
+            set.Unit = unit;
+            ASSERT_TRUE(c.mode == 1   ? set.BuildRandom(c.rows, c.rowBytes, 0, c.bits, 1)
+                        : c.mode == 2 ? set.BuildWave(c.rows, c.rowBytes, 720, 3, 0, c.bits)
+                                      : set.BuildCurve(c.rows, c.rowBytes, 720, 3, 0));
+            uint64_t hash = 1469598103934665603ull;
+            auto add = [&](const uint8_t* row, std::size_t bytes) {
+                for (std::size_t k = 0; k < bytes; ++k)
+                    hash = (hash ^ row[k]) * 1099511628211ull;
+            };
+            for (int j = 0; j < c.rows; ++j) {
+                add(set.MaskA->Row(j), c.rowBytes + kFeatherRowSlack);
+                add(set.MaskB->Row(j), c.rowBytes + kFeatherRowSlack);
+            }
+            for (const engine::MaskRowTable* t :
+                 {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
+                for (const auto& row : *t)
+                    add(row.data(), row.size());
+            EXPECT_EQ(hash, c.checksum);
+            EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state);
         }
-        for (const engine::MaskRowTable* t :
-             {&set.CwcMask1, &set.CwcMask2, &set.CwcMask3, &set.CwcMask4, &set.HalfMaskA, &set.HalfMaskB})
-            for (const auto& row : *t)
-                add(row.data(), row.size());
-        EXPECT_EQ(hash, c.checksum) << "mode " << c.mode << " bits " << c.bits;
-        EXPECT_EQ(headdata::ProcessMaskRandom().State(), c.state) << "mode " << c.mode << " bits " << c.bits;
-    }
 }
 
 } // namespace
