@@ -19,7 +19,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define FEATHER_VECTOR 1
-#define FEATHER_AVX512 \
+#define FEATHER_AVX512                                                                                       \
     __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512dq,avx512cd")))
 #endif
 
@@ -122,7 +122,6 @@ public:
     // Bytes from a column to the next.
     size_t Stride() const { return stride_; }
     uint8_t* Column(int plane, int i) { return first_ + plane * size_ + static_cast<size_t>(i) * stride_; }
-    uint8_t& At(int plane, int i, int j) { return Column(plane, i)[j]; }
     void CopyPlane(int to, int from) { std::memcpy(Column(to, 0), Column(from, 0), size_); }
 
     // Room for a plane turned into rows: RowStride() bytes a row, the rows rounded up to eight.
@@ -137,7 +136,8 @@ private:
     uint8_t* first_; // the first column, on a cache line
 };
 
-// What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
+// What one builder call fills: the planes, the dot proportion each of them is adjusted with, and the unit
+// it runs on.
 struct PlaneSet {
     std::vector<int> planes;
     std::array<int, kFeatherChannels> proportion{};
@@ -272,7 +272,8 @@ struct AdjustValues {
 };
 
 // `count` (a multiple of 32) values of the draws.
-FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count, const AdjustValues& a) {
+FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count,
+                                   const AdjustValues& a) {
     // in registers, since the stores could otherwise be taken to change them
     const __m512i acting = _mm512_set1_epi16(static_cast<short>(a.acting));
     const __m512i idle = _mm512_set1_epi16(static_cast<short>(a.idle));
@@ -288,11 +289,13 @@ FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size
     for (size_t k = 0; k < count; k += 32) {
         const __m512i c = _mm512_loadu_si512(draws + k);
         const __m512i q50 = _mm512_srl_epi16(_mm512_mulhi_epu16(c, m50), shift50);
-        const __mmask32 acts = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
+        const __mmask32 acts =
+            _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
         const __m512i remainder =
-            twoPower ? _mm512_and_si512(c, lowBits)
-                     : _mm512_sub_epi16(
-                           c, _mm512_mullo_epi16(_mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
+            twoPower
+                ? _mm512_and_si512(c, lowBits)
+                : _mm512_sub_epi16(c, _mm512_mullo_epi16(
+                                          _mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
         _mm512_storeu_si512(values + k, _mm512_mask_blend_epi16(acts, idle, remainder));
     }
 }
@@ -321,12 +324,12 @@ public:
         lo_ = from;
         hi_ = from + keep;
         const size_t count = (kWindow - keep) / headdata::kDrawBatch * headdata::kDrawBatch;
-        const uint32_t before = MaskRandom::StepsOf(uint64_t{offset_} + uint64_t{stride_} * hi_).After(start_);
+        const uint32_t before =
+            MaskRandom::StepsOf(uint64_t{offset_} + uint64_t{stride_} * hi_).After(start_);
         headdata::MakeDrawsEvery(draws_.data() + keep, count, before, stride_, unit_);
         AdjustValuesOf(draws_.data() + keep, adjust_.data() + keep, count, values_);
         hi_ += count;
     }
-    const uint16_t* Draws(size_t position) const { return draws_.data() + (position - lo_); }
     const uint16_t* Values(size_t position) const { return adjust_.data() + (position - lo_); }
 
 private:
@@ -397,7 +400,8 @@ FEATHER_AVX512 uint32_t DecideEvenAvx512(DecisionPlanes& d, int plane, const std
         const uint16_t* r = draws.Here();
         uint8_t* column = d.Column(plane, i);
         for (int j0 = 0; j0 < rows; j0 += 32) {
-            const __mmask32 valid = rows - j0 >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j0)) - 1);
+            const __mmask32 valid =
+                rows - j0 >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j0)) - 1);
             const __mmask32 on =
                 _mm512_cmplt_epu16_mask(_mm512_loadu_si512(r + j0), _mm512_loadu_si512(limit.data() + j0));
             _mm256_mask_storeu_epi8(column + j0, valid, _mm256_maskz_mov_epi8(on, one));
@@ -415,12 +419,13 @@ template <bool Thins> class ChainDraws {
 public:
     static constexpr size_t kWindow = 16384;
     static constexpr uint32_t kHalves = Thins ? 2 : 1;
-    static constexpr size_t kOdd = kWindow;             // from a draw to the draw of the other half
+    static constexpr size_t kOdd = kWindow;              // from a draw to the draw of the other half
     static constexpr size_t kValues = kHalves * kWindow; // from a draw to its adjustment value
 
     ChainDraws(uint32_t start, const AdjustValues& values, MaskUnit unit)
         : values_(values), makers_{headdata::SteppedDraws(start, kHalves, unit),
-                                   headdata::SteppedDraws(MaskRandom::StepsOf(1).After(start), kHalves, unit)},
+                                   headdata::SteppedDraws(MaskRandom::StepsOf(1).After(start), kHalves,
+                                                          unit)},
           buffer_(2 * kValues + 64) {}
 
     // Makes numbers [from, to) readable; `from` never goes back, and to - from is at most
@@ -458,8 +463,7 @@ private:
     size_t hi_ = 0; // the draws made end here
 };
 
-// Where the chain of a plane stands: c through a one-hot word over the candidates of the block. Kept in
-// the decide loop's own variables, so that they stay in registers.
+// Where the chain of a plane stands: c through a one-hot word over the candidates of the block.
 struct ChainState {
     uint32_t h = 1;  // bit c - base
     size_t base = 0; // the block's first candidate: c at the block before's first cell
@@ -471,9 +475,9 @@ struct ChainState {
 // leaves in `offset` where its draws start, counted from `first`. Moves p to the next block's first
 // candidate.
 template <bool Thins, int N, int Parity>
-FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState& st, const uint16_t*& p,
-                                                                     const uint16_t* first, const uint16_t* limit,
-                                                                     uint16_t* out, int32_t* offset) {
+FEATHER_AVX512 __attribute__((always_inline)) inline void
+DecideBlock(ChainState& st, const uint16_t*& p, const uint16_t* first, const uint16_t* limit, uint16_t* out,
+            int32_t* offset) {
     using Draws = ChainDraws<Thins>;
     *offset = static_cast<int32_t>(p - first);
     const uint32_t shift = static_cast<uint32_t>(std::countr_zero(st.h)); // to the next block's base
@@ -496,14 +500,15 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState
 // The chain through one column of rows cells whose first cell has parity Parity and whose draws start
 // at `first`: a word a cell into `cells`, an offset a block of eight into `offsets`.
 template <bool Thins, int Parity>
-FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState& st, const uint16_t* first, int rows,
-                                                                     const uint16_t* limits, uint16_t* cells,
-                                                                     int32_t* offsets) {
+FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState& st, const uint16_t* first,
+                                                                      int rows, const uint16_t* limits,
+                                                                      uint16_t* cells, int32_t* offsets) {
     const uint16_t* p = first;
     const int whole = rows / 8 * 8;
     int j = 0;
     for (; j < whole; j += 8)
-        DecideBlock<Thins, 8, Parity>(st, p, first, limits + 16 * static_cast<size_t>(j), cells + j, offsets + j / 8);
+        DecideBlock<Thins, 8, Parity>(st, p, first, limits + 16 * static_cast<size_t>(j), cells + j,
+                                      offsets + j / 8);
     const uint16_t* limit = limits + 16 * static_cast<size_t>(j);
     int32_t* offset = offsets + j / 8;
     switch (rows - whole) {
@@ -539,13 +544,14 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState
 // candidates up to 18 past it), within 64 draws when filling (a block moves on at most 16, a cell's up
 // to 22), so that they are picked out of one or two registers.
 template <bool Thins, int Parity>
-FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets, int rows, const uint16_t* first,
-                                  uint8_t* column) {
+FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets, int rows,
+                                  const uint16_t* first, uint8_t* column) {
     using Draws = ChainDraws<Thins>;
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i cell = _mm512_and_si512(lanes, _mm512_set1_epi32(7));
     // where a cell's candidates start in its block's draws, and the cells of the other half
-    const __m512i start = Thins ? _mm512_srli_epi32(_mm512_add_epi32(cell, _mm512_set1_epi32(Parity)), 1) : cell;
+    const __m512i start =
+        Thins ? _mm512_srli_epi32(_mm512_add_epi32(cell, _mm512_set1_epi32(Parity)), 1) : cell;
     const __mmask16 odd = Thins ? (Parity == 0 ? __mmask16{0xAAAA} : __mmask16{0x5555}) : __mmask16{0};
     const __m256i rowLanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m128i one = _mm_set1_epi8(1);
@@ -556,8 +562,10 @@ FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets,
         const int32_t o0 = offsets[j / 8];
         const int32_t o1 = n > 8 ? offsets[j / 8 + 1] : o0;
         // the candidate of each cell: the bit of its word
-        const __m512i c = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(_mm512_cvtepu16_epi32(x)));
-        const __m512i block = _mm512_mask_blend_epi32(0xFF00, _mm512_setzero_si512(), _mm512_set1_epi32(o1 - o0));
+        const __m512i c =
+            _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(_mm512_cvtepu16_epi32(x)));
+        const __m512i block =
+            _mm512_mask_blend_epi32(0xFF00, _mm512_setzero_si512(), _mm512_set1_epi32(o1 - o0));
         const __m512i index = _mm512_castsi256_si512(
             _mm512_cvtepi32_epi16(_mm512_add_epi32(_mm512_add_epi32(block, start), c)));
         const uint16_t* q = first + o0 + Draws::kValues + 1;
@@ -570,10 +578,12 @@ FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets,
             value = _mm512_permutex2var_epi16(_mm512_loadu_si512(q), index, _mm512_loadu_si512(q + 32));
         }
         // below j + 1 keeps, below j sets
-        const __m256i limit = _mm256_add_epi16(rowLanes, _mm256_set1_epi16(static_cast<short>(j + (Thins ? 1 : 0))));
+        const __m256i limit =
+            _mm256_add_epi16(rowLanes, _mm256_set1_epi16(static_cast<short>(j + (Thins ? 1 : 0))));
         const __mmask16 passes = _mm256_cmplt_epu16_mask(_mm512_castsi512_si256(value), limit);
         const __mmask16 more = _mm256_test_epi16_mask(x, x);
-        const __mmask16 set = Thins ? static_cast<__mmask16>(more & passes) : static_cast<__mmask16>(~more | passes);
+        const __mmask16 set =
+            Thins ? static_cast<__mmask16>(more & passes) : static_cast<__mmask16>(~more | passes);
         _mm_mask_storeu_epi8(column + j, valid, _mm_maskz_mov_epi8(set, one));
     }
 }
@@ -584,7 +594,7 @@ FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets,
 // chain is c: for each cell the draws of 16 candidate values of c are compared at once, and a one-hot
 // word follows c through them. The cells go in blocks of at most eight within a column, and a block's
 // candidates start at c of the block before's first cell: at most 15 cells lie between, and that start is
-// known a block ahead.
+// known a block ahead. The adjustments are picked afterwards, for the cells that drew more.
 template <bool Thins>
 FEATHER_AVX512 uint32_t DecideChainAvx512(DecisionPlanes& d, int plane, const std::vector<int>& below, int p,
                                           uint32_t start, MaskUnit unit) {
@@ -708,14 +718,16 @@ FEATHER_AVX512 size_t SweepRowAvx512(uint8_t* cells, int rows, int j, const uint
 
 // TransposeBytes on 512-bit vectors: 16 rows of 64 bytes, four blocks of 16 x 16 side by side, each
 // block turned within its 128-bit lane; the unpacking leaves column bitrev(k) in register k.
-FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to,
+                                         size_t toStride) {
     constexpr int kColumnOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     __m512i r[16];
     __m512i s[16];
     for (int i = 0; i < 16; ++i) {
         r[i] = _mm512_loadu_si512(from + static_cast<size_t>(i) * fromStride);
         // the callers go along the rows: their next lines, which the prefetchers lose among 16 rows
-        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256),
+                     _MM_HINT_T0);
     }
     for (int i = 0; i < 8; ++i) {
         s[2 * i] = _mm512_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
@@ -738,9 +750,12 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
     for (int k = 0; k < 16; ++k) {
         uint8_t* column = to + static_cast<size_t>(kColumnOf[k]) * toStride;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm512_castsi512_si128(r[k]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 16 * toStride), _mm512_extracti32x4_epi32(r[k], 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride), _mm512_extracti32x4_epi32(r[k], 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride), _mm512_extracti32x4_epi32(r[k], 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 16 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 3));
     }
 }
 
@@ -788,7 +803,8 @@ FEATHER_AVX512 void PlaceEvenlyAvx512(int count, uint8_t* const* rows, uint8_t m
 // most significant dot.
 template <int Bits>
 FEATHER_AVX512 void PackRowsAvx512(const uint8_t* cells, int rows, int tileBytes, uint8_t* tile) {
-    const __m512i reverse8 = _mm512_broadcast_i32x4(_mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    const __m512i reverse8 =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
     const __m256i reverse4 =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
     for (int j = 0; j < rows; ++j) {
@@ -799,7 +815,8 @@ FEATHER_AVX512 void PackRowsAvx512(const uint8_t* cells, int rows, int tileBytes
             for (int b = 0; b < tileBytes; b += 64) {
                 const int n = std::min(64, tileBytes - b);
                 const __mmask64 valid = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
-                _mm512_mask_storeu_epi8(out + b, valid, _mm512_sub_epi8(_mm512_setzero_si512(), _mm512_loadu_si512(row + b)));
+                _mm512_mask_storeu_epi8(out + b, valid,
+                                        _mm512_sub_epi8(_mm512_setzero_si512(), _mm512_loadu_si512(row + b)));
             }
             continue;
         }
@@ -812,7 +829,8 @@ FEATHER_AVX512 void PackRowsAvx512(const uint8_t* cells, int rows, int tileBytes
                 const __m256i dots = _mm256_shuffle_epi8(
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * b)), reverse4);
                 // a dot of value 3 at two bits
-                word = _pdep_u64(_cvtmask32_u32(_mm256_test_epi8_mask(dots, dots)), 0x5555555555555555ull) * 3;
+                word =
+                    _pdep_u64(_cvtmask32_u32(_mm256_test_epi8_mask(dots, dots)), 0x5555555555555555ull) * 3;
             }
             std::memcpy(out + b, &word, static_cast<size_t>(std::min(8, tileBytes - b)));
         }
@@ -844,7 +862,8 @@ FEATHER_AVX512 void PackDecisionPlaneAvx512(DecisionPlanes& d, int plane, int ti
                     if (Bits == 2)
                         byte = _mm512_add_epi8(byte, byte);
                     // a cell of 1 is a dot of value 1, or 3 at two bits
-                    byte = _mm512_or_si512(byte, Bits == 1 ? cells : _mm512_or_si512(cells, _mm512_add_epi8(cells, cells)));
+                    byte = _mm512_or_si512(
+                        byte, Bits == 1 ? cells : _mm512_or_si512(cells, _mm512_add_epi8(cells, cells)));
                 }
                 v[b] = byte;
             }
@@ -883,7 +902,8 @@ FEATHER_AVX512 void PackDecisionPlaneAvx512(DecisionPlanes& d, int plane, int ti
                     std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r], 8);
             else
                 for (int r = 0; r < n; ++r)
-                    std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r], static_cast<size_t>(width));
+                    std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r],
+                                static_cast<size_t>(width));
         }
     }
 }
@@ -1099,7 +1119,8 @@ void PlaceEvenly(int count, uint8_t* const* rows, size_t planes, uint8_t mark, D
     }
 }
 
-void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng, MaskUnit unit) {
+void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng,
+                MaskUnit unit) {
 #if defined(FEATHER_VECTOR)
     if (unit == MaskUnit::Avx512) {
         switch (planes) {
@@ -1150,8 +1171,8 @@ void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t 
 
 // Writes the rows x columns bytes at `from` (rows fromStride apart) transposed to `to` (rows toStride
 // apart): byte c of row r becomes byte r of row c. Rows and columns are multiples of eight.
-void TransposeBytes(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows, int columns,
-                    MaskUnit unit) {
+void TransposeBytes(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows,
+                    int columns, MaskUnit unit) {
     int vectorRows = 0;
     int vectorColumns = 0;
 #if defined(FEATHER_VECTOR)
@@ -1187,8 +1208,8 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
     // A band goes into the columns whole; the rows past the zone's last one land in the columns' padding.
     auto flush = [&](int firstRow) {
         for (size_t p = 0; p < planes; ++p)
-            TransposeBytes(band.data() + p * kBand * kBandRow, kBandRow, d.Column(set.planes[p], 0) + firstRow,
-                           d.Stride(), kBand, W, set.unit);
+            TransposeBytes(band.data() + p * kBand * kBandRow, kBandRow,
+                           d.Column(set.planes[p], 0) + firstRow, d.Stride(), kBand, W, set.unit);
     };
     DrawStream rng(shared, set.unit);
     for (int j = 0; j < rows; ++j) {
@@ -1289,8 +1310,8 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
         else if (limit < 0)
             below[m] = 0;
         else
-            below[m] = DrawsScaledBelow(static_cast<int64_t>(std::min<double>(std::floor(limit), blockRows)) + 1,
-                                        blockRows);
+            below[m] = DrawsScaledBelow(
+                static_cast<int64_t>(std::min<double>(std::floor(limit), blockRows)) + 1, blockRows);
     }
     std::vector<int> blockOfRow(static_cast<size_t>(rows));
     for (int j = 0; j < rows; ++j)
@@ -1454,25 +1475,27 @@ template <int Bits> void PackDecisionPlaneOf(DecisionPlanes& d, int plane, int t
     for (int g = 0; g < tileBytes; g += kGroup)
         for (int j0 = 0; j0 < rows; j0 += kRun)
             for (int b = g; b < std::min(g + kGroup, tileBytes); ++b) {
-            // eight rows a word: a cell of 0 or 1 times 255 is the byte's mask, which never carries
-            uint64_t run[kWords] = {};
-            for (int k = 0; k < kPerByte; ++k) {
-                const uint8_t* column = d.Column(plane, b * kPerByte + k) + j0;
-                const uint64_t dot = (kValue << ((kPerByte - 1 - k) * Bits)) * kEveryByte;
-                for (int w = 0; w < kWords; ++w) {
-                    uint64_t cells;
-                    std::memcpy(&cells, column + 8 * w, 8);
-                    run[w] |= cells * 0xFF & dot;
+                // eight rows a word: a cell of 0 or 1 times 255 is the byte's mask, which never carries
+                uint64_t run[kWords] = {};
+                for (int k = 0; k < kPerByte; ++k) {
+                    const uint8_t* column = d.Column(plane, b * kPerByte + k) + j0;
+                    const uint64_t dot = (kValue << ((kPerByte - 1 - k) * Bits)) * kEveryByte;
+                    for (int w = 0; w < kWords; ++w) {
+                        uint64_t cells;
+                        std::memcpy(&cells, column + 8 * w, 8);
+                        run[w] |= cells * 0xFF & dot;
+                    }
                 }
+                const int n = std::min(kRun, rows - j0);
+                uint8_t* out = tile + static_cast<size_t>(j0) * tileBytes + b;
+                for (int r = 0; r < n; ++r)
+                    out[static_cast<size_t>(r) * tileBytes] =
+                        static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
             }
-            const int n = std::min(kRun, rows - j0);
-            uint8_t* out = tile + static_cast<size_t>(j0) * tileBytes + b;
-            for (int r = 0; r < n; ++r)
-                out[static_cast<size_t>(r) * tileBytes] = static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
-        }
 }
 
-void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile, MaskUnit unit) {
+void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile,
+                       MaskUnit unit) {
 #if defined(FEATHER_VECTOR)
     if (OnVectors(unit, d.Rows())) {
         switch (bitsPerDot) {
@@ -1519,7 +1542,8 @@ void FeatherMaskPlane::GiveBack::operator()(uint8_t* data) const {
     KeptMemory::GiveBack(data, bytes);
 }
 
-FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes) : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
+FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
+    : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
     const size_t bytes = static_cast<size_t>(rows_) * rowBytes_;
     if (bytes == 0)
         return;
@@ -1642,8 +1666,8 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             built[c] = true;
             PlaneSet set{{c}, {}, unit_};
             set.proportion[c] = v.dotProportion;
-            v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise}, packs,
-                                 rng);
+            v.bigX =
+                BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise}, packs, rng);
         }
     } else {
         bool allFive = kind < 2 || kind > 4; // cosine, cubic and wave leave W empty
