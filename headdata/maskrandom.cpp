@@ -134,11 +134,13 @@ void DrawStream::MakeMore(size_t n) {
 std::vector<MaskUnit> MaskUnitsHere() {
     std::vector<MaskUnit> units{MaskUnit::Plain};
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+    if (__builtin_cpu_supports("avx2"))
         units.push_back(MaskUnit::Avx2);
+    // the 512-bit road also counts and picks bits with the scalar units
     if (units.back() == MaskUnit::Avx2 && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd"))
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
         units.push_back(MaskUnit::Avx512);
 #endif
     return units;
