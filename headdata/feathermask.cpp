@@ -19,7 +19,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define FEATHER_VECTOR 1
-#define FEATHER_AVX512 \
+#define FEATHER_AVX512                                                                                       \
     __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512dq,avx512cd")))
 #endif
 
@@ -58,7 +58,6 @@ public:
     // Bytes from a column to the next.
     size_t Stride() const { return stride_; }
     uint8_t* Column(int plane, int i) { return first_ + plane * size_ + static_cast<size_t>(i) * stride_; }
-    uint8_t& At(int plane, int i, int j) { return Column(plane, i)[j]; }
     void CopyPlane(int to, int from) { std::memcpy(Column(to, 0), Column(from, 0), size_); }
 
     // Room for a plane turned into rows: RowStride() bytes a row, the rows rounded up to eight.
@@ -74,7 +73,8 @@ private:
     uint8_t* first_; // the first column, on a cache line
 };
 
-// What one builder call fills: the planes, and the dot proportion each of them is adjusted with.
+// What one builder call fills: the planes, the dot proportion each of them is adjusted with, and the unit
+// it runs on.
 struct PlaneSet {
     std::vector<int> planes;
     std::array<int, kFeatherChannels> proportion{};
@@ -138,8 +138,9 @@ private:
 
 // Moves the dot at (i, j) of the plane turned into rows (DecisionPlanes::RowStride() bytes a row) into
 // its first neighbour inside the plane going clockwise from direction `start` (upper-left, up,
-// upper-right, right, lower-right, down, lower-left, left), swapping the two cells.
-void MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
+// upper-right, right, lower-right, down, lower-left, left), swapping the two cells. Returns whether the
+// dot went right.
+bool MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
     static constexpr int kDj[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
     static constexpr int kDi[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
     constexpr size_t kRow = DecisionPlanes::RowStride();
@@ -149,9 +150,10 @@ void MoveDot(uint8_t* cells, int rows, int j, int i, int start) {
         const int ni = i + kDi[dir];
         if (nj >= 0 && nj < rows && ni >= 0 && ni < W) {
             std::swap(cells[static_cast<size_t>(j) * kRow + i], cells[static_cast<size_t>(nj) * kRow + ni]);
-            return;
+            return dir == 3;
         }
     }
+    return false;
 }
 
 #if defined(FEATHER_VECTOR)
@@ -207,7 +209,8 @@ struct AdjustValues {
 };
 
 // `count` (a multiple of 32) values of the draws.
-FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count, const AdjustValues& a) {
+FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size_t count,
+                                   const AdjustValues& a) {
     // in registers, since the stores could otherwise be taken to change them
     const __m512i acting = _mm512_set1_epi16(static_cast<short>(a.acting));
     const __m512i idle = _mm512_set1_epi16(static_cast<short>(a.idle));
@@ -223,11 +226,13 @@ FEATHER_AVX512 void AdjustValuesOf(const uint16_t* draws, uint16_t* values, size
     for (size_t k = 0; k < count; k += 32) {
         const __m512i c = _mm512_loadu_si512(draws + k);
         const __m512i q50 = _mm512_srl_epi16(_mm512_mulhi_epu16(c, m50), shift50);
-        const __mmask32 acts = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
+        const __mmask32 acts =
+            _mm512_cmplt_epu16_mask(_mm512_sub_epi16(c, _mm512_mullo_epi16(q50, d50)), acting);
         const __m512i remainder =
-            twoPower ? _mm512_and_si512(c, lowBits)
-                     : _mm512_sub_epi16(
-                           c, _mm512_mullo_epi16(_mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
+            twoPower
+                ? _mm512_and_si512(c, lowBits)
+                : _mm512_sub_epi16(c, _mm512_mullo_epi16(
+                                          _mm512_srl_epi16(_mm512_mulhi_epu16(c, mRows), shiftRows), dRows));
         _mm512_storeu_si512(values + k, _mm512_mask_blend_epi16(acts, idle, remainder));
     }
 }
@@ -256,12 +261,12 @@ public:
         lo_ = from;
         hi_ = from + keep;
         const size_t count = (kWindow - keep) / headdata::kDrawBatch * headdata::kDrawBatch;
-        const uint32_t before = MaskRandom::StepsOf(uint64_t{offset_} + uint64_t{stride_} * hi_).After(start_);
+        const uint32_t before =
+            MaskRandom::StepsOf(uint64_t{offset_} + uint64_t{stride_} * hi_).After(start_);
         headdata::MakeDrawsEvery(draws_.data() + keep, count, before, stride_, unit_);
         AdjustValuesOf(draws_.data() + keep, adjust_.data() + keep, count, values_);
         hi_ += count;
     }
-    const uint16_t* Draws(size_t position) const { return draws_.data() + (position - lo_); }
     const uint16_t* Values(size_t position) const { return adjust_.data() + (position - lo_); }
 
 private:
@@ -332,7 +337,8 @@ FEATHER_AVX512 uint32_t DecideEvenAvx512(DecisionPlanes& d, int plane, const std
         const uint16_t* r = draws.Here();
         uint8_t* column = d.Column(plane, i);
         for (int j0 = 0; j0 < rows; j0 += 32) {
-            const __mmask32 valid = rows - j0 >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j0)) - 1);
+            const __mmask32 valid =
+                rows - j0 >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j0)) - 1);
             const __mmask32 on =
                 _mm512_cmplt_epu16_mask(_mm512_loadu_si512(r + j0), _mm512_loadu_si512(limit.data() + j0));
             _mm256_mask_storeu_epi8(column + j0, valid, _mm256_maskz_mov_epi8(on, one));
@@ -350,12 +356,13 @@ template <bool Thins> class ChainDraws {
 public:
     static constexpr size_t kWindow = 16384;
     static constexpr uint32_t kHalves = Thins ? 2 : 1;
-    static constexpr size_t kOdd = kWindow;             // from a draw to the draw of the other half
+    static constexpr size_t kOdd = kWindow;              // from a draw to the draw of the other half
     static constexpr size_t kValues = kHalves * kWindow; // from a draw to its adjustment value
 
     ChainDraws(uint32_t start, const AdjustValues& values, MaskUnit unit)
         : values_(values), makers_{headdata::SteppedDraws(start, kHalves, unit),
-                                   headdata::SteppedDraws(MaskRandom::StepsOf(1).After(start), kHalves, unit)},
+                                   headdata::SteppedDraws(MaskRandom::StepsOf(1).After(start), kHalves,
+                                                          unit)},
           buffer_(2 * kValues + 64) {}
 
     // Makes numbers [from, to) readable; `from` never goes back, and to - from is at most
@@ -393,35 +400,33 @@ private:
     size_t hi_ = 0; // the draws made end here
 };
 
-// Where the chain of a plane stands: c through a one-hot word over the candidates of the block. Kept in
-// the decide loop's own variables, so that they stay in registers.
+// Where the chain of a plane stands: c through a one-hot word over the candidates of the block.
 struct ChainState {
     uint32_t h = 1;  // bit c - base
     size_t base = 0; // the block's first candidate: c at the block before's first cell
 };
 
 // N cells (1 to 8) of a column, the first of them of parity Parity, taking their draws from p on (their
-// first candidate) and their limits from `limit` on (a row 32 copies: 16 of the draw's, 16 of the
-// adjustment's). A cell leaves in `out` the bit of its candidate when it is set, else 0. Moves p to the
-// next block's first candidate.
+// first candidate) and their limits from `limit` on (16 copies a row). A cell leaves in `out` the bit of
+// its candidate when it draws more (it is set when thinning, empty when filling), else 0; the block
+// leaves in `offset` where its draws start, counted from `first`. Moves p to the next block's first
+// candidate.
 template <bool Thins, int N, int Parity>
-FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState& st, const uint16_t*& p,
-                                                                     const uint16_t* limit, uint16_t* out) {
+FEATHER_AVX512 __attribute__((always_inline)) inline void
+DecideBlock(ChainState& st, const uint16_t*& p, const uint16_t* first, const uint16_t* limit, uint16_t* out,
+            int32_t* offset) {
     using Draws = ChainDraws<Thins>;
+    *offset = static_cast<int32_t>(p - first);
     const uint32_t shift = static_cast<uint32_t>(std::countr_zero(st.h)); // to the next block's base
     uint32_t h = st.h;
 #pragma GCC unroll 8
     for (int u = 0; u < N; ++u) {
         const uint16_t* d = Thins ? p + ((Parity + u) & 1) * Draws::kOdd + ((Parity + u) >> 1) : p + u;
         const __m256i draw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + Draws::kValues + 1));
-        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u));
-        const __m256i q = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 32 * u + 16));
-        // the candidates where the cell draws more, and where its adjustment passes
+        const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i*>(limit + 16 * u));
         const uint32_t more = Thins ? _mm256_cmplt_epu16_mask(draw, l) : _mm256_cmpge_epu16_mask(draw, l);
-        const uint32_t passed = _mm256_cmplt_epu16_mask(value, q);
         const uint32_t x = h & more;
-        out[u] = static_cast<uint16_t>(Thins ? x & passed : (h & ~more) | (x & passed));
+        out[u] = static_cast<uint16_t>(x);
         h += x;
     }
     st.h = h >> shift;
@@ -429,50 +434,94 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void DecideBlock(ChainState
     p += (Thins ? (Parity + N) / 2 : N) + shift;
 }
 
-// One column of rows cells whose first cell has parity Parity and whose draws start at p; `cells` takes
-// a word a cell (its candidate bit when set).
+// The chain through one column of rows cells whose first cell has parity Parity and whose draws start
+// at `first`: a word a cell into `cells`, an offset a block of eight into `offsets`.
 template <bool Thins, int Parity>
-FEATHER_AVX512 __attribute__((always_inline)) inline void DecideColumn(ChainState& st, const uint16_t* p, int rows,
-                                                                      const uint16_t* limits, uint16_t* cells) {
+FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState& st, const uint16_t* first,
+                                                                      int rows, const uint16_t* limits,
+                                                                      uint16_t* cells, int32_t* offsets) {
+    const uint16_t* p = first;
     const int whole = rows / 8 * 8;
     int j = 0;
     for (; j < whole; j += 8)
-        DecideBlock<Thins, 8, Parity>(st, p, limits + 32 * static_cast<size_t>(j), cells + j);
-    const uint16_t* limit = limits + 32 * static_cast<size_t>(j);
+        DecideBlock<Thins, 8, Parity>(st, p, first, limits + 16 * static_cast<size_t>(j), cells + j,
+                                      offsets + j / 8);
+    const uint16_t* limit = limits + 16 * static_cast<size_t>(j);
+    int32_t* offset = offsets + j / 8;
     switch (rows - whole) {
     case 7:
-        DecideBlock<Thins, 7, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 7, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 6:
-        DecideBlock<Thins, 6, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 6, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 5:
-        DecideBlock<Thins, 5, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 5, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 4:
-        DecideBlock<Thins, 4, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 4, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 3:
-        DecideBlock<Thins, 3, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 3, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 2:
-        DecideBlock<Thins, 2, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 2, Parity>(st, p, first, limit, cells + j, offset);
         break;
     case 1:
-        DecideBlock<Thins, 1, Parity>(st, p, limit, cells + j);
+        DecideBlock<Thins, 1, Parity>(st, p, first, limit, cells + j, offset);
         break;
     default:
         break;
     }
 }
 
-// The words of a column's cells as its bytes: 1 where the word is not 0.
-FEATHER_AVX512 inline void CellsOfWords(const uint16_t* words, int rows, uint8_t* column) {
-    const __m256i one = _mm256_set1_epi8(1);
-    for (int j = 0; j < rows; j += 32) {
-        const __m512i w = _mm512_loadu_si512(words + j);
-        const __mmask32 valid = rows - j >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (rows - j)) - 1);
-        _mm256_mask_storeu_epi8(column + j, valid, _mm256_maskz_mov_epi8(_mm512_test_epi16_mask(w, w), one));
+// A column's cells from its chain: a cell that drew more takes the adjustment value of its candidate's
+// adjustment draw, 16 cells (two blocks) at a time. Their adjustment draws lie within 32 draws of each
+// half from the first block's first candidate when thinning (a block moves on at most 12, a cell's own
+// candidates up to 18 past it), within 64 draws when filling (a block moves on at most 16, a cell's up
+// to 22), so that they are picked out of one or two registers.
+template <bool Thins, int Parity>
+FEATHER_AVX512 void AdjustedCells(const uint16_t* cells, const int32_t* offsets, int rows,
+                                  const uint16_t* first, uint8_t* column) {
+    using Draws = ChainDraws<Thins>;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i cell = _mm512_and_si512(lanes, _mm512_set1_epi32(7));
+    // where a cell's candidates start in its block's draws, and the cells of the other half
+    const __m512i start =
+        Thins ? _mm512_srli_epi32(_mm512_add_epi32(cell, _mm512_set1_epi32(Parity)), 1) : cell;
+    const __mmask16 odd = Thins ? (Parity == 0 ? __mmask16{0xAAAA} : __mmask16{0x5555}) : __mmask16{0};
+    const __m256i rowLanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i one = _mm_set1_epi8(1);
+    for (int j = 0; j < rows; j += 16) {
+        const int n = std::min(16, rows - j);
+        const __mmask16 valid = n == 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << n) - 1);
+        const __m256i x = _mm256_maskz_loadu_epi16(valid, cells + j);
+        const int32_t o0 = offsets[j / 8];
+        const int32_t o1 = n > 8 ? offsets[j / 8 + 1] : o0;
+        // the candidate of each cell: the bit of its word
+        const __m512i c =
+            _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(_mm512_cvtepu16_epi32(x)));
+        const __m512i block =
+            _mm512_mask_blend_epi32(0xFF00, _mm512_setzero_si512(), _mm512_set1_epi32(o1 - o0));
+        const __m512i index = _mm512_castsi256_si512(
+            _mm512_cvtepi32_epi16(_mm512_add_epi32(_mm512_add_epi32(block, start), c)));
+        const uint16_t* q = first + o0 + Draws::kValues + 1;
+        __m512i value;
+        if constexpr (Thins) {
+            const __m512i even = _mm512_permutexvar_epi16(index, _mm512_loadu_si512(q));
+            const __m512i other = _mm512_permutexvar_epi16(index, _mm512_loadu_si512(q + Draws::kOdd));
+            value = _mm512_mask_blend_epi16(odd, even, other);
+        } else {
+            value = _mm512_permutex2var_epi16(_mm512_loadu_si512(q), index, _mm512_loadu_si512(q + 32));
+        }
+        // below j + 1 keeps, below j sets
+        const __m256i limit =
+            _mm256_add_epi16(rowLanes, _mm256_set1_epi16(static_cast<short>(j + (Thins ? 1 : 0))));
+        const __mmask16 passes = _mm256_cmplt_epu16_mask(_mm512_castsi512_si256(value), limit);
+        const __mmask16 more = _mm256_test_epi16_mask(x, x);
+        const __mmask16 set =
+            Thins ? static_cast<__mmask16>(more & passes) : static_cast<__mmask16>(~more | passes);
+        _mm_mask_storeu_epi8(column + j, valid, _mm_maskz_mov_epi8(set, one));
     }
 }
 
@@ -482,34 +531,36 @@ FEATHER_AVX512 inline void CellsOfWords(const uint16_t* words, int rows, uint8_t
 // chain is c: for each cell the draws of 16 candidate values of c are compared at once, and a one-hot
 // word follows c through them. The cells go in blocks of at most eight within a column, and a block's
 // candidates start at c of the block before's first cell: at most 15 cells lie between, and that start is
-// known a block ahead.
+// known a block ahead. The adjustments are picked afterwards, for the cells that drew more.
 template <bool Thins>
 FEATHER_AVX512 uint32_t DecideChainAvx512(DecisionPlanes& d, int plane, const std::vector<int>& below, int p,
                                           uint32_t start, MaskUnit unit) {
     using Draws = ChainDraws<Thins>;
     const int rows = d.Rows();
-    // 16 copies of each row's limit for the draw, then 16 of its limit for the adjustment (below j + 1
-    // keeps, below j sets), a row 64 bytes
-    std::vector<uint16_t> limitRows(32 * static_cast<size_t>(rows) + 32);
+    // 16 copies of each row's limit, a row 32 bytes
+    std::vector<uint16_t> limitRows(16 * static_cast<size_t>(rows) + 16);
     uint16_t* limits =
-        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 63) & ~uintptr_t{63});
-    for (int j = 0; j < rows; ++j) {
-        std::fill_n(limits + 32 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
-        std::fill_n(limits + 32 * static_cast<size_t>(j) + 16, 16, static_cast<uint16_t>(Thins ? j + 1 : j));
-    }
-    std::vector<uint16_t> words(static_cast<size_t>(rows) + 32);
+        reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(limitRows.data()) + 31) & ~uintptr_t{31});
+    for (int j = 0; j < rows; ++j)
+        std::fill_n(limits + 16 * static_cast<size_t>(j), 16, static_cast<uint16_t>(below[j]));
+    std::vector<uint16_t> cells(static_cast<size_t>(rows) + 16);
+    std::vector<int32_t> offsets(static_cast<size_t>(rows) / 8 + 2);
     const AdjustValues values(p, rows);
     Draws draws(start, values, unit);
     ChainState st;
     for (int i = 0; i < W; ++i) {
         const size_t t0 = static_cast<size_t>(i) * rows;
         const size_t from = t0 / Draws::kHalves + st.base;
-        draws.Cover(from, from + static_cast<size_t>(rows) / Draws::kHalves + static_cast<size_t>(rows) + 48);
-        if (Thins && (t0 & 1) != 0)
-            DecideColumn<Thins, 1>(st, draws.At(from), rows, limits, words.data());
-        else
-            DecideColumn<Thins, 0>(st, draws.At(from), rows, limits, words.data());
-        CellsOfWords(words.data(), rows, d.Column(plane, i));
+        // the column's candidates, their adjustment draws and the pick's 64 draws past the last block
+        draws.Cover(from, from + static_cast<size_t>(rows) / Draws::kHalves + static_cast<size_t>(rows) + 96);
+        const uint16_t* first = draws.At(from);
+        if (Thins && (t0 & 1) != 0) {
+            ChainColumn<Thins, 1>(st, first, rows, limits, cells.data(), offsets.data());
+            AdjustedCells<Thins, 1>(cells.data(), offsets.data(), rows, first, d.Column(plane, i));
+        } else {
+            ChainColumn<Thins, 0>(st, first, rows, limits, cells.data(), offsets.data());
+            AdjustedCells<Thins, 0>(cells.data(), offsets.data(), rows, first, d.Column(plane, i));
+        }
     }
     const size_t c = st.base + static_cast<size_t>(std::countr_zero(st.h));
     return MaskRandom::StepsOf(static_cast<uint64_t>(W) * rows + (Thins ? 2 : 1) * c).After(start);
@@ -592,11 +643,11 @@ FEATHER_AVX512 size_t SweepRowAvx512(uint8_t* cells, int rows, int j, const uint
             const int first = std::countr_zero(moves);
             const int i = i0 + std::countr_zero(_pdep_u64(uint64_t{1} << first, on));
             at += static_cast<size_t>(first) + 1;
-            MoveDot(cells, rows, j, i, r[at++] % 8);
-            // the cells after it, as the move left them
+            const bool right = MoveDot(cells, rows, j, i, r[at++] % 8);
+            // the cells after it, as the move left them: only a dot moved right sets one of them (its
+            // neighbour was set, or is now); the next batch is read from the row afresh
             const int next = i - i0 + 1;
-            const __m512i now = _mm512_loadu_si512(row + i0);
-            on = next == 64 ? 0 : _mm512_test_epi8_mask(now, now) & (~uint64_t{0} << next);
+            on = next == 64 ? 0 : (on & (~uint64_t{0} << next)) | (uint64_t{right} << next);
         }
     }
     return at;
@@ -604,14 +655,16 @@ FEATHER_AVX512 size_t SweepRowAvx512(uint8_t* cells, int rows, int j, const uint
 
 // TransposeBytes on 512-bit vectors: 16 rows of 64 bytes, four blocks of 16 x 16 side by side, each
 // block turned within its 128-bit lane; the unpacking leaves column bitrev(k) in register k.
-FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride) {
+FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride, uint8_t* to,
+                                         size_t toStride) {
     constexpr int kColumnOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     __m512i r[16];
     __m512i s[16];
     for (int i = 0; i < 16; ++i) {
         r[i] = _mm512_loadu_si512(from + static_cast<size_t>(i) * fromStride);
         // the callers go along the rows: their next lines, which the prefetchers lose among 16 rows
-        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(from + static_cast<size_t>(i) * fromStride + 256),
+                     _MM_HINT_T0);
     }
     for (int i = 0; i < 8; ++i) {
         s[2 * i] = _mm512_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
@@ -634,9 +687,12 @@ FEATHER_AVX512 void Transpose16x64Avx512(const uint8_t* from, size_t fromStride,
     for (int k = 0; k < 16; ++k) {
         uint8_t* column = to + static_cast<size_t>(kColumnOf[k]) * toStride;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(column), _mm512_castsi512_si128(r[k]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 16 * toStride), _mm512_extracti32x4_epi32(r[k], 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride), _mm512_extracti32x4_epi32(r[k], 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride), _mm512_extracti32x4_epi32(r[k], 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 16 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 32 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 48 * toStride),
+                         _mm512_extracti32x4_epi32(r[k], 3));
     }
 }
 
@@ -679,6 +735,45 @@ FEATHER_AVX512 void PlaceEvenlyAvx512(int count, uint8_t* const* rows, uint8_t m
     rng.Take(static_cast<size_t>(r - first));
 }
 
+// PackDecisionPlane for a plane turned into rows (DecisionPlanes::RowStride() bytes a row): eight bytes
+// of the tile at a time from the row's cells, each byte's cells taken in reverse so that the first is its
+// most significant dot.
+template <int Bits>
+FEATHER_AVX512 void PackRowsAvx512(const uint8_t* cells, int rows, int tileBytes, uint8_t* tile) {
+    const __m512i reverse8 =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    const __m256i reverse4 =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    for (int j = 0; j < rows; ++j) {
+        const uint8_t* row = cells + static_cast<size_t>(j) * DecisionPlanes::RowStride();
+        uint8_t* out = tile + static_cast<size_t>(j) * tileBytes;
+        if (Bits == 8) {
+            // a cell of 1 is a byte of 0xFF
+            for (int b = 0; b < tileBytes; b += 64) {
+                const int n = std::min(64, tileBytes - b);
+                const __mmask64 valid = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+                _mm512_mask_storeu_epi8(out + b, valid,
+                                        _mm512_sub_epi8(_mm512_setzero_si512(), _mm512_loadu_si512(row + b)));
+            }
+            continue;
+        }
+        for (int b = 0; b < tileBytes; b += 8) {
+            uint64_t word;
+            if (Bits == 1) {
+                const __m512i dots = _mm512_shuffle_epi8(_mm512_loadu_si512(row + 8 * b), reverse8);
+                word = _cvtmask64_u64(_mm512_test_epi8_mask(dots, dots));
+            } else {
+                const __m256i dots = _mm256_shuffle_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * b)), reverse4);
+                // a dot of value 3 at two bits
+                word =
+                    _pdep_u64(_cvtmask32_u32(_mm256_test_epi8_mask(dots, dots)), 0x5555555555555555ull) * 3;
+            }
+            std::memcpy(out + b, &word, static_cast<size_t>(std::min(8, tileBytes - b)));
+        }
+    }
+}
+
 // PackDecisionPlane on 512-bit vectors: for 64 rows at a time, the bytes of the tile at g .. g + 7 each
 // gathered from their columns (a byte a row), then turned into one 8-byte word a row.
 template <int Bits>
@@ -704,7 +799,8 @@ FEATHER_AVX512 void PackDecisionPlaneAvx512(DecisionPlanes& d, int plane, int ti
                     if (Bits == 2)
                         byte = _mm512_add_epi8(byte, byte);
                     // a cell of 1 is a dot of value 1, or 3 at two bits
-                    byte = _mm512_or_si512(byte, Bits == 1 ? cells : _mm512_or_si512(cells, _mm512_add_epi8(cells, cells)));
+                    byte = _mm512_or_si512(
+                        byte, Bits == 1 ? cells : _mm512_or_si512(cells, _mm512_add_epi8(cells, cells)));
                 }
                 v[b] = byte;
             }
@@ -743,7 +839,8 @@ FEATHER_AVX512 void PackDecisionPlaneAvx512(DecisionPlanes& d, int plane, int ti
                     std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r], 8);
             else
                 for (int r = 0; r < n; ++r)
-                    std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r], static_cast<size_t>(width));
+                    std::memcpy(out + static_cast<size_t>(r) * tileBytes, &words[r],
+                                static_cast<size_t>(width));
         }
     }
 }
@@ -959,7 +1056,8 @@ void PlaceEvenly(int count, uint8_t* const* rows, size_t planes, uint8_t mark, D
     }
 }
 
-void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng, MaskUnit unit) {
+void PlaceMarks(int count, uint8_t* const* rows, size_t planes, uint8_t mark, DrawStream& rng,
+                MaskUnit unit) {
 #if defined(FEATHER_VECTOR)
     if (unit == MaskUnit::Avx512) {
         switch (planes) {
@@ -1010,8 +1108,8 @@ void TransposeEight(const uint8_t* from, size_t fromStride, uint8_t* to, size_t 
 
 // Writes the rows x columns bytes at `from` (rows fromStride apart) transposed to `to` (rows toStride
 // apart): byte c of row r becomes byte r of row c. Rows and columns are multiples of eight.
-void TransposeBytes(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows, int columns,
-                    MaskUnit unit) {
+void TransposeBytes(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows,
+                    int columns, MaskUnit unit) {
     int vectorRows = 0;
     int vectorColumns = 0;
 #if defined(FEATHER_VECTOR)
@@ -1047,8 +1145,8 @@ void BuildAverage(DecisionPlanes& d, const PlaneSet& set, float s, float e, Mask
     // A band goes into the columns whole; the rows past the zone's last one land in the columns' padding.
     auto flush = [&](int firstRow) {
         for (size_t p = 0; p < planes; ++p)
-            TransposeBytes(band.data() + p * kBand * kBandRow, kBandRow, d.Column(set.planes[p], 0) + firstRow,
-                           d.Stride(), kBand, W, set.unit);
+            TransposeBytes(band.data() + p * kBand * kBandRow, kBandRow,
+                           d.Column(set.planes[p], 0) + firstRow, d.Stride(), kBand, W, set.unit);
     };
     DrawStream rng(shared, set.unit);
     for (int j = 0; j < rows; ++j) {
@@ -1149,8 +1247,8 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
         else if (limit < 0)
             below[m] = 0;
         else
-            below[m] = DrawsScaledBelow(static_cast<int64_t>(std::min<double>(std::floor(limit), blockRows)) + 1,
-                                        blockRows);
+            below[m] = DrawsScaledBelow(
+                static_cast<int64_t>(std::min<double>(std::floor(limit), blockRows)) + 1, blockRows);
     }
     std::vector<int> blockOfRow(static_cast<size_t>(rows));
     for (int j = 0; j < rows; ++j)
@@ -1185,7 +1283,16 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
 // and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
 //
 // The sweep runs across the rows, so the plane is turned into rows for it and back afterwards.
-void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int noise, MaskRandom& shared) {
+// The tiles the planes are packed into (see PackDecisionPlane), and those already packed.
+struct Tiles {
+    int bitsPerDot = 0;
+    int tileBytes = 0;
+    std::array<uint8_t*, kFeatherChannels> data{};
+    std::array<bool, kFeatherChannels> packed{};
+};
+
+void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int noise, MaskRandom& shared,
+                     Tiles& tiles) {
     if (noise == 0)
         return;
     if (noise > 0 && noise < 8)
@@ -1219,6 +1326,25 @@ void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int nois
         draws.Take(at);
     }
     shared = draws.State();
+#if defined(FEATHER_VECTOR)
+    // packed from the rows at once rather than turned back into columns first
+    uint8_t* tile = tiles.data[plane];
+    if (OnVectors(set, rows) && tile) {
+        switch (tiles.bitsPerDot) {
+        case 1:
+            PackRowsAvx512<1>(cells, rows, tiles.tileBytes, tile);
+            break;
+        case 2:
+            PackRowsAvx512<2>(cells, rows, tiles.tileBytes, tile);
+            break;
+        default:
+            PackRowsAvx512<8>(cells, rows, tiles.tileBytes, tile);
+            break;
+        }
+        tiles.packed[plane] = true;
+        return;
+    }
+#endif
     TransposeBytes(cells, kRow, d.Column(plane, 0), d.Stride(), 8 * groups, W, set.unit);
 }
 
@@ -1233,8 +1359,8 @@ struct KindValues {
 };
 
 // Builds `set` by its kind; returns the big-point width used (or the given one for other kinds).
-int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int bitsPerDot,
-                MaskRandom& rng) {
+int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, Tiles& tiles, MaskRandom& rng) {
+    const int bitsPerDot = tiles.bitsPerDot;
     switch (v.kind) {
     case 1:
         BuildAverage(d, set, v.s, v.e, rng);
@@ -1251,7 +1377,7 @@ int BuildByKind(DecisionPlanes& d, const PlaneSet& set, const KindValues& v, int
     case 5: {
         int x = BuildBigPoint(d, set, v.s, v.e, v.bigX, v.bigY, rng);
         for (int plane : set.planes)
-            SpreadPlaneDots(d, set, plane, v.noise, rng);
+            SpreadPlaneDots(d, set, plane, v.noise, rng, tiles);
         return x;
     }
     default:
@@ -1286,25 +1412,27 @@ template <int Bits> void PackDecisionPlaneOf(DecisionPlanes& d, int plane, int t
     for (int g = 0; g < tileBytes; g += kGroup)
         for (int j0 = 0; j0 < rows; j0 += kRun)
             for (int b = g; b < std::min(g + kGroup, tileBytes); ++b) {
-            // eight rows a word: a cell of 0 or 1 times 255 is the byte's mask, which never carries
-            uint64_t run[kWords] = {};
-            for (int k = 0; k < kPerByte; ++k) {
-                const uint8_t* column = d.Column(plane, b * kPerByte + k) + j0;
-                const uint64_t dot = (kValue << ((kPerByte - 1 - k) * Bits)) * kEveryByte;
-                for (int w = 0; w < kWords; ++w) {
-                    uint64_t cells;
-                    std::memcpy(&cells, column + 8 * w, 8);
-                    run[w] |= cells * 0xFF & dot;
+                // eight rows a word: a cell of 0 or 1 times 255 is the byte's mask, which never carries
+                uint64_t run[kWords] = {};
+                for (int k = 0; k < kPerByte; ++k) {
+                    const uint8_t* column = d.Column(plane, b * kPerByte + k) + j0;
+                    const uint64_t dot = (kValue << ((kPerByte - 1 - k) * Bits)) * kEveryByte;
+                    for (int w = 0; w < kWords; ++w) {
+                        uint64_t cells;
+                        std::memcpy(&cells, column + 8 * w, 8);
+                        run[w] |= cells * 0xFF & dot;
+                    }
                 }
+                const int n = std::min(kRun, rows - j0);
+                uint8_t* out = tile + static_cast<size_t>(j0) * tileBytes + b;
+                for (int r = 0; r < n; ++r)
+                    out[static_cast<size_t>(r) * tileBytes] =
+                        static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
             }
-            const int n = std::min(kRun, rows - j0);
-            uint8_t* out = tile + static_cast<size_t>(j0) * tileBytes + b;
-            for (int r = 0; r < n; ++r)
-                out[static_cast<size_t>(r) * tileBytes] = static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
-        }
 }
 
-void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile, MaskUnit unit) {
+void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile,
+                       MaskUnit unit) {
 #if defined(FEATHER_VECTOR)
     if (OnVectors(unit, d.Rows())) {
         switch (bitsPerDot) {
@@ -1347,7 +1475,8 @@ std::unique_ptr<CFeatherMaskBuilder> g_builder;
 
 } // namespace
 
-FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes) : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
+FeatherMaskPlane::FeatherMaskPlane(int rows, int rowBytes)
+    : rows_(std::max(rows, 0)), rowBytes_(std::max(rowBytes, 0)) {
     const size_t bytes = static_cast<size_t>(rows_) * rowBytes_;
     if (bytes == 0)
         return;
@@ -1372,8 +1501,7 @@ FeatherMaskPlane& FeatherMaskPlane::operator=(FeatherMaskPlane&& other) noexcept
     return *this;
 }
 
-void FeatherMaskPlane::LayLater(std::shared_ptr<const std::vector<uint8_t>> tile, int tileBytes,
-                                bool inverted) {
+void FeatherMaskPlane::LayLater(std::shared_ptr<const uint8_t> tile, int tileBytes, bool inverted) {
     tile_ = std::move(tile);
     tileBytes_ = tile_ ? std::clamp(tileBytes, 0, rowBytes_) : 0;
     inverted_ = inverted;
@@ -1384,7 +1512,7 @@ void FeatherMaskPlane::Lay() const {
     std::lock_guard lock(g_layMutex);
     if (!pending_.load(std::memory_order_relaxed))
         return;
-    const int tileBytes = tile_ && tile_->size() >= static_cast<size_t>(rows_) * tileBytes_ ? tileBytes_ : 0;
+    const int tileBytes = tile_ ? tileBytes_ : 0;
     const auto flip = static_cast<uint8_t>(inverted_ ? 0xFF : 0);
     for (int j = 0; j < rows_; ++j) {
         uint8_t* row = bytes_.data() + static_cast<size_t>(j) * rowBytes_;
@@ -1392,7 +1520,7 @@ void FeatherMaskPlane::Lay() const {
             std::memset(row, 0, static_cast<size_t>(rowBytes_));
             continue;
         }
-        const uint8_t* packed = tile_->data() + static_cast<size_t>(j) * tileBytes;
+        const uint8_t* packed = tile_.get() + static_cast<size_t>(j) * tileBytes;
         for (int k = 0; k < tileBytes; ++k)
             row[k] = static_cast<uint8_t>(packed[k] ^ flip);
         for (int at = tileBytes; at < rowBytes_; at += tileBytes)
@@ -1439,17 +1567,29 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
     }
 
     const int tileBytes = TileBytes(bitsPerDot, rowBytes_);
+    const size_t tileSize = static_cast<size_t>(rows_) * tileBytes;
     std::unique_ptr<DecisionPlanes> planes;
-    std::array<std::shared_ptr<std::vector<uint8_t>>, kFeatherChannels> tiles;
+    // the tiles of all channels one block, which goes when the last mask laying from it does; not
+    // cleared, as the build writes every tile a mask lays from
+    std::array<std::shared_ptr<uint8_t>, kFeatherChannels> tiles;
     try {
         planes = std::make_unique<DecisionPlanes>(rows_);
-        if (tileBytes > 0 && rows_ > 0)
-            for (auto& tile : tiles)
-                tile = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rows_) * tileBytes);
+        if (tileSize > 0) {
+            const size_t bytes = tileSize * kFeatherChannels;
+            auto block =
+                std::make_shared<platform::LargeBuffer>(bytes, platform::LargeBuffer::Contents::Uncleared);
+            for (int c = 0; c < kFeatherChannels; ++c)
+                tiles[c] = std::shared_ptr<uint8_t>(block, block->data() + c * tileSize);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
     DecisionPlanes& d = *planes;
+    Tiles packs;
+    packs.bitsPerDot = bitsPerDot;
+    packs.tileBytes = tileBytes;
+    for (int c = 0; c < kFeatherChannels; ++c)
+        packs.data[c] = tiles[c].get();
     MaskRandom rng = random_;
     std::array<bool, kFeatherChannels> built{}; // the other planes are unwritten and pack to clear tiles
     if (perChannel_ != 0) {
@@ -1460,8 +1600,8 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             built[c] = true;
             PlaneSet set{{c}, {}, unit_};
             set.proportion[c] = v.dotProportion;
-            v.bigX = BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise},
-                                 bitsPerDot, rng);
+            v.bigX =
+                BuildByKind(d, set, {v.kind, v.startRatio, v.endRatio, v.bigX, v.bigY, v.noise}, packs, rng);
         }
     } else {
         bool allFive = kind < 2 || kind > 4; // cosine, cubic and wave leave W empty
@@ -1471,11 +1611,13 @@ bool CFeatherMaskBuilder::BuildFeatherMask(int bitsPerDot, int kind, float start
             set.proportion[kFeatherM] = 100 - dotProportion_;
         for (int plane : set.planes)
             built[plane] = true;
-        bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, bitsPerDot, rng);
+        bigX_ = BuildByKind(d, set, {kind, startRatio_, endRatio_, bigX_, bigY_, noise}, packs, rng);
     }
     for (int c = 0; c < kFeatherChannels; ++c) {
-        if (tiles[c] && built[c])
-            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c]->data(), unit_);
+        if (tiles[c] && !built[c])
+            std::memset(tiles[c].get(), 0, tileSize);
+        else if (tiles[c] && !packs.packed[c])
+            PackDecisionPlane(d, c, bitsPerDot, tileBytes, tiles[c].get(), unit_);
         first_[c].LayLater(tiles[c], tileBytes, false);
         second_[c].LayLater(tiles[c], tileBytes, true);
     }

@@ -56,10 +56,10 @@ public:
         return bytes_.data() + static_cast<size_t>(j) * rowBytes_;
     }
 
-    // Makes row j the tile's row j (`tileBytes` bytes of `tile`, complemented when `inverted`) repeated
-    // across the row, laid when a row is next asked for; no tile clears every row. Only while no row is
-    // being read: several threads may then read rows at once.
-    void LayLater(std::shared_ptr<const std::vector<uint8_t>> tile, int tileBytes, bool inverted);
+    // Makes row j the tile's row j (`tileBytes` bytes of `tile`, which holds Rows() such rows, complemented
+    // when `inverted`) repeated across the row, laid when a row is next asked for; no tile clears every
+    // row. Only while no row is being read: several threads may then read rows at once.
+    void LayLater(std::shared_ptr<const uint8_t> tile, int tileBytes, bool inverted);
 
 private:
     void Settle() const {
@@ -74,7 +74,7 @@ private:
     int rows_ = 0;
     int rowBytes_ = 0;
     mutable std::atomic<bool> pending_{false};
-    std::shared_ptr<const std::vector<uint8_t>> tile_;
+    std::shared_ptr<const uint8_t> tile_;
     int tileBytes_ = 0;
     bool inverted_ = false;
 };

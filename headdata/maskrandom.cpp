@@ -43,7 +43,8 @@ __attribute__((target("avx2"))) void MakeAvx2(uint32_t* lanes, MaskRandom::Steps
         for (int v = 0; v < kVectors; v += 2) {
             // the pack works within 128-bit halves: put the draws back in order
             const __m256i draws = _mm256_permute4x64_epi64(
-                _mm256_packus_epi32(_mm256_srli_epi32(lane[v], 16), _mm256_srli_epi32(lane[v + 1], 16)), 0xD8);
+                _mm256_packus_epi32(_mm256_srli_epi32(lane[v], 16), _mm256_srli_epi32(lane[v + 1], 16)),
+                0xD8);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 8 * v), _mm256_and_si256(draws, low15));
             lane[v] = _mm256_add_epi32(_mm256_mullo_epi32(lane[v], multiplier), increment);
             lane[v + 1] = _mm256_add_epi32(_mm256_mullo_epi32(lane[v + 1], multiplier), increment);
@@ -71,8 +72,9 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void MakeAvx512(uint32_t* lanes
     const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
     for (size_t k = 0; k < count; k += kLanes)
         for (int v = 0; v < kVectors; v += 2) {
-            const __m512i draws = _mm512_permutexvar_epi64(
-                order, _mm512_packus_epi32(_mm512_srli_epi32(lane[v], 16), _mm512_srli_epi32(lane[v + 1], 16)));
+            const __m512i draws =
+                _mm512_permutexvar_epi64(order, _mm512_packus_epi32(_mm512_srli_epi32(lane[v], 16),
+                                                                    _mm512_srli_epi32(lane[v + 1], 16)));
             _mm512_storeu_si512(out + k + 16 * v, _mm512_and_si512(draws, low15));
             lane[v] = _mm512_add_epi32(_mm512_mullo_epi32(lane[v], multiplier), increment);
             lane[v + 1] = _mm512_add_epi32(_mm512_mullo_epi32(lane[v + 1], multiplier), increment);
@@ -132,11 +134,13 @@ void DrawStream::MakeMore(size_t n) {
 std::vector<MaskUnit> MaskUnitsHere() {
     std::vector<MaskUnit> units{MaskUnit::Plain};
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+    if (__builtin_cpu_supports("avx2"))
         units.push_back(MaskUnit::Avx2);
+    // the 512-bit road also counts and picks bits with the scalar units
     if (units.back() == MaskUnit::Avx2 && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd"))
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
         units.push_back(MaskUnit::Avx512);
 #endif
     return units;

@@ -126,7 +126,8 @@ void MakeDrawsEvery(uint16_t* out, size_t count, uint32_t before, uint32_t strid
 class DrawStream {
 public:
     // `unit` must be one of MaskUnitsHere.
-    explicit DrawStream(MaskRandom from, MaskUnit unit = WidestMaskUnit()) : base_(from.State()), unit_(unit) {}
+    explicit DrawStream(MaskRandom from, MaskUnit unit = WidestMaskUnit())
+        : base_(from.State()), unit_(unit) {}
 
     // Makes at least n draws readable from Here() on.
     void Reserve(size_t n) {

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
+// Blocks from this size on are mapped and kept; smaller ones come from the heap.
+constexpr std::size_t kKeepFrom = std::size_t{256} << 10;
 
 // Mapped blocks given back are kept for the next block of their size, up to this much memory: a job's
 // tables come back at the next job. Memory fresh from the system costs a fault and a cleared page per
@@ -161,7 +163,7 @@ void PreferHugePages(void* data, std::size_t bytes) {
 LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
     if (bytes == 0)
         return;
-    if (bytes < kHugePage || !KeepsLargeBlocks()) {
+    if (bytes < kKeepFrom || !KeepsLargeBlocks()) {
         // small blocks from the heap, and every block in the address-checked test builds: there the
         // memory checkers watch their bounds
         constexpr std::size_t kLine = 64;
@@ -175,7 +177,10 @@ LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
     }
     if (bytes > SIZE_MAX - kHugePage)
         throw std::bad_alloc();
-    mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // whole huge pages from 2 MB on; below, whole small pages, which a block touched in part keeps out
+    // of memory where it was not touched
+    const std::size_t unit = bytes >= kHugePage ? kHugePage : kPage;
+    mapped_ = (bytes + unit - 1) / unit * unit;
     if (void* kept = TakeKept(mapped_)) {
         data_ = static_cast<uint8_t*>(kept);
         if (contents == Contents::Zeroed)
@@ -186,7 +191,8 @@ LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
     if (p == MAP_FAILED)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    madvise(p, mapped_, MADV_HUGEPAGE); // a hint: without huge pages the block works the same
+    if (unit == kHugePage)
+        madvise(p, mapped_, MADV_HUGEPAGE); // a hint: without huge pages the block works the same
 #endif
     data_ = static_cast<uint8_t*>(p);
 }

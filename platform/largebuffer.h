@@ -1,11 +1,12 @@
 #pragma once
 
-// A zeroed block of memory for the large working blocks of a job (its pass lines, the simulated card's
-// memory), taken straight from the system and, where the system offers it, backed by huge pages: the
-// blocks are written right after they are made, and one fault per 2 MB costs far less than one per 4 KB.
-// Blocks of 2 MB and more that go are kept, some hundred megabytes of them, for the next block of the
-// same size, which gets them cleared: the next job's blocks find their memory in place. In the
-// address-checked test builds every block comes from the heap, so that the checkers watch its bounds.
+// A block of memory for the large working blocks of a job (its pass lines, its feather masks with their
+// planes and tiles, the simulated card's memory), taken straight from the system and, from 2 MB on and
+// where the system offers it, backed by huge pages: the blocks are written right after they are made,
+// and one fault per 2 MB costs far less than one per 4 KB. Blocks of 256 KB and more that go are kept,
+// some hundred megabytes of them, for the next block of the same size: the next job's blocks find their
+// memory in place. In the address-checked test builds every block comes from the heap, so that the
+// checkers watch its bounds.
 
 #include <cstddef>
 #include <cstdint>

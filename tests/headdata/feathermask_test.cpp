@@ -415,7 +415,6 @@ TEST_F(FeatherMaskTest, FixedSeedsGiveTheRecordedMasks) {
     }
 }
 
-
 // Every unit this machine runs builds the masks of the plain road and leaves the generator where it
 // does: each kind with thinning, no adjustment and filling, zones whose rows end inside a vector or are a
 // power of two, each width, and every channel on its own values.
@@ -432,8 +431,9 @@ TEST_F(FeatherMaskTest, EveryUnitBuildsTheMasksOfThePlainRoad) {
     std::vector<Case> cases;
     for (int kind : {0, 1, 2, 3, 4, 5, 9})
         for (int proportion : {40, 50, 60})
-            cases.push_back({kind % 2 == 0 ? 65 : 64,
-                             Build{.kind = kind, .start = 0.9f, .end = 0.1f, .proportion = proportion, .noise = 60}});
+            cases.push_back(
+                {kind % 2 == 0 ? 65 : 64,
+                 Build{.kind = kind, .start = 0.9f, .end = 0.1f, .proportion = proportion, .noise = 60}});
     cases.push_back({2, Build{.kind = 0, .proportion = 0}});
     cases.push_back({7, Build{.bits = 8, .kind = 5, .proportion = 100, .noise = 5, .bigX = 3, .bigY = 2}});
     cases.push_back({131, Build{.bits = 2, .kind = 4, .proportion = -5}});
@@ -447,8 +447,8 @@ TEST_F(FeatherMaskTest, EveryUnitBuildsTheMasksOfThePlainRoad) {
             CFeatherMaskBuilder m(c.rows, 300, random);
             m.UseUnit(unit);
             const Build& b = c.build;
-            EXPECT_TRUE(m.BuildFeatherMask(b.bits, b.kind, b.start, b.end, b.proportion, b.noise, b.bigX, b.bigY,
-                                           b.perChannel, b.channels));
+            EXPECT_TRUE(m.BuildFeatherMask(b.bits, b.kind, b.start, b.end, b.proportion, b.noise, b.bigX,
+                                           b.bigY, b.perChannel, b.channels));
             std::vector<uint8_t> bytes;
             for (int ch = 0; ch < kFeatherChannels; ++ch)
                 for (int j = 0; j < c.rows; ++j)
@@ -475,8 +475,8 @@ TEST(MaskDraws, EveryUnitMakesTheGeneratorsDraws) {
             headdata::MakeDrawsEvery(made.data(), made.size(), 4711, stride, unit);
             MaskRandom reference(4711);
             for (std::size_t k = 0; k < made.size(); ++k) {
-                ASSERT_EQ(made[k], reference.Next()) << "unit " << static_cast<int>(unit) << " stride " << stride
-                                                     << " draw " << k;
+                ASSERT_EQ(made[k], reference.Next())
+                    << "unit " << static_cast<int>(unit) << " stride " << stride << " draw " << k;
                 reference.Skip(stride - 1);
             }
         }

@@ -76,7 +76,7 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextOfItsSizeCleared) {
 // that one left it; a zeroed block after it still starts cleared.
 TEST(LargeBuffer, AnUnclearedBlockTakesTheLastOneAsItWas) {
     using Contents = platform::LargeBuffer::Contents;
-    for (std::size_t bytes : {std::size_t{100}, (std::size_t{4} << 20) - 3}) {
+    for (std::size_t bytes : {std::size_t{100}, std::size_t{300} << 10, (std::size_t{4} << 20) - 3}) {
         const std::uint8_t* before = nullptr;
         {
             platform::LargeBuffer first(bytes, Contents::Uncleared);
@@ -86,7 +86,7 @@ TEST(LargeBuffer, AnUnclearedBlockTakesTheLastOneAsItWas) {
             before = first.data();
         }
         platform::LargeBuffer next(bytes, Contents::Uncleared);
-        if (platform::KeepsLargeBlocks() && bytes >= (std::size_t{2} << 20)) {
+        if (platform::KeepsLargeBlocks() && bytes >= (std::size_t{256} << 10)) {
             ASSERT_EQ(next.data(), before);
             EXPECT_EQ(next.data()[bytes - 1], 0xA5);
         }
