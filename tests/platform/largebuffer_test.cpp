@@ -65,10 +65,12 @@ TEST(LargeBuffer, ABlockGivenBackServesTheNextOfItsSizeCleared) {
         ASSERT_EQ(again.data(), at);
     }
     // The block's far end was never touched: clearing it leaves it out of memory (unless the system
-    // backs the whole block with huge pages, which it may).
-    std::vector<unsigned char> in((std::size_t{10} << 20) / 4096);
-    ASSERT_EQ(mincore(again.data(), std::size_t{10} << 20, in.data()), 0);
-    EXPECT_FALSE(in.back() & 1);
+    // backs the whole block with huge pages, which it may). Blocks from the heap are not on whole pages.
+    if (kept) {
+        std::vector<unsigned char> in((std::size_t{10} << 20) / 4096);
+        ASSERT_EQ(mincore(again.data(), std::size_t{10} << 20, in.data()), 0);
+        EXPECT_FALSE(in.back() & 1);
+    }
     EXPECT_EQ(again.data()[0], 0);
 }
 
