@@ -434,6 +434,14 @@ DecideBlock(ChainState& st, const uint16_t*& p, const uint16_t* first, const uin
     p += (Thins ? (Parity + N) / 2 : N) + shift;
 }
 
+// The block of a column's last n cells, for n one of the R + 1 (1 to 7); nothing for any other n.
+template <bool Thins, int Parity, int... R>
+FEATHER_AVX512 __attribute__((always_inline)) inline void
+DecideLastBlock(std::integer_sequence<int, R...>, int n, ChainState& st, const uint16_t*& p,
+                const uint16_t* first, const uint16_t* limit, uint16_t* out, int32_t* offset) {
+    ((n == R + 1 ? DecideBlock<Thins, R + 1, Parity>(st, p, first, limit, out, offset) : void()), ...);
+}
+
 // The chain through one column of rows cells whose first cell has parity Parity and whose draws start
 // at `first`: a word a cell into `cells`, an offset a block of eight into `offsets`.
 template <bool Thins, int Parity>
@@ -446,33 +454,8 @@ FEATHER_AVX512 __attribute__((always_inline)) inline void ChainColumn(ChainState
     for (; j < whole; j += 8)
         DecideBlock<Thins, 8, Parity>(st, p, first, limits + 16 * static_cast<size_t>(j), cells + j,
                                       offsets + j / 8);
-    const uint16_t* limit = limits + 16 * static_cast<size_t>(j);
-    int32_t* offset = offsets + j / 8;
-    switch (rows - whole) {
-    case 7:
-        DecideBlock<Thins, 7, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 6:
-        DecideBlock<Thins, 6, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 5:
-        DecideBlock<Thins, 5, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 4:
-        DecideBlock<Thins, 4, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 3:
-        DecideBlock<Thins, 3, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 2:
-        DecideBlock<Thins, 2, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    case 1:
-        DecideBlock<Thins, 1, Parity>(st, p, first, limit, cells + j, offset);
-        break;
-    default:
-        break;
-    }
+    DecideLastBlock<Thins, Parity>(std::make_integer_sequence<int, 7>{}, rows - whole, st, p, first,
+                                   limits + 16 * static_cast<size_t>(j), cells + j, offsets + j / 8);
 }
 
 // A column's cells from its chain: a cell that drew more takes the adjustment value of its candidate's

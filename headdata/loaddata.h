@@ -26,7 +26,6 @@
 
 struct PrintParam;
 
-
 namespace engine {
 class CRipStreamBuffer;
 }
