@@ -13,6 +13,7 @@
 #include <new>
 #include <numbers>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1414,40 +1415,37 @@ template <int Bits> void PackDecisionPlaneOf(DecisionPlanes& d, int plane, int t
             }
 }
 
-void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile,
-                       MaskUnit unit) {
-#if defined(FEATHER_VECTOR)
-    if (OnVectors(unit, d.Rows())) {
-        switch (bitsPerDot) {
-        case 1:
-            PackDecisionPlaneAvx512<1>(d, plane, tileBytes, tile);
-            return;
-        case 2:
-            PackDecisionPlaneAvx512<2>(d, plane, tileBytes, tile);
-            return;
-        case 8:
-            PackDecisionPlaneAvx512<8>(d, plane, tileBytes, tile);
-            return;
-        default:
-            return; // no tile
-        }
-    }
-#else
-    (void)unit;
-#endif
+// Calls pack with the bits a dot as a constant of 1, 2 or 8; other widths have no tile.
+template <typename Pack> void WithTileBits(int bitsPerDot, Pack&& pack) {
     switch (bitsPerDot) {
     case 1:
-        PackDecisionPlaneOf<1>(d, plane, tileBytes, tile);
+        pack(std::integral_constant<int, 1>{});
         break;
     case 2:
-        PackDecisionPlaneOf<2>(d, plane, tileBytes, tile);
+        pack(std::integral_constant<int, 2>{});
         break;
     case 8:
-        PackDecisionPlaneOf<8>(d, plane, tileBytes, tile);
+        pack(std::integral_constant<int, 8>{});
         break;
     default:
         break; // no tile
     }
+}
+
+void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile,
+                       MaskUnit unit) {
+#if defined(FEATHER_VECTOR)
+    if (OnVectors(unit, d.Rows())) {
+        WithTileBits(bitsPerDot, [&](auto bits) {
+            PackDecisionPlaneAvx512<decltype(bits)::value>(d, plane, tileBytes, tile);
+        });
+        return;
+    }
+#else
+    (void)unit;
+#endif
+    WithTileBits(bitsPerDot,
+                 [&](auto bits) { PackDecisionPlaneOf<decltype(bits)::value>(d, plane, tileBytes, tile); });
 }
 
 // Rows are laid out by whichever reader asks first; one lock serves every mask, as each is laid once
