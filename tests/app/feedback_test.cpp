@@ -81,19 +81,27 @@ TEST_F(FeedbackFrameTest, FrameNotificationsRunTheirCommandsOnTheFrame) {
         int code;
         std::intptr_t argument;
         std::uint8_t after;
+        std::uint8_t answered; // once the boards answered what the command sent them
     };
     const Case cases[] = {
-        {st::kPrinting, 1429, 0, st::kPauseRequested},
-        {st::kBoardPaused, 1430, 0, st::kContinueRequested},
-        {st::kBoardPaused, 1431, 0, st::kCancelRequested},
-        {st::kReady, 1433, 0, st::kReady},
-        {st::kReady, 1453, 0, st::kReady},
-        {st::kReady, 1452, 1464, st::kReady},
+        {st::kPrinting, 1429, 0, st::kPauseRequested, st::kPauseRequested},
+        // the continue goes to the motion board, whose "print started" makes the state printing
+        {st::kBoardPaused, 1430, 0, st::kContinueRequested, st::kPrinting},
+        {st::kBoardPaused, 1431, 0, st::kCancelRequested, st::kCancelRequested},
+        {st::kReady, 1433, 0, st::kReady, st::kReady},
+        {st::kReady, 1453, 0, st::kReady, st::kReady},
+        {st::kReady, 1452, 1464, st::kReady, st::kReady},
     };
+    // The motion board answers late enough for the state before its answer to be seen; each answer is
+    // waited for, so that none lands on the next case.
+    ASSERT_TRUE(machine.Boards().SetLatency(0, 0x20, 300));
     for (const Case& c : cases) {
         frame->SetMachineState(c.before);
         frame->OnFrameNotify(c.code, c.argument);
         EXPECT_EQ(frame->MachineState(), c.after) << c.code;
+        if (c.answered != c.after)
+            EXPECT_TRUE(ui::WaitPumpingUntil([&] { return frame->MachineState() == c.answered; }, 5000))
+                << c.code;
     }
     EXPECT_EQ(Texts(), std::vector<std::string>{"X motor servo alarm!"});
 

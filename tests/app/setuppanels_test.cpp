@@ -36,6 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kHandMove = 0x312;   // lift codes 3240-3242
 constexpr std::uint16_t kMoveTo = 0x314;     // lift code 3253
 constexpr std::uint16_t kUvShutter = 0x3590; // command 3550, sent when a print scheme is applied
+constexpr std::uint16_t kOriginMode = 0x383; // command 899
 constexpr std::uint8_t kLiftAxis = 3;
 constexpr std::uint8_t kStop = 0x80;
 constexpr std::uint8_t kMotionBoard = 0x20;
@@ -49,7 +50,16 @@ protected:
         p.keys["CarriageIfInstall"] = "1";
         p.keys["CarriageMmPerPulse"] = "0.005";
         frame = StartFrame(p, {});
-        if (!frame)
+        // The boards' set-up after their start goes on once the state is ready, and ends with the origin
+        // mode it read before: the panel is used once that reached both boards.
+        const auto setUp = [this] {
+            for (const auto& entry : machine.Boards().Trace())
+                if (entry.kind == sim::BoardTraceKind::Command && entry.identifier == kOriginMode &&
+                    entry.board == kKeyboardBoard)
+                    return true;
+            return false;
+        };
+        if (!frame || !ui::WaitPumpingUntil(setUp, 5000))
             return nullptr;
         auto* panel = frame->Bar("Task11")->findChild<CPrintSetupPro*>();
         if (panel)
