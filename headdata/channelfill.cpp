@@ -379,7 +379,8 @@ void CKonicaTransfer::PlanChannelFill(int pass, int card, headdata::ChannelFill&
     // Only the slots the packing takes at this width: a nozzle placed past them would never be sent.
     const std::int64_t slots = headdata::PackedSlotsPerColumn(HeadType, plan.bitWidth, h.PreBlankHoleNo,
                                                               h.HeadHoleNo, h.PostBlankHoleNo);
-    if (tableRowBytes <= 0)
+    // A width the settings would never hold (they keep 16 to 64) places nothing either.
+    if (tableRowBytes <= 0 || plan.bitWidth <= 0)
         return;
     // Where each nozzle number lands is the same for every head and every pass of the layout: worked out
     // when the layout changes.

@@ -516,6 +516,15 @@ TEST_F(FillTest, APlanKeptFromAnotherLayoutIsTheFreshOne) {
     }
 }
 
+// A width the settings never hold (they keep 16 to 64) plans nothing, instead of a table of no rows.
+TEST_F(FillTest, AWidthOfNoBitsPlansNothing) {
+    auto t = MakeFill();
+    for (const int width : {0, -16}) {
+        param.MachineSettings.OutputBitWidth = width;
+        EXPECT_TRUE(t->PlanChannelFill(0, 0).copies.empty()) << width;
+    }
+}
+
 std::vector<std::uint8_t> Scrambled(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(n);
     for (auto& b : bytes) {
