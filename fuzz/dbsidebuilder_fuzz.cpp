@@ -45,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         tasks::DuplexGeometry mapped;
         bool mappedOk = tasks::ComputeDuplexGeometry(header, {}, mapped, error);
-        if (!ok || g.OutputFileBytes() > kOutputLimit ||
-            (mappedOk && mapped.OutputFileBytes() > kOutputLimit))
+        // The band is also the buffer the image goes through, whether marks are drawn or not: a small
+        // output can still take a band of up to the bound, more than a run here may hold.
+        const auto tooLarge = [](const tasks::DuplexGeometry& d) {
+            return d.OutputFileBytes() > kOutputLimit || d.BandBytes() > kOutputLimit;
+        };
+        if (!ok || tooLarge(g) || (mappedOk && tooLarge(mapped)))
             return 0;
     }
     for (auto mode : {tasks::DuplexStorage::File, tasks::DuplexStorage::Mapped}) {
