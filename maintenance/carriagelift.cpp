@@ -11,6 +11,7 @@
 #include "res/stringids.h"
 #include "res/strings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,8 +137,10 @@ double CarriageLiftRules::HeightMm() const {
 
 LiftFields CarriageLiftRules::Open() {
     maintenance_ = false;
+    // A travel of no pulses, or of more than a position command carries, leaves it unknown: a target
+    // worked out from it would be no position within the lift.
     if (Ask(machine::CommandReplyEvent, kQueryTravel, 0, kQueryMs))
-        travel_ = static_cast<std::uint32_t>(Replies().LiftAxisValue);
+        travel_ = static_cast<std::uint32_t>(std::max(Replies().LiftAxisValue, 0));
     if (Ask(machine::CommandReplyEvent, kQueryPosition, 0, kQueryMs) && travel_ != 0) {
         position_ = Replies().LiftPosition;
         positionKnown_ = true;

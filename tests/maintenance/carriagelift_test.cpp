@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -83,24 +84,32 @@ TEST_F(CarriageLiftTest, OpeningLearnsTravelAndHeightNeverBelowZero) {
     EXPECT_DOUBLE_EQ(p.MachineSettings.RollerFlat_RollerYPos, 12) << "the fraction is dropped";
 }
 
-TEST_F(CarriageLiftTest, NoAnswerAtOpeningLeavesTravelUnknownAndTargetsUnsent) {
+// No answer, or a travel of no pulses or of more than a position command carries (a negative count).
+TEST_F(CarriageLiftTest, NoUsableTravelAtOpeningLeavesItUnknownAndTargetsUnsent) {
     PrintParam& p = Start();
-    answers = false;
-    mt::CarriageLiftRules rules(p, Hooks());
-    rules.Open();
-    EXPECT_EQ(waitedMs, 2 * mt::CarriageLiftRules::kQueryMs);
-    EXPECT_EQ(rules.TravelPulses(), 0u);
-    Sent();
-    testsupport::MessageBoxRecorder boxes;
-    EXPECT_FALSE(rules.GoTo(1));
-    EXPECT_FALSE(rules.SetMaintenanceHeight(1));
-    EXPECT_FALSE(rules.QueryPosition());
-    EXPECT_DOUBLE_EQ(rules.HeightMm(), 0);
-    EXPECT_EQ(Sent(), (std::vector<Command>{{3245, 0, 32}}));
-    const auto shown = boxes.Shown();
-    ASSERT_EQ(shown.size(), 2u) << "each refused move says why";
-    for (const auto& box : shown)
-        EXPECT_EQ(box.text, res::LoadString(res::kLiftTravelUnknown));
+    const std::optional<std::int32_t> travels[] = {std::nullopt, 0, -587202535};
+    for (const auto& travel : travels) {
+        SCOPED_TRACE(travel ? std::to_string(*travel) : "no answer");
+        answers = travel.has_value();
+        reply.LiftAxisValue = travel.value_or(1000);
+        waitedMs = 0;
+        mt::CarriageLiftRules rules(p, Hooks());
+        rules.Open();
+        if (!travel)
+            EXPECT_EQ(waitedMs, 2 * mt::CarriageLiftRules::kQueryMs);
+        EXPECT_EQ(rules.TravelPulses(), 0u);
+        Sent();
+        testsupport::MessageBoxRecorder boxes;
+        EXPECT_FALSE(rules.GoTo(0));
+        EXPECT_FALSE(rules.SetMaintenanceHeight(1));
+        EXPECT_FALSE(rules.QueryPosition());
+        EXPECT_DOUBLE_EQ(rules.HeightMm(), 0);
+        EXPECT_EQ(Sent(), (std::vector<Command>{{3245, 0, 32}}));
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 2u) << "each refused move says why";
+        for (const auto& box : shown)
+            EXPECT_EQ(box.text, res::LoadString(res::kLiftTravelUnknown));
+    }
 }
 
 TEST_F(CarriageLiftTest, MovesRoundToPulsesAndTargetsStayWithinTheTravel) {
