@@ -257,6 +257,9 @@ bool CleaningOptionsRules::LiftBottom() {
         return false;
     const std::int32_t travel =
         (hooks_.replies ? hooks_.replies() : machine::BoardReplies().Latest()).LiftAxisValue;
+    // a negative travel is no position within the lift
+    if (travel < 0)
+        return false;
     if (auto* device = Device())
         device->SendLiftCommand(kLiftGoTo, travel, kLiftUnit);
     return true;

@@ -183,11 +183,13 @@ TEST_F(CleaningOptionsTest, CarriageAndLiftButtons) {
     rules.LiftTop();
     reply.LiftAxisValue = 900;
     EXPECT_TRUE(rules.LiftBottom());
+    reply.LiftAxisValue = -5;
+    EXPECT_FALSE(rules.LiftBottom()) << "a travel of less than no pulses: no move";
     answers = false;
     EXPECT_FALSE(rules.LiftBottom()) << "no travel answer: no move";
     EXPECT_EQ(Timeline(), (Lines{"3049 -1 -1", "3012 0 -1", "3587 -1 -1", "3588 -1 -1", "3253 0 32",
-                                 "3251 0 32", "3253 900 32", "3251 0 32"}));
-    EXPECT_EQ(waitedMs, 2 * mt::CleaningOptionsRules::kTravelQueryMs);
+                                 "3251 0 32", "3253 900 32", "3251 0 32", "3251 0 32"}));
+    EXPECT_EQ(waitedMs, 3 * mt::CleaningOptionsRules::kTravelQueryMs);
 }
 
 TEST_F(CleaningOptionsTest, PacketBoardsWaitForTheMoveWithinALimit) {
