@@ -8,6 +8,7 @@
 #include "machine/events.h"
 #include "machine/machinestate.h"
 #include "maintenance/carriagelift.h"
+#include "maintenance/cleaningoptions.h"
 #include "maintenance/inkheadtypes.h"
 #include "params/printparam.h"
 #include "settings/motioncontrol.h"
@@ -85,7 +86,8 @@ void Motion(fuzzing::Input& in) {
 }
 
 // The carriage lift's moves over any travel, pulse length and typed distance: a height is sent only
-// within the travel, and every refusal is told (with nobody to see it here).
+// within the travel, and every refusal is told (with nobody to see it here); the cleaning dialog's
+// lift to the bottom over any travel.
 void Lift(fuzzing::Input& in) {
     namespace mt = maintenance;
     PrintParam param;
@@ -108,6 +110,20 @@ void Lift(fuzzing::Input& in) {
     for (const auto& c : device.Commands())
         if ((c.code == 3253 || c.code == 3257) &&
             (c.p1 < 0 || static_cast<std::uint32_t>(c.p1) > rules.TravelPulses()))
+            std::abort();
+
+    // The cleaning dialog's lift to the bottom goes to the travel the board answers, never above the top.
+    device.Clear();
+    const machine::MachineGate gate;
+    mt::CleaningHooks cleaning;
+    cleaning.device = hooks.device;
+    cleaning.wait = hooks.wait;
+    cleaning.replies = hooks.replies;
+    cleaning.sleep = hooks.sleep;
+    mt::CleaningOptionsRules cleaningRules(param, gate, cleaning);
+    cleaningRules.LiftBottom();
+    for (const auto& c : device.Commands())
+        if (c.code == 3253 && c.p1 < 0)
             std::abort();
 }
 
