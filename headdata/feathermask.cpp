@@ -1260,13 +1260,23 @@ int BuildBigPoint(DecisionPlanes& d, const PlaneSet& set, float s, float e, int 
     return x;
 }
 
-// Spreads every set dot of the plane, rows outer and columns inner: each draws whether it moves (a
-// chance of noise in 200) and, when it does, its start direction, and moves into a neighbouring cell:
-// the first one inside the plane going clockwise from the start direction (upper-left, up,
-// upper-right, right, lower-right, down, lower-left, left). A dot moved right or down may be visited
-// and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
-//
-// The sweep runs across the rows, so the plane is turned into rows for it and back afterwards.
+// Calls pack with the bits a dot as a constant of 1, 2 or 8; other widths have no tile.
+template <typename Pack> void WithTileBits(int bitsPerDot, Pack&& pack) {
+    switch (bitsPerDot) {
+    case 1:
+        pack(std::integral_constant<int, 1>{});
+        break;
+    case 2:
+        pack(std::integral_constant<int, 2>{});
+        break;
+    case 8:
+        pack(std::integral_constant<int, 8>{});
+        break;
+    default:
+        break; // no tile
+    }
+}
+
 // The tiles the planes are packed into (see PackDecisionPlane), and those already packed.
 struct Tiles {
     int bitsPerDot = 0;
@@ -1275,6 +1285,14 @@ struct Tiles {
     std::array<bool, kFeatherChannels> packed{};
 };
 
+// Spreads every set dot of the plane, rows outer and columns inner: each draws whether it moves (a
+// chance of noise in 200) and, when it does, its start direction, and moves into a neighbouring cell:
+// the first one inside the plane going clockwise from the start direction (upper-left, up,
+// upper-right, right, lower-right, down, lower-left, left). A dot moved right or down may be visited
+// and moved again in the same sweep. Noise 0 does nothing, 1 to 7 act as 8.
+//
+// The sweep runs across the rows, so the plane is turned into rows for it, then packed into its tile
+// from the rows on the vector road, or turned back into columns.
 void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int noise, MaskRandom& shared,
                      Tiles& tiles) {
     if (noise == 0)
@@ -1314,17 +1332,9 @@ void SpreadPlaneDots(DecisionPlanes& d, const PlaneSet& set, int plane, int nois
     // packed from the rows at once rather than turned back into columns first
     uint8_t* tile = tiles.data[plane];
     if (OnVectors(set, rows) && tile) {
-        switch (tiles.bitsPerDot) {
-        case 1:
-            PackRowsAvx512<1>(cells, rows, tiles.tileBytes, tile);
-            break;
-        case 2:
-            PackRowsAvx512<2>(cells, rows, tiles.tileBytes, tile);
-            break;
-        default:
-            PackRowsAvx512<8>(cells, rows, tiles.tileBytes, tile);
-            break;
-        }
+        WithTileBits(tiles.bitsPerDot, [&](auto bits) {
+            PackRowsAvx512<decltype(bits)::value>(cells, rows, tiles.tileBytes, tile);
+        });
         tiles.packed[plane] = true;
         return;
     }
@@ -1413,23 +1423,6 @@ template <int Bits> void PackDecisionPlaneOf(DecisionPlanes& d, int plane, int t
                     out[static_cast<size_t>(r) * tileBytes] =
                         static_cast<uint8_t>(run[r / 8] >> (8 * (r % 8)));
             }
-}
-
-// Calls pack with the bits a dot as a constant of 1, 2 or 8; other widths have no tile.
-template <typename Pack> void WithTileBits(int bitsPerDot, Pack&& pack) {
-    switch (bitsPerDot) {
-    case 1:
-        pack(std::integral_constant<int, 1>{});
-        break;
-    case 2:
-        pack(std::integral_constant<int, 2>{});
-        break;
-    case 8:
-        pack(std::integral_constant<int, 8>{});
-        break;
-    default:
-        break; // no tile
-    }
 }
 
 void PackDecisionPlane(DecisionPlanes& d, int plane, int bitsPerDot, int tileBytes, uint8_t* tile,
